@@ -1,0 +1,57 @@
+#include "cli/commands.h"
+
+#include <cstdio>
+
+namespace korvane::cli {
+
+namespace {
+
+const char* kUsage =
+    "Usage: korvane-cli COMMAND [ARGS...]\n"
+    "\n"
+    "Make Unreal Tournament player skins from the command line.\n"
+    "\n"
+    "Commands:\n"
+    "  image info FILE                  format, size, bits per pixel and palette size\n"
+    "  image convert IN OUT             any readable picture to .bmp or .png\n"
+    "  image reduce IN OUT [--colors N] optimised palette of N colours (default 256) and\n"
+    "                                   Floyd-Steinberg reduction, written 8-bit\n"
+    "  package info|names|imports|exports FILE\n"
+    "  package props FILE OBJECT        tagged properties (class: default properties)\n"
+    "  package mesh FILE OBJECT         mesh counts and animation sequences\n"
+    "  package textures FILE DIR        first mip level of every texture as PNG\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help                       show this help\n"
+    "  --version                        show the version\n"
+    "\n"
+    "Exit codes: 0 success, 1 failure, 2 wrong command line.\n";
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args) {
+  try {
+    if (args.empty()) {
+      std::fputs(kUsage, stderr);
+      return kExitUsage;
+    }
+    const std::string& cmd = args[0];
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (cmd == "-h" || cmd == "--help" || cmd == "help") {
+      std::fputs(kUsage, stdout);
+      return kExitOk;
+    }
+    if (cmd == "--version") {
+      std::printf("korvane-cli %s\n", KORVANE_VERSION);
+      return kExitOk;
+    }
+    if (cmd == "image") return RunImage(rest);
+    if (cmd == "package") return RunPackage(rest);
+    throw UsageError("unknown command \"" + cmd + "\"");
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "korvane-cli: %s\nTry \"korvane-cli --help\".\n", e.what());
+    return kExitUsage;
+  }
+}
+
+}  // namespace korvane::cli
