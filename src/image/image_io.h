@@ -1,0 +1,40 @@
+// Reading and writing picture files. Readers are chosen by the file name's extension;
+// every reader works on a bounded buffer and fails with ImageError and a clear message on a
+// damaged or truncated file. Paletted pictures of 8 bits or fewer keep their palette.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "image/bitmap.h"
+
+namespace korvane {
+
+enum class ImageFormat { Unknown, Bmp, Pcx, Tga, Pnm, Jpeg, Png, Gif, Tiff };
+
+const char* ImageFormatName(ImageFormat format);  // "BMP", "PCX", ...
+// By extension (dot included, any case): ".bmp", ".rle", ".dib", ".jpg", ...
+ImageFormat ImageFormatForExtension(std::string_view extension);
+// The picture dialog's filter: "All pictures|*.bmp;*.jpg;...|Windows bitmaps (*.bmp ...)|..."
+std::string PictureDialogFilter();
+// Every readable extension, dot included, lower case.
+std::vector<std::string> ReadableExtensions();
+
+// Decoding from memory (format given) and from a file (format from the extension).
+Bitmap DecodeImage(std::span<const uint8_t> bytes, ImageFormat format);
+Bitmap ReadImageFile(const std::string& path);
+
+// Windows bitmap, uncompressed, bottom-up, at 4, 8 or 24 bits per pixel (the bitmap's own
+// format; 1-bit bitmaps are written at 4 bits).
+std::vector<uint8_t> EncodeBmp(const Bitmap& bitmap);
+// PNG at 8 bits with palette, or 24 bits RGB (4- and 1-bit bitmaps go out as 8-bit).
+std::vector<uint8_t> EncodePng(const Bitmap& bitmap);
+// Writes in the format of the extension when it can encode it (bmp, png); throws ImageError
+// otherwise. Atomic: the old file stays whole until the new one is complete.
+void WriteImageFile(const std::string& path, const Bitmap& bitmap);
+bool CanWriteImageFormat(ImageFormat format);
+
+}  // namespace korvane

@@ -1,0 +1,71 @@
+// The file system as the program uses it: existence, modification stamps, delete, copy with
+// replacement, folder scans, atomic writes, and names resolved ignoring letter case (game
+// folders on Linux are mixed-case while the names the program builds are not).
+// Path helpers accept both "\" and "/" as separators, since stored files come from Windows.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane {
+
+class FileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+namespace files {
+
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+// Full-resolution modification time as a 64-bit count; -1 when the file does not exist.
+int64_t ModificationStamp(const std::string& path);
+// A missing file is not an error; returns false only when an existing file stays.
+bool DeleteFile(const std::string& path);
+// Overwrites target. Throws FileError with the reason.
+void CopyFileReplace(const std::string& source, const std::string& target);
+void CreateDirectories(const std::string& path);
+
+// Regular files of a folder whose names end with suffix (ignoring case; empty = all), bare
+// names in the order the file system enumerates them.
+std::vector<std::string> ScanFolder(const std::string& folder, std::string_view suffix = {});
+// Sub-folders of a folder, bare names in enumeration order.
+std::vector<std::string> ScanSubfolders(const std::string& folder);
+
+// Whole file; throws FileError when missing or unreadable, or larger than maxBytes.
+std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxBytes = uint64_t{1} << 31);
+std::string ReadFileText(const std::string& path, uint64_t maxBytes = uint64_t{1} << 31);
+// Writes a temporary file in the same folder, flushes it and renames it over path, so the
+// old file stays whole until the new one is complete. Throws FileError.
+void AtomicWrite(const std::string& path, const void* data, size_t size);
+inline void AtomicWrite(const std::string& path, const std::vector<uint8_t>& bytes) {
+  AtomicWrite(path, bytes.data(), bytes.size());
+}
+inline void AtomicWrite(const std::string& path, const std::string& text) {
+  AtomicWrite(path, text.data(), text.size());
+}
+
+// The real path of the entry of folder whose name equals name ignoring case (the exact name
+// first); nullopt when there is none.
+std::optional<std::string> ResolveInFolder(const std::string& folder, const std::string& name);
+// Every component of path resolved ignoring case where the exact one is missing; the path
+// unchanged when some component cannot be found.
+std::string ResolvePath(const std::string& path);
+
+// Path text helpers (either separator).
+std::string ExtractFileName(std::string_view path);  // after the last separator
+std::string ExtractFilePath(std::string_view path);  // up to and including the last separator
+std::string ExtractFileExt(std::string_view path);   // from the last "." of the name, dot included
+std::string ChangeFileExt(std::string_view path, std::string_view ext);
+std::string IncludeTrailingSeparator(std::string_view path);  // appends "/" when missing
+std::string ExcludeTrailingSeparator(std::string_view path);
+// "\" turned into "/" (paths read from Windows-made files).
+std::string ToNativeSeparators(std::string_view path);
+std::string JoinPath(std::string_view folder, std::string_view name);
+
+}  // namespace files
+}  // namespace korvane
