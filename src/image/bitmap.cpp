@@ -1,7 +1,9 @@
 #include "image/bitmap.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <limits>
-#include <unordered_map>
+#include <string>
 
 namespace korvane {
 
@@ -126,36 +128,75 @@ const Palette& HalftonePalette256() {
   return p;
 }
 
+PaletteSearch::PaletteSearch(const Palette& palette) {
+  if (palette.empty()) throw ImageError("Cannot map colours to an empty palette");
+  size_t n = palette.size() < 256 ? palette.size() : 256;
+  colors_.reserve(3 * n);
+  for (size_t i = 0; i < n; ++i) {
+    colors_.push_back(palette[i].R);
+    colors_.push_back(palette[i].G);
+    colors_.push_back(palette[i].B);
+  }
+  cellStart_.assign(32 * 32 * 32, kUnbuilt);
+  cellCount_.assign(32 * 32 * 32, 0);
+}
+
+uint32_t PaletteSearch::BuildCell(uint32_t cell) const {
+  // An entry can be nearest to some colour of the cell only if its closest approach to the
+  // cell is no farther than the best worst-case distance any entry guarantees.
+  const int lo[3] = {static_cast<int>(cell >> 10) << 3, static_cast<int>((cell >> 5) & 31) << 3,
+                     static_cast<int>(cell & 31) << 3};
+  const int n = Size();
+  int minDist[256];
+  int bound = std::numeric_limits<int>::max();
+  for (int i = 0; i < n; ++i) {
+    int dMin = 0, dMax = 0;
+    for (int c = 0; c < 3; ++c) {
+      int v = colors_[3 * i + c];
+      int a = lo[c], b = lo[c] + 7;
+      int near = v < a ? a - v : (v > b ? v - b : 0);
+      int far = std::max(std::abs(v - a), std::abs(v - b));
+      dMin += near * near;
+      dMax += far * far;
+    }
+    minDist[i] = dMin;
+    bound = std::min(bound, dMax);
+  }
+  uint32_t start = static_cast<uint32_t>(pool_.size());
+  for (int i = 0; i < n; ++i)
+    if (minDist[i] <= bound) pool_.push_back(static_cast<uint8_t>(i));
+  cellStart_[cell] = start;
+  cellCount_[cell] = static_cast<uint16_t>(pool_.size() - start);
+  return start;
+}
+
 Bitmap MapToPalette(const Bitmap& source, const Palette& palette, PixelFormat format) {
   if (format == PixelFormat::Bits24) throw ImageError("MapToPalette needs a paletted format");
   size_t limit = size_t{1} << static_cast<int>(format);
   size_t n = palette.size() < limit ? palette.size() : limit;
   if (n == 0) throw ImageError("MapToPalette needs a palette");
+  Palette used(palette.begin(), palette.begin() + static_cast<std::ptrdiff_t>(n));
+  PaletteSearch search(used);
   Bitmap out(source.Width(), source.Height(), format);
-  out.Colors().assign(palette.begin(), palette.begin() + static_cast<std::ptrdiff_t>(n));
-  // Pictures have few distinct colours, so memoise the nearest entry per colour.
-  std::unordered_map<uint32_t, uint8_t> cache;
+  out.Colors() = used;
+  if (source.IsPaletted()) {
+    // A paletted source has at most 256 colours: map each entry once.
+    uint8_t table[256] = {};
+    for (int i = 0; i < 256; ++i) {
+      Rgb c = static_cast<size_t>(i) < source.Colors().size() ? source.Colors()[i] : Rgb{};
+      table[i] = static_cast<uint8_t>(search.Nearest(c.R, c.G, c.B));
+    }
+    for (int y = 0; y < source.Height(); ++y)
+      for (int x = 0; x < source.Width(); ++x) out.SetIndex(x, y, table[source.Index(x, y)]);
+    return out;
+  }
   for (int y = 0; y < source.Height(); ++y) {
-    for (int x = 0; x < source.Width(); ++x) {
-      Rgb c = source.Pixel(x, y);
-      uint32_t key = (uint32_t{c.R} << 16) | (uint32_t{c.G} << 8) | c.B;
-      int best = 0;
-      auto hit = cache.find(key);
-      if (hit != cache.end()) {
-        best = hit->second;
-      } else {
-        int bestDist = std::numeric_limits<int>::max();
-        for (size_t i = 0; i < n; ++i) {
-          int dr = int{c.R} - palette[i].R, dg = int{c.G} - palette[i].G, db = int{c.B} - palette[i].B;
-          int d = dr * dr + dg * dg + db * db;
-          if (d < bestDist) {
-            bestDist = d;
-            best = static_cast<int>(i);
-          }
-        }
-        cache.emplace(key, static_cast<uint8_t>(best));
-      }
-      out.SetIndex(x, y, static_cast<uint8_t>(best));
+    const uint8_t* src = source.ScanLine(y);
+    uint8_t* dst = out.ScanLine(y);
+    for (int x = 0; x < source.Width(); ++x, src += 3) {
+      auto index = static_cast<uint8_t>(search.Nearest(src[2], src[1], src[0]));
+      if (format == PixelFormat::Bits8) dst[x] = index;
+      else out.SetIndex(x, y, index);
     }
   }
   return out;

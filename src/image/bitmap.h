@@ -77,6 +77,49 @@ class Bitmap {
 const Palette& VgaPalette16();
 const Palette& HalftonePalette256();
 
+// Exact nearest palette entry by squared RGB distance, lowest index on ties. Answers come from
+// a 32x32x32 grid of colour cells whose candidate lists are built on first use, so a query
+// scans a handful of entries instead of the whole palette. Only the first 256 entries count.
+class PaletteSearch {
+ public:
+  // Throws ImageError for an empty palette.
+  explicit PaletteSearch(const Palette& palette);
+
+  int Nearest(int r, int g, int b) const {
+    uint32_t cell = static_cast<uint32_t>(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
+    uint32_t start = cellStart_[cell];
+    if (start == kUnbuilt) start = BuildCell(cell);
+    const uint8_t* it = pool_.data() + start;
+    const uint8_t* end = it + cellCount_[cell];
+    int best = *it;
+    int bestDist = Distance(best, r, g, b);
+    for (++it; it != end; ++it) {
+      int d = Distance(*it, r, g, b);
+      if (d < bestDist) {
+        bestDist = d;
+        best = *it;
+      }
+    }
+    return best;
+  }
+  int Size() const { return static_cast<int>(colors_.size() / 3); }
+
+ private:
+  static constexpr uint32_t kUnbuilt = 0xFFFFFFFF;
+  int Distance(int i, int r, int g, int b) const {
+    const int* c = colors_.data() + 3 * i;
+    int dr = r - c[0], dg = g - c[1], db = b - c[2];
+    return dr * dr + dg * dg + db * db;
+  }
+  uint32_t BuildCell(uint32_t cell) const;
+
+  std::vector<int> colors_;  // r, g, b per entry
+  // Candidate lists are filled lazily by const queries, hence mutable.
+  mutable std::vector<uint32_t> cellStart_;
+  mutable std::vector<uint16_t> cellCount_;
+  mutable std::vector<uint8_t> pool_;
+};
+
 // Every pixel of a 24-bit (or any) bitmap mapped to the nearest colour of palette, without
 // dithering; the result has format (1, 4 or 8 bits) and that palette.
 Bitmap MapToPalette(const Bitmap& source, const Palette& palette, PixelFormat format);

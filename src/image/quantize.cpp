@@ -1,0 +1,224 @@
+#include "image/quantize.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korvane {
+
+namespace {
+
+constexpr int kLevels = 8;  // one level per bit of each 8-bit channel
+
+// The classic octree quantizer: every colour walks down one level per bit (red, green, blue
+// bits picking one of eight children); whenever the tree holds more leaves than colours
+// wanted, the most recently created node of the deepest level that still has children
+// absorbs them and becomes a leaf.
+class Octree {
+ public:
+  explicit Octree(int maxColors) : maxColors_(maxColors) {
+    for (int& head : reducible_) head = -1;
+    NewNode(0);
+  }
+
+  void Add(int r, int g, int b) {
+    int32_t n = 0;
+    for (int level = 0;; ++level) {
+      if (nodes_[n].Leaf) {
+        Node& leaf = nodes_[n];
+        leaf.R += r;
+        leaf.G += g;
+        leaf.B += b;
+        ++leaf.Count;
+        break;
+      }
+      int shift = 7 - level;
+      int i = (((r >> shift) & 1) << 2) | (((g >> shift) & 1) << 1) | ((b >> shift) & 1);
+      int32_t child = nodes_[n].Child[i];
+      if (child < 0) {
+        child = NewNode(level + 1);
+        nodes_[n].Child[i] = child;
+      }
+      n = child;
+    }
+    while (leaves_ > maxColors_ && Reduce()) {
+    }
+  }
+
+  // Leaf colours in tree order (children 0..7, depth first), each the rounded mean of the
+  // colours that reached it.
+  Palette Colors() const {
+    Palette out;
+    Collect(0, out);
+    return out;
+  }
+
+ private:
+  struct Node {
+    int32_t Child[8];
+    uint64_t R, G, B;
+    uint64_t Count;
+    int32_t Next;  // next node of the same level's reducible list
+    bool Leaf;
+  };
+
+  int32_t NewNode(int level) {
+    int32_t n;
+    if (!free_.empty()) {
+      n = free_.back();
+      free_.pop_back();
+    } else {
+      n = static_cast<int32_t>(nodes_.size());
+      nodes_.emplace_back();
+    }
+    Node& node = nodes_[n];
+    for (int32_t& c : node.Child) c = -1;
+    node.R = node.G = node.B = node.Count = 0;
+    node.Leaf = level == kLevels;
+    node.Next = -1;
+    if (node.Leaf) {
+      ++leaves_;
+    } else {
+      node.Next = reducible_[level];
+      reducible_[level] = n;
+    }
+    return n;
+  }
+
+  bool Reduce() {
+    int level = kLevels - 1;
+    while (level > 0 && reducible_[level] < 0) --level;
+    int32_t n = reducible_[level];
+    if (n < 0) return false;  // only the root is left, and it is a leaf
+    reducible_[level] = nodes_[n].Next;
+    Node& node = nodes_[n];
+    // Deepest first means every child here is a leaf.
+    for (int32_t& c : node.Child) {
+      if (c < 0) continue;
+      const Node& child = nodes_[c];
+      node.R += child.R;
+      node.G += child.G;
+      node.B += child.B;
+      node.Count += child.Count;
+      free_.push_back(c);
+      --leaves_;
+      c = -1;
+    }
+    node.Leaf = true;
+    ++leaves_;
+    return true;
+  }
+
+  void Collect(int32_t n, Palette& out) const {
+    const Node& node = nodes_[n];
+    if (node.Leaf) {
+      if (node.Count == 0) return;
+      double count = static_cast<double>(node.Count);
+      auto mean = [count](uint64_t sum) {
+        return static_cast<uint8_t>(std::nearbyint(static_cast<double>(sum) / count));
+      };
+      out.push_back(Rgb{mean(node.R), mean(node.G), mean(node.B)});
+      return;
+    }
+    for (int32_t c : node.Child)
+      if (c >= 0) Collect(c, out);
+  }
+
+  int maxColors_;
+  int leaves_ = 0;
+  int32_t reducible_[kLevels];
+  std::vector<Node> nodes_;
+  std::vector<int32_t> free_;
+};
+
+void AddImage(Octree& tree, const Bitmap& image) {
+  if (image.Format() == PixelFormat::Bits24) {
+    for (int y = 0; y < image.Height(); ++y) {
+      const uint8_t* p = image.ScanLine(y);
+      for (int x = 0; x < image.Width(); ++x, p += 3) tree.Add(p[2], p[1], p[0]);
+    }
+    return;
+  }
+  for (int y = 0; y < image.Height(); ++y)
+    for (int x = 0; x < image.Width(); ++x) {
+      Rgb c = image.Pixel(x, y);
+      tree.Add(c.R, c.G, c.B);
+    }
+}
+
+}  // namespace
+
+Palette OctreePalette(const std::vector<const Bitmap*>& images, int maxColors) {
+  if (images.empty()) throw ImageError("Invalid bitmap list");
+  if (maxColors < 1 || maxColors > 256)
+    throw ImageError("A palette holds 1 to 256 colours, not " + std::to_string(maxColors));
+  Octree tree(maxColors);
+  for (const Bitmap* image : images) {
+    if (!image) throw ImageError("Invalid bitmap list");
+    AddImage(tree, *image);
+  }
+  Palette palette = tree.Colors();
+  palette.resize(static_cast<size_t>(maxColors), Rgb{});
+  return palette;
+}
+
+Palette OctreePalette(const Bitmap& image, int maxColors) {
+  return OctreePalette(std::vector<const Bitmap*>{&image}, maxColors);
+}
+
+Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette) {
+  PaletteSearch search(palette);
+  Bitmap out(image.Width(), image.Height(), PixelFormat::Bits8);
+  out.Colors().assign(palette.begin(),
+                      palette.begin() + static_cast<std::ptrdiff_t>(search.Size()));
+  out.Colors().resize(256, Rgb{});
+  if (image.Empty()) return out;
+  const Bitmap converted = image.IsPaletted() ? image.ConvertedTo24() : Bitmap();
+  const Bitmap& src = image.IsPaletted() ? converted : image;
+  const int width = src.Width();
+  int pal[256][3];
+  for (int i = 0; i < search.Size(); ++i) {
+    pal[i][0] = palette[i].B;
+    pal[i][1] = palette[i].G;
+    pal[i][2] = palette[i].R;
+  }
+
+  // Errors are carried in sixteenths, one slot of padding on each side of the row. Every row
+  // runs left to right (no serpentine order).
+  std::vector<int> cur(static_cast<size_t>(width + 2) * 3, 0);
+  std::vector<int> next(cur.size(), 0);
+  for (int y = 0; y < src.Height(); ++y) {
+    const uint8_t* in = src.ScanLine(y);
+    uint8_t* dst = out.ScanLine(y);
+    for (int x = 0; x < width; ++x) {
+      int* e = cur.data() + 3 * (x + 1);
+      int v[3];
+      for (int c = 0; c < 3; ++c) {
+        // The pixel plus the error it received, kept within the colour range so that the
+        // error passed on stays bounded.
+        int value = in[3 * x + c] + ((e[c] + 8) >> 4);
+        v[c] = value < 0 ? 0 : (value > 255 ? 255 : value);
+      }
+      int index = search.Nearest(v[2], v[1], v[0]);
+      dst[x] = static_cast<uint8_t>(index);
+      int* below = next.data() + 3 * (x + 1);
+      for (int c = 0; c < 3; ++c) {
+        int err = v[c] - pal[index][c];
+        if (err == 0) continue;
+        e[3 + c] += 7 * err;
+        below[c - 3] += 3 * err;
+        below[c] += 5 * err;
+        below[c + 3] += err;
+      }
+    }
+    std::swap(cur, next);
+    std::fill(next.begin(), next.end(), 0);
+  }
+  return out;
+}
+
+}  // namespace korvane

@@ -1,0 +1,165 @@
+#include "image/resample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+namespace {
+
+constexpr double kSupport = 3.0;
+
+double Sinc(double x) {
+  if (x == 0.0) return 1.0;
+  x *= std::numbers::pi;
+  return std::sin(x) / x;
+}
+
+double Lanczos3(double x) {
+  x = std::fabs(x);
+  return x < kSupport ? Sinc(x) * Sinc(x / kSupport) : 0.0;
+}
+
+// The source pixels one target pixel (column or row) reads, with normalised weights.
+struct Contributors {
+  std::vector<int> Start;   // first source index per target index
+  std::vector<int> Count;   // source indices per target index
+  std::vector<float> Weights;  // Count[i] weights per target index, packed
+  std::vector<size_t> Offset;  // where target index i's weights begin
+};
+
+Contributors MakeContributors(int sourceSize, int targetSize) {
+  Contributors c;
+  c.Start.resize(targetSize);
+  c.Count.resize(targetSize);
+  c.Offset.resize(targetSize);
+  double scale = static_cast<double>(targetSize) / sourceSize;
+  // Shrinking widens the kernel so that every source pixel still contributes.
+  double stretch = scale < 1.0 ? scale : 1.0;
+  double support = kSupport / stretch;
+  std::vector<double> w;
+  for (int i = 0; i < targetSize; ++i) {
+    // Pixel centres line up: target centre i + 0.5 falls on source position (i + 0.5) / scale,
+    // so source pixel j (centre j + 0.5) sits at distance j - centre below.
+    double centre = (i + 0.5) / scale - 0.5;
+    int first = static_cast<int>(std::ceil(centre - support));
+    int last = static_cast<int>(std::floor(centre + support));
+    // Pixels beyond the edges do not exist: they are left out and the rest renormalised.
+    if (first < 0) first = 0;
+    if (last > sourceSize - 1) last = sourceSize - 1;
+    w.clear();
+    double sum = 0.0;
+    for (int j = first; j <= last; ++j) {
+      double v = Lanczos3((j - centre) * stretch);
+      w.push_back(v);
+      sum += v;
+    }
+    c.Offset[i] = c.Weights.size();
+    if (w.empty() || std::fabs(sum) < 1e-9) {
+      // Cannot happen for the Lanczos3 lobes, but never divide by nothing.
+      int nearest = static_cast<int>(std::lround(centre));
+      c.Start[i] = nearest < 0 ? 0 : (nearest >= sourceSize ? sourceSize - 1 : nearest);
+      c.Count[i] = 1;
+      c.Weights.push_back(1.0f);
+      continue;
+    }
+    // Trim zero weights at both ends (the kernel's zeros at whole-number distances).
+    int lo = 0, hi = static_cast<int>(w.size()) - 1;
+    while (lo < hi && w[lo] == 0.0) ++lo;
+    while (hi > lo && w[hi] == 0.0) --hi;
+    c.Start[i] = first + lo;
+    c.Count[i] = hi - lo + 1;
+    for (int k = lo; k <= hi; ++k) c.Weights.push_back(static_cast<float>(w[k] / sum));
+  }
+  return c;
+}
+
+uint8_t ToByte(float v) {
+  long r = std::lrint(v);  // round half to even in the default rounding mode
+  return static_cast<uint8_t>(r < 0 ? 0 : (r > 255 ? 255 : r));
+}
+
+}  // namespace
+
+Bitmap ResampleLanczos3(const Bitmap& source, int width, int height) {
+  if (source.Empty()) throw ImageError("Cannot resample an empty image");
+  if (width <= 0 || height <= 0)
+    throw ImageError("Cannot resample to " + std::to_string(width) + "x" +
+                     std::to_string(height));
+  Bitmap out(width, height, PixelFormat::Bits24);
+  const Bitmap converted = source.IsPaletted() ? source.ConvertedTo24() : Bitmap();
+  const Bitmap& src = source.IsPaletted() ? converted : source;
+  const int sw = src.Width(), sh = src.Height();
+
+  // Horizontal pass into a float buffer of width x source height (3 channels interleaved),
+  // so that rounding happens once, after the vertical pass.
+  Contributors hc = MakeContributors(sw, width);
+  std::vector<float> mid(static_cast<size_t>(width) * sh * 3);
+  for (int y = 0; y < sh; ++y) {
+    const uint8_t* row = src.ScanLine(y);
+    float* dst = mid.data() + static_cast<size_t>(y) * width * 3;
+    for (int x = 0; x < width; ++x) {
+      const float* w = hc.Weights.data() + hc.Offset[x];
+      const uint8_t* p = row + 3 * static_cast<size_t>(hc.Start[x]);
+      float b = 0, g = 0, r = 0;
+      for (int k = 0, n = hc.Count[x]; k < n; ++k, p += 3) {
+        b += w[k] * p[0];
+        g += w[k] * p[1];
+        r += w[k] * p[2];
+      }
+      dst[3 * x] = b;
+      dst[3 * x + 1] = g;
+      dst[3 * x + 2] = r;
+    }
+  }
+
+  // Vertical pass: each target row is a weighted sum of whole intermediate rows.
+  Contributors vc = MakeContributors(sh, height);
+  const size_t rowLen = static_cast<size_t>(width) * 3;
+  std::vector<float> acc(rowLen);
+  for (int y = 0; y < height; ++y) {
+    std::fill(acc.begin(), acc.end(), 0.0f);
+    const float* w = vc.Weights.data() + vc.Offset[y];
+    for (int k = 0, n = vc.Count[y]; k < n; ++k) {
+      const float* in = mid.data() + static_cast<size_t>(vc.Start[y] + k) * rowLen;
+      const float wk = w[k];
+      for (size_t i = 0; i < rowLen; ++i) acc[i] += wk * in[i];
+    }
+    uint8_t* dst = out.ScanLine(y);
+    for (size_t i = 0; i < rowLen; ++i) dst[i] = ToByte(acc[i]);
+  }
+  return out;
+}
+
+Bitmap StretchNearest(const Bitmap& source, int width, int height) {
+  if (source.Empty()) throw ImageError("Cannot stretch an empty image");
+  if (width <= 0 || height <= 0)
+    throw ImageError("Cannot stretch to " + std::to_string(width) + "x" + std::to_string(height));
+  Bitmap out(width, height, source.Format());
+  out.Colors() = source.Colors();
+  const int64_t sw = source.Width(), sh = source.Height();
+  std::vector<int> column(width);
+  for (int x = 0; x < width; ++x) column[x] = static_cast<int>(x * sw / width);
+  for (int y = 0; y < height; ++y) {
+    int sy = static_cast<int>(y * sh / height);
+    if (source.Format() == PixelFormat::Bits24) {
+      const uint8_t* in = source.ScanLine(sy);
+      uint8_t* dst = out.ScanLine(y);
+      for (int x = 0; x < width; ++x) {
+        const uint8_t* p = in + 3 * static_cast<size_t>(column[x]);
+        dst[3 * x] = p[0];
+        dst[3 * x + 1] = p[1];
+        dst[3 * x + 2] = p[2];
+      }
+    } else {
+      for (int x = 0; x < width; ++x) out.SetIndex(x, y, source.Index(column[x], sy));
+    }
+  }
+  return out;
+}
+
+}  // namespace korvane
