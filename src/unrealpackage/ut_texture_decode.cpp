@@ -1,0 +1,168 @@
+#include "unrealpackage/ut_texture_decode.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/byte_reader.h"
+
+namespace korvane {
+
+namespace {
+
+int BlockColumns(int width) { return std::max(1, width / kTextureBlockSize); }
+int BlockRows(int height) { return std::max(1, height / kTextureBlockSize); }
+
+void CheckDimensions(int width, int height) {
+  if (width < 0 || height < 0 || width > kMaxImageDimension || height > kMaxImageDimension ||
+      static_cast<int64_t>(width) * height > kMaxImagePixels)
+    throw ImageError("Texture size " + std::to_string(width) + "x" + std::to_string(height) +
+                     " is not supported");
+}
+
+void DecodeP8(Bitmap& bitmap, const uint8_t* src) {
+  const size_t width = static_cast<size_t>(bitmap.Width());
+  for (int y = 0; y < bitmap.Height(); ++y, src += width)
+    std::copy(src, src + width, bitmap.ScanLine(y));
+}
+
+// Direct-colour formats: bytesPerPixel of input per pixel, each output channel (blue, green,
+// red) taken from byte offset[i] of the pixel, shifted left by shift.
+void DecodeDirect(Bitmap& bitmap, const uint8_t* src, int bytesPerPixel, const int (&offset)[3],
+                  int shift) {
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    uint8_t* out = bitmap.ScanLine(y);
+    for (int x = 0; x < bitmap.Width(); ++x, src += bytesPerPixel, out += 3) {
+      out[0] = static_cast<uint8_t>(src[offset[0]] << shift);
+      out[1] = static_cast<uint8_t>(src[offset[1]] << shift);
+      out[2] = static_cast<uint8_t>(src[offset[2]] << shift);
+    }
+  }
+}
+
+void DecodeBlocks(Bitmap& bitmap, const uint8_t* src, uint8_t format) {
+  const bool withAlpha = format != static_cast<uint8_t>(UTTextureFormat::Dxt1);
+  const int columns = BlockColumns(bitmap.Width());
+  const int rows = BlockRows(bitmap.Height());
+  for (int by = 0; by < rows; ++by) {
+    for (int bx = 0; bx < columns; ++bx) {
+      if (withAlpha) src += kDxtAlphaBlockBytes;
+      const uint16_t c0 = static_cast<uint16_t>(src[0] | (src[1] << 8));
+      const uint16_t c1 = static_cast<uint16_t>(src[2] | (src[3] << 8));
+      Rgb colors[4];
+      colors[0] = ExpandRgb565(c0);
+      colors[1] = ExpandRgb565(c1);
+      const Rgb& a = colors[0];
+      const Rgb& b = colors[1];
+      if (c0 > c1 || withAlpha) {
+        colors[2] = Rgb{static_cast<uint8_t>((2 * a.R + b.R) / 3),
+                        static_cast<uint8_t>((2 * a.G + b.G) / 3),
+                        static_cast<uint8_t>((2 * a.B + b.B) / 3)};
+        colors[3] = Rgb{static_cast<uint8_t>((a.R + 2 * b.R) / 3),
+                        static_cast<uint8_t>((a.G + 2 * b.G) / 3),
+                        static_cast<uint8_t>((a.B + 2 * b.B) / 3)};
+      } else {
+        colors[2] = Rgb{static_cast<uint8_t>((a.R + b.R) >> 1), static_cast<uint8_t>((a.G + b.G) >> 1),
+                        static_cast<uint8_t>((a.B + b.B) >> 1)};
+        colors[3] = Rgb{};
+      }
+      for (int py = 0; py < kTextureBlockSize; ++py) {
+        const uint8_t bits = src[4 + py];
+        const int y = by * kTextureBlockSize + py;
+        if (y >= bitmap.Height()) continue;
+        uint8_t* row = bitmap.ScanLine(y);
+        for (int px = 0; px < kTextureBlockSize; ++px) {
+          const int x = bx * kTextureBlockSize + px;
+          if (x >= bitmap.Width()) break;
+          const Rgb& c = colors[(bits >> (2 * px)) & 3];
+          uint8_t* p = row + 3 * static_cast<size_t>(x);
+          p[0] = c.B;
+          p[1] = c.G;
+          p[2] = c.R;
+        }
+      }
+      src += kDxtColorBlockBytes;
+    }
+  }
+}
+
+}  // namespace
+
+Rgb ExpandRgb565(uint16_t color) {
+  return Rgb{static_cast<uint8_t>((color & 0xF800) >> 8), static_cast<uint8_t>((color & 0x07E0) >> 3),
+             static_cast<uint8_t>((color & 0x001F) << 3)};
+}
+
+int64_t TexturePixelBytes(uint8_t format, int width, int height) {
+  const int64_t pixels = static_cast<int64_t>(width) * height;
+  switch (static_cast<UTTextureFormat>(format)) {
+    case UTTextureFormat::P8: return pixels;
+    case UTTextureFormat::Rgba7: return pixels * 4;
+    case UTTextureFormat::Rgb16: return pixels * 6;
+    case UTTextureFormat::Rgb8: return pixels * 3;
+    case UTTextureFormat::Rgba8: return pixels * 4;
+    case UTTextureFormat::Dxt1:
+      return int64_t{BlockColumns(width)} * BlockRows(height) * kDxtColorBlockBytes;
+    case UTTextureFormat::Dxt3:
+    case UTTextureFormat::Dxt5:
+      return int64_t{BlockColumns(width)} * BlockRows(height) *
+             (kDxtAlphaBlockBytes + kDxtColorBlockBytes);
+    default: return -1;
+  }
+}
+
+Bitmap DecodeTexturePixels(uint8_t format, int width, int height, std::span<const uint8_t> pixels,
+                           const Palette* palette) {
+  if (!IsDecodedTextureFormat(format)) return Bitmap();
+  CheckDimensions(width, height);
+  const int64_t needed = TexturePixelBytes(format, width, height);
+  if (needed > static_cast<int64_t>(pixels.size())) throw ReadError(kStreamReadError);
+
+  const uint8_t* src = pixels.data();
+  switch (static_cast<UTTextureFormat>(format)) {
+    case UTTextureFormat::P8: {
+      Bitmap bitmap(width, height, PixelFormat::Bits8);
+      if (palette) bitmap.Colors() = *palette;
+      bitmap.Colors().resize(kPaletteColorCount);
+      DecodeP8(bitmap, src);
+      return bitmap;
+    }
+    case UTTextureFormat::Rgba7: {
+      Bitmap bitmap(width, height, PixelFormat::Bits24);
+      DecodeDirect(bitmap, src, 4, {0, 1, 2}, 1);
+      return bitmap;
+    }
+    case UTTextureFormat::Rgb16: {
+      // Little-endian words: the high byte of word i is byte 2i+1.
+      Bitmap bitmap(width, height, PixelFormat::Bits24);
+      DecodeDirect(bitmap, src, 6, {1, 3, 5}, 0);
+      return bitmap;
+    }
+    case UTTextureFormat::Rgb8: {
+      Bitmap bitmap(width, height, PixelFormat::Bits24);
+      DecodeDirect(bitmap, src, 3, {0, 1, 2}, 0);
+      return bitmap;
+    }
+    case UTTextureFormat::Rgba8: {
+      Bitmap bitmap(width, height, PixelFormat::Bits24);
+      DecodeDirect(bitmap, src, 4, {0, 1, 2}, 0);
+      return bitmap;
+    }
+    default: {
+      Bitmap bitmap(width, height, PixelFormat::Bits24);
+      DecodeBlocks(bitmap, src, format);
+      return bitmap;
+    }
+  }
+}
+
+Palette MakeBitmapPalette(std::span<const uint8_t> entries) {
+  Palette palette(kPaletteColorCount);
+  const size_t count = std::min<size_t>(kPaletteColorCount, entries.size() / kPaletteEntryBytes);
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* e = entries.data() + i * kPaletteEntryBytes;
+    palette[i] = Rgb{e[0], e[1], e[2]};
+  }
+  return palette;
+}
+
+}  // namespace korvane

@@ -1,0 +1,181 @@
+#include "unrealpackage/ut_texture_decode.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/byte_reader.h"
+
+namespace korvane {
+namespace {
+
+constexpr uint8_t kP8 = 0, kRgba7 = 1, kRgb16 = 2, kDxt1 = 3, kRgb8 = 4, kRgba8 = 5, kNoData = 6,
+                  kDxt3 = 7, kDxt5 = 8;
+
+// One colour block: c0, c1 little-endian, then four rows of 2-bit indices.
+std::vector<uint8_t> ColorBlock(uint16_t c0, uint16_t c1, std::vector<uint8_t> rows) {
+  std::vector<uint8_t> b = {static_cast<uint8_t>(c0), static_cast<uint8_t>(c0 >> 8),
+                            static_cast<uint8_t>(c1), static_cast<uint8_t>(c1 >> 8)};
+  b.insert(b.end(), rows.begin(), rows.end());
+  return b;
+}
+
+TEST(TextureDecode, PixelBytesPerFormat) {
+  struct Case {
+    uint8_t format;
+    int width, height;
+    int64_t bytes;
+  } cases[] = {
+      {kP8, 256, 256, 65536}, {kRgba7, 2, 3, 24}, {kRgb16, 2, 3, 36}, {kRgb8, 2, 3, 18},
+      {kRgba8, 2, 3, 24},     {kDxt1, 8, 8, 32},  {kDxt1, 2, 2, 8},   {kDxt1, 1, 1, 8},
+      {kDxt1, 0, 0, 8},       {kDxt1, 6, 4, 8},   {kDxt3, 8, 4, 32},  {kDxt5, 4, 16, 64},
+      {kNoData, 8, 8, -1},    {9, 8, 8, -1},      {255, 8, 8, -1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TexturePixelBytes(c.format, c.width, c.height), c.bytes)
+        << int(c.format) << " " << c.width << "x" << c.height;
+}
+
+TEST(TextureDecode, DirectColourFormats) {
+  // Two pixels per format; the expected colours are red, green, blue.
+  struct Case {
+    uint8_t format;
+    std::vector<uint8_t> data;
+    Rgb first, second;
+  } cases[] = {
+      // First three bytes doubled become blue, green, red; the fourth is dropped.
+      {kRgba7, {0x10, 0x20, 0x7F, 0x55, 0x80, 0x01, 0x00, 0xFF}, {0xFE, 0x40, 0x20}, {0x00, 0x02, 0x00}},
+      // The high byte of each word becomes blue, green, red.
+      {kRgb16, {0x11, 0xAA, 0x22, 0xBB, 0x33, 0xCC, 0xFF, 0x01, 0xFF, 0x02, 0xFF, 0x03},
+       {0xCC, 0xBB, 0xAA}, {0x03, 0x02, 0x01}},
+      {kRgb8, {1, 2, 3, 4, 5, 6}, {3, 2, 1}, {6, 5, 4}},
+      {kRgba8, {1, 2, 3, 99, 4, 5, 6, 99}, {3, 2, 1}, {6, 5, 4}},
+  };
+  for (const auto& c : cases) {
+    Bitmap b = DecodeTexturePixels(c.format, 2, 1, c.data);
+    ASSERT_EQ(b.Format(), PixelFormat::Bits24) << int(c.format);
+    EXPECT_EQ(b.Pixel(0, 0), c.first) << int(c.format);
+    EXPECT_EQ(b.Pixel(1, 0), c.second) << int(c.format);
+  }
+}
+
+TEST(TextureDecode, P8RowsTopDownWithPalette) {
+  std::vector<uint8_t> data(256 * 256);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i / 256 + i % 7);
+  Palette palette(256);
+  palette[5] = Rgb{10, 20, 30};
+  Bitmap b = DecodeTexturePixels(kP8, 256, 256, data, &palette);
+  ASSERT_EQ(b.Format(), PixelFormat::Bits8);
+  ASSERT_EQ(b.Colors().size(), 256u);
+  EXPECT_EQ(b.Colors()[5], (Rgb{10, 20, 30}));
+  for (int x = 0; x < 256; ++x) EXPECT_EQ(b.Index(x, 0), data[x]);  // row 0 = first 256 bytes
+  EXPECT_EQ(b.Index(3, 200), data[200 * 256 + 3]);
+
+  Bitmap noPalette = DecodeTexturePixels(kP8, 2, 1, std::vector<uint8_t>{5, 6});
+  EXPECT_EQ(noPalette.Colors().size(), 256u);
+  EXPECT_EQ(noPalette.Pixel(0, 0), Rgb{});  // black default palette
+}
+
+TEST(TextureDecode, Rgb565Expansion) {
+  EXPECT_EQ(ExpandRgb565(0xFFFF), (Rgb{0xF8, 0xFC, 0xF8}));  // low bits zero, not replicated
+  EXPECT_EQ(ExpandRgb565(0xF800), (Rgb{0xF8, 0, 0}));
+  EXPECT_EQ(ExpandRgb565(0x07E0), (Rgb{0, 0xFC, 0}));
+  EXPECT_EQ(ExpandRgb565(0x001F), (Rgb{0, 0, 0xF8}));
+  EXPECT_EQ(ExpandRgb565(0x0821), (Rgb{0x08, 0x04, 0x08}));
+}
+
+TEST(TextureDecode, DxtColourModes) {
+  const Rgb red{0xF8, 0, 0}, blue{0, 0, 0xF8};
+  // Row 0: indices 0, 1, 2, 3 from the lowest bits up.
+  const std::vector<uint8_t> rows = {0b11100100, 0, 0, 0};
+  struct Case {
+    const char* what;
+    uint8_t format;
+    uint16_t c0, c1;
+    Rgb c2, c3;
+  } cases[] = {
+      {"c0 > c1: four colours", kDxt1, 0xF800, 0x001F, {0xA5, 0, 0x52}, {0x52, 0, 0xA5}},
+      {"c0 < c1: halfway and black", kDxt1, 0x001F, 0xF800, {0x7C, 0, 0x7C}, {0, 0, 0}},
+      {"c0 == c1: three-colour mode", kDxt1, 0xF800, 0xF800, {0xF8, 0, 0}, {0, 0, 0}},
+      {"format 7 always four colours", kDxt3, 0xF800, 0xF800, {0xF8, 0, 0}, {0xF8, 0, 0}},
+      {"format 8 c0 < c1 four colours", kDxt5, 0x001F, 0xF800, {0x52, 0, 0xA5}, {0xA5, 0, 0x52}},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> data;
+    if (c.format != kDxt1) data.assign(8, 0xEE);  // alpha block, skipped
+    auto block = ColorBlock(c.c0, c.c1, rows);
+    data.insert(data.end(), block.begin(), block.end());
+    Bitmap b = DecodeTexturePixels(c.format, 4, 4, data);
+    EXPECT_EQ(b.Pixel(0, 0), c.c0 == 0xF800 ? red : blue) << c.what;
+    EXPECT_EQ(b.Pixel(1, 0), c.c1 == 0xF800 ? red : blue) << c.what;
+    EXPECT_EQ(b.Pixel(2, 0), c.c2) << c.what;
+    EXPECT_EQ(b.Pixel(3, 0), c.c3) << c.what;
+    EXPECT_EQ(b.Pixel(0, 1), b.Pixel(0, 0)) << c.what;  // index 0 on the other rows
+  }
+}
+
+TEST(TextureDecode, DxtBlockOrderAndSmallLevels) {
+  // 8x4: two blocks side by side, left red, right blue; every pixel index 0.
+  auto left = ColorBlock(0xF800, 0, {0, 0, 0, 0});
+  auto right = ColorBlock(0x001F, 0, {0, 0, 0, 0});
+  std::vector<uint8_t> data = left;
+  data.insert(data.end(), right.begin(), right.end());
+  Bitmap wide = DecodeTexturePixels(kDxt1, 8, 4, data);
+  EXPECT_EQ(wide.Pixel(3, 3), (Rgb{0xF8, 0, 0}));
+  EXPECT_EQ(wide.Pixel(4, 0), (Rgb{0, 0, 0xF8}));
+
+  // 2x2 is exactly one block; only its top-left 2x2 pixels are used.
+  auto block = ColorBlock(0xF800, 0x001F, {0b0100, 0b0001, 0xFF, 0xFF});
+  Bitmap small = DecodeTexturePixels(kDxt1, 2, 2, block);
+  ASSERT_EQ(small.Width(), 2);
+  ASSERT_EQ(small.Height(), 2);
+  EXPECT_EQ(small.Pixel(0, 0), (Rgb{0xF8, 0, 0}));
+  EXPECT_EQ(small.Pixel(1, 0), (Rgb{0, 0, 0xF8}));
+  EXPECT_EQ(small.Pixel(0, 1), (Rgb{0, 0, 0xF8}));
+  EXPECT_EQ(small.Pixel(1, 1), (Rgb{0xF8, 0, 0}));
+}
+
+TEST(TextureDecode, ShortDataFailsBeforeDecoding) {
+  struct Case {
+    uint8_t format;
+    int width, height;
+    size_t have;
+  } cases[] = {
+      {kP8, 16, 16, 255}, {kRgba7, 4, 4, 63}, {kRgb16, 4, 4, 95}, {kRgb8, 4, 4, 47},
+      {kRgba8, 4, 4, 63}, {kDxt1, 8, 8, 31},  {kDxt3, 4, 4, 15},  {kDxt5, 1, 1, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> data(c.have);
+    try {
+      DecodeTexturePixels(c.format, c.width, c.height, data);
+      ADD_FAILURE() << "format " << int(c.format) << " decoded from too few bytes";
+    } catch (const ReadError& e) {
+      EXPECT_STREQ(e.what(), "Stream read error");
+    }
+  }
+  // A hostile size is refused without allocating it.
+  EXPECT_THROW(DecodeTexturePixels(kRgb8, 8192, 4096, std::vector<uint8_t>(16)), ReadError);
+  EXPECT_THROW(DecodeTexturePixels(kP8, -1, 4, std::vector<uint8_t>(16)), ImageError);
+  EXPECT_THROW(DecodeTexturePixels(kDxt1, 100000, 1, std::vector<uint8_t>(16)), ImageError);
+}
+
+TEST(TextureDecode, UndecodedFormatsGiveNoPicture) {
+  for (uint8_t format : {kNoData, uint8_t{9}, uint8_t{200}})
+    EXPECT_TRUE(DecodeTexturePixels(format, 64, 64, {}).Empty()) << int(format);
+}
+
+TEST(TextureDecode, BitmapPaletteFromEntries) {
+  std::vector<uint8_t> entries = {1, 2, 3, 0xFF, 4, 5, 6, 0x80};
+  Palette p = MakeBitmapPalette(entries);
+  ASSERT_EQ(p.size(), 256u);
+  EXPECT_EQ(p[0], (Rgb{1, 2, 3}));
+  EXPECT_EQ(p[1], (Rgb{4, 5, 6}));
+  EXPECT_EQ(p[2], Rgb{});  // missing entries are black
+  EXPECT_EQ(p[255], Rgb{});
+
+  std::vector<uint8_t> many(300 * 4, 7);
+  EXPECT_EQ(MakeBitmapPalette(many).size(), 256u);
+}
+
+}  // namespace
+}  // namespace korvane
