@@ -20,7 +20,7 @@ UTMeshVector DecodeWideVertex(uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
 }
 
 UTVertexForm ChooseVertexForm(uint8_t game, int64_t count, int64_t endPosition, int64_t position) {
-  if (game == kGameDeusEx) return UTVertexForm::Wide8;
+  if (game == kWideVertexGame) return UTVertexForm::Wide8;
   if (count != 0 && endPosition > 0 && (endPosition - position) / count == kWideVertexBytes)
     return UTVertexForm::Wide8;
   return UTVertexForm::Packed4;

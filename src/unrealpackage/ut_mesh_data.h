@@ -87,7 +87,8 @@ UTMeshVector DecodeWideVertex(uint16_t a, uint16_t b, uint16_t c, uint16_t d);
 // Otherwise the 8-byte form is chosen when (end - position) / count, truncated, is exactly 8.
 UTVertexForm ChooseVertexForm(uint8_t game, int64_t count, int64_t endPosition, int64_t position);
 
-inline constexpr uint8_t kGameDeusEx = 7;
+// Deus Ex packages always store the 8-byte form.
+inline constexpr uint8_t kWideVertexGame = 7;
 inline constexpr int kWideVertexBytes = 8;
 inline constexpr int kPackedVertexBytes = 4;
 

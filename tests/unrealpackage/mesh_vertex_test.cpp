@@ -52,8 +52,8 @@ TEST(MeshVertex, FormDecision) {
       {"no skip offset (old version)", 0, 100, 0, 200, UTVertexForm::Packed4},
       {"negative end", 0, 100, -5, 200, UTVertexForm::Packed4},
       {"zero vertices: no division", 0, 0, 1000, 200, UTVertexForm::Packed4},
-      {"Deus Ex always 8 bytes", kGameDeusEx, 100, 0, 200, UTVertexForm::Wide8},
-      {"Deus Ex with zero vertices", kGameDeusEx, 0, 0, 0, UTVertexForm::Wide8},
+      {"Deus Ex always 8 bytes", kWideVertexGame, 100, 0, 200, UTVertexForm::Wide8},
+      {"Deus Ex with zero vertices", kWideVertexGame, 0, 0, 0, UTVertexForm::Wide8},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ChooseVertexForm(c.game, c.count, c.end, c.position), c.want) << c.what;
