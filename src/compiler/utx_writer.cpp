@@ -1,0 +1,266 @@
+#include "compiler/utx_writer.h"
+
+#include <stdexcept>
+
+#include "unrealpackage/compact_index.h"
+#include "util/strings.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr uint32_t kUTSignature = 0x9E2A83C1;
+constexpr int32_t kPackageVersion = 69;  // licensee 0 in the high word
+constexpr uint32_t kGroupFlags = 0x00070004;
+constexpr uint32_t kPaletteFlags = 0x00070004;
+constexpr uint32_t kTextureFlags = 0x000F0004;
+
+uint32_t NameFlagsFor(const std::string& name) {
+  uint32_t flags = 0x70010;
+  if (name == "None" || name == "Color" || name == "Package" || name == "Class") flags |= 0x400;
+  if (name == "None" || name == "Color" || name == "Core" || name == "Engine" || name == "Package" ||
+      name == "Class" || name == "Texture")
+    flags |= 0x4000000;
+  return flags;
+}
+
+size_t CompactLength(int32_t value) {
+  ByteWriter w;
+  WriteCompactIndex(w, value);
+  return w.Size();
+}
+
+}  // namespace
+
+int FloorLog2(int v) {
+  int r = 0;
+  while (v > 1) {
+    v >>= 1;
+    ++r;
+  }
+  return r;
+}
+
+UtxWriter::UtxWriter(const std::string& packageName) {
+  AddName(packageName);
+  AddName("Color");
+  AddImport("Core", "Package", 0, "Core");
+  AddImport("Core", "Package", 0, "Engine");
+  AddImport("Core", "Class", -1, "Package");
+  AddImport("Core", "Class", -2, "Texture");
+  AddImport("Core", "Class", -2, "Palette");
+}
+
+int32_t UtxWriter::AddName(const std::string& name) {
+  for (size_t i = 0; i < names_.size(); ++i)
+    if (SameText(names_[i].Name, name)) return static_cast<int32_t>(i);
+  if (name.size() > 254) throw std::runtime_error("The name \"" + name + "\" is too long for a package");
+  names_.push_back({name, NameFlagsFor(name)});
+  return static_cast<int32_t>(names_.size() - 1);
+}
+
+int32_t UtxWriter::ImportRef(const std::string& objectName) const {
+  for (size_t i = 0; i < imports_.size(); ++i)
+    if (SameText(names_[imports_[i].ObjectName].Name, objectName)) return -static_cast<int32_t>(i + 1);
+  return 0;
+}
+
+void UtxWriter::AddImport(const std::string& classPackage, const std::string& className, int32_t packageRef,
+                          const std::string& objectName) {
+  ImportEntry e{};
+  e.ClassPackage = AddName(classPackage);
+  e.ClassName = AddName(className);
+  e.PackageRef = packageRef;
+  e.ObjectName = AddName(objectName);
+  imports_.push_back(e);
+}
+
+void UtxWriter::WriteNameRef(ByteWriter& out, const std::string& name) { WriteCompactIndex(out, AddName(name)); }
+
+void UtxWriter::WriteByteProperty(ByteWriter& out, const std::string& name, uint8_t value) {
+  WriteNameRef(out, name);
+  out.WriteByte(0x01);
+  out.WriteByte(value);
+}
+
+void UtxWriter::WriteIntProperty(ByteWriter& out, const std::string& name, int32_t value, int arrayIndex) {
+  WriteNameRef(out, name);
+  if (arrayIndex >= 0) {
+    out.WriteByte(0xA2);
+    if (arrayIndex >= 0x80) throw std::logic_error("UtxWriter: array index above 127");
+    out.WriteByte(static_cast<uint8_t>(arrayIndex));
+  } else {
+    out.WriteByte(0x22);
+  }
+  out.WriteInt32(value);
+}
+
+void UtxWriter::WriteObjectProperty(ByteWriter& out, const std::string& name, int32_t ref) {
+  WriteNameRef(out, name);
+  size_t len = CompactLength(ref);
+  switch (len) {
+    case 1: out.WriteByte(0x05); break;
+    case 2: out.WriteByte(0x15); break;
+    case 4: out.WriteByte(0x25); break;
+    default:
+      out.WriteByte(0x55);
+      out.WriteByte(static_cast<uint8_t>(len));
+      break;
+  }
+  WriteCompactIndex(out, ref);
+}
+
+void UtxWriter::WriteColorProperty(ByteWriter& out, const std::string& name, const std::array<uint8_t, 4>& rgba) {
+  WriteNameRef(out, name);
+  out.WriteByte(0x2A);
+  WriteNameRef(out, "Color");
+  out.WriteBytes(rgba.data(), 4);
+}
+
+int32_t UtxWriter::AddGroup(const std::string& skinCode) {
+  ExportEntry e{};
+  e.ClassRef = ImportRef("Package");
+  e.SuperRef = 0;
+  e.PackageRef = 0;
+  e.ObjectName = AddName(skinCode);
+  e.Flags = kGroupFlags;
+  ByteWriter data;
+  WriteNameRef(data, "None");
+  e.Data = data.Take();
+  exports_.push_back(std::move(e));
+  return static_cast<int32_t>(exports_.size());
+}
+
+int32_t UtxWriter::AddPalette(const std::string& name, int32_t groupRef, const Palette& palette) {
+  ExportEntry e{};
+  e.ClassRef = ImportRef("Palette");
+  e.SuperRef = 0;
+  e.PackageRef = groupRef;
+  e.ObjectName = AddName(name);
+  e.Flags = kPaletteFlags;
+  ByteWriter data;
+  WriteNameRef(data, "None");
+  WriteCompactIndex(data, 256);
+  for (size_t i = 0; i < 256; ++i) {
+    Rgb c = i < palette.size() ? palette[i] : Rgb{};
+    data.WriteByte(c.R);
+    data.WriteByte(c.G);
+    data.WriteByte(c.B);
+    data.WriteByte(255);
+  }
+  e.Data = data.Take();
+  exports_.push_back(std::move(e));
+  return static_cast<int32_t>(exports_.size());
+}
+
+int32_t UtxWriter::AddTexture(const std::string& name, int32_t groupRef, const UtxTextureInfo& info,
+                              const std::vector<Bitmap>& mips) {
+  if (mips.empty() || mips.size() > 255) throw std::logic_error("UtxWriter: a texture needs 1 to 255 mip levels");
+  for (const auto& m : mips)
+    if (m.Format() != PixelFormat::Bits8) throw std::logic_error("UtxWriter: mip levels must be 8-bit");
+  ExportEntry e{};
+  e.ClassRef = ImportRef("Texture");
+  e.SuperRef = 0;
+  e.PackageRef = groupRef;
+  e.ObjectName = AddName(name);
+  e.Flags = kTextureFlags;
+
+  const int width = mips[0].Width(), height = mips[0].Height();
+  ByteWriter data;
+  if (info.WriteLodSet) WriteByteProperty(data, "LODSet", 2);
+  WriteObjectProperty(data, "Palette", info.PaletteRef);
+  WriteByteProperty(data, "UBits", static_cast<uint8_t>(FloorLog2(width)));
+  WriteByteProperty(data, "VBits", static_cast<uint8_t>(FloorLog2(height)));
+  WriteIntProperty(data, "USize", width);
+  WriteIntProperty(data, "VSize", height);
+  WriteIntProperty(data, "UClamp", width);
+  WriteIntProperty(data, "VClamp", height);
+  WriteColorProperty(data, "MipZero", info.MipZero);
+  WriteColorProperty(data, "MaxColor", {255, 255, 255, 255});
+  WriteIntProperty(data, "InternalTime", static_cast<int32_t>(info.InternalTime[0]));
+  WriteIntProperty(data, "InternalTime", static_cast<int32_t>(info.InternalTime[1]), 1);
+  WriteNameRef(data, "None");
+
+  data.WriteByte(static_cast<uint8_t>(mips.size()));
+  for (const auto& mip : mips) {
+    const int w = mip.Width(), h = mip.Height();
+    size_t field = data.Size();
+    data.WriteInt32(0);
+    WriteCompactIndex(data, w * h);
+    for (int y = 0; y < h; ++y) data.WriteBytes(mip.ScanLine(y), static_cast<size_t>(w));
+    data.PatchUInt32(field, static_cast<uint32_t>(data.Size()));
+    e.MipEndOffsetFields.push_back(field);
+    data.WriteInt32(w);
+    data.WriteInt32(h);
+    data.WriteByte(static_cast<uint8_t>(FloorLog2(w)));
+    data.WriteByte(static_cast<uint8_t>(FloorLog2(h)));
+  }
+  e.Data = data.Take();
+  exports_.push_back(std::move(e));
+  return static_cast<int32_t>(exports_.size());
+}
+
+std::vector<uint8_t> UtxWriter::Build(uint32_t packageFlags, const Guid& guid) const {
+  ByteWriter out;
+  out.WriteUInt32(kUTSignature);
+  out.WriteInt32(kPackageVersion);
+  out.WriteUInt32(packageFlags);
+  out.WriteInt32(static_cast<int32_t>(names_.size()));
+  const size_t nameOffsetField = out.Size();
+  out.WriteInt32(0);
+  out.WriteInt32(static_cast<int32_t>(exports_.size()));
+  const size_t exportOffsetField = out.Size();
+  out.WriteInt32(0);
+  out.WriteInt32(static_cast<int32_t>(imports_.size()));
+  const size_t importOffsetField = out.Size();
+  out.WriteInt32(0);
+  out.WriteBytes(guid.data(), guid.size());
+  out.WriteInt32(1);
+  out.WriteInt32(static_cast<int32_t>(exports_.size()));
+  out.WriteInt32(static_cast<int32_t>(names_.size()));
+
+  out.PatchUInt32(nameOffsetField, static_cast<uint32_t>(out.Size()));
+  for (const auto& n : names_) {
+    out.WriteByte(static_cast<uint8_t>(n.Name.size() + 1));
+    out.WriteText(n.Name);
+    out.WriteByte(0);
+    out.WriteUInt32(n.Flags);
+  }
+
+  std::vector<std::pair<int32_t, int32_t>> serial;  // offset, size
+  for (const auto& e : exports_) {
+    const size_t offset = out.Size();
+    std::vector<uint8_t> data = e.Data;
+    for (size_t field : e.MipEndOffsetFields) {
+      uint32_t rel = static_cast<uint32_t>(data[field]) | (static_cast<uint32_t>(data[field + 1]) << 8) |
+                     (static_cast<uint32_t>(data[field + 2]) << 16) | (static_cast<uint32_t>(data[field + 3]) << 24);
+      uint32_t abs = rel + static_cast<uint32_t>(offset);
+      for (int i = 0; i < 4; ++i) data[field + i] = static_cast<uint8_t>(abs >> (8 * i));
+    }
+    out.WriteBytes(data.data(), data.size());
+    serial.emplace_back(static_cast<int32_t>(offset), static_cast<int32_t>(data.size()));
+  }
+
+  out.PatchUInt32(importOffsetField, static_cast<uint32_t>(out.Size()));
+  for (const auto& i : imports_) {
+    WriteCompactIndex(out, i.ClassPackage);
+    WriteCompactIndex(out, i.ClassName);
+    out.WriteInt32(i.PackageRef);
+    WriteCompactIndex(out, i.ObjectName);
+  }
+
+  out.PatchUInt32(exportOffsetField, static_cast<uint32_t>(out.Size()));
+  for (size_t k = 0; k < exports_.size(); ++k) {
+    const auto& e = exports_[k];
+    WriteCompactIndex(out, e.ClassRef);
+    WriteCompactIndex(out, e.SuperRef);
+    out.WriteInt32(e.PackageRef);
+    WriteCompactIndex(out, e.ObjectName);
+    out.WriteUInt32(e.Flags);
+    WriteCompactIndex(out, serial[k].second);
+    WriteCompactIndex(out, serial[k].first);
+  }
+  return out.Take();
+}
+
+}  // namespace korvane

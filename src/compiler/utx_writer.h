@@ -1,0 +1,78 @@
+// Lays out a UTX texture package: name, import and export tables, group, palette and
+// texture objects with their properties and mip chains. What goes in (which skins, names,
+// palettes) is the compile command's; this class only writes the format.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "image/bitmap.h"
+#include "platform/byte_reader.h"
+#include "platform/random.h"
+
+namespace korvane {
+
+struct UtxTextureInfo {
+  bool WriteLodSet = true;   // "LODSet" = 2 (sections without the LODSetWorld flag)
+  int32_t PaletteRef = 0;    // export reference of the palette in use
+  std::array<uint8_t, 4> MipZero{};  // "Color" struct bytes R, G, B, A
+  uint32_t InternalTime[2] = {0, 0};
+};
+
+class UtxWriter {
+ public:
+  // The fixed names and the five imports are created here.
+  explicit UtxWriter(const std::string& packageName);
+
+  // Index of name (found ignoring case, else appended with its flags).
+  int32_t AddName(const std::string& name);
+  // -(i+1) of the first import with that object name; 0 when none.
+  int32_t ImportRef(const std::string& objectName) const;
+
+  // Each returns the new export's 1-based reference.
+  int32_t AddGroup(const std::string& skinCode);
+  int32_t AddPalette(const std::string& name, int32_t groupRef, const Palette& palette);
+  // mips: 8-bit images, largest first; the first one's size is the texture's size.
+  int32_t AddTexture(const std::string& name, int32_t groupRef, const UtxTextureInfo& info,
+                     const std::vector<Bitmap>& mips);
+
+  // The whole file. packageFlags: 0x1 allow download, 0x2 optional on clients.
+  std::vector<uint8_t> Build(uint32_t packageFlags, const Guid& guid) const;
+
+  struct NameEntry {
+    std::string Name;
+    uint32_t Flags;
+  };
+  struct ImportEntry {
+    int32_t ClassPackage, ClassName, PackageRef, ObjectName;
+  };
+  struct ExportEntry {
+    int32_t ClassRef, SuperRef, PackageRef, ObjectName;
+    uint32_t Flags;
+    std::vector<uint8_t> Data;
+    std::vector<size_t> MipEndOffsetFields;  // positions inside Data, relative until Build
+  };
+  const std::vector<NameEntry>& Names() const { return names_; }
+  const std::vector<ImportEntry>& Imports() const { return imports_; }
+  const std::vector<ExportEntry>& Exports() const { return exports_; }
+
+ private:
+  void AddImport(const std::string& classPackage, const std::string& className, int32_t packageRef,
+                 const std::string& objectName);
+  void WriteNameRef(ByteWriter& out, const std::string& name);
+  void WriteByteProperty(ByteWriter& out, const std::string& name, uint8_t value);
+  void WriteIntProperty(ByteWriter& out, const std::string& name, int32_t value, int arrayIndex = -1);
+  void WriteObjectProperty(ByteWriter& out, const std::string& name, int32_t ref);
+  void WriteColorProperty(ByteWriter& out, const std::string& name, const std::array<uint8_t, 4>& rgba);
+
+  std::vector<NameEntry> names_;
+  std::vector<ImportEntry> imports_;
+  std::vector<ExportEntry> exports_;
+};
+
+// trunc(log2(v)) for v >= 1; 0 otherwise.
+int FloorLog2(int v);
+
+}  // namespace korvane
