@@ -24,7 +24,9 @@ class IniFile {
   // A missing file reads as empty; a file that exists but cannot be read throws IniError.
   static IniFile Load(const std::string& path);
   static IniFile Parse(std::string_view text);
-  // Atomic: a temporary file beside the target, flushed, then renamed over it.
+  // Atomic: a temporary file beside the target, flushed, then renamed over it. Throws
+  // IniError with the reason; the old file then stays as it was. Parse refuses more than
+  // 64 MiB of text.
   void Save(const std::string& path) const;
   std::string ToText() const;
 
@@ -43,7 +45,8 @@ class IniFile {
   // True when the value reads as a non-zero integer.
   bool ReadBool(std::string_view section, std::string_view key, bool defaultValue = false) const;
 
-  // Line breaks in a value are dropped so a value can never start a new key or section.
+  // Line breaks in a value (and in names) are dropped so a value can never start a new key
+  // or section; a key name that is empty, holds "=" or starts with "[" or ";" throws IniError.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, int value);
   void WriteBool(std::string_view section, std::string_view key, bool value);  // "1" / "0"
@@ -52,18 +55,26 @@ class IniFile {
   void EraseSection(std::string_view section);
 
  private:
-  // Lines kept as read so comments and blank lines survive a rewrite; the layout of these
-  // members is the implementation's to change.
+  // Lines kept as read so comments, blank lines and untouched keys survive a rewrite byte
+  // for byte; a written key gets a fresh "key=value" line.
   struct Entry {
-    std::string Key;   // empty for a line that is not a key
-    std::string Text;  // the value of a key, or the whole line otherwise
+    std::string Key;    // trimmed key name; empty for a line that is not a key
+    std::string Value;  // the value as read (trimmed, quotes removed)
+    std::string Line;   // the line as it stands in the file
     bool IsKey = false;
   };
   struct SectionData {
-    std::string Name;
+    std::string Name;    // trimmed name as first spelled
+    std::string Header;  // the header line as it stands in the file
     std::vector<Entry> Entries;
   };
-  std::vector<Entry> preamble_;
+  // A name may occur in several sections of a file; reads see them as one section in file
+  // order, new keys go into the first.
+  std::vector<const SectionData*> Find(std::string_view section) const;
+  SectionData* FindFirst(std::string_view section);
+  const Entry* FindKey(std::string_view section, std::string_view key) const;
+
+  std::vector<std::string> preamble_;  // lines before the first section
   std::vector<SectionData> sections_;
 };
 

@@ -1,0 +1,388 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#include "util/strings.h"
+
+namespace korvane::files {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsSeparator(char c) {
+  return c == '/' || c == '\\';
+}
+
+size_t LastSeparator(std::string_view path) {
+  for (size_t i = path.size(); i > 0; --i)
+    if (IsSeparator(path[i - 1])) return i - 1;
+  return std::string_view::npos;
+}
+
+std::string Reason(int error) {
+  return std::strerror(error);
+}
+
+// Closes a descriptor on every exit path.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return fd_; }
+  // Closes now so the caller sees the error close reports (delayed write failures).
+  int Close() {
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd);
+  }
+
+ private:
+  int fd_;
+};
+
+class Directory {
+ public:
+  explicit Directory(const std::string& folder)
+      : dir_(::opendir(folder.empty() ? "." : folder.c_str())) {}
+  ~Directory() {
+    if (dir_) ::closedir(dir_);
+  }
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+  DIR* Get() const { return dir_; }
+
+ private:
+  DIR* dir_;
+};
+
+bool IsDotName(const char* name) {
+  return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+// The entry's type, following symbolic links for files (a link to a file counts as the file)
+// but not for folders, so a recursive scan cannot run round a link loop.
+enum class EntryKind { kFile, kFolder, kOther };
+
+EntryKind KindOf(const std::string& folder, const dirent* entry) {
+  unsigned char type = entry->d_type;
+  if (type == DT_REG) return EntryKind::kFile;
+  if (type == DT_DIR) return EntryKind::kFolder;
+  if (type != DT_UNKNOWN && type != DT_LNK) return EntryKind::kOther;
+  std::string full = JoinPath(folder, entry->d_name);
+  struct stat st;
+  if (::lstat(full.c_str(), &st) != 0) return EntryKind::kOther;
+  if (S_ISDIR(st.st_mode)) return EntryKind::kFolder;
+  if (S_ISREG(st.st_mode)) return EntryKind::kFile;
+  if (S_ISLNK(st.st_mode) && ::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    return EntryKind::kFile;
+  return EntryKind::kOther;
+}
+
+std::string RandomSuffix() {
+  static thread_local std::mt19937_64 generator{std::random_device{}()};
+  static const char kDigits[] = "0123456789abcdef";
+  uint64_t value = generator();
+  std::string out;
+  for (int i = 0; i < 12; ++i) {
+    out += kDigits[value & 15];
+    value >>= 4;
+  }
+  return out;
+}
+
+// Writes all bytes, riding over short writes and interrupted calls; returns 0 or errno.
+int WriteAll(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = ::write(fd, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// The file a save must replace: the target of a symbolic link, so the link itself survives.
+std::string SaveTarget(const std::string& path) {
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(path, ec))) {
+    fs::path real = fs::weakly_canonical(path, ec);
+    if (!ec) return real.string();
+  }
+  return path;
+}
+
+// Creates a fresh temporary file beside target; returns its descriptor and name, or errno.
+int CreateTemporary(const std::string& target, std::string& tempName) {
+  std::string folder = ExtractFilePath(target);
+  std::string name = ExtractFileName(target);
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    tempName = folder + "." + name + ".tmp-" + RandomSuffix();
+    int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) return -errno;
+  }
+  return -EEXIST;
+}
+
+// Temporary file, filled by fill(fd) (returns 0 or errno), flushed, closed and renamed over
+// target. On failure the temporary file goes and the old target stays as it was.
+template <typename Fill>
+void ReplaceFile(const std::string& path, const std::string& what, Fill fill) {
+  std::string target = SaveTarget(path);
+  std::string tempName;
+  int fd = CreateTemporary(target, tempName);
+  if (fd < 0) throw FileError(what + ": " + Reason(-fd));
+  Descriptor file(fd);
+  // Keep the permissions of the file being replaced.
+  struct stat old;
+  if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+    (void)::fchmod(fd, old.st_mode & 07777);
+  int error = fill(fd);
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (file.Close() != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(tempName.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(tempName.c_str());
+    throw FileError(what + ": " + Reason(error));
+  }
+  // Make the rename itself durable; a failure here does not undo the complete write.
+  std::string folder = ExtractFilePath(target);
+  int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    (void)::fsync(dirFd);
+    ::close(dirFd);
+  }
+}
+
+}  // namespace
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int64_t ModificationStamp(const std::string& path) {
+  struct stat st;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return -1;
+  // Nanoseconds since the epoch: a rewrite within the same second still changes the stamp.
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+bool DeleteFile(const std::string& path) {
+  if (path.empty()) return true;
+  if (::unlink(path.c_str()) == 0) return true;
+  return errno == ENOENT || errno == ENOTDIR;
+}
+
+void CopyFileReplace(const std::string& source, const std::string& target) {
+  std::string what = "Cannot copy " + source + " to " + target;
+  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) throw FileError(what + ": " + Reason(errno));
+  Descriptor input(in);
+  struct stat st;
+  if (::fstat(in, &st) != 0) throw FileError(what + ": " + Reason(errno));
+  if (S_ISDIR(st.st_mode)) throw FileError(what + ": " + Reason(EISDIR));
+  ReplaceFile(target, what, [&](int out) {
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+      ssize_t n = ::read(in, buffer.data(), buffer.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      if (n == 0) return 0;
+      if (int error = WriteAll(out, buffer.data(), static_cast<size_t>(n))) return error;
+    }
+  });
+}
+
+void CreateDirectories(const std::string& path) {
+  if (path.empty() || DirectoryExists(path)) return;
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  if (ec && !DirectoryExists(path))
+    throw FileError("Cannot create folder " + path + ": " + ec.message());
+}
+
+std::vector<std::string> ScanFolder(const std::string& folder, std::string_view suffix) {
+  std::vector<std::string> names;
+  Directory dir(folder);
+  if (!dir.Get()) return names;
+  while (const dirent* entry = ::readdir(dir.Get())) {
+    if (IsDotName(entry->d_name)) continue;
+    std::string_view name(entry->d_name);
+    if (!suffix.empty() && !EndsWithText(name, suffix)) continue;
+    if (KindOf(folder, entry) == EntryKind::kFile) names.emplace_back(name);
+  }
+  return names;
+}
+
+std::vector<std::string> ScanSubfolders(const std::string& folder) {
+  std::vector<std::string> names;
+  Directory dir(folder);
+  if (!dir.Get()) return names;
+  while (const dirent* entry = ::readdir(dir.Get())) {
+    if (IsDotName(entry->d_name)) continue;
+    if (KindOf(folder, entry) == EntryKind::kFolder) names.emplace_back(entry->d_name);
+  }
+  return names;
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxBytes) {
+  std::string what = "Cannot read " + path;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw FileError(what + ": " + Reason(errno));
+  Descriptor file(fd);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) throw FileError(what + ": " + Reason(errno));
+  if (S_ISDIR(st.st_mode)) throw FileError(what + ": " + Reason(EISDIR));
+  auto tooLarge = [&] {
+    return FileError(what + ": the file is larger than " + std::to_string(maxBytes) + " bytes");
+  };
+  if (st.st_size > 0 && static_cast<uint64_t>(st.st_size) > maxBytes) throw tooLarge();
+  std::vector<uint8_t> bytes;
+  bytes.reserve(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
+  // Read to the end rather than trusting the size: the file may change, or be a pipe.
+  uint8_t buffer[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw FileError(what + ": " + Reason(errno));
+    }
+    if (n == 0) break;
+    if (static_cast<uint64_t>(n) > maxBytes - bytes.size()) throw tooLarge();
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  }
+  return bytes;
+}
+
+std::string ReadFileText(const std::string& path, uint64_t maxBytes) {
+  std::vector<uint8_t> bytes = ReadFileBytes(path, maxBytes);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+void AtomicWrite(const std::string& path, const void* data, size_t size) {
+  if (path.empty()) throw FileError("Cannot write an empty file name");
+  ReplaceFile(path, "Cannot write " + path, [&](int fd) { return WriteAll(fd, data, size); });
+}
+
+std::optional<std::string> ResolveInFolder(const std::string& folder, const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  std::string exact = JoinPath(folder, name);
+  struct stat st;
+  if (::lstat(exact.c_str(), &st) == 0) return exact;
+  if (name.find_first_of("/\\") != std::string::npos) {
+    std::string resolved = ResolvePath(exact);
+    if (::lstat(resolved.c_str(), &st) == 0) return resolved;
+    return std::nullopt;
+  }
+  Directory dir(folder);
+  if (!dir.Get()) return std::nullopt;
+  while (const dirent* entry = ::readdir(dir.Get())) {
+    if (IsDotName(entry->d_name)) continue;
+    if (SameText(entry->d_name, name)) return JoinPath(folder, entry->d_name);
+  }
+  return std::nullopt;
+}
+
+std::string ResolvePath(const std::string& path) {
+  struct stat st;
+  if (path.empty() || ::lstat(path.c_str(), &st) == 0) return path;
+  std::string current = IsSeparator(path[0]) ? "/" : "";
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = start;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    std::string part = path.substr(start, end - start);
+    start = end + 1;
+    if (part.empty()) continue;
+    if (part == "." || part == "..") {
+      current = current.empty() ? part : JoinPath(current, part);
+      continue;
+    }
+    std::optional<std::string> found = ResolveInFolder(current, part);
+    if (!found) return path;
+    current = *found;
+  }
+  if (IsSeparator(path.back()) && !current.empty() && current.back() != '/') current += '/';
+  return current;
+}
+
+std::string ExtractFileName(std::string_view path) {
+  size_t at = LastSeparator(path);
+  return std::string(at == std::string_view::npos ? path : path.substr(at + 1));
+}
+
+std::string ExtractFilePath(std::string_view path) {
+  size_t at = LastSeparator(path);
+  return at == std::string_view::npos ? std::string() : std::string(path.substr(0, at + 1));
+}
+
+std::string ExtractFileExt(std::string_view path) {
+  size_t nameStart = LastSeparator(path);
+  nameStart = nameStart == std::string_view::npos ? 0 : nameStart + 1;
+  size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || dot < nameStart) return {};
+  return std::string(path.substr(dot));
+}
+
+std::string ChangeFileExt(std::string_view path, std::string_view ext) {
+  size_t nameStart = LastSeparator(path);
+  nameStart = nameStart == std::string_view::npos ? 0 : nameStart + 1;
+  size_t dot = path.rfind('.');
+  std::string out(dot == std::string_view::npos || dot < nameStart ? path : path.substr(0, dot));
+  out += ext;
+  return out;
+}
+
+std::string IncludeTrailingSeparator(std::string_view path) {
+  std::string out(path);
+  // An empty folder stays empty (the current folder), never the root.
+  if (!out.empty() && !IsSeparator(out.back())) out += '/';
+  return out;
+}
+
+std::string ExcludeTrailingSeparator(std::string_view path) {
+  std::string out(path);
+  if (out.size() > 1 && IsSeparator(out.back())) out.pop_back();
+  return out;
+}
+
+std::string ToNativeSeparators(std::string_view path) {
+  std::string out(path);
+  for (char& c : out)
+    if (c == '\\') c = '/';
+  return out;
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  if (folder.empty()) return std::string(name);
+  size_t skip = 0;
+  while (skip < name.size() && IsSeparator(name[skip])) ++skip;
+  return IncludeTrailingSeparator(folder) + std::string(name.substr(skip));
+}
+
+}  // namespace korvane::files
