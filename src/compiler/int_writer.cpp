@@ -1,0 +1,36 @@
+#include "compiler/int_writer.h"
+
+#include "util/format.h"
+#include "util/strings.h"
+
+namespace korvane {
+
+std::optional<std::string> MakeIntLine(const IntLineInput& in, const std::string& packageName,
+                                       const std::string& textureName, const IntSettings& settings,
+                                       IntSkinState& skin) {
+  std::string description = in.TextureDescription;
+  size_t close = description.find('>');
+  if (close != std::string::npos) description.erase(0, close + 1);
+  if (in.TextureIdentifier.empty() && in.FirstTextureOfSkin) description = in.SkinDescription;
+  bool used = false;
+  for (const auto& d : skin.UsedDescriptions)
+    if (SameText(d, description)) used = true;
+  if (used) description.clear();
+  else skin.UsedDescriptions.push_back(description);
+
+  std::optional<std::string> line;
+  if (!description.empty())
+    line = Format("Object=(Name=%s.%s,Class=Texture,Description=\"%s\")", {packageName, textureName, description});
+  else if (!settings.ReducedInt && !settings.ModelAms)
+    line = Format("Object=(Name=%s.%s,Class=Texture)", {packageName, textureName});
+  if (in.SectionNoInt) return std::nullopt;
+  return line;
+}
+
+std::string BuildIntFile(const std::vector<std::string>& lines) {
+  std::string out = "[Public]\r\n";
+  for (const auto& l : lines) out += l + "\r\n";
+  return out;
+}
+
+}  // namespace korvane
