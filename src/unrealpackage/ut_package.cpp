@@ -1,0 +1,484 @@
+#include "unrealpackage/ut_package.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "unrealpackage/compact_index.h"
+#include "unrealpackage/ut_class_factory.h"
+#include "unrealpackage/ut_object.h"
+#include "util/format.h"
+#include "util/strings.h"
+
+namespace korvane {
+
+namespace {
+
+// Smallest bytes an entry of each table takes, for checking counts before allocating.
+constexpr uint64_t kMinNameEntry = 5;
+constexpr uint64_t kMinExportEntry = 12;
+constexpr uint64_t kMinImportEntry = 7;
+constexpr uint64_t kGuidSize = 16;
+constexpr uint64_t kGenerationSize = 8;
+
+std::string BareName(std::string_view path) {
+  size_t slash = path.find_last_of("/\\");
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string ExtensionOf(std::string_view path) {
+  std::string name = BareName(path);
+  size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+std::string BaseNameOf(std::string_view path) {
+  std::string name = BareName(path);
+  size_t dot = name.rfind('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::shared_ptr<const std::vector<uint8_t>> ReadWholeFile(const std::string& fileName) {
+  std::error_code ec;
+  auto size = std::filesystem::file_size(fileName, ec);
+  if (ec)
+    throw EUTPackageError(
+        Format("Cannot open file \"%s\". %s", {fileName, ec.message()}));
+  if (size > kMaxUTPackageFileSize)
+    throw EUTPackageError(Format("The file \"%s\" is larger than 1 GiB (%d bytes)",
+                                 {fileName, static_cast<long long>(size)}));
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in)
+    throw EUTPackageError(
+        Format("Cannot open file \"%s\". %s", {fileName, std::strerror(errno)}));
+  auto bytes = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(size));
+  in.read(reinterpret_cast<char*>(bytes->data()), static_cast<std::streamsize>(size));
+  bytes->resize(static_cast<size_t>(in.gcount()));
+  return bytes;
+}
+
+// Seeks to a table and checks that count entries of at least minEntry bytes can follow.
+void SeekTable(ByteReader& r, int32_t offset, int32_t count, uint64_t minEntry,
+               const char* what) {
+  if (count < 0) throw ReadError(Format("Invalid %s count %d", {what, count}));
+  if (count == 0) return;
+  if (offset < 0 || static_cast<size_t>(offset) > r.Size())
+    throw ReadError(Format("The %s table offset %d lies outside the file (%d bytes)",
+                           {what, offset, static_cast<long long>(r.Size())}));
+  r.Seek(static_cast<size_t>(offset));
+  if (static_cast<uint64_t>(count) > r.Remaining() / minEntry)
+    throw ReadError(Format("The %s count %d does not fit in the file (%d bytes)",
+                           {what, count, static_cast<long long>(r.Size())}));
+}
+
+}  // namespace
+
+const char* UTGameName(int game) {
+  static const char* const kNames[kGameCodeCount] = {
+      "Unknown",          "Unreal",   "Unreal Tournament",      "The Wheel of Time",
+      "Klingon Honor Guard", "Rune", "Clive Barker's Undying", "Deus Ex",
+      "XCom Enforcer",    "Star Trek: Deep Space Nine", "Nerf Arena Blast", "Unreal 2"};
+  if (game < 0 || game >= kGameCodeCount) return kNames[0];
+  return kNames[game];
+}
+
+std::string ProcessingPackageMessage(const std::string& fileName, const std::string& cause) {
+  return Format("Exception processing package %0:s\r\n%1:s", {fileName, cause});
+}
+
+// ---- TUTExportTableObjectData
+
+TUTExportTableObjectData::TUTExportTableObjectData(TUTPackage* package, int32_t exportIndex)
+    : Package(package), ExportIndex(exportIndex) {}
+
+TUTExportTableObjectData::~TUTExportTableObjectData() = default;
+
+std::string TUTExportTableObjectData::GetClassName() const {
+  return Package->GetObjectPath(ClassRef, 1);
+}
+
+std::string TUTExportTableObjectData::GetObjectName() const {
+  return Package->GetName(ObjectNameIndex);
+}
+
+std::string TUTExportTableObjectData::GetPackagePath() const {
+  return Package->GetObjectPath(PackageRef, -1);
+}
+
+TUTObject* TUTExportTableObjectData::GetInstance() {
+  if (!Instance) Instance = UTClassFactory().Create(GetClassName(), Package, ExportIndex);
+  return Instance.get();
+}
+
+// ---- TUTImportTableObjectData
+
+std::string TUTImportTableObjectData::GetClassName() const {
+  return Package->GetName(ClassNameIndex);
+}
+
+std::string TUTImportTableObjectData::GetClassPackage() const {
+  return Package->GetName(ClassPackageIndex);
+}
+
+std::string TUTImportTableObjectData::GetObjectName() const {
+  return Package->GetName(ObjectNameIndex);
+}
+
+std::string TUTImportTableObjectData::GetPackagePath() const {
+  return Package->GetObjectPath(PackageRef, -1);
+}
+
+// ---- TUTPackage
+
+TUTPackage::TUTPackage() = default;
+
+TUTPackage::TUTPackage(const std::string& fileName, uint8_t game) {
+  if (!fileName.empty()) Load(fileName, game, nullptr);
+}
+
+TUTPackage::~TUTPackage() {
+  // Objects go before the tables they refer to.
+  for (auto& e : exports_) e->Instance.reset();
+}
+
+void TUTPackage::Open(const std::string& fileName, uint8_t game) {
+  Load(fileName, game, nullptr);
+}
+
+void TUTPackage::OpenMemory(const std::string& fileName, std::vector<uint8_t> bytes,
+                            uint8_t game) {
+  Load(fileName, game, &bytes);
+}
+
+void TUTPackage::Reset() {
+  for (auto& e : exports_)
+    if (e->Instance && e->Instance->Loaded) e->Instance->ReleaseObject();
+  // A caller still holding the stream of the previous file loses it here.
+  streamUseCount_ = 0;
+  stream_.reset();
+  memory_.reset();
+  for (auto& e : exports_) e->Instance.reset();
+  names_.clear();
+  exports_.clear();
+  imports_.clear();
+  guids_.clear();
+  generations_.clear();
+}
+
+void TUTPackage::Load(const std::string& fileName, uint8_t game,
+                      std::vector<uint8_t>* memory) {
+  Reset();
+  game_ = game;
+  fileName_ = fileName;
+  if (memory) memory_ = std::make_shared<const std::vector<uint8_t>>(std::move(*memory));
+  if (game_ == kGameUnknown) DetectGameByExtension();
+  try {
+    OpenStream();
+    ReadTables();
+  } catch (const EInvalidUTPackage&) {
+    CloseStream();
+    throw;
+  } catch (const std::exception& e) {
+    CloseStream();
+    throw EProcessingUTPackage(ProcessingPackageMessage(fileName_, e.what()));
+  }
+  CloseStream();
+  if (game_ == kGameUnknown) DetectGameByImports();
+}
+
+void TUTPackage::OpenStream() {
+  if (streamUseCount_ == 0) stream_ = memory_ ? memory_ : ReadWholeFile(fileName_);
+  ++streamUseCount_;
+}
+
+void TUTPackage::CloseStream() {
+  if (streamUseCount_ <= 0) return;
+  if (--streamUseCount_ == 0) stream_.reset();
+}
+
+const std::vector<uint8_t>& TUTPackage::StreamBytes() const {
+  if (!stream_) throw EUTAssertion(fileName_ + ": the package stream is not open");
+  return *stream_;
+}
+
+std::vector<uint8_t> TUTPackage::ReadObjectData(int32_t offset, int32_t size,
+                                                const std::string& objectName) {
+  if (size <= 0) {
+    if (size < 0)
+      throw EProcessingUTPackage(ProcessingPackageMessage(
+          fileName_, Format("The object %s has a negative data size (%d)", {objectName, size})));
+    return {};
+  }
+  auto outside = [&](uint64_t fileSize) {
+    return EProcessingUTPackage(ProcessingPackageMessage(
+        fileName_, Format("The data of object %s (offset %d, %d bytes) lies outside the file "
+                          "(%d bytes)",
+                          {objectName, offset, size, static_cast<long long>(fileSize)})));
+  };
+  const std::vector<uint8_t>* buffer = stream_ ? stream_.get() : memory_.get();
+  if (buffer) {
+    if (offset < 0 || static_cast<uint64_t>(offset) + static_cast<uint64_t>(size) > buffer->size())
+      throw outside(buffer->size());
+    return std::vector<uint8_t>(buffer->begin() + offset, buffer->begin() + offset + size);
+  }
+  std::error_code ec;
+  uint64_t fileSize = std::filesystem::file_size(fileName_, ec);
+  std::ifstream in(fileName_, std::ios::binary);
+  if (ec || !in)
+    throw EProcessingUTPackage(ProcessingPackageMessage(
+        fileName_, Format("Cannot open file \"%s\". %s",
+                          {fileName_, ec ? ec.message() : std::string(std::strerror(errno))})));
+  if (offset < 0 || static_cast<uint64_t>(offset) + static_cast<uint64_t>(size) > fileSize)
+    throw outside(fileSize);
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  in.seekg(offset);
+  in.read(reinterpret_cast<char*>(bytes.data()), size);
+  if (in.gcount() != size) throw outside(fileSize);
+  return bytes;
+}
+
+void TUTPackage::ReadTables() {
+  const std::vector<uint8_t>& file = StreamBytes();
+  ByteReader r(file);
+  if (r.Size() < 4) throw EInvalidUTPackage(kNotAnUnrealPackage);
+  if (r.ReadUInt32() != kUTPackageSignature) throw EInvalidUTPackage(kNotAnUnrealPackage);
+  version_ = r.ReadWord();
+  licensee_ = r.ReadWord();
+  packageFlags_ = r.ReadUInt32();
+  int32_t nameCount = r.ReadInt32();
+  int32_t nameOffset = r.ReadInt32();
+  int32_t exportCount = r.ReadInt32();
+  int32_t exportOffset = r.ReadInt32();
+  int32_t importCount = r.ReadInt32();
+  int32_t importOffset = r.ReadInt32();
+  names_.clear();
+  exports_.clear();
+  imports_.clear();
+  guids_.clear();
+  generations_.clear();
+  if (packageFlags_ & kUTPackageFlagNoTables) return;
+
+  int32_t guidOffset = 0;
+  int32_t guidCount = 0;
+  if (version_ >= 68) {
+    guidOffset = static_cast<int32_t>(r.Position());
+    guidCount = 1;
+    r.Skip(16);
+    int32_t generationCount = r.ReadInt32();
+    if (generationCount < 0)
+      throw ReadError(Format("Invalid generation count %d", {generationCount}));
+    if (static_cast<uint64_t>(generationCount) > r.Remaining() / kGenerationSize)
+      throw ReadError(Format("The generation count %d does not fit in the file (%d bytes)",
+                             {generationCount, static_cast<long long>(r.Size())}));
+    generations_.reserve(static_cast<size_t>(generationCount));
+    for (int32_t i = 0; i < generationCount; ++i) {
+      TUTGeneration g;
+      g.ExportCount = r.ReadInt32();
+      g.NameCount = r.ReadInt32();
+      generations_.push_back(g);
+    }
+  } else {
+    guidCount = r.ReadInt32();
+    guidOffset = r.ReadInt32();
+  }
+
+  SeekTable(r, nameOffset, nameCount, kMinNameEntry, "name");
+  names_.reserve(static_cast<size_t>(nameCount));
+  for (int32_t i = 0; i < nameCount; ++i) {
+    TUTName n;
+    if (version_ < 64) {
+      n.Name = r.ReadCString();
+    } else {
+      uint8_t length = r.ReadByte();
+      if (length > 0) {
+        auto bytes = r.ReadSpan(length);
+        n.Name.assign(reinterpret_cast<const char*>(bytes.data()), length - 1);
+      }
+    }
+    n.Flags = r.ReadInt32();
+    names_.push_back(std::move(n));
+  }
+
+  SeekTable(r, exportOffset, exportCount, kMinExportEntry, "export");
+  exports_.reserve(static_cast<size_t>(exportCount));
+  for (int32_t i = 0; i < exportCount; ++i) {
+    auto e = std::make_unique<TUTExportTableObjectData>(this, i);
+    e->ClassRef = ReadCompactIndex(r);
+    e->SuperRef = ReadCompactIndex(r);
+    e->PackageRef = r.ReadInt32();
+    e->ObjectNameIndex = ReadCompactIndex(r);
+    e->ObjectFlags = r.ReadInt32();
+    e->SerialSize = ReadCompactIndex(r);
+    e->SerialOffset = e->SerialSize > 0 ? ReadCompactIndex(r) : 0;
+    exports_.push_back(std::move(e));
+  }
+
+  SeekTable(r, importOffset, importCount, kMinImportEntry, "import");
+  imports_.reserve(static_cast<size_t>(importCount));
+  for (int32_t i = 0; i < importCount; ++i) {
+    auto im = std::make_unique<TUTImportTableObjectData>(this);
+    im->ClassPackageIndex = ReadCompactIndex(r);
+    im->ClassNameIndex = ReadCompactIndex(r);
+    im->PackageRef = r.ReadInt32();
+    im->ObjectNameIndex = ReadCompactIndex(r);
+    imports_.push_back(std::move(im));
+  }
+
+  SeekTable(r, guidOffset, guidCount, kGuidSize, "GUID");
+  guids_.reserve(static_cast<size_t>(guidCount));
+  for (int32_t i = 0; i < guidCount; ++i) {
+    TUTGuid g;
+    r.ReadBuffer(g.data(), g.size());
+    guids_.push_back(g);
+  }
+}
+
+std::string TUTPackage::GetName(int32_t index) const {
+  return IsValidName(index) ? names_[static_cast<size_t>(index)].Name : std::string();
+}
+
+TUTExportTableObjectData* TUTPackage::GetExport(int32_t index) const {
+  if (index < 0 || index >= ExportCount()) return nullptr;
+  return exports_[static_cast<size_t>(index)].get();
+}
+
+TUTImportTableObjectData* TUTPackage::GetImport(int32_t index) const {
+  if (index < 0 || index >= ImportCount()) return nullptr;
+  return imports_[static_cast<size_t>(index)].get();
+}
+
+std::string TUTPackage::GetObjectPath(int32_t reference, int depth) const {
+  std::string result;
+  int components = 0;
+  while (depth != 0 && reference != 0) {
+    // References of a damaged file can form a cycle; no real path is this deep.
+    if (components == kMaxObjectPathDepth) return std::string();
+    if (reference < 0) {
+      const TUTImportTableObjectData* im = GetImport(-(reference + 1));
+      if (!im) return std::string();
+      result = im->GetObjectName() + "." + result;
+      reference = im->PackageRef;
+    } else {
+      const TUTExportTableObjectData* e = GetExport(reference - 1);
+      if (!e) return std::string();
+      result = e->GetObjectName() + "." + result;
+      reference = e->PackageRef;
+    }
+    --depth;
+    ++components;
+  }
+  if (!result.empty() && result.back() == '.') result.pop_back();
+  return result;
+}
+
+std::string TUTPackage::GetObjectClassName(int32_t reference) const {
+  if (reference < 0) {
+    const TUTImportTableObjectData* im = GetImport(-(reference + 1));
+    return im ? im->GetClassName() : std::string();
+  }
+  if (reference > 0) {
+    const TUTExportTableObjectData* e = GetExport(reference - 1);
+    if (!e) return std::string();
+    std::string name = e->GetClassName();
+    return name.empty() ? std::string("Class") : name;
+  }
+  return std::string();
+}
+
+std::string TUTPackage::GetObjectName(int32_t reference) const {
+  if (reference < 0) {
+    const TUTImportTableObjectData* im = GetImport(-(reference + 1));
+    return im ? im->GetObjectName() : std::string();
+  }
+  if (reference > 0) {
+    const TUTExportTableObjectData* e = GetExport(reference - 1);
+    return e ? e->GetObjectName() : std::string();
+  }
+  return std::string();
+}
+
+int32_t TUTPackage::FindExport(std::string_view objectName, std::string_view className) const {
+  for (const auto& e : exports_)
+    if (SameText(e->GetObjectName(), objectName) && SameText(e->GetClassName(), className))
+      return e->ExportIndex;
+  return -1;
+}
+
+int32_t TUTPackage::FindObject(int table, int match, int32_t startIndex,
+                               std::string_view className, std::string_view objectName,
+                               std::string_view packageName) const {
+  if (startIndex < 0) startIndex = 0;
+  switch (table) {
+    case kTableNames:
+      for (int32_t i = startIndex; i < NameCount(); ++i)
+        if (!(match & kMatchObjectName) || SameText(names_[static_cast<size_t>(i)].Name, objectName))
+          return i;
+      return -1;
+    case kTableExports:
+      for (int32_t i = startIndex; i < ExportCount(); ++i) {
+        const auto& e = *exports_[static_cast<size_t>(i)];
+        if ((match & kMatchObjectName) && !SameText(e.GetObjectName(), objectName)) continue;
+        if ((match & kMatchClassName) && !SameText(e.GetClassName(), className)) continue;
+        if ((match & kMatchPackagePath) && !SameText(e.GetPackagePath(), packageName)) continue;
+        return i;
+      }
+      return -1;
+    case kTableImports:
+      for (int32_t i = startIndex; i < ImportCount(); ++i) {
+        const auto& im = *imports_[static_cast<size_t>(i)];
+        if ((match & kMatchObjectName) && !SameText(im.GetObjectName(), objectName)) continue;
+        if ((match & kMatchClassName) && !SameText(im.GetClassName(), className)) continue;
+        if ((match & kMatchPackagePath) && !SameText(im.GetPackagePath(), packageName)) continue;
+        return i;
+      }
+      return -1;
+    default:
+      return -1;
+  }
+}
+
+bool TUTPackage::ImportsPackage(std::string_view name) const {
+  return FindObject(kTableImports, kMatchObjectName | kMatchClassName, 0, "Package", name, {}) >=
+         0;
+}
+
+void TUTPackage::DetectGameByExtension() {
+  std::string ext = LowerCase(ExtensionOf(fileName_));
+  if (ext == ".sac" || ext == ".sav")
+    game_ = kGameUndying;
+  else if (ext == ".run" || ext == ".rsa")
+    game_ = kGameRune;
+  else if (ext == ".xcm")
+    game_ = kGameXComEnforcer;
+  else if (ext == ".nrf")
+    game_ = kGameNerfArenaBlast;
+  else if (ext == ".wot")
+    game_ = kGameWheelOfTime;
+  else if (ext == ".un2")
+    game_ = kGameUnreal2;
+}
+
+void TUTPackage::DetectGameByImports() {
+  struct Candidate {
+    const char* Name;
+    uint8_t Game;
+  };
+  static const Candidate kCandidates[] = {
+      {"Enforcer", kGameXComEnforcer}, {"RuneI", kGameRune},   {"Aeons", kGameUndying},
+      {"Botpack", kGameUnrealTournament}, {"NerfI", kGameNerfArenaBlast}, {"WoT", kGameWheelOfTime},
+  };
+  std::string own = BaseNameOf(fileName_);
+  for (const Candidate& c : kCandidates) {
+    if (SameText(own, c.Name) || ImportsPackage(c.Name)) {
+      game_ = c.Game;
+      return;
+    }
+  }
+  if (packageFlags_ & kUTPackageFlagNoTables)
+    game_ = kGameUndying;
+  else if (version_ > 82)
+    game_ = kGameUnreal2;
+}
+
+}  // namespace korvane

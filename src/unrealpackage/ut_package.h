@@ -1,0 +1,247 @@
+// An open Unreal package: header, name, import and export tables, and one reader object per
+// export created on demand by the class factory.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/byte_reader.h"
+
+namespace korvane {
+
+class TUTObject;
+class TUTPackage;
+class TUTProperty;
+
+// Every error of the package library derives from this one.
+class EUTPackageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+class EInvalidUTPackage : public EUTPackageError {
+ public:
+  using EUTPackageError::EUTPackageError;
+};
+class EProcessingUTPackage : public EUTPackageError {
+ public:
+  using EUTPackageError::EUTPackageError;
+};
+class EReadingUTProperty : public EUTPackageError {
+ public:
+  using EUTPackageError::EUTPackageError;
+};
+class EUnknownUTOpcode : public EUTPackageError {
+ public:
+  using EUTPackageError::EUTPackageError;
+};
+class EInvalidUTNativeIndex : public EUTPackageError {
+ public:
+  using EUTPackageError::EUTPackageError;
+};
+// A caller broke the reading protocol (for example read data without ReadObject).
+class EUTAssertion : public EUTPackageError {
+ public:
+  using EUTPackageError::EUTPackageError;
+};
+
+inline constexpr const char* kNotAnUnrealPackage = "ERROR! This isn't an Unreal package";
+inline constexpr uint32_t kUTPackageSignature = 0x9E2A83C1;
+// Package flag: no tables are stored (Clive Barker's Undying saves).
+inline constexpr uint32_t kUTPackageFlagNoTables = 0x20;
+// Object flag: the data begins with a state frame.
+inline constexpr int32_t kUTObjectFlagHasStack = 0x02000000;
+// Files above this size are refused rather than read into memory.
+inline constexpr uint64_t kMaxUTPackageFileSize = uint64_t{1} << 30;
+// Bound on the components of an object path (references in a damaged file may cycle).
+inline constexpr int kMaxObjectPathDepth = 64;
+
+// Game codes of TUTPackage::Game.
+enum : uint8_t {
+  kGameUnknown = 0,
+  kGameUnreal = 1,
+  kGameUnrealTournament = 2,
+  kGameWheelOfTime = 3,
+  kGameKlingonHonorGuard = 4,
+  kGameRune = 5,
+  kGameUndying = 6,
+  kGameDeusEx = 7,
+  kGameXComEnforcer = 8,
+  kGameDeepSpaceNine = 9,
+  kGameNerfArenaBlast = 10,
+  kGameUnreal2 = 11,
+};
+inline constexpr int kGameCodeCount = 12;
+// Display name of a game code; "Unknown" for codes outside the table.
+const char* UTGameName(int game);
+
+struct TUTName {
+  std::string Name;
+  int32_t Flags = 0;
+};
+
+using TUTGuid = std::array<uint8_t, 16>;
+
+struct TUTGeneration {
+  int32_t ExportCount = 0;
+  int32_t NameCount = 0;
+};
+
+class TUTExportTableObjectData {
+ public:
+  TUTExportTableObjectData(TUTPackage* package, int32_t exportIndex);
+  ~TUTExportTableObjectData();
+  TUTExportTableObjectData(const TUTExportTableObjectData&) = delete;
+  TUTExportTableObjectData& operator=(const TUTExportTableObjectData&) = delete;
+
+  TUTPackage* Package;
+  int32_t SerialOffset = 0;
+  int32_t ClassRef = 0;
+  int32_t ObjectNameIndex = 0;
+  int32_t SerialSize = 0;
+  int32_t PackageRef = 0;
+  int32_t SuperRef = 0;
+  int32_t ObjectFlags = 0;
+  std::unique_ptr<TUTObject> Instance;
+  int32_t ExportIndex;
+
+  // The class object's own name; empty for a class export (ClassRef 0).
+  std::string GetClassName() const;
+  std::string GetObjectName() const;
+  // Dotted group path inside the file; empty at top level.
+  std::string GetPackagePath() const;
+  // Created by the class factory on the first call.
+  TUTObject* GetInstance();
+};
+
+class TUTImportTableObjectData {
+ public:
+  explicit TUTImportTableObjectData(TUTPackage* package) : Package(package) {}
+
+  TUTPackage* Package;
+  int32_t ObjectNameIndex = 0;
+  int32_t ClassPackageIndex = 0;
+  int32_t ClassNameIndex = 0;
+  int32_t PackageRef = 0;
+
+  std::string GetClassName() const;
+  std::string GetClassPackage() const;
+  std::string GetObjectName() const;
+  std::string GetPackagePath() const;
+};
+
+// Tables for FindObject.
+enum : int { kTableNames = 0, kTableExports = 1, kTableImports = 2 };
+// Match bits for FindObject.
+enum : int { kMatchObjectName = 1, kMatchPackagePath = 2, kMatchClassName = 4 };
+
+class TUTPackage {
+ public:
+  // An empty package; nothing is read.
+  TUTPackage();
+  // Opens fileName (game 0 = detect). Throws EInvalidUTPackage / EProcessingUTPackage.
+  explicit TUTPackage(const std::string& fileName, uint8_t game = kGameUnknown);
+  virtual ~TUTPackage();
+  TUTPackage(const TUTPackage&) = delete;
+  TUTPackage& operator=(const TUTPackage&) = delete;
+
+  // Reuses the package for another file.
+  void Open(const std::string& fileName, uint8_t game = kGameUnknown);
+  // The same over bytes already in memory; fileName is used for messages, game detection by
+  // extension and the folder of related packages.
+  void OpenMemory(const std::string& fileName, std::vector<uint8_t> bytes,
+                  uint8_t game = kGameUnknown);
+
+  // Reference-counted access to the file bytes: the first call reads the whole file into
+  // memory, the last CloseStream drops it.
+  void OpenStream();
+  void CloseStream();
+  int32_t StreamUseCount() const { return streamUseCount_; }
+  // The file's bytes; valid only while the stream is open.
+  const std::vector<uint8_t>& StreamBytes() const;
+  // size bytes of object data at offset. From the open stream when there is one; otherwise
+  // only that range is read from the file, so a single object read does not load the whole
+  // file. Throws EProcessingUTPackage when the range lies outside the file.
+  std::vector<uint8_t> ReadObjectData(int32_t offset, int32_t size,
+                                      const std::string& objectName);
+
+  const std::string& FileName() const { return fileName_; }
+  uint16_t Version() const { return version_; }
+  uint16_t Licensee() const { return licensee_; }
+  uint32_t PackageFlags() const { return packageFlags_; }
+  uint8_t Game() const { return game_; }
+
+  // Whether lookups may open other package files (in this package's folder) named by imports.
+  bool FollowImports = true;
+
+  const std::vector<TUTName>& Names() const { return names_; }
+  const std::vector<std::unique_ptr<TUTExportTableObjectData>>& Exports() const {
+    return exports_;
+  }
+  const std::vector<std::unique_ptr<TUTImportTableObjectData>>& Imports() const {
+    return imports_;
+  }
+  const std::vector<TUTGuid>& Guids() const { return guids_; }
+  const std::vector<TUTGeneration>& Generations() const { return generations_; }
+
+  int32_t NameCount() const { return static_cast<int32_t>(names_.size()); }
+  int32_t ExportCount() const { return static_cast<int32_t>(exports_.size()); }
+  int32_t ImportCount() const { return static_cast<int32_t>(imports_.size()); }
+
+  // Empty text for an index outside the table.
+  std::string GetName(int32_t index) const;
+  bool IsValidName(int32_t index) const { return index >= 0 && index < NameCount(); }
+  // None for an index outside the table.
+  TUTExportTableObjectData* GetExport(int32_t index) const;
+  TUTImportTableObjectData* GetImport(int32_t index) const;
+
+  // Dotted path of an object reference, at most depth components (-1 = unlimited). A path
+  // through an invalid index, or one longer than kMaxObjectPathDepth (a cycle), is empty.
+  std::string GetObjectPath(int32_t reference, int depth = -1) const;
+  // Class name of any object reference: an import's class name, an export's class ("Class"
+  // for a class export); empty for 0 or an invalid reference.
+  std::string GetObjectClassName(int32_t reference) const;
+  // The bare object name of any object reference; empty for 0 or an invalid reference.
+  std::string GetObjectName(int32_t reference) const;
+
+  int32_t FindExport(std::string_view objectName, std::string_view className) const;
+  int32_t FindObject(int table, int match, int32_t startIndex, std::string_view className,
+                     std::string_view objectName, std::string_view packageName) const;
+  bool ImportsPackage(std::string_view name) const;
+
+  // Reads one tagged property entry; false when it was the terminating "None".
+  bool ReadProperty(TUTProperty& property, ByteReader& stream);
+
+  virtual void DetectGameByExtension();
+  virtual void DetectGameByImports();
+
+ private:
+  void Reset();
+  void Load(const std::string& fileName, uint8_t game, std::vector<uint8_t>* memory);
+  void ReadTables();
+
+  std::string fileName_;
+  uint16_t version_ = 0;
+  uint16_t licensee_ = 0;
+  uint32_t packageFlags_ = 0;
+  uint8_t game_ = kGameUnknown;
+  std::vector<TUTName> names_;
+  std::vector<std::unique_ptr<TUTExportTableObjectData>> exports_;
+  std::vector<std::unique_ptr<TUTImportTableObjectData>> imports_;
+  std::vector<TUTGuid> guids_;
+  std::vector<TUTGeneration> generations_;
+
+  int32_t streamUseCount_ = 0;
+  std::shared_ptr<const std::vector<uint8_t>> stream_;
+  // Set for a package opened from memory: the bytes stay for the package's life.
+  std::shared_ptr<const std::vector<uint8_t>> memory_;
+};
+
+// "Exception processing package %0:s\r\n%1:s".
+std::string ProcessingPackageMessage(const std::string& fileName, const std::string& cause);
+
+}  // namespace korvane

@@ -1,0 +1,621 @@
+#include "unrealpackage/ut_properties.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include "platform/byte_reader.h"
+#include "unrealpackage/compact_index.h"
+#include "unrealpackage/ut_object.h"
+#include "unrealpackage/ut_script_objects.h"
+#include "util/format.h"
+#include "util/strings.h"
+
+namespace korvane {
+
+// ---- type names and variants
+
+std::string UTPropertyTypeName(int32_t type) {
+  static const char* const kNames[] = {"None",   "Byte",   "Int",   "Bool",   "Float", "Object",
+                                       "Name",   "String", "Class", "Array",  "Struct", "Vector",
+                                       "Rotator", "Str",   "Map",   "FixedArray"};
+  if (type >= 0 && type <= 15) return kNames[type];
+  if (type == kPropBuffer) return "Buffer";
+  return std::string();
+}
+
+namespace {
+
+[[noreturn]] void CastError(const char* from, const char* to) {
+  throw EVariantTypeCastError(
+      Format("Could not convert variant of type (%s) into type (%s)", {from, to}));
+}
+
+const char* KindName(TUTValue::Kind kind) {
+  switch (kind) {
+    case TUTValue::Kind::Empty: return "Empty";
+    case TUTValue::Kind::Integer: return "Integer";
+    case TUTValue::Kind::Boolean: return "Boolean";
+    case TUTValue::Kind::Double: return "Double";
+    case TUTValue::Kind::Text: return "String";
+    case TUTValue::Kind::Bytes: return "Array Byte";
+  }
+  return "Unknown";
+}
+
+}  // namespace
+
+int32_t TUTValue::AsInteger() const {
+  switch (GetKind()) {
+    case Kind::Empty: return 0;
+    case Kind::Integer: return std::get<int32_t>(value_);
+    // A general variant's true is -1 as an integer.
+    case Kind::Boolean: return std::get<bool>(value_) ? -1 : 0;
+    case Kind::Double: {
+      double d = std::nearbyint(std::get<double>(value_));
+      if (!(d >= -2147483648.0 && d <= 2147483647.0)) CastError("Double", "Integer");
+      return static_cast<int32_t>(d);
+    }
+    case Kind::Text: {
+      int64_t v;
+      const std::string& s = std::get<std::string>(value_);
+      if (ParseInteger(Trim(s), v) && v >= INT32_MIN && v <= INT32_MAX)
+        return static_cast<int32_t>(v);
+      double d;
+      if (ParseFloat(Trim(s), d) && std::fabs(d) < 2147483648.0)
+        return static_cast<int32_t>(std::nearbyint(d));
+      CastError("String", "Integer");
+    }
+    case Kind::Bytes: CastError("Array Byte", "Integer");
+  }
+  return 0;
+}
+
+double TUTValue::AsDouble() const {
+  switch (GetKind()) {
+    case Kind::Empty: return 0.0;
+    case Kind::Integer: return std::get<int32_t>(value_);
+    case Kind::Boolean: return std::get<bool>(value_) ? -1.0 : 0.0;
+    case Kind::Double: return std::get<double>(value_);
+    case Kind::Text: {
+      double d;
+      if (ParseFloat(Trim(std::get<std::string>(value_)), d)) return d;
+      CastError("String", "Double");
+    }
+    case Kind::Bytes: CastError("Array Byte", "Double");
+  }
+  return 0.0;
+}
+
+bool TUTValue::AsBoolean() const {
+  switch (GetKind()) {
+    case Kind::Empty: return false;
+    case Kind::Integer: return std::get<int32_t>(value_) != 0;
+    case Kind::Boolean: return std::get<bool>(value_);
+    case Kind::Double: return std::get<double>(value_) != 0.0;
+    case Kind::Text: {
+      std::string s = Trim(std::get<std::string>(value_));
+      if (SameText(s, "True")) return true;
+      if (SameText(s, "False")) return false;
+      double d;
+      if (ParseFloat(s, d)) return d != 0.0;
+      CastError("String", "Boolean");
+    }
+    case Kind::Bytes: CastError("Array Byte", "Boolean");
+  }
+  return false;
+}
+
+std::string TUTValue::AsText() const {
+  switch (GetKind()) {
+    case Kind::Empty: return std::string();
+    case Kind::Integer: return std::to_string(std::get<int32_t>(value_));
+    case Kind::Boolean: return std::get<bool>(value_) ? "True" : "False";
+    case Kind::Double: return FormatGeneral(std::get<double>(value_));
+    case Kind::Text: return std::get<std::string>(value_);
+    case Kind::Bytes: {
+      const auto& b = std::get<std::vector<uint8_t>>(value_);
+      return std::string(b.begin(), b.end());
+    }
+  }
+  (void)KindName;
+  return std::string();
+}
+
+std::vector<uint8_t> TUTValue::AsBytes() const {
+  if (GetKind() == Kind::Bytes) return std::get<std::vector<uint8_t>>(value_);
+  if (GetKind() == Kind::Text) {
+    const auto& s = std::get<std::string>(value_);
+    return std::vector<uint8_t>(s.begin(), s.end());
+  }
+  return {};
+}
+
+// ---- known arrays, built-in structs and enums
+
+bool IsKnownArrayName(std::string_view name) {
+  static const char* const kNames[] = {
+      "paths",      "visnoreachpaths", "upstreampaths", "prunedpaths", "aiprofile",
+      "multiskins", "lensaflare",      "lensflareoffset", "lensflarescale", "delay",
+      "gain",       "outevents",       "outdelays",     "objshots",    "objdesc",
+      "damageevent", "damageeventthreshold", "tags",    "events",      "opentimes",
+      "closetimes", "splats",          "internaltime"};
+  for (const char* n : kNames)
+    if (name == n) return true;
+  return false;
+}
+
+namespace {
+
+struct StructElement {
+  std::string Name;
+  int32_t Type;
+  std::string TypeName;  // struct name of a struct element, enum name of a byte element
+};
+
+const std::vector<StructElement>* BuiltInStruct(std::string_view name) {
+  static const std::vector<StructElement> kColor = {
+      {"R", kPropByte, ""}, {"G", kPropByte, ""}, {"B", kPropByte, ""}, {"A", kPropByte, ""}};
+  static const std::vector<StructElement> kVector = {
+      {"X", kPropFloat, ""}, {"Y", kPropFloat, ""}, {"Z", kPropFloat, ""}};
+  static const std::vector<StructElement> kRotator = {
+      {"Pitch", kPropInt, ""}, {"Yaw", kPropInt, ""}, {"Roll", kPropInt, ""}};
+  static const std::vector<StructElement> kPlane = {
+      {"X", kPropFloat, ""}, {"Y", kPropFloat, ""}, {"Z", kPropFloat, ""}, {"W", kPropFloat, ""}};
+  static const std::vector<StructElement> kPointRegion = {
+      {"Zone", kPropObject, "ZoneInfo"}, {"iLeaf", kPropInt, ""}, {"ZoneNumber", kPropByte, ""}};
+  static const std::vector<StructElement> kScale = {{"Scale", kPropStruct, "Vector"},
+                                                    {"SheerRate", kPropFloat, ""},
+                                                    {"SheerAxis", kPropByte, "ESheerAxis"}};
+  if (SameText(name, "color")) return &kColor;
+  if (SameText(name, "vector")) return &kVector;
+  if (SameText(name, "rotator")) return &kRotator;
+  if (SameText(name, "plane") || SameText(name, "sphere")) return &kPlane;
+  if (SameText(name, "pointregion")) return &kPointRegion;
+  if (SameText(name, "scale")) return &kScale;
+  return nullptr;
+}
+
+const std::vector<std::string>* BuiltInEnum(std::string_view name) {
+  static const std::vector<std::string> kSheerAxis = {"SHEER_None", "SHEER_XY", "SHEER_XZ",
+                                                      "SHEER_YX",   "SHEER_YZ", "SHEER_ZX",
+                                                      "SHEER_ZY"};
+  static const std::vector<std::string> kDropType = {
+      "DROP_FixedDepth",    "DROP_PhaseSpot",     "DROP_ShallowSpot",      "DROP_HalfAmpl",
+      "DROP_RandomMover",   "DROP_FixedRandomMover", "DROP_WhirlyThing",   "DROP_BigWhirly",
+      "DROP_HorizontalLine", "DROP_VerticalLine", "DROP_DiagonalLine1",    "DROP_DiagonalLine2",
+      "DROP_HorizontalOsc", "DROP_VerticalOsc",   "DROP_DiagonalOsc1",     "DROP_DiagonalOsc2",
+      "DROP_RainDrops",     "DROP_AreaClamp",     "DROP_LeakyTap",         "DROP_DrippyTap"};
+  static const std::vector<std::string> kSparkType = {
+      "SPARK_Burn",       "SPARK_Sparkle",      "SPARK_Pulse",        "SPARK_Signal",
+      "SPARK_Blaze",      "SPARK_OzHasSpoken",  "SPARK_Cone",         "SPARK_BlazeRight",
+      "SPARK_BlazeLeft",  "SPARK_Cylinder",     "SPARK_Cylinder3D",   "SPARK_Lissajous",
+      "SPARK_Jugglers",   "SPARK_Emit",         "SPARK_Fountain",     "SPARK_Flocks",
+      "SPARK_Eels",       "SPARK_Organic",      "SPARK_WanderOrganic", "SPARK_RandomCloud",
+      "SPARK_CustomCloud", "SPARK_LocalCloud",  "SPARK_Starts",       "SPARK_LineLightning",
+      "SPARK_RampLightning", "SPARK_SphereLightning", "SPARK_Wheel",  "SPARK_Gametes",
+      "SPARK_Sprinkler"};
+  if (SameText(name, "ESheerAxis")) return &kSheerAxis;
+  if (SameText(name, "EDropType")) return &kDropType;
+  if (SameText(name, "ESparkType")) return &kSparkType;
+  return nullptr;
+}
+
+int32_t ElementTypeOfPropertyClass(std::string_view className) {
+  struct Row {
+    const char* Name;
+    int32_t Type;
+  };
+  static const Row kRows[] = {
+      {"ByteProperty", kPropByte},     {"IntProperty", kPropInt},
+      {"BoolProperty", kPropBool},     {"FloatProperty", kPropFloat},
+      {"ObjectProperty", kPropObject}, {"NameProperty", kPropName},
+      {"StringProperty", kPropString}, {"ClassProperty", kPropClass},
+      {"ArrayProperty", kPropArray},   {"StructProperty", kPropStruct},
+      {"StrProperty", kPropStr},       {"MapProperty", kPropMap},
+      {"FixedArrayProperty", kPropFixedArray}};
+  for (const Row& r : kRows)
+    if (SameText(className, r.Name)) return r.Type;
+  return kPropBuffer;
+}
+
+std::string RawText(const std::vector<uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Object reference as Class'Path', or None.
+std::string ObjectText(const TUTPackage& package, int32_t reference) {
+  if (reference == 0) return "None";
+  return package.GetObjectClassName(reference) + "'" + package.GetObjectPath(reference, -1) + "'";
+}
+
+std::string NameText(const TUTPackage& package, int32_t index) {
+  if (!package.IsValidName(index))
+    throw EReadingUTProperty(Format("List index out of bounds (%d)", {index}));
+  return package.GetName(index);
+}
+
+// The real path of name in folder, ignoring case; empty when absent.
+std::string ResolveInFolderIgnoringCase(const std::filesystem::path& folder,
+                                        const std::string& name) {
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(folder / name, ec)) return (folder / name).string();
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (SameText(it->path().filename().string(), name) && it->is_regular_file(ec))
+      return it->path().string();
+  }
+  return std::string();
+}
+
+// A related package beside this one, named by the first component of a package path. A name
+// that could reach outside the folder opens nothing.
+std::unique_ptr<TUTPackage> OpenRelatedPackage(const TUTPackage& from,
+                                               const std::string& packagePath) {
+  std::string name = packagePath.substr(0, packagePath.find('.'));
+  if (name.empty() || name.find_first_of("/\\") != std::string::npos ||
+      name.find("..") != std::string::npos || name.find('\0') != std::string::npos)
+    return nullptr;
+  std::filesystem::path folder = std::filesystem::path(from.FileName()).parent_path();
+  if (folder.empty()) folder = ".";
+  std::string file = ResolveInFolderIgnoringCase(folder, name + ".u");
+  if (file.empty()) return nullptr;
+  try {
+    auto related = std::make_unique<TUTPackage>(file, from.Game());
+    related->FollowImports = from.FollowImports;
+    return related;
+  } catch (const EUTPackageError&) {
+    return nullptr;
+  }
+}
+
+class StructDecoder {
+ public:
+  explicit StructDecoder(TUTObject* owner) : owner_(owner) {}
+
+  // Text of a struct value, or false when no definition is found.
+  bool Decode(TUTPackage& package, const std::string& structName, ByteReader& r, int depth,
+              std::string& text) {
+    if (depth >= kMaxStructDepth) return false;
+    std::vector<StructElement> elements;
+    if (const auto* builtIn = BuiltInStruct(structName)) {
+      elements = *builtIn;
+    } else if (!FindDefinition(package, structName, depth, elements)) {
+      return false;
+    }
+    text = "(";
+    for (size_t i = 0; i < elements.size(); ++i) {
+      if (i > 0) text += ", ";
+      text += elements[i].Name + "=" + ElementText(package, elements[i], r, depth);
+    }
+    text += ")";
+    return true;
+  }
+
+ private:
+  std::string ElementText(TUTPackage& package, const StructElement& e, ByteReader& r,
+                          int depth) {
+    switch (e.Type) {
+      case kPropByte: {
+        uint8_t v = r.ReadByte();
+        const auto* values = BuiltInEnum(e.TypeName);
+        if (values && v < values->size()) return (*values)[v];
+        return std::to_string(v);
+      }
+      case kPropInt: return std::to_string(r.ReadInt32());
+      case kPropBool: return r.ReadByte() != 0 ? "True" : "False";
+      case kPropFloat: return FormatFixed(r.ReadFloat(), 2);
+      case kPropObject: return ObjectText(package, ReadCompactIndex(r));
+      case kPropClass: {
+        int32_t ref = ReadCompactIndex(r);
+        return ref == 0 ? std::string("None") : "Class'" + package.GetObjectPath(ref, -1) + "'";
+      }
+      case kPropName: return NameText(package, ReadCompactIndex(r));
+      case kPropString:
+      case kPropStr: {
+        std::string s = ReadSizedString(r);
+        while (!s.empty() && s.back() == '\0') s.pop_back();
+        return "\"" + s + "\"";
+      }
+      case kPropStruct: {
+        std::string nested;
+        if (!Decode(package, e.TypeName, r, depth + 1, nested))
+          throw EReadingUTProperty("Unknown struct " + e.TypeName);
+        return nested;
+      }
+      default: return std::string();
+    }
+  }
+
+  // Elements from the struct's definition in this package or, following imports, a related
+  // package in the same folder.
+  bool FindDefinition(TUTPackage& package, const std::string& structName, int depth,
+                      std::vector<StructElement>& elements) {
+    int32_t index = package.FindObject(kTableExports, kMatchObjectName | kMatchClassName, 0,
+                                       "Struct", structName, {});
+    if (index >= 0) return ReadDefinition(package, index, elements);
+    if (!package.FollowImports || depth + 1 >= kMaxStructDepth) return false;
+    std::vector<std::string> candidates;
+    int32_t im = package.FindObject(kTableImports, kMatchObjectName | kMatchClassName, 0,
+                                    "Struct", structName, {});
+    if (im >= 0) candidates.push_back(package.GetImport(im)->GetPackagePath());
+    if (owner_) {
+      int32_t cls = package.FindObject(kTableImports, kMatchObjectName | kMatchClassName, 0,
+                                       "Class", owner_->GetClassName(), {});
+      if (cls >= 0) candidates.push_back(package.GetImport(cls)->GetPackagePath());
+    }
+    for (const std::string& path : candidates) {
+      std::string key = LowerCase(path.substr(0, path.find('.')));
+      if (!visited_.insert(key).second) continue;
+      auto related = OpenRelatedPackage(package, path);
+      if (!related) continue;
+      if (FindDefinition(*related, structName, depth + 1, elements)) {
+        // Nested struct elements are decoded against the package that defines them.
+        related_.push_back(std::move(related));
+        return true;
+      }
+    }
+    return false;
+  }
+
+  bool ReadDefinition(TUTPackage& package, int32_t index, std::vector<StructElement>& elements) {
+    auto* structObject = dynamic_cast<TUTObjectClassStruct*>(package.GetExport(index)->GetInstance());
+    if (!structObject) return false;
+    bool ok = true;
+    try {
+      structObject->ReadObject(true);
+      int32_t child = structObject->ChildrenRef;
+      // A damaged chain may loop; there cannot be more children than exports.
+      for (int32_t n = 0; child > 0 && n < package.ExportCount(); ++n) {
+        TUTExportTableObjectData* e = package.GetExport(child - 1);
+        if (!e) break;
+        auto* field = dynamic_cast<TUTObjectClassField*>(e->GetInstance());
+        if (!field) break;
+        field->ReadObject(true);
+        StructElement element{e->GetObjectName(), ElementTypeOfPropertyClass(e->GetClassName()),
+                              ""};
+        if (auto* sp = dynamic_cast<TUTObjectClassStructProperty*>(field))
+          element.TypeName = package.GetObjectName(sp->StructRef);
+        child = field->Next;
+        field->ReleaseObject();
+        elements.push_back(std::move(element));
+      }
+    } catch (const std::exception&) {
+      ok = false;
+    }
+    structObject->ReleaseObject();
+    return ok;
+  }
+
+  TUTObject* owner_;
+  std::set<std::string> visited_;
+  std::vector<std::unique_ptr<TUTPackage>> related_;
+};
+
+}  // namespace
+
+// ---- TUTProperty
+
+void TUTProperty::Assign(TUTPackage* package, std::string name, std::string structName,
+                         size_t size, const uint8_t* valueBytes, int32_t type,
+                         int32_t arrayIndex) {
+  Package = package;
+  Name = std::move(name);
+  StructName = std::move(structName);
+  if (size > 0)
+    Value.assign(valueBytes, valueBytes + size);
+  else
+    Value.clear();
+  PropertyType = type;
+  ArrayIndex = arrayIndex;
+  Assigned = true;
+}
+
+TUTValue TUTProperty::GetValue() {
+  ByteReader r(Value);
+  try {
+    switch (PropertyType) {
+      case kPropNone: return TUTValue(int32_t{0});
+      case kPropByte: return TUTValue(static_cast<int32_t>(r.ReadByte()));
+      case kPropInt: return TUTValue(r.ReadInt32());
+      case kPropBool: return TUTValue(!Value.empty() && Value[0] != 0);
+      case kPropFloat: return TUTValue(static_cast<double>(r.ReadFloat()));
+      case kPropObject:
+      case kPropName:
+      case kPropClass: return TUTValue(ReadCompactIndex(r));
+      case kPropString:
+      case kPropStr: {
+        int32_t n = ReadCompactIndex(r);
+        if (n < 0) throw ReadError(kStreamReadError);
+        auto bytes = r.ReadSpan(static_cast<size_t>(n));
+        std::string s(bytes.begin(), bytes.end());
+        while (!s.empty() && s.back() == '\0') s.pop_back();
+        return TUTValue(std::move(s));
+      }
+      case kPropArray:
+      case kPropMap:
+      case kPropFixedArray:
+      case kPropBuffer: return TUTValue(RawText(Value));
+      case kPropStruct: {
+        std::string text;
+        bool decoded = false;
+        if (Package) {
+          try {
+            StructDecoder decoder(Owner);
+            decoded = decoder.Decode(*Package, StructName, r, 0, text);
+          } catch (const std::exception&) {
+            decoded = false;
+          }
+        }
+        if (decoded) return TUTValue(std::move(text));
+        PropertyType = kPropBuffer;
+        return TUTValue(RawText(Value));
+      }
+      default: return TUTValue(Value);
+    }
+  } catch (const ReadError&) {
+    throw EReadingUTProperty(Format("Exception reading property %s", {Name}));
+  }
+}
+
+std::string TUTProperty::GetDisplayText() {
+  auto hex = [](const std::vector<uint8_t>& bytes) {
+    std::string s;
+    for (uint8_t b : bytes) {
+      if (!s.empty()) s += ' ';
+      s += Format("%-2.2x", {static_cast<int>(b)});
+    }
+    return s;
+  };
+  switch (PropertyType) {
+    case kPropObject: {
+      int32_t ref = GetValue().AsInteger();
+      return Package ? ObjectText(*Package, ref) : std::to_string(ref);
+    }
+    case kPropClass: {
+      int32_t ref = GetValue().AsInteger();
+      if (!Package) return std::to_string(ref);
+      return ref == 0 ? std::string("None") : "Class'" + Package->GetObjectPath(ref, -1) + "'";
+    }
+    case kPropName: {
+      int32_t index = GetValue().AsInteger();
+      return Package && Package->IsValidName(index) ? Package->GetName(index)
+                                                    : std::to_string(index);
+    }
+    case kPropString:
+    case kPropStr: return "\"" + GetValue().AsText() + "\"";
+    case kPropFloat: return FormatGeneral(GetValue().AsDouble());
+    case kPropArray:
+    case kPropMap:
+    case kPropFixedArray:
+    case kPropBuffer: return hex(Value);
+    case kPropStruct: {
+      TUTValue v = GetValue();
+      return PropertyType == kPropStruct ? v.AsText() : hex(Value);
+    }
+    case kPropNone:
+    case kPropByte:
+    case kPropInt:
+    case kPropBool: return GetValue().AsText();
+    default: return hex(Value);
+  }
+}
+
+// ---- TUTPropertyList
+
+TUTProperty& TUTPropertyList::Add() {
+  items_.push_back(std::make_unique<TUTProperty>());
+  return *items_.back();
+}
+
+TUTProperty* TUTPropertyList::GetItem(int32_t index) const {
+  if (index < 0 || index >= Count()) return nullptr;
+  return items_[static_cast<size_t>(index)].get();
+}
+
+TUTProperty* TUTPropertyList::FindProperty(std::string_view name) const {
+  std::string key = LowerCase(name);
+  int32_t index = -1;
+  size_t bracket = key.find('[');
+  if (bracket != std::string::npos) {
+    std::string digits =
+        bracket + 1 < key.size() ? key.substr(bracket + 1, key.size() - bracket - 2) : "";
+    int parsed = 0;
+    index = ParseInteger(digits, parsed) ? parsed : 0;
+    key.resize(bracket);
+  }
+  for (const auto& p : items_)
+    if (p->ArrayIndex == index && LowerCase(p->Name) == key) return p.get();
+  return nullptr;
+}
+
+TUTValue TUTPropertyList::GetPropertyValue(std::string_view name,
+                                           const TUTValue& defaultValue) const {
+  TUTProperty* p = FindProperty(name);
+  return p ? p->GetValue() : defaultValue;
+}
+
+TUTValue TUTPropertyList::GetPropertyValueOrZero(std::string_view name) const {
+  return GetPropertyValue(name, TUTValue(int32_t{0}));
+}
+
+void TUTPropertyList::NormalizeArrayIndices() {
+  for (const auto& p : items_) {
+    if (p->ArrayIndex != -1) continue;
+    bool isArray = IsKnownArrayName(p->Name);
+    for (size_t j = 0; !isArray && j < items_.size(); ++j)
+      if (items_[j] != p && items_[j]->Name == p->Name) isArray = true;
+    if (isArray) p->ArrayIndex = 0;
+  }
+}
+
+// ---- TUTPackage::ReadProperty
+
+bool TUTPackage::ReadProperty(TUTProperty& property, ByteReader& stream) {
+  std::string nameForError = "<unknown>";
+  try {
+    int32_t nameIndex = ReadCompactIndex(stream);
+    nameForError = std::to_string(nameIndex);
+    if (!IsValidName(nameIndex)) throw ReadError("name index outside the name table");
+    const std::string& name = names_[static_cast<size_t>(nameIndex)].Name;
+    nameForError = name;
+    if (SameText(name, "None")) {
+      property.Assign(this, "None", {}, 0, nullptr, kPropNone, -1);
+      return false;
+    }
+    uint8_t info = stream.ReadByte();
+    int32_t type = info & 0x0F;
+    int sizeCode = (info >> 4) & 0x07;
+    bool arrayFlag = (info & 0x80) != 0;
+    std::string structName;
+    if (type == kPropStruct) {
+      int32_t structIndex = ReadCompactIndex(stream);
+      if (!IsValidName(structIndex)) throw ReadError("struct name outside the name table");
+      structName = names_[static_cast<size_t>(structIndex)].Name;
+    }
+    int64_t size = 0;
+    switch (sizeCode) {
+      case 0: size = 1; break;
+      case 1: size = 2; break;
+      case 2: size = 4; break;
+      case 3: size = 12; break;
+      case 4: size = 16; break;
+      case 5: size = stream.ReadByte(); break;
+      case 6: size = stream.ReadWord(); break;
+      default: size = stream.ReadInt32(); break;
+    }
+    int32_t arrayIndex = -1;
+    if (arrayFlag && type != kPropBool) {
+      uint8_t b = stream.ReadByte();
+      if (b < 0x80) {
+        arrayIndex = b;
+      } else if ((b & 0xC0) == 0x80) {
+        arrayIndex = (b & 0x7F) * 256 + stream.ReadByte();
+      } else {
+        uint8_t c = stream.ReadByte(), d = stream.ReadByte(), e = stream.ReadByte();
+        arrayIndex = ((b & 0x3F) << 24) | (c << 16) | (d << 8) | e;
+      }
+    }
+    if (type == kPropBool) {
+      uint8_t value = arrayFlag ? 1 : 0;
+      property.Assign(this, name, {}, 1, &value, kPropBool, -1);
+    } else if (type == kPropNone) {
+      // An unknown type: skip what can be skipped and keep going.
+      stream.Skip(static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(size, 0), 256)));
+      property.Assign(this, name, Format("Unknown type 0x%-2.2x", {type}), 0, nullptr,
+                      kPropBuffer, arrayIndex);
+    } else {
+      if (size < 0) throw ReadError("negative property size");
+      auto bytes = stream.ReadSpan(static_cast<size_t>(size));
+      property.Assign(this, name, std::move(structName), bytes.size(), bytes.data(), type,
+                      arrayIndex);
+    }
+    return true;
+  } catch (const std::exception&) {
+    throw EReadingUTProperty(Format("Exception reading property %s", {nameForError}));
+  }
+}
+
+}  // namespace korvane
