@@ -1,10 +1,89 @@
+// korvane-cli image info | convert | reduce.
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "cli/commands.h"
+#include "image/image_io.h"
+#include "image/quantize.h"
+#include "util/format.h"
 
 namespace korvane::cli {
 
+namespace {
+
+std::string ExtensionOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return path.substr(dot);
+}
+
+ImageFormat FormatOf(const std::string& path) { return ImageFormatForExtension(ExtensionOf(path)); }
+
+// Output pictures are checked before any work is done: a wrong name is a command-line mistake.
+void RequireWritable(const std::string& path) {
+  if (!CanWriteImageFormat(FormatOf(path)))
+    throw UsageError("the output picture must end in .bmp or .png: \"" + path + "\"");
+}
+
+int Info(const std::vector<std::string>& args) {
+  if (args.size() != 1) throw UsageError("usage: korvane-cli image info FILE");
+  const std::string& path = args[0];
+  Bitmap image = ReadImageFile(path);
+  std::printf("format: %s\n", ImageFormatName(FormatOf(path)));
+  std::printf("width: %d\n", image.Width());
+  std::printf("height: %d\n", image.Height());
+  std::printf("bits per pixel: %d\n", image.BitsPerPixel());
+  std::printf("palette: %zu\n", image.IsPaletted() ? image.Colors().size() : size_t{0});
+  return kExitOk;
+}
+
+int Convert(const std::vector<std::string>& args) {
+  if (args.size() != 2) throw UsageError("usage: korvane-cli image convert IN OUT");
+  RequireWritable(args[1]);
+  WriteImageFile(args[1], ReadImageFile(args[0]));
+  return kExitOk;
+}
+
+int Reduce(const std::vector<std::string>& args) {
+  std::vector<std::string> files;
+  int colors = 256;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    std::string value;
+    if (a == "--colors") {
+      if (i + 1 >= args.size()) throw UsageError("--colors needs a number");
+      value = args[++i];
+    } else if (a.rfind("--colors=", 0) == 0) {
+      value = a.substr(9);
+    } else if (a.size() > 1 && a[0] == '-') {
+      throw UsageError("unknown option \"" + a + "\"");
+    } else {
+      files.push_back(a);
+      continue;
+    }
+    if (!ParseInteger(value, colors) || colors < 2 || colors > 256)
+      throw UsageError("--colors must be a whole number from 2 to 256, not \"" + value + "\"");
+  }
+  if (files.size() != 2) throw UsageError("usage: korvane-cli image reduce IN OUT [--colors N]");
+  RequireWritable(files[1]);
+  Bitmap image = ReadImageFile(files[0]);
+  Palette palette = OctreePalette(image, colors);
+  WriteImageFile(files[1], ReduceFloydSteinberg(image, palette));
+  return kExitOk;
+}
+
+}  // namespace
+
 int RunImage(const std::vector<std::string>& args) {
-  (void)args;
-  throw UsageError("image commands are not available yet");
+  if (args.empty()) throw UsageError("image needs a command: info, convert or reduce");
+  const std::string& cmd = args[0];
+  std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (cmd == "info") return Info(rest);
+  if (cmd == "convert") return Convert(rest);
+  if (cmd == "reduce") return Reduce(rest);
+  throw UsageError("unknown image command \"" + cmd + "\"");
 }
 
 }  // namespace korvane::cli

@@ -1,0 +1,191 @@
+// PNG through libpng. Reading: palettized pictures stay 8-bit with their palette (1, 2 and
+// 4-bit indices widened to bytes), grey becomes 8-bit with a grey palette, the rest 24-bit
+// BGR; 16-bit samples are cut to 8 and alpha is dropped. Writing: 8-bit paletted or 24-bit RGB.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <png.h>
+
+#include "image/codecs.h"
+
+namespace korvane::codecs {
+
+namespace {
+
+struct PngState {
+  png_structp Png = nullptr;
+  png_infop Info = nullptr;
+  char Message[256] = {};
+  bool Truncated = false;
+};
+
+extern "C" void OnPngError(png_structp png, png_const_charp message) {
+  auto* state = static_cast<PngState*>(png_get_error_ptr(png));
+  std::snprintf(state->Message, sizeof state->Message, "%s", message ? message : "unknown error");
+  png_longjmp(png, 1);
+}
+
+extern "C" void OnPngWarning(png_structp, png_const_charp) {}
+
+// ---- reading ----
+
+struct PngReader : PngState {
+  std::span<const uint8_t> Bytes;
+  size_t Position = 0;
+  Bitmap Image;
+  std::vector<png_bytep> Rows;
+
+  ~PngReader() { png_destroy_read_struct(&Png, Info ? &Info : nullptr, nullptr); }
+};
+
+extern "C" void ReadPngBytes(png_structp png, png_bytep out, size_t count) {
+  auto* reader = static_cast<PngReader*>(png_get_io_ptr(png));
+  if (count > reader->Bytes.size() - reader->Position) {
+    reader->Truncated = true;
+    png_error(png, "truncated");
+  }
+  std::memcpy(out, reader->Bytes.data() + reader->Position, count);
+  reader->Position += count;
+}
+
+// Only *reader is used after a jump back here.
+bool ReadPng(PngReader* reader) {
+  png_structp png = reader->Png;
+  png_infop info = reader->Info;
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_read_fn(png, reader, ReadPngBytes);
+  png_set_user_limits(png, kMaxImageDimension, kMaxImageDimension);
+  png_read_info(png, info);
+  png_uint_32 width = 0, height = 0;
+  int bitDepth = 0, colourType = 0;
+  png_get_IHDR(png, info, &width, &height, &bitDepth, &colourType, nullptr, nullptr, nullptr);
+  CheckImageSize(width, height, "PNG");
+
+  const bool paletted = colourType == PNG_COLOR_TYPE_PALETTE;
+  const bool grey = (colourType & PNG_COLOR_MASK_COLOR) == 0;
+  if (paletted) {
+    if (bitDepth < 8) png_set_packing(png);
+  } else {
+    if (bitDepth == 16) png_set_strip_16(png);
+    if (grey && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (colourType & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(png);
+    if (!grey) png_set_bgr(png);
+  }
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+
+  const int w = static_cast<int>(width);
+  const int h = static_cast<int>(height);
+  const size_t bytesPerPixel = paletted || grey ? 1 : 3;
+  if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * bytesPerPixel)
+    png_error(png, "unexpected row layout");
+  if (paletted) {
+    png_colorp entries = nullptr;
+    int count = 0;
+    png_get_PLTE(png, info, &entries, &count);
+    Palette palette;
+    for (int i = 0; i < count && i < 256; ++i)
+      palette.push_back(Rgb{entries[i].red, entries[i].green, entries[i].blue});
+    reader->Image = MakePaletted(w, h, palette);
+  } else if (grey) {
+    reader->Image = MakePaletted(w, h, GreyPalette());
+  } else {
+    reader->Image = Bitmap(w, h, PixelFormat::Bits24);
+  }
+  reader->Rows.resize(static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y) reader->Rows[y] = reader->Image.ScanLine(y);
+  png_read_image(png, reader->Rows.data());
+  // What follows the pixels (text, time) is not needed; a file cut after them still reads.
+  return true;
+}
+
+// ---- writing ----
+
+struct PngWriter : PngState {
+  std::vector<uint8_t> Bytes;
+  std::vector<uint8_t> Row;
+
+  ~PngWriter() { png_destroy_write_struct(&Png, Info ? &Info : nullptr); }
+};
+
+extern "C" void WritePngBytes(png_structp png, png_bytep data, size_t count) {
+  auto* writer = static_cast<PngWriter*>(png_get_io_ptr(png));
+  writer->Bytes.insert(writer->Bytes.end(), data, data + count);
+}
+
+extern "C" void FlushPng(png_structp) {}
+
+bool WritePng(PngWriter* writer, const Bitmap& bitmap) {
+  png_structp png = writer->Png;
+  png_infop info = writer->Info;
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_write_fn(png, writer, WritePngBytes, FlushPng);
+  const int w = bitmap.Width();
+  const int h = bitmap.Height();
+  const bool paletted = bitmap.IsPaletted();
+  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
+               paletted ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  std::vector<png_color> entries;
+  if (paletted) {
+    // Every index used must have an entry, or readers refuse the file.
+    int used = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) used = std::max(used, static_cast<int>(bitmap.Index(x, y)) + 1);
+    size_t count = std::clamp<size_t>(std::max<size_t>(bitmap.Colors().size(), used), 1, 256);
+    entries.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+      Rgb c = i < bitmap.Colors().size() ? bitmap.Colors()[i] : Rgb{};
+      entries[i] = png_color{c.R, c.G, c.B};
+    }
+    png_set_PLTE(png, info, entries.data(), static_cast<int>(count));
+  }
+  png_write_info(png, info);
+  if (!paletted) png_set_bgr(png);
+  writer->Row.resize(static_cast<size_t>(w) * (paletted ? 1 : 3));
+  for (int y = 0; y < h; ++y) {
+    if (bitmap.Format() == PixelFormat::Bits8 || !paletted) {
+      std::memcpy(writer->Row.data(), bitmap.ScanLine(y), writer->Row.size());
+    } else {
+      for (int x = 0; x < w; ++x) writer->Row[x] = bitmap.Index(x, y);
+    }
+    png_write_row(png, writer->Row.data());
+  }
+  png_write_end(png, info);
+  return true;
+}
+
+}  // namespace
+
+Bitmap DecodePng(std::span<const uint8_t> bytes) {
+  if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) throw ImageError("Not a PNG file");
+  PngReader reader;
+  reader.Bytes = bytes;
+  reader.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, static_cast<PngState*>(&reader),
+                                      OnPngError, OnPngWarning);
+  if (!reader.Png) throw ImageError("Cannot start the PNG reader");
+  reader.Info = png_create_info_struct(reader.Png);
+  if (!reader.Info) throw ImageError("Cannot start the PNG reader");
+  if (!ReadPng(&reader)) {
+    if (reader.Truncated) throw ImageError("Truncated PNG file");
+    throw ImageError(std::string("Damaged PNG file: ") + reader.Message);
+  }
+  return std::move(reader.Image);
+}
+
+std::vector<uint8_t> EncodePng(const Bitmap& bitmap) {
+  if (bitmap.Empty()) throw ImageError("Cannot write an empty picture");
+  PngWriter writer;
+  writer.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, static_cast<PngState*>(&writer),
+                                       OnPngError, OnPngWarning);
+  if (!writer.Png) throw ImageError("Cannot start the PNG writer");
+  writer.Info = png_create_info_struct(writer.Png);
+  if (!writer.Info) throw ImageError("Cannot start the PNG writer");
+  if (!WritePng(&writer, bitmap)) throw ImageError(std::string("Cannot write PNG: ") + writer.Message);
+  return std::move(writer.Bytes);
+}
+
+}  // namespace korvane::codecs

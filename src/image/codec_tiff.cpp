@@ -1,0 +1,166 @@
+// TIFF through libtiff, read from memory: the first page. Palette and grey strips of up to 8
+// bits stay 8-bit; everything else goes through libtiff's RGBA reader to 24-bit BGR.
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <tiffio.h>
+
+#include "image/codecs.h"
+
+namespace korvane::codecs {
+
+namespace {
+
+constexpr tmsize_t kMaxLibraryAllocation = tmsize_t{256} << 20;
+
+struct TiffSource {
+  std::span<const uint8_t> Bytes;
+  uint64_t Position = 0;
+  char Message[256] = {};
+};
+
+extern "C" tmsize_t ReadTiff(thandle_t handle, void* out, tmsize_t count) {
+  auto* src = static_cast<TiffSource*>(handle);
+  if (count <= 0 || src->Position >= src->Bytes.size()) return 0;
+  uint64_t n = std::min<uint64_t>(static_cast<uint64_t>(count), src->Bytes.size() - src->Position);
+  std::memcpy(out, src->Bytes.data() + src->Position, n);
+  src->Position += n;
+  return static_cast<tmsize_t>(n);
+}
+
+extern "C" tmsize_t WriteTiff(thandle_t, void*, tmsize_t) { return -1; }
+
+extern "C" toff_t SeekTiff(thandle_t handle, toff_t offset, int whence) {
+  auto* src = static_cast<TiffSource*>(handle);
+  uint64_t base = whence == SEEK_CUR ? src->Position : whence == SEEK_END ? src->Bytes.size() : 0;
+  src->Position = base + offset;  // past the end is allowed; reads there give nothing
+  return src->Position;
+}
+
+extern "C" int CloseTiff(thandle_t) { return 0; }
+
+extern "C" toff_t SizeTiff(thandle_t handle) { return static_cast<TiffSource*>(handle)->Bytes.size(); }
+
+extern "C" int MapTiff(thandle_t, void**, toff_t*) { return 0; }
+
+extern "C" void UnmapTiff(thandle_t, void*, toff_t) {}
+
+// Keeps the first error: later ones are usually its consequences.
+extern "C" int OnTiffError(TIFF*, void* user, const char*, const char* format, va_list args) {
+  auto* src = static_cast<TiffSource*>(user);
+  if (src->Message[0] == '\0') std::vsnprintf(src->Message, sizeof src->Message, format, args);
+  return 1;
+}
+
+extern "C" int OnTiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+[[noreturn]] void Fail(const TiffSource& src) {
+  throw ImageError(std::string("Damaged TIFF file: ") +
+                   (src.Message[0] ? src.Message : "the picture cannot be read"));
+}
+
+// Palette and grey pictures stored in strips, one sample of 1, 2, 4 or 8 bits per pixel.
+Bitmap ReadIndexed(TIFF* tif, TiffSource& src, int w, int h, uint16_t bits, uint16_t photometric) {
+  Palette palette(256);
+  if (photometric == PHOTOMETRIC_PALETTE) {
+    uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+    if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue)) Fail(src);
+    const int count = 1 << bits;
+    // Some old writers store 8-bit values in the 16-bit colour map.
+    bool eightBit = true;
+    for (int i = 0; i < count; ++i)
+      if (red[i] > 255 || green[i] > 255 || blue[i] > 255) eightBit = false;
+    const int shift = eightBit ? 0 : 8;
+    for (int i = 0; i < count; ++i)
+      palette[i] = Rgb{static_cast<uint8_t>(red[i] >> shift), static_cast<uint8_t>(green[i] >> shift),
+                       static_cast<uint8_t>(blue[i] >> shift)};
+  } else {
+    palette = GreyPalette();
+  }
+  const tmsize_t lineSize = TIFFScanlineSize(tif);
+  if (lineSize <= 0 || static_cast<uint64_t>(lineSize) < (static_cast<uint64_t>(w) * bits + 7) / 8)
+    Fail(src);
+  std::vector<uint8_t> line(static_cast<size_t>(lineSize));
+  Bitmap image = MakePaletted(w, h, palette);
+  const unsigned levels = (1u << bits) - 1;
+  for (int y = 0; y < h; ++y) {
+    if (TIFFReadScanline(tif, line.data(), static_cast<uint32_t>(y), 0) < 0) Fail(src);
+    uint8_t* dst = image.ScanLine(y);
+    for (int x = 0; x < w; ++x) {
+      const uint64_t bit = static_cast<uint64_t>(x) * bits;
+      unsigned v = (line[bit / 8] >> (8 - bits - bit % 8)) & levels;
+      if (photometric != PHOTOMETRIC_PALETTE) {
+        if (photometric == PHOTOMETRIC_MINISWHITE) v = levels - v;
+        v = (v * 255 + levels / 2) / levels;  // grey levels over the whole ramp
+      }
+      dst[x] = static_cast<uint8_t>(v);
+    }
+  }
+  return image;
+}
+
+}  // namespace
+
+Bitmap DecodeTiff(std::span<const uint8_t> bytes) {
+  const bool little = bytes.size() >= 4 && bytes[0] == 'I' && bytes[1] == 'I' && bytes[3] == 0 &&
+                      (bytes[2] == 42 || bytes[2] == 43);
+  const bool big = bytes.size() >= 4 && bytes[0] == 'M' && bytes[1] == 'M' && bytes[2] == 0 &&
+                   (bytes[3] == 42 || bytes[3] == 43);
+  if (!little && !big) throw ImageError("Not a TIFF file");
+
+  TiffSource src;
+  src.Bytes = bytes;
+  std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
+                                                                       TIFFOpenOptionsFree);
+  if (!options) throw ImageError("Cannot start the TIFF reader");
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxLibraryAllocation);
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), OnTiffError, &src);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), OnTiffWarning, &src);
+  TIFF* opened = TIFFClientOpenExt("picture", "rm", &src, ReadTiff, WriteTiff, SeekTiff, CloseTiff,
+                                   SizeTiff, MapTiff, UnmapTiff, options.get());
+  if (!opened) Fail(src);
+  std::unique_ptr<TIFF, void (*)(TIFF*)> tif(opened, TIFFClose);
+
+  uint32_t width = 0, height = 0;
+  if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) ||
+      !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height))
+    Fail(src);
+  CheckImageSize(width, height, "TIFF");
+  const int w = static_cast<int>(width);
+  const int h = static_cast<int>(height);
+
+  uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISWHITE;
+  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
+  if (!TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric)) photometric = PHOTOMETRIC_MINISWHITE;
+  const bool indexedKind = photometric == PHOTOMETRIC_PALETTE || photometric == PHOTOMETRIC_MINISBLACK ||
+                           photometric == PHOTOMETRIC_MINISWHITE;
+  if (indexedKind && samples == 1 && (bits == 1 || bits == 2 || bits == 4 || bits == 8) &&
+      !TIFFIsTiled(tif.get()))
+    return ReadIndexed(tif.get(), src, w, h, bits, photometric);
+
+  char reason[1024] = {};
+  if (!TIFFRGBAImageOK(tif.get(), reason))
+    throw ImageError(std::string("Unsupported TIFF picture: ") + reason);
+  std::vector<uint32_t> raster(static_cast<size_t>(w) * h);
+  if (!TIFFReadRGBAImageOriented(tif.get(), width, height, raster.data(), ORIENTATION_TOPLEFT, 1))
+    Fail(src);
+  Bitmap image(w, h, PixelFormat::Bits24);
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* p = raster.data() + static_cast<size_t>(y) * w;
+    uint8_t* dst = image.ScanLine(y);
+    for (int x = 0; x < w; ++x) {
+      dst[3 * x] = static_cast<uint8_t>(TIFFGetB(p[x]));
+      dst[3 * x + 1] = static_cast<uint8_t>(TIFFGetG(p[x]));
+      dst[3 * x + 2] = static_cast<uint8_t>(TIFFGetR(p[x]));
+    }
+  }
+  return image;
+}
+
+}  // namespace korvane::codecs

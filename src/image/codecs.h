@@ -1,0 +1,36 @@
+// The image file codecs behind image_io.h. Each decoder takes the whole file in memory and
+// throws ImageError with a message naming the problem; none reads outside its buffer.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "image/bitmap.h"
+
+namespace korvane::codecs {
+
+Bitmap DecodeBmp(std::span<const uint8_t> bytes);
+Bitmap DecodePcx(std::span<const uint8_t> bytes);
+Bitmap DecodeTga(std::span<const uint8_t> bytes);
+Bitmap DecodePnm(std::span<const uint8_t> bytes);
+Bitmap DecodeJpeg(std::span<const uint8_t> bytes);
+Bitmap DecodePng(std::span<const uint8_t> bytes);
+Bitmap DecodeGif(std::span<const uint8_t> bytes);
+Bitmap DecodeTiff(std::span<const uint8_t> bytes);
+
+std::vector<uint8_t> EncodeBmp(const Bitmap& bitmap);
+std::vector<uint8_t> EncodePng(const Bitmap& bitmap);
+
+// Throws ImageError unless width x height is a size a Bitmap can hold; call it with the
+// header's values before allocating anything for the pixels.
+void CheckImageSize(int64_t width, int64_t height, const char* formatName);
+
+// An 8-bit bitmap of the given size whose palette is the colours given, padded with black to
+// 256 entries (entries beyond 256 are dropped).
+Bitmap MakePaletted(int width, int height, const Palette& colors);
+// The linear grey ramp 0..255, the palette grey pictures are given.
+const Palette& GreyPalette();
+
+}  // namespace korvane::codecs

@@ -1,0 +1,198 @@
+#include "image/image_io.h"
+
+#include <string>
+
+#include "image/codecs.h"
+#include "platform/byte_reader.h"
+#include "platform/files.h"
+
+namespace korvane {
+
+namespace {
+
+struct ExtensionGroup {
+  ImageFormat Format;
+  const char* Description;
+  std::vector<const char*> Extensions;
+};
+
+// In the order the picture dialog lists them.
+const std::vector<ExtensionGroup>& ExtensionGroups() {
+  static const std::vector<ExtensionGroup> groups = {
+      {ImageFormat::Bmp, "Windows bitmaps", {".bmp", ".rle", ".dib"}},
+      {ImageFormat::Jpeg, "JPEG images", {".jpg", ".jpeg", ".jpe", ".jfif"}},
+      {ImageFormat::Gif, "CompuServe GIF images", {".gif"}},
+      {ImageFormat::Tga, "Truevision Targa images", {".tga", ".win", ".vst", ".vda", ".icb"}},
+      {ImageFormat::Tiff, "TIFF images", {".tif", ".tiff", ".fax"}},
+      {ImageFormat::Pcx, "ZSoft Paintbrush images", {".pcx", ".pcc", ".scr"}},
+      {ImageFormat::Pnm, "Portable any-maps", {".ppm", ".pgm", ".pbm", ".pnm"}},
+      {ImageFormat::Png, "Portable network graphics", {".png"}},
+  };
+  return groups;
+}
+
+std::string Lower(std::string_view text) {
+  std::string s(text);
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// The extension of the file name part, dot included ("" when there is none).
+std::string ExtensionOf(const std::string& path) {
+  size_t slash = path.find_last_of("/\\");
+  size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || dot < nameStart) return {};
+  return path.substr(dot);
+}
+
+std::string UnsupportedFormat(const std::string& path) {
+  std::string ext = ExtensionOf(path);
+  if (ext.empty()) return "Unsupported picture format: the file name \"" + path + "\" has no extension";
+  return "Unsupported picture format: " + ext;
+}
+
+// Pictures are never this big; the limit keeps a mistaken path (a disk image) from being
+// read whole.
+constexpr uint64_t kMaxPictureFileBytes = uint64_t{1} << 30;
+
+}  // namespace
+
+namespace codecs {
+
+void CheckImageSize(int64_t width, int64_t height, const char* formatName) {
+  std::string size = std::to_string(width) + "x" + std::to_string(height);
+  if (width <= 0 || height <= 0)
+    throw ImageError(std::string("Invalid ") + formatName + " picture size " + size);
+  if (width > kMaxImageDimension || height > kMaxImageDimension || width * height > kMaxImagePixels)
+    throw ImageError(std::string(formatName) + " picture too large (" + size + ")");
+}
+
+Bitmap MakePaletted(int width, int height, const Palette& colors) {
+  Bitmap image(width, height, PixelFormat::Bits8);
+  for (size_t i = 0; i < colors.size() && i < 256; ++i) image.Colors()[i] = colors[i];
+  return image;
+}
+
+const Palette& GreyPalette() {
+  static const Palette grey = [] {
+    Palette p(256);
+    for (int i = 0; i < 256; ++i) {
+      uint8_t v = static_cast<uint8_t>(i);
+      p[i] = Rgb{v, v, v};
+    }
+    return p;
+  }();
+  return grey;
+}
+
+}  // namespace codecs
+
+const char* ImageFormatName(ImageFormat format) {
+  switch (format) {
+    case ImageFormat::Bmp: return "BMP";
+    case ImageFormat::Pcx: return "PCX";
+    case ImageFormat::Tga: return "TGA";
+    case ImageFormat::Pnm: return "PNM";
+    case ImageFormat::Jpeg: return "JPEG";
+    case ImageFormat::Png: return "PNG";
+    case ImageFormat::Gif: return "GIF";
+    case ImageFormat::Tiff: return "TIFF";
+    case ImageFormat::Unknown: break;
+  }
+  return "unknown";
+}
+
+ImageFormat ImageFormatForExtension(std::string_view extension) {
+  std::string ext = Lower(extension);
+  for (const auto& group : ExtensionGroups())
+    for (const char* e : group.Extensions)
+      if (ext == e) return group.Format;
+  return ImageFormat::Unknown;
+}
+
+std::vector<std::string> ReadableExtensions() {
+  std::vector<std::string> all;
+  for (const auto& group : ExtensionGroups())
+    for (const char* e : group.Extensions) all.emplace_back(e);
+  return all;
+}
+
+std::string PictureDialogFilter() {
+  auto patterns = [](const std::vector<const char*>& extensions) {
+    std::string list;
+    for (const char* e : extensions) {
+      if (!list.empty()) list += ';';
+      list += '*';
+      list += e;
+    }
+    return list;
+  };
+  std::vector<const char*> every;
+  for (const auto& group : ExtensionGroups())
+    every.insert(every.end(), group.Extensions.begin(), group.Extensions.end());
+  std::string filter = "All pictures|" + patterns(every);
+  for (const auto& group : ExtensionGroups()) {
+    std::string list = patterns(group.Extensions);
+    filter += std::string("|") + group.Description + " (" + list + ")|" + list;
+  }
+  return filter;
+}
+
+Bitmap DecodeImage(std::span<const uint8_t> bytes, ImageFormat format) {
+  try {
+    switch (format) {
+      case ImageFormat::Bmp: return codecs::DecodeBmp(bytes);
+      case ImageFormat::Pcx: return codecs::DecodePcx(bytes);
+      case ImageFormat::Tga: return codecs::DecodeTga(bytes);
+      case ImageFormat::Pnm: return codecs::DecodePnm(bytes);
+      case ImageFormat::Jpeg: return codecs::DecodeJpeg(bytes);
+      case ImageFormat::Png: return codecs::DecodePng(bytes);
+      case ImageFormat::Gif: return codecs::DecodeGif(bytes);
+      case ImageFormat::Tiff: return codecs::DecodeTiff(bytes);
+      case ImageFormat::Unknown: break;
+    }
+  } catch (const ReadError&) {
+    // Every read past the end of a file's bytes lands here.
+    throw ImageError(std::string("Truncated ") + ImageFormatName(format) + " file");
+  }
+  throw ImageError("Unsupported picture format");
+}
+
+Bitmap ReadImageFile(const std::string& path) {
+  ImageFormat format = ImageFormatForExtension(ExtensionOf(path));
+  if (format == ImageFormat::Unknown) throw ImageError(UnsupportedFormat(path));
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = files::ReadFileBytes(path, kMaxPictureFileBytes);
+  } catch (const FileError& e) {
+    throw ImageError(e.what());
+  }
+  return DecodeImage(bytes, format);
+}
+
+std::vector<uint8_t> EncodeBmp(const Bitmap& bitmap) { return codecs::EncodeBmp(bitmap); }
+
+std::vector<uint8_t> EncodePng(const Bitmap& bitmap) { return codecs::EncodePng(bitmap); }
+
+bool CanWriteImageFormat(ImageFormat format) {
+  return format == ImageFormat::Bmp || format == ImageFormat::Png;
+}
+
+void WriteImageFile(const std::string& path, const Bitmap& bitmap) {
+  ImageFormat format = ImageFormatForExtension(ExtensionOf(path));
+  if (format == ImageFormat::Unknown) throw ImageError(UnsupportedFormat(path));
+  if (!CanWriteImageFormat(format))
+    throw ImageError(std::string("Cannot write ") + ImageFormatName(format) +
+                     " pictures; save as .bmp or .png");
+  std::vector<uint8_t> bytes =
+      format == ImageFormat::Bmp ? codecs::EncodeBmp(bitmap) : codecs::EncodePng(bitmap);
+  try {
+    files::AtomicWrite(path, bytes);
+  } catch (const FileError& e) {
+    throw ImageError(e.what());
+  }
+}
+
+}  // namespace korvane
