@@ -1,0 +1,87 @@
+#include "project/texture_files.h"
+
+#include "image/image_io.h"
+#include "image/resample.h"
+#include "models/model_description.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "project/texture_tree.h"
+#include "util/format.h"
+
+namespace korvane {
+
+void ConvertForSection(Bitmap& bitmap, const TModeloPart& section) {
+  if (!section.Has(TModeloPart::Masked)) bitmap.SetFormat(PixelFormat::Bits24);
+}
+
+Bitmap LoadTextureImage(const std::string& filename, const TModeloPart& section) {
+  Bitmap bitmap = ReadImageFile(filename);
+  ConvertForSection(bitmap, section);
+  return bitmap;
+}
+
+void FitToSection(Bitmap& bitmap, const std::string& sectionName, const TModeloPart& section, Dialogs& dialogs) {
+  try {
+    ConvertForSection(bitmap, section);
+    if (section.Width <= 0 || section.Height <= 0 || bitmap.Width() <= 0 || bitmap.Height() <= 0) return;
+    if (bitmap.Width() == section.Width && bitmap.Height() == section.Height) return;
+    if (section.Has(TModeloPart::CannotResample)) {
+      dialogs.MessageBox("A texture on section \"" + sectionName + "\"" +
+                             Format(" does not have the right size (%dx%d) and its marked as No Resizable in the "
+                                    "model.",
+                                    {section.Width, section.Height}) +
+                             "\r\nPlease remove the texture, resize it and load again.",
+                         "ERROR", MsgIcon::Error);
+      return;
+    }
+    Bitmap resized;
+    try {
+      resized = ResampleLanczos3(bitmap, section.Width, section.Height);
+    } catch (const std::exception&) {
+      resized = StretchNearest(bitmap.ConvertedTo24(), section.Width, section.Height);
+    }
+    bitmap = std::move(resized);
+  } catch (const std::exception&) {
+    // The bitmap stays as far as the steps got.
+  }
+}
+
+bool TextureRefresher::RefreshTextures(ArbolTexturas& tree, Dialogs& dialogs) {
+  if (running_) return false;
+  running_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{running_};
+
+  bool changed = false;
+  for (TreeNode* node : tree.Nodes()) {
+    TObjetoTextura* texture = node->Texture();
+    if (node->Level() != 3 || !texture) continue;
+    int64_t stamp = files::ModificationStamp(texture->Filename);
+    if (stamp == texture->FileStamp) continue;
+    if (stamp == -1) {
+      dialogs.MessageBox("The texture file \"" + texture->Filename + "\" has been deleted!", "WARNING",
+                         MsgIcon::Warning);
+    } else {
+      try {
+        const TModeloPart* part = node->Parent() ? node->Parent()->Part() : nullptr;
+        Bitmap image = ReadImageFile(texture->Filename);
+        if (part) ConvertForSection(image, *part);
+        texture->Image = std::make_unique<Bitmap>(std::move(image));
+        texture->Missing = false;
+      } catch (const std::exception&) {
+        // A file caught mid-write keeps the old picture; the next change reloads it.
+      }
+    }
+    texture->FileStamp = files::ModificationStamp(texture->Filename);
+    changed = true;
+  }
+  if (changed) {
+    TreeNode* selected = tree.FirstSelected();
+    if (selected && selected->Level() == 3 && ReshowSelection) ReshowSelection();
+  }
+  return changed;
+}
+
+}  // namespace korvane

@@ -1,0 +1,40 @@
+// Texture image files: loading a texture's working bitmap, fitting a copy to the size its
+// section demands, and following files that change on disk.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "image/bitmap.h"
+
+namespace korvane {
+
+class ArbolTexturas;
+class Dialogs;
+class TModeloPart;
+
+// Unless the section is masked, the bitmap becomes 24 bits per pixel.
+void ConvertForSection(Bitmap& bitmap, const TModeloPart& section);
+// Reads the file with the reader of its extension and converts it for the section.
+// Throws ImageError / FileError when the file cannot be read.
+Bitmap LoadTextureImage(const std::string& filename, const TModeloPart& section);
+
+// Resizes to the section's size with the Lanczos3 rescale (a plain stretch if that fails);
+// a section marked as not resizable gets the wrong-size message instead and the bitmap stays.
+// Never throws.
+void FitToSection(Bitmap& bitmap, const std::string& sectionName, const TModeloPart& section, Dialogs& dialogs);
+
+// Reloads every texture whose file changed on disk; a vanished file is warned about once.
+class TextureRefresher {
+ public:
+  // Returns whether any texture's file changed. A call made while an earlier one is still
+  // showing its warning does nothing and returns false.
+  bool RefreshTextures(ArbolTexturas& tree, Dialogs& dialogs);
+  // Run after a refresh that changed something when the first selected node is a texture.
+  std::function<void()> ReshowSelection;
+
+ private:
+  bool running_ = false;
+};
+
+}  // namespace korvane

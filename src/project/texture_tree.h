@@ -1,0 +1,129 @@
+// The project: a four-level tree (project, skin, section, texture) whose captions carry the
+// skin codes and texture identifiers, kept sorted by the tree's own comparison. Section
+// nodes borrow the current model's sections; texture nodes own their texture records.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "image/bitmap.h"
+
+namespace korvane {
+
+class TModeloPart;
+
+// One texture of the project.
+struct TObjetoTextura {
+  std::string Identifier;   // team code + face key, e.g. "t_0bighead"
+  std::string Description;  // team tag + face name, e.g. "<Red Team>Big Head"
+  std::string Filename;     // absolute path of the image file
+  int64_t FileStamp = -1;   // -1: the file was found missing
+  std::unique_ptr<Bitmap> Processed;
+  std::unique_ptr<Bitmap> Image;
+  std::unique_ptr<Bitmap> Previous;
+  std::shared_ptr<const Bitmap> Wire;  // the section's, shared
+  std::unique_ptr<korvane::Palette> Palette;
+  bool Modified = false;
+  // The image file was missing when the project was loaded: kept so a save does not drop it.
+  bool Missing = false;
+};
+
+// Team vocabulary: index 0 default, 1..4 red, blue, green, gold.
+struct TeamInfo {
+  const char* Code;  // "" for default, else "t_0".."t_3"
+  const char* Tag;   // "< Default >", "<Red Team>", ...
+  bool HasSwatch;
+  Rgb Swatch;
+};
+const TeamInfo& Team(int index);
+inline constexpr int kTeamCount = 5;
+// Team index (0 default, 1..4) from the first three characters of an identifier.
+int TeamOfIdentifier(std::string_view identifier);
+// The part of a description after its first ">" (all of it without one).
+std::string FaceNameOfDescription(std::string_view description);
+// The face name with every space removed, lower-cased.
+std::string FaceKey(std::string_view faceName);
+
+// Caption pieces.
+std::string SkinCodeOfCaption(std::string_view caption);         // between the first "(" and the last char
+std::string SkinDescriptionOfCaption(std::string_view caption);  // before the first " ("
+std::string TextureIdentifierOfCaption(std::string_view caption);
+std::string TextureCaption(const TObjetoTextura& texture);       // Description + " (" + Identifier + ")"
+std::string SkinCaption(std::string_view description, std::string_view code);
+
+class TreeNode {
+ public:
+  int Level() const { return level_; }
+  const std::string& Caption() const { return caption_; }
+  TreeNode* Parent() const { return parent_; }
+  const std::vector<std::unique_ptr<TreeNode>>& Children() const { return children_; }
+  size_t ChildCount() const { return children_.size(); }
+  TreeNode* Child(size_t i) const { return children_[i].get(); }
+  int IndexInParent() const;
+
+  // Level 2: the model's section (borrowed). Level 3: the texture (owned).
+  TModeloPart* Part() const { return part_; }
+  TObjetoTextura* Texture() const { return texture_.get(); }
+
+  bool Selected = false;
+  bool Expanded = false;
+
+ private:
+  friend class ArbolTexturas;
+  int level_ = 0;
+  std::string caption_;
+  TreeNode* parent_ = nullptr;
+  std::vector<std::unique_ptr<TreeNode>> children_;
+  TModeloPart* part_ = nullptr;
+  std::unique_ptr<TObjetoTextura> texture_;
+};
+
+// The tree's order: negative, zero or positive.
+int CompareNodes(const TreeNode& a, const TreeNode& b);
+
+class ArbolTexturas {
+ public:
+  ArbolTexturas() = default;
+  ArbolTexturas(const ArbolTexturas&) = delete;
+  ArbolTexturas& operator=(const ArbolTexturas&) = delete;
+
+  TreeNode* Project() const { return root_.get(); }
+  bool Empty() const { return !root_; }
+
+  // Replaces the whole tree by one project node.
+  TreeNode* AddProject(const std::string& caption);
+  TreeNode* AddSkin(const std::string& caption);  // under the project node
+  TreeNode* AddSection(TreeNode* skin, const std::string& caption, TModeloPart* part);
+  TreeNode* AddTexture(TreeNode* section, std::unique_ptr<TObjetoTextura> texture);
+  // Re-sorts the node among its siblings.
+  void SetCaption(TreeNode* node, const std::string& caption);
+  // Releases the node, its children and their textures.
+  void Delete(TreeNode* node);
+  // Releases every texture and deletes every node.
+  void Clear();
+
+  static TreeNode* FindChildByCaption(const TreeNode* parent, std::string_view caption);
+  TreeNode* FindSkinByCode(std::string_view code) const;
+  TreeNode* FirstSelected() const;
+  void SelectOnly(TreeNode* node);
+
+  // Depth-first, parents before children, in sorted order.
+  void ForEach(const std::function<void(TreeNode&)>& visit) const;
+  std::vector<TreeNode*> Nodes() const;
+
+  // Told before and after every change of shape or captions (the window's view listens).
+  std::function<void()> OnAboutToChange;
+  std::function<void()> OnChanged;
+
+ private:
+  TreeNode* Insert(TreeNode* parent, std::unique_ptr<TreeNode> node);
+  void NotifyBefore() const;
+  void NotifyAfter() const;
+  std::unique_ptr<TreeNode> root_;
+};
+
+}  // namespace korvane

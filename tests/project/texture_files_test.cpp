@@ -1,0 +1,153 @@
+#include "project/texture_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "image/image_io.h"
+#include "models/model_description.h"
+#include "platform/files.h"
+#include "project/texture_tree.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_dir.h"
+
+namespace korvane {
+namespace {
+
+Bitmap Paletted(int w, int h) {
+  Bitmap b(w, h, PixelFormat::Bits8);
+  for (int i = 0; i < 256; ++i) b.Colors()[i] = Rgb{static_cast<uint8_t>(i), 0, static_cast<uint8_t>(255 - i)};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) b.ScanLine(y)[x] = static_cast<uint8_t>(x * 7 + y);
+  return b;
+}
+
+TModeloPart Section(int w, int h, uint32_t flags = 1) {
+  TModeloPart p;
+  p.Flags = flags;
+  p.Width = w;
+  p.Height = h;
+  return p;
+}
+
+TEST(TextureFiles, LoadConvertsExceptInMaskedSections) {
+  test::TempDir dir;
+  std::string file = dir.File("face.bmp");
+  WriteImageFile(file, Paletted(8, 4));
+  EXPECT_EQ(LoadTextureImage(file, Section(8, 4)).Format(), PixelFormat::Bits24);
+  Bitmap masked = LoadTextureImage(file, Section(8, 4, 1 | TModeloPart::Masked));
+  EXPECT_EQ(masked.Format(), PixelFormat::Bits8);
+  EXPECT_EQ(masked.Colors()[3], (Rgb{3, 0, 252}));
+  EXPECT_ANY_THROW(LoadTextureImage(dir.File("missing.bmp"), Section(8, 4)));
+}
+
+TEST(TextureFiles, FitToSectionResizesACopyOrRefuses) {
+  test::ScriptedDialogs dialogs;
+  Bitmap image = Paletted(128, 128).ConvertedTo24();
+  Bitmap copy = image;
+  FitToSection(copy, "Body", Section(256, 256), dialogs);
+  EXPECT_EQ(copy.Width(), 256);
+  EXPECT_EQ(copy.Height(), 256);
+  EXPECT_EQ(image.Width(), 128);
+  EXPECT_TRUE(dialogs.Log.empty());
+
+  Bitmap fixed = image;
+  FitToSection(fixed, "Body", Section(256, 256, 1 | TModeloPart::CannotResample), dialogs);
+  EXPECT_EQ(fixed.Width(), 128);
+  ASSERT_EQ(dialogs.Messages().size(), 1u);
+  EXPECT_EQ(dialogs.Messages()[0].Title, "ERROR");
+  EXPECT_EQ(dialogs.Messages()[0].Icon, MsgIcon::Error);
+  EXPECT_EQ(dialogs.Messages()[0].Text,
+            "A texture on section \"Body\" does not have the right size (256x256) and its marked as No Resizable "
+            "in the model.\r\nPlease remove the texture, resize it and load again.");
+
+  Bitmap same = image;
+  FitToSection(same, "Body", Section(128, 128), dialogs);
+  EXPECT_EQ(same, image);
+}
+
+struct RefreshFixture {
+  test::TempDir dir;
+  TModeloPart section = Section(4, 4);
+  ArbolTexturas tree;
+  TObjetoTextura* texture = nullptr;
+  TreeNode* node = nullptr;
+
+  RefreshFixture(const std::string& name) {
+    std::string file = dir.File(name);
+    WriteImageFile(file, Paletted(4, 4).ConvertedTo24());
+    tree.AddProject("P (x)");
+    TreeNode* skin = tree.AddSkin("S (ssss)");
+    TreeNode* sec = tree.AddSection(skin, "Body", &section);
+    auto t = std::make_unique<TObjetoTextura>();
+    t->Filename = file;
+    t->FileStamp = files::ModificationStamp(file);
+    t->Image = std::make_unique<Bitmap>(LoadTextureImage(file, section));
+    texture = t.get();
+    node = tree.AddTexture(sec, std::move(t));
+  }
+};
+
+TEST(TextureFiles, RefreshWarnsOnceAndReloadsWhenTheFileReturns) {
+  RefreshFixture f("tex.bmp");
+  test::ScriptedDialogs dialogs;
+  TextureRefresher refresher;
+  int reshown = 0;
+  refresher.ReshowSelection = [&] { ++reshown; };
+  f.tree.SelectOnly(f.node);
+  EXPECT_FALSE(refresher.RefreshTextures(f.tree, dialogs));
+
+  std::filesystem::rename(f.texture->Filename, f.dir.File("away.bmp"));
+  EXPECT_TRUE(refresher.RefreshTextures(f.tree, dialogs));
+  EXPECT_FALSE(refresher.RefreshTextures(f.tree, dialogs));
+  ASSERT_EQ(dialogs.Messages().size(), 1u);
+  EXPECT_EQ(dialogs.Messages()[0].Text, "The texture file \"" + f.texture->Filename + "\" has been deleted!");
+  EXPECT_EQ(dialogs.Messages()[0].Title, "WARNING");
+  EXPECT_EQ(f.texture->FileStamp, -1);
+
+  Bitmap changed(4, 4, PixelFormat::Bits24);
+  changed.SetPixel(0, 0, {9, 8, 7});
+  WriteImageFile(f.texture->Filename, changed);
+  EXPECT_TRUE(refresher.RefreshTextures(f.tree, dialogs));
+  EXPECT_EQ(f.texture->Image->Pixel(0, 0), (Rgb{9, 8, 7}));
+  EXPECT_EQ(reshown, 2);
+}
+
+TEST(TextureFiles, RefreshReadsEveryFormatAndIgnoresBadFiles) {
+  RefreshFixture f("tex.png");
+  test::ScriptedDialogs dialogs;
+  TextureRefresher refresher;
+  Bitmap changed(4, 4, PixelFormat::Bits24);
+  changed.SetPixel(1, 1, {1, 2, 3});
+  WriteImageFile(f.texture->Filename, changed);
+  EXPECT_TRUE(refresher.RefreshTextures(f.tree, dialogs));
+  EXPECT_EQ(f.texture->Image->Pixel(1, 1), (Rgb{1, 2, 3}));
+
+  test::WriteFileText(f.texture->Filename, "not a picture at all");
+  EXPECT_TRUE(refresher.RefreshTextures(f.tree, dialogs));
+  EXPECT_EQ(f.texture->Image->Pixel(1, 1), (Rgb{1, 2, 3}));
+  EXPECT_TRUE(dialogs.Log.empty());
+}
+
+TEST(TextureFiles, NoRefreshInsideARefresh) {
+  RefreshFixture f("tex.bmp");
+  struct Reentrant : test::ScriptedDialogs {
+    TextureRefresher* refresher = nullptr;
+    ArbolTexturas* tree = nullptr;
+    bool inner = true;
+    MsgResult MessageBox(const std::string& t, const std::string& ti, MsgIcon i, MsgButtons b) override {
+      inner = refresher->RefreshTextures(*tree, *this);
+      return test::ScriptedDialogs::MessageBox(t, ti, i, b);
+    }
+  } dialogs;
+  TextureRefresher refresher;
+  dialogs.refresher = &refresher;
+  dialogs.tree = &f.tree;
+  std::filesystem::remove(f.texture->Filename);
+  EXPECT_TRUE(refresher.RefreshTextures(f.tree, dialogs));
+  EXPECT_FALSE(dialogs.inner);
+  EXPECT_EQ(dialogs.Messages().size(), 1u);
+}
+
+}  // namespace
+}  // namespace korvane
