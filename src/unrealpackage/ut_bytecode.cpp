@@ -1,6 +1,5 @@
 #include "unrealpackage/ut_bytecode.h"
 
-#include "unrealpackage/ut_script_errors.h"
 #include "util/format.h"
 #include "util/strings.h"
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/byte_reader.h"
+#include "unrealpackage/ut_package.h"
 
 namespace korvane {
 
@@ -19,6 +20,12 @@ inline constexpr uint16_t kScriptToken4OperandVersion = 62;    // token 4 takes 
 // A hostile stream of nested tokens must not exhaust the stack; real code nests a few dozen
 // levels at most.
 inline constexpr int kMaxScriptTokenDepth = 1024;
+
+// Script code nested deeper than kMaxScriptTokenDepth.
+class EUTScriptTooDeep : public EUTPackageError {
+ public:
+  using EUTPackageError::EUTPackageError;
+};
 
 // What the walker needs from the package that holds the code.
 class ScriptCodeSource {

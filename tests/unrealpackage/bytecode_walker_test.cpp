@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "unrealpackage/ut_script_errors.h"
+#include "unrealpackage/compact_index.h"
+
 
 namespace korvane {
 namespace {
@@ -13,34 +14,13 @@ namespace {
 // Names 0-3 of the package the code comes from.
 const std::vector<std::string> kNames = {"None", "Label1", "Label2", "none"};
 
-// Compact index decoding as the package format defines it.
-int32_t DecodeIndex(ByteReader& r) {
-  uint8_t b0 = r.ReadByte();
-  uint32_t value = b0 & 0x3F;
-  if (b0 & 0x40) {
-    int shift = 6;
-    for (int i = 1; i < 5; ++i) {
-      uint8_t b = r.ReadByte();
-      if (i == 4) {
-        value |= static_cast<uint32_t>(b) << shift;
-        break;
-      }
-      value |= static_cast<uint32_t>(b & 0x7F) << shift;
-      shift += 7;
-      if (!(b & 0x80)) break;
-    }
-  }
-  int32_t v = static_cast<int32_t>(value);
-  return (b0 & 0x80) ? -v : v;
-}
-
 class TestSource : public ScriptCodeSource {
  public:
   explicit TestSource(uint16_t version) : version_(version) {}
   uint16_t ScriptVersion() const override { return version_; }
-  int32_t ReadObjectReference(ByteReader& code) override { return DecodeIndex(code); }
+  int32_t ReadObjectReference(ByteReader& code) override { return ReadCompactIndex(code); }
   std::string ReadNameReference(ByteReader& code) override {
-    int32_t i = DecodeIndex(code);
+    int32_t i = ReadCompactIndex(code);
     return i >= 0 && i < static_cast<int32_t>(kNames.size()) ? kNames[i] : std::string();
   }
 
