@@ -300,7 +300,12 @@ std::optional<std::string> ResolveInFolder(const std::string& folder, const std:
     return std::nullopt;
   }
   Directory dir(folder);
-  if (!dir.Get()) return std::nullopt;
+  if (!dir.Get()) {
+    // The folder itself may be spelled in another case.
+    std::string real = folder.empty() ? folder : ResolvePath(folder);
+    if (real == folder || !DirectoryExists(real)) return std::nullopt;
+    return ResolveInFolder(real, name);
+  }
   while (const dirent* entry = ::readdir(dir.Get())) {
     if (IsDotName(entry->d_name)) continue;
     if (SameText(entry->d_name, name)) return JoinPath(folder, entry->d_name);

@@ -33,7 +33,8 @@ void CreateDirectories(const std::string& path);
 // Regular files of a folder whose names end with suffix (ignoring case; empty = all), bare
 // names in the order the file system enumerates them.
 std::vector<std::string> ScanFolder(const std::string& folder, std::string_view suffix = {});
-// Sub-folders of a folder, bare names in enumeration order.
+// Sub-folders of a folder, bare names in enumeration order. Symbolic links to folders are
+// left out, so a recursive scan cannot run round a link loop. A missing folder gives nothing.
 std::vector<std::string> ScanSubfolders(const std::string& folder);
 
 // Whole file; throws FileError when missing or unreadable, or larger than maxBytes.
@@ -50,7 +51,8 @@ inline void AtomicWrite(const std::string& path, const std::string& text) {
 }
 
 // The real path of the entry of folder whose name equals name ignoring case (the exact name
-// first); nullopt when there is none.
+// first); nullopt when there is none. A folder that does not exist as spelled is itself
+// resolved ignoring case.
 std::optional<std::string> ResolveInFolder(const std::string& folder, const std::string& name);
 // Every component of path resolved ignoring case where the exact one is missing; the path
 // unchanged when some component cannot be found.
@@ -61,7 +63,8 @@ std::string ExtractFileName(std::string_view path);  // after the last separator
 std::string ExtractFilePath(std::string_view path);  // up to and including the last separator
 std::string ExtractFileExt(std::string_view path);   // from the last "." of the name, dot included
 std::string ChangeFileExt(std::string_view path, std::string_view ext);
-std::string IncludeTrailingSeparator(std::string_view path);  // appends "/" when missing
+// Appends "/" when missing; an empty path (the current folder) stays empty, never the root.
+std::string IncludeTrailingSeparator(std::string_view path);
 std::string ExcludeTrailingSeparator(std::string_view path);
 // "\" turned into "/" (paths read from Windows-made files).
 std::string ToNativeSeparators(std::string_view path);

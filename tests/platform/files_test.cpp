@@ -208,6 +208,9 @@ TEST(Files, CaseInsensitiveResolution) {
       << folded;
   EXPECT_EQ(files::ResolveInFolder(system, "absent.u"), std::nullopt);
   EXPECT_EQ(files::ResolveInFolder(root + "/missing", "x"), std::nullopt);
+  // A folder spelled in another case is found too.
+  EXPECT_EQ(files::ResolveInFolder(root + "/unrealtournament/system", "soldierskins.U"),
+            system + "/soldierskins.U");
 
   EXPECT_EQ(files::ResolvePath(root + "/unrealtournament/TEXTURES"),
             root + "/UnrealTournament/Textures");
