@@ -1,0 +1,102 @@
+#include "unrealpackage/compact_index.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <stdexcept>
+#include <vector>
+
+namespace korvane {
+namespace {
+
+struct DecodeCase {
+  std::vector<uint8_t> Bytes;
+  int32_t Value;
+};
+
+TEST(CompactIndex, DecodesEveryLengthAndSign) {
+  const DecodeCase cases[] = {
+      {{0x00}, 0},
+      {{0x3F}, 63},
+      {{0x40, 0x01}, 64},
+      {{0x7F, 0x7F}, 8191},
+      {{0x40, 0x80, 0x01}, 8192},
+      {{0x81}, -1},
+      {{0xC0, 0x01}, -64},
+      {{0x80}, 0},                               // negative zero
+      {{0x40, 0x00}, 0},                         // longer than needed
+      {{0x41, 0x80, 0x80, 0x00}, 1},             // longer than needed
+      {{0x7F, 0xFF, 0xFF, 0xFF, 0x0F}, INT_MAX},  // 5 bytes
+      {{0xC0, 0x80, 0x80, 0x80, 0x10}, INT_MIN},
+      // The fifth byte's top three bits are lost: 0xFF keeps only bits 27-31.
+      {{0x40, 0x80, 0x80, 0x80, 0xFF}, static_cast<int32_t>(0xF8000000u)},
+  };
+  for (const auto& c : cases) {
+    ByteReader stream(c.Bytes);
+    EXPECT_EQ(ReadCompactIndex(stream), c.Value) << testing::PrintToString(c.Bytes);
+    EXPECT_TRUE(stream.AtEnd());
+    size_t position = 0;
+    EXPECT_EQ(ReadCompactIndex(c.Bytes, position), c.Value);
+    EXPECT_EQ(position, c.Bytes.size());
+  }
+}
+
+TEST(CompactIndex, BufferFormAdvancesTheCallersPosition) {
+  const std::vector<uint8_t> bytes = {0x05, 0x40, 0x01, 0xC0, 0x01};
+  size_t position = 0;
+  EXPECT_EQ(ReadCompactIndex(bytes, position), 5);
+  EXPECT_EQ(ReadCompactIndex(bytes, position), 64);
+  EXPECT_EQ(ReadCompactIndex(bytes, position), -64);
+  EXPECT_EQ(position, 5u);
+}
+
+TEST(CompactIndex, TruncatedFormsFailWithTheStreamReadError) {
+  for (const std::vector<uint8_t>& bytes : std::vector<std::vector<uint8_t>>{
+           {}, {0x40}, {0x40, 0x80}, {0x40, 0x80, 0x80}, {0x40, 0x80, 0x80, 0x80}}) {
+    ByteReader stream(bytes);
+    EXPECT_THROW(ReadCompactIndex(stream), ReadError);
+    size_t position = 0;
+    try {
+      ReadCompactIndex(bytes, position);
+      ADD_FAILURE() << "no error";
+    } catch (const ReadError& e) {
+      EXPECT_STREQ(e.what(), "Stream read error");
+    }
+  }
+}
+
+TEST(CompactIndex, WritesTheShortestForm) {
+  const DecodeCase cases[] = {
+      {{0x00}, 0},          {{0x3F}, 63},           {{0x40, 0x01}, 64},
+      {{0x7F, 0x7F}, 8191}, {{0x40, 0x80, 0x01}, 8192}, {{0x81}, -1},
+      {{0xC0, 0x01}, -64},  {{0x7F, 0xFF, 0xFF, 0xFF, 0x0F}, INT_MAX},
+      {{0xC0, 0x80, 0x80, 0x80, 0x10}, INT_MIN},
+  };
+  for (const auto& c : cases) {
+    ByteWriter w;
+    WriteCompactIndex(w, c.Value);
+    EXPECT_EQ(w.Bytes(), c.Bytes) << c.Value;
+  }
+}
+
+TEST(CompactIndex, EveryWrittenValueReadsBack) {
+  ByteWriter w;
+  std::vector<int32_t> values;
+  for (int64_t v = INT_MIN; v <= INT_MAX; v += 65537 * 31) values.push_back(static_cast<int32_t>(v));
+  for (int32_t v = -70000; v <= 70000; ++v) values.push_back(v);
+  for (int32_t v : values) WriteCompactIndex(w, v);  // would throw on a failed self-check
+  ByteReader r(w.Bytes());
+  for (int32_t v : values) ASSERT_EQ(ReadCompactIndex(r), v);
+  EXPECT_TRUE(r.AtEnd());
+}
+
+TEST(SizedString, DropsTheTerminatorAndRefusesNegativeLengths) {
+  std::vector<uint8_t> bytes = {0x03, 'a', 'b', 0x00, 0x00, 0x81};
+  ByteReader r(bytes);
+  EXPECT_EQ(ReadSizedString(r), "ab");
+  EXPECT_EQ(ReadSizedString(r), "");
+  EXPECT_THROW(ReadSizedString(r), ReadError);
+}
+
+}  // namespace
+}  // namespace korvane
