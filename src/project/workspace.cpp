@@ -1,0 +1,64 @@
+#include "project/workspace.h"
+
+#include <utility>
+
+#include "platform/files.h"
+#include "platform/registry.h"
+#include "util/strings.h"
+
+namespace korvane {
+
+Workspace::Workspace(std::string programFolder, bool updateExtensions)
+    : UpdateExtensions(updateExtensions), programFolder_(std::move(programFolder)) {
+  DialogFolder = programFolder_;
+}
+
+void Workspace::ReadConfiguration() {
+  AppConfig config = ReadAppConfig(programFolder_);
+  LoadAnimations = config.LoadAnimations;
+  GameFolder = config.UnrealTournamentDirectory;
+  Recent = std::move(config.Recent);
+}
+
+void Workspace::SetLoadAnimations(bool value) {
+  LoadAnimations = value;
+  WriteLoadAnimations(programFolder_, value);
+}
+
+void Workspace::ResolveGameFolder(const WineRegistry& registry) {
+  const bool prefixExists = !registry.Prefix().empty() && files::DirectoryExists(registry.Prefix());
+  GameFolder = FindGameFolder(GameFolder, registry, prefixExists);
+}
+
+void Workspace::RebuildCatalogue() {
+  korvane::RebuildCatalogue(Catalogue, CurrentModel, programFolder_, UpdateExtensions);
+}
+
+std::string Workspace::CatalogueNotes() const {
+  std::string text;
+  for (const std::string& note : Catalogue.Notes) {
+    if (!text.empty()) text += '\n';
+    text += note;
+  }
+  return text;
+}
+
+std::string Workspace::Caption(bool folderIgnoringCase) const {
+  if (ProjectFile.empty()) return kProgramCaption;
+  const std::string projectFolder = files::ExcludeTrailingSeparator(files::ExtractFilePath(ProjectFile));
+  const std::string programFolder = files::ExcludeTrailingSeparator(programFolder_);
+  const bool inProgramFolder = folderIgnoringCase ? SameText(projectFolder, programFolder)
+                                                  : projectFolder == programFolder;
+  const std::string shown = inProgramFolder ? files::ExtractFileName(ProjectFile) : ProjectFile;
+  return std::string(kProgramCaption) + " - (" + CurrentModel.Name + ") " + shown;
+}
+
+void Workspace::EnterBusy() {
+  if (++BusyCount > 0 && OnBusyChanged) OnBusyChanged(true);
+}
+
+void Workspace::LeaveBusy() {
+  if (--BusyCount <= 0 && OnBusyChanged) OnBusyChanged(false);
+}
+
+}  // namespace korvane

@@ -1,0 +1,98 @@
+// What the main window owns for the whole run, without any widget: the program folder, the
+// configuration values, the recent projects, the game folder, the open project's file and
+// state, the model catalogue and the current model. Commands of the core work on it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "models/catalogue.h"
+#include "models/mesh_container.h"
+#include "models/model_description.h"
+#include "project/app_config.h"
+
+namespace korvane {
+
+class WineRegistry;
+
+inline constexpr const char* kProgramCaption = "Korvane v2.5 beta 5";
+inline constexpr const char* kVersionText = "2.5 beta 5";
+
+class Workspace {
+ public:
+  explicit Workspace(std::string programFolder, bool updateExtensions = false);
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+
+  // Absolute, without a trailing separator.
+  const std::string& ProgramFolder() const { return programFolder_; }
+  std::string ConfigFile() const { return ConfigFilePath(programFolder_); }
+
+  // "LoadAnimations", the game folder as configured, and the recent list.
+  void ReadConfiguration();
+  // Sets the value and writes it to the configuration file at once.
+  void SetLoadAnimations(bool value);
+  void WriteRecentList() const { korvane::WriteRecentList(programFolder_, Recent); }
+  // Keeps a configured folder, detects it otherwise; see FindGameFolder. Windows paths are
+  // mapped only when the Wine prefix exists.
+  void ResolveGameFolder(const WineRegistry& registry);
+
+  // The window caption: the program's alone, or with the model and the project file (its
+  // bare name when the project lies in the program folder). New project compares the
+  // folders ignoring case, load and save-as exactly.
+  std::string Caption(bool folderIgnoringCase = false) const;
+
+  // The busy lock: the window is disabled while the count is above 0.
+  void EnterBusy();
+  void LeaveBusy();
+  // Told true when the window must be disabled, false when it may be enabled again.
+  std::function<void(bool locked)> OnBusyChanged;
+
+  bool UpdateExtensions = false;
+  bool LoadAnimations = true;
+  std::string GameFolder;
+  RecentList Recent;
+
+  // Scans the model folders again; see korvane::RebuildCatalogue. Throws
+  // ModelExtensionError when the scan stops at a malformed file.
+  void RebuildCatalogue();
+  // What the last rebuild skipped, as one text for the user; empty when nothing was.
+  std::string CatalogueNotes() const;
+
+  // The installed models, and a copy of the entry the open project uses (empty until a
+  // project is open).
+  ModelCatalogue Catalogue;
+  TModelo CurrentModel;
+  // The preview's mesh, built from CurrentModel's game mesh.
+  std::unique_ptr<TObjeto3D> PreviewMesh;
+
+  std::string ProjectFile;
+  bool ProjectModified = false;
+  bool PreviewMeshLoaded = false;
+  // Set by the first new project or load; the project commands stay enabled from then on.
+  bool ProjectCommandsEnabled = false;
+  int BusyCount = 0;
+
+  // The folder the project and picture dialogs open in, and the picture dialog's filter.
+  std::string DialogFolder;
+  std::string PictureFilter = "Bitmaps (*.bmp)|*.bmp";
+  std::string PictureDefaultExt = "bmp";
+
+ private:
+  std::string programFolder_;
+};
+
+// Enters the busy lock for a scope.
+class BusyLock {
+ public:
+  explicit BusyLock(Workspace& workspace) : workspace_(workspace) { workspace_.EnterBusy(); }
+  ~BusyLock() { workspace_.LeaveBusy(); }
+  BusyLock(const BusyLock&) = delete;
+  BusyLock& operator=(const BusyLock&) = delete;
+
+ private:
+  Workspace& workspace_;
+};
+
+}  // namespace korvane
