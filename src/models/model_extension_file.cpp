@@ -136,6 +136,14 @@ void ReadCurrentSections(const IniFile& ini, const std::vector<std::string>& sec
                                     "] was skipped, section numbers go from 0 to 15.");
       continue;
     }
+    if (model.IndexOfSection(static_cast<int>(number)) >= 0) {
+      // Textures are filed by section number; two sections with one number would share them.
+      if (options.Warnings)
+        options.Warnings->push_back("Model extension \"" + knownPath + "\": section [" + section +
+                                    "] was skipped, an earlier section has the number " +
+                                    std::to_string(number) + ".");
+      continue;
+    }
     uint32_t flags = static_cast<uint32_t>(number);
     std::string team = ini.ReadString(section, "Team");
     if (!team.empty()) flags |= TModeloPart::AllowsTeam;
