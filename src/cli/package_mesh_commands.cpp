@@ -1,20 +1,220 @@
-// The mesh and texture subcommands of "korvane-cli package"; placeholders until the mesh and
-// texture readers provide them.
+// "korvane-cli package mesh FILE OBJECT" and "korvane-cli package textures FILE DIR".
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cli/commands.h"
+#include "image/image_io.h"
+#include "unrealpackage/ut_class_factory.h"
+#include "unrealpackage/ut_mesh_objects.h"
+#include "unrealpackage/ut_package.h"
+#include "unrealpackage/ut_texture_objects.h"
+#include "util/strings.h"
 
 namespace korvane::cli {
 
+namespace {
+
+// Package messages may carry the original "\r\n" line breaks.
+std::string OneMessage(std::string text) {
+  for (size_t p; (p = text.find("\r\n")) != std::string::npos;) text.replace(p, 2, "\n");
+  return text;
+}
+
+void PrintError(const std::string& text) {
+  std::fprintf(stderr, "korvane-cli: %s\n", OneMessage(text).c_str());
+}
+
+// Shortest text that reads back as the same float, "." always.
+std::string FloatText(float value) {
+  char buffer[32];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+std::string ExportPath(const TUTExportTableObjectData& entry) {
+  std::string group = entry.GetPackagePath();
+  return group.empty() ? entry.GetObjectName() : group + "." + entry.GetObjectName();
+}
+
+bool IsMeshClass(const std::string& className) {
+  for (const char* name : {"mesh", "lodmesh", "skeletalmesh", "vertmesh"})
+    if (SameText(className, name)) return true;
+  return false;
+}
+
+// The export named by its object name or its dotted path in the file; meshes first.
+int32_t FindMeshExport(const TUTPackage& package, const std::string& object, bool& otherClass) {
+  otherClass = false;
+  int32_t fallback = -1;
+  for (int32_t i = 0; i < package.ExportCount(); ++i) {
+    const TUTExportTableObjectData& entry = *package.GetExport(i);
+    if (!SameText(entry.GetObjectName(), object) && !SameText(ExportPath(entry), object)) continue;
+    if (IsMeshClass(entry.GetClassName())) return i;
+    if (fallback < 0) fallback = i;
+  }
+  otherClass = fallback >= 0;
+  return fallback;
+}
+
+void PrintMesh(const TUTPackage& package, const TUTObjectClassMesh& mesh,
+               const std::string& className) {
+  auto* lod = dynamic_cast<const TUTObjectClassLodMesh*>(&mesh);
+  auto* skeletal = dynamic_cast<const TUTObjectClassSkeletalMesh*>(&mesh);
+  std::printf("class %s\n", className.c_str());
+  std::printf("vertices %d\n", mesh.VertexCount());
+  std::printf("frame_vertices %d\n", mesh.FrameVertexCount);
+  std::printf("frames %d\n", mesh.GetFrameCount());
+  std::printf("special_vertices %d\n", lod ? lod->SpecialVertexCount : 0);
+  std::printf("points %d\n", skeletal ? skeletal->PointCount() : 0);
+  std::printf("triangles %d\n", mesh.TriangleCount());
+  std::printf("faces %d\n", lod ? lod->FaceCount() : 0);
+  std::printf("wedges %d\n", lod ? lod->WedgeCount() : 0);
+  std::printf("materials %d\n", lod ? lod->MaterialCount() : 0);
+  std::printf("textures %d\n", mesh.TextureCount());
+  for (int32_t i = 0; i < mesh.TextureCount(); ++i) {
+    const int32_t ref = mesh.GetTexture(i);
+    const std::string path = ref == 0 ? "None" : package.GetObjectPath(ref);
+    std::printf("texture %d %s\n", i, path.empty() ? "?" : path.c_str());
+  }
+  std::printf("sequences %d\n", mesh.AnimSequenceCount());
+  for (int32_t i = 0; i < mesh.AnimSequenceCount(); ++i) {
+    const TUT_Struct_AnimSeq seq = mesh.GetAnimSequence(i);
+    std::string name = package.GetName(seq.Name);
+    std::printf("sequence %s %d %d %s\n", name.empty() ? "?" : name.c_str(), seq.StartFrame,
+                seq.NumFrames, FloatText(seq.Rate).c_str());
+  }
+}
+
+// A package name (code page 1252) as one safe UTF-8 file name component: path separators
+// and control characters become "_", so no name can reach outside the chosen folder.
+std::string FileNameFromObjectPath(const std::string& path) {
+  static const char16_t kHigh[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  std::string out;
+  for (unsigned char c : path) {
+    if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') {
+      out += '_';
+      continue;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    const char32_t u = c < 0xA0 ? kHigh[c - 0x80] : c;
+    if (u < 0xA0) {  // the five undefined bytes stay C1 controls: not in a file name
+      out += '_';
+    } else if (u < 0x800) {
+      out += static_cast<char>(0xC0 | (u >> 6));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (u >> 12));
+      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 int RunPackageMesh(const std::vector<std::string>& args) {
-  (void)args;
-  throw UsageError("package mesh is not available yet");
+  if (args.size() != 2) throw UsageError("package mesh needs FILE and OBJECT");
+  const std::string& file = args[0];
+  const std::string& object = args[1];
+  RegisterReaderClasses();
+  try {
+    TUTPackage package(file);
+    bool otherClass = false;
+    const int32_t index = FindMeshExport(package, object, otherClass);
+    if (index < 0) {
+      PrintError(file + ": no export named \"" + object + "\"");
+      return kExitFailure;
+    }
+    TUTExportTableObjectData& entry = *package.GetExport(index);
+    const std::string className = entry.GetClassName();
+    auto* mesh = dynamic_cast<TUTObjectClassMesh*>(entry.GetInstance());
+    if (otherClass || !mesh) {
+      PrintError(file + ": \"" + ExportPath(entry) + "\" is a " +
+                 (className.empty() ? std::string("Class") : className) +
+                 (IsMeshClass(className) ? " without vertex data" : ", not a mesh"));
+      return kExitFailure;
+    }
+    try {
+      mesh->ReadObject(true);
+    } catch (...) {
+      mesh->ReleaseObject();
+      throw;
+    }
+    PrintMesh(package, *mesh, className);
+    mesh->ReleaseObject();
+    return kExitOk;
+  } catch (const std::exception& e) {
+    PrintError(file + ": " + object + ": " + e.what());
+    return kExitFailure;
+  }
 }
 
 int RunPackageTextures(const std::vector<std::string>& args) {
-  (void)args;
-  throw UsageError("package textures is not available yet");
+  if (args.size() != 2) throw UsageError("package textures needs FILE and DIR");
+  const std::string& file = args[0];
+  const std::filesystem::path dir(args[1]);
+  RegisterReaderClasses();
+  int result = kExitOk;
+  try {
+    TUTPackage package(file);
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (!std::filesystem::is_directory(dir)) {
+      PrintError("cannot create the folder " + dir.string() + (ec ? ": " + ec.message() : ""));
+      return kExitFailure;
+    }
+    std::set<std::string> written;
+    package.OpenStream();
+    for (int32_t i = 0; i < package.ExportCount(); ++i) {
+      TUTExportTableObjectData& entry = *package.GetExport(i);
+      auto* texture = dynamic_cast<TUTObjectClassTexture*>(entry.GetInstance());
+      if (!texture) continue;
+      const std::string path = ExportPath(entry);
+      try {
+        texture->ReadObject(true);
+        const UTMipLevel* level = texture->MipCount() > 0 ? texture->GetMipLevel(0) : nullptr;
+        if (!level) {
+          PrintError(path + ": skipped, the texture holds no mip levels");
+        } else if (!level->Decoded) {
+          PrintError(path + ": skipped, " +
+                     (level->DataSize == 0
+                          ? std::string("its first mip level holds no pixels")
+                          : "pixel format " + std::to_string(level->Format) + " is not decoded"));
+        } else {
+          const std::string name = FileNameFromObjectPath(path) + ".png";
+          if (!written.insert(name).second) {
+            PrintError(path + ": skipped, " + name + " was already written for another texture");
+            result = kExitFailure;
+          } else {
+            WriteImageFile((dir / name).string(), *texture->GetMip(0));
+            std::printf("%s %dx%d %s\n", name.c_str(), level->Width, level->Height,
+                        UTTextureFormatName(level->Format));
+          }
+        }
+      } catch (const std::exception& e) {
+        PrintError(path + ": " + e.what());
+        result = kExitFailure;
+      }
+      texture->ReleaseObject();
+    }
+    package.CloseStream();
+  } catch (const std::exception& e) {
+    PrintError(file + ": " + e.what());
+    return kExitFailure;
+  }
+  return result;
 }
 
 }  // namespace korvane::cli

@@ -4,7 +4,9 @@ namespace korvane {
 
 namespace {
 
-float Wrap(float v) { return v > 128.0f ? v - 256.0f : v; }
+float Wrap(float v) {
+  return v > 128.0f ? v - 256.0f : v;
+}
 
 }  // namespace
 

@@ -93,8 +93,8 @@ inline constexpr int kWideVertexBytes = 8;
 inline constexpr int kPackedVertexBytes = 4;
 
 // Version thresholds of mesh data.
-inline constexpr uint16_t kMeshSkipOffsetVersion = 62;     // skip offsets and sphere W from here
-inline constexpr uint16_t kMeshOneTextureLodVersion = 65;  // exactly one LOD float
+inline constexpr uint16_t kMeshSkipOffsetVersion = 62;      // skip offsets and sphere W from here
+inline constexpr uint16_t kMeshOneTextureLodVersion = 65;   // exactly one LOD float
 inline constexpr uint16_t kMeshTextureLodListVersion = 66;  // a counted list from here
 
 }  // namespace korvane

@@ -42,7 +42,9 @@ UTMeshSphere ReadSphere(ByteReader& r, uint16_t version) {
   return s;
 }
 
-uint64_t SphereBytes(uint16_t version) { return version >= kMeshSkipOffsetVersion ? 16 : 12; }
+uint64_t SphereBytes(uint16_t version) {
+  return version >= kMeshSkipOffsetVersion ? 16 : 12;
+}
 
 template <typename T>
 const T& Element(const std::vector<T>& items, int32_t index, const char* what) {
@@ -58,7 +60,9 @@ void Drop(std::vector<T>& items) {
   std::vector<T>().swap(items);
 }
 
-int32_t Count(size_t size) { return static_cast<int32_t>(size); }
+int32_t Count(size_t size) {
+  return static_cast<int32_t>(size);
+}
 
 // Counted list of 16-bit words held as int32.
 void ReadWords(ByteReader& r, int32_t count, std::vector<int32_t>& out) {
@@ -134,10 +138,11 @@ void TUTObjectClassMesh::ReadVertices() {
     end = static_cast<int64_t>(Reader.ReadInt32()) - static_cast<int64_t>(SerialOffset);
   const int32_t count = ReadCompactIndex(Reader);
   if (count < 0) throw ReadError(kStreamReadError);
-  VertexForm = ChooseVertexForm(Package()->Game(), count, end,
-                                static_cast<int64_t>(Reader.Position()));
+  VertexForm =
+      ChooseVertexForm(Package()->Game(), count, end, static_cast<int64_t>(Reader.Position()));
   const bool wide = VertexForm == UTVertexForm::Wide8;
-  Reader.RequireElements(static_cast<uint64_t>(count), wide ? kWideVertexBytes : kPackedVertexBytes);
+  Reader.RequireElements(static_cast<uint64_t>(count),
+                         wide ? kWideVertexBytes : kPackedVertexBytes);
   Vertices.resize(static_cast<size_t>(count));
   for (auto& v : Vertices) {
     if (wide) {
@@ -439,6 +444,8 @@ const UTMeshBone& TUTObjectClassSkeletalMesh::GetBone(int32_t index) const {
 }
 
 // RegisterReaderClasses already maps every mesh class name to these readers; nothing to add.
-void RegisterMeshReaderClasses(TUTClassFactory& factory) { (void)factory; }
+void RegisterMeshReaderClasses(TUTClassFactory& factory) {
+  (void)factory;
+}
 
 }  // namespace korvane

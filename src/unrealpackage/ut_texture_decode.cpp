@@ -9,8 +9,12 @@ namespace korvane {
 
 namespace {
 
-int BlockColumns(int width) { return std::max(1, width / kTextureBlockSize); }
-int BlockRows(int height) { return std::max(1, height / kTextureBlockSize); }
+int BlockColumns(int width) {
+  return std::max(1, width / kTextureBlockSize);
+}
+int BlockRows(int height) {
+  return std::max(1, height / kTextureBlockSize);
+}
 
 void CheckDimensions(int width, int height) {
   if (width < 0 || height < 0 || width > kMaxImageDimension || height > kMaxImageDimension ||
@@ -61,8 +65,9 @@ void DecodeBlocks(Bitmap& bitmap, const uint8_t* src, uint8_t format) {
                         static_cast<uint8_t>((a.G + 2 * b.G) / 3),
                         static_cast<uint8_t>((a.B + 2 * b.B) / 3)};
       } else {
-        colors[2] = Rgb{static_cast<uint8_t>((a.R + b.R) >> 1), static_cast<uint8_t>((a.G + b.G) >> 1),
-                        static_cast<uint8_t>((a.B + b.B) >> 1)};
+        colors[2] =
+            Rgb{static_cast<uint8_t>((a.R + b.R) >> 1), static_cast<uint8_t>((a.G + b.G) >> 1),
+                static_cast<uint8_t>((a.B + b.B) >> 1)};
         colors[3] = Rgb{};
       }
       for (int py = 0; py < kTextureBlockSize; ++py) {
@@ -88,25 +93,32 @@ void DecodeBlocks(Bitmap& bitmap, const uint8_t* src, uint8_t format) {
 }  // namespace
 
 Rgb ExpandRgb565(uint16_t color) {
-  return Rgb{static_cast<uint8_t>((color & 0xF800) >> 8), static_cast<uint8_t>((color & 0x07E0) >> 3),
+  return Rgb{static_cast<uint8_t>((color & 0xF800) >> 8),
+             static_cast<uint8_t>((color & 0x07E0) >> 3),
              static_cast<uint8_t>((color & 0x001F) << 3)};
 }
 
 int64_t TexturePixelBytes(uint8_t format, int width, int height) {
   const int64_t pixels = static_cast<int64_t>(width) * height;
   switch (static_cast<UTTextureFormat>(format)) {
-    case UTTextureFormat::P8: return pixels;
-    case UTTextureFormat::Rgba7: return pixels * 4;
-    case UTTextureFormat::Rgb16: return pixels * 6;
-    case UTTextureFormat::Rgb8: return pixels * 3;
-    case UTTextureFormat::Rgba8: return pixels * 4;
+    case UTTextureFormat::P8:
+      return pixels;
+    case UTTextureFormat::Rgba7:
+      return pixels * 4;
+    case UTTextureFormat::Rgb16:
+      return pixels * 6;
+    case UTTextureFormat::Rgb8:
+      return pixels * 3;
+    case UTTextureFormat::Rgba8:
+      return pixels * 4;
     case UTTextureFormat::Dxt1:
       return int64_t{BlockColumns(width)} * BlockRows(height) * kDxtColorBlockBytes;
     case UTTextureFormat::Dxt3:
     case UTTextureFormat::Dxt5:
       return int64_t{BlockColumns(width)} * BlockRows(height) *
              (kDxtAlphaBlockBytes + kDxtColorBlockBytes);
-    default: return -1;
+    default:
+      return -1;
   }
 }
 

@@ -22,12 +22,21 @@ inline constexpr uint8_t kLastKnownTextureFormat = 8;
 
 // Whether the reader turns levels of this format code into pixels (others are skipped).
 constexpr bool IsDecodedTextureFormat(uint8_t format) {
-  return format <= kLastKnownTextureFormat && format != static_cast<uint8_t>(UTTextureFormat::NoData);
+  return format <= kLastKnownTextureFormat &&
+         format != static_cast<uint8_t>(UTTextureFormat::NoData);
 }
 constexpr bool IsBlockTextureFormat(uint8_t format) {
   return format == static_cast<uint8_t>(UTTextureFormat::Dxt1) ||
          format == static_cast<uint8_t>(UTTextureFormat::Dxt3) ||
          format == static_cast<uint8_t>(UTTextureFormat::Dxt5);
+}
+
+// "P8", "RGBA7", "RGB16", "DXT1", "RGB8", "RGBA8", "NODATA", "DXT3", "DXT5"; "UNKNOWN" for
+// any other code.
+constexpr const char* UTTextureFormatName(int32_t format) {
+  constexpr const char* kNames[] = {"P8",    "RGBA7",  "RGB16", "DXT1", "RGB8",
+                                    "RGBA8", "NODATA", "DXT3",  "DXT5"};
+  return format >= 0 && format <= kLastKnownTextureFormat ? kNames[format] : "UNKNOWN";
 }
 
 // Block formats cover the picture in 4x4 blocks.

@@ -43,7 +43,8 @@ void TUTObjectClassPalette::InterpretData() {
   Reader.RequireElements(static_cast<uint64_t>(count), kPaletteEntryBytes);
   Colors = Reader.ReadBytes(static_cast<size_t>(count) * kPaletteEntryBytes);
   ColorCount = count;
-  if (Package()->Version() > kPaletteTrailerAboveVersion && Package()->Game() == kPaletteTrailerGame)
+  if (Package()->Version() > kPaletteTrailerAboveVersion &&
+      Package()->Game() == kPaletteTrailerGame)
     Reader.ReadInt32();
 }
 
@@ -90,7 +91,8 @@ void TUTObjectClassTexture::FreeData() {
 const Palette* TUTObjectClassTexture::LevelPalette() {
   if (!paletteRead_) {
     paletteRead_ = true;
-    TUTExportTableObjectData* entry = PaletteRef > 0 ? Package()->GetExport(PaletteRef - 1) : nullptr;
+    TUTExportTableObjectData* entry =
+        PaletteRef > 0 ? Package()->GetExport(PaletteRef - 1) : nullptr;
     // Anything but a Palette export (the texture itself included) leaves the default palette.
     auto* palette = entry ? dynamic_cast<TUTObjectClassPalette*>(entry->GetInstance()) : nullptr;
     if (palette) {
@@ -149,7 +151,8 @@ void TUTObjectClassTexture::ReadMipLevels(int32_t format, std::vector<Bitmap>& b
           code == static_cast<uint8_t>(UTTextureFormat::P8) ? LevelPalette() : nullptr;
       bitmap = DecodeTexturePixels(
           code, level.Width, level.Height,
-          std::span<const uint8_t>(Reader.Data() + start, static_cast<size_t>(end - start)), palette);
+          std::span<const uint8_t>(Reader.Data() + start, static_cast<size_t>(end - start)),
+          palette);
       level.Decoded = true;
     }
     bitmaps.push_back(std::move(bitmap));
@@ -226,6 +229,8 @@ void TUTObjectClassFireTexture::InterpretData() {
 }
 
 // RegisterReaderClasses already maps every texture class name to these readers; nothing to add.
-void RegisterTextureReaderClasses(TUTClassFactory& factory) { (void)factory; }
+void RegisterTextureReaderClasses(TUTClassFactory& factory) {
+  (void)factory;
+}
 
 }  // namespace korvane

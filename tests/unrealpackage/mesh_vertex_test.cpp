@@ -11,8 +11,8 @@ TEST(MeshVertex, PackedForm) {
     UTMeshVector want;
   } cases[] = {
       {0, {0, 0, 0}},
-      {0x400, {128, 0, 0}},              // exactly 128 stays positive
-      {0x401, {-127.875f, 0, 0}},        // above 128 wraps
+      {0x400, {128, 0, 0}},        // exactly 128 stays positive
+      {0x401, {-127.875f, 0, 0}},  // above 128 wraps
       {0x7FF, {-0.125f, 0, 0}},
       {0x001, {0.125f, 0, 0}},
       {0x400u << 11, {0, 128, 0}},
