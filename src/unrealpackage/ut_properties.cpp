@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <set>
 
 #include "platform/byte_reader.h"
+#include "platform/files.h"
 #include "unrealpackage/compact_index.h"
 #include "unrealpackage/ut_object.h"
 #include "unrealpackage/ut_script_objects.h"
@@ -153,6 +153,7 @@ struct StructElement {
   std::string Name;
   int32_t Type;
   std::string TypeName;  // struct name of a struct element, enum name of a byte element
+  std::vector<std::string> EnumValues;  // value names of a byte element's enum, when known
 };
 
 const std::vector<StructElement>* BuiltInStruct(std::string_view name) {
@@ -237,19 +238,6 @@ std::string NameText(const TUTPackage& package, int32_t index) {
   return package.GetName(index);
 }
 
-// The real path of name in folder, ignoring case; empty when absent.
-std::string ResolveInFolderIgnoringCase(const std::filesystem::path& folder,
-                                        const std::string& name) {
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(folder / name, ec)) return (folder / name).string();
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    if (SameText(it->path().filename().string(), name) && it->is_regular_file(ec))
-      return it->path().string();
-  }
-  return std::string();
-}
-
 // A related package beside this one, named by the first component of a package path. A name
 // that could reach outside the folder opens nothing.
 std::unique_ptr<TUTPackage> OpenRelatedPackage(const TUTPackage& from,
@@ -258,12 +246,12 @@ std::unique_ptr<TUTPackage> OpenRelatedPackage(const TUTPackage& from,
   if (name.empty() || name.find_first_of("/\\") != std::string::npos ||
       name.find("..") != std::string::npos || name.find('\0') != std::string::npos)
     return nullptr;
-  std::filesystem::path folder = std::filesystem::path(from.FileName()).parent_path();
+  std::string folder = files::ExtractFilePath(from.FileName());
   if (folder.empty()) folder = ".";
-  std::string file = ResolveInFolderIgnoringCase(folder, name + ".u");
-  if (file.empty()) return nullptr;
+  std::optional<std::string> file = files::ResolveInFolder(folder, name + ".u");
+  if (!file || !files::FileExists(*file)) return nullptr;
   try {
-    auto related = std::make_unique<TUTPackage>(file, from.Game());
+    auto related = std::make_unique<TUTPackage>(*file, from.Game());
     related->FollowImports = from.FollowImports;
     return related;
   } catch (const EUTPackageError&) {
@@ -300,6 +288,7 @@ class StructDecoder {
     switch (e.Type) {
       case kPropByte: {
         uint8_t v = r.ReadByte();
+        if (v < e.EnumValues.size()) return e.EnumValues[v];
         const auto* values = BuiltInEnum(e.TypeName);
         if (values && v < values->size()) return (*values)[v];
         return std::to_string(v);
@@ -375,9 +364,11 @@ class StructDecoder {
         if (!field) break;
         field->ReadObject(true);
         StructElement element{e->GetObjectName(), ElementTypeOfPropertyClass(e->GetClassName()),
-                              ""};
+                              "", {}};
         if (auto* sp = dynamic_cast<TUTObjectClassStructProperty*>(field))
           element.TypeName = package.GetObjectName(sp->StructRef);
+        if (auto* bp = dynamic_cast<TUTObjectClassByteProperty*>(field))
+          element.EnumValues = EnumValues(package, bp->EnumRef);
         child = field->Next;
         field->ReleaseObject();
         elements.push_back(std::move(element));
@@ -387,6 +378,23 @@ class StructDecoder {
     }
     structObject->ReleaseObject();
     return ok;
+  }
+
+  // Value names of an enum defined in this package; none for an import (the text is then
+  // the decimal value).
+  static std::vector<std::string> EnumValues(TUTPackage& package, int32_t enumRef) {
+    TUTExportTableObjectData* e = enumRef > 0 ? package.GetExport(enumRef - 1) : nullptr;
+    auto* enumObject = e ? dynamic_cast<TUTObjectClassEnum*>(e->GetInstance()) : nullptr;
+    if (!enumObject) return {};
+    std::vector<std::string> values;
+    try {
+      enumObject->ReadObject(true);
+      values = enumObject->ValueNames;
+    } catch (const std::exception&) {
+      values.clear();
+    }
+    enumObject->ReleaseObject();
+    return values;
   }
 
   TUTObject* owner_;

@@ -1,0 +1,135 @@
+// Struct values decoded through the struct's definition, in the same package or in a related
+// package beside it, and the limits on which files that may open.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/package/package_builder.h"
+#include "support/temp_dir.h"
+#include "unrealpackage/ut_class_factory.h"
+#include "unrealpackage/ut_object.h"
+#include "unrealpackage/ut_package.h"
+
+namespace korvane {
+namespace {
+
+using test::CompactIndexBytes;
+using test::Concat;
+using test::Int32Bytes;
+using test::PackageBuilder;
+using test::PropertyListWriter;
+
+std::vector<uint8_t> Word(uint16_t v) { return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}; }
+
+// Script object data: an empty property list, then the Field part.
+std::vector<uint8_t> FieldPart(int32_t next) {
+  return Concat({CompactIndexBytes(0), CompactIndexBytes(0), CompactIndexBytes(next)});
+}
+
+std::vector<uint8_t> PropertyData(int32_t next, std::vector<uint8_t> extra = {}) {
+  return Concat({FieldPart(next), Word(1), Word(4), Int32Bytes(0), CompactIndexBytes(0), extra});
+}
+
+// Defines struct "Pair" { int Count; float Scale; byte Mode (enum EMode) } in b.
+void DefinePair(PackageBuilder& b) {
+  int32_t structClass = b.ImportClass("Struct", "Core");
+  int32_t enumClass = b.ImportClass("Enum", "Core");
+  int32_t pair = b.AddExport(structClass, "Pair");
+  int32_t mode = b.AddExport(enumClass, "EMode",
+                             Concat({FieldPart(0), CompactIndexBytes(2),
+                                     CompactIndexBytes(b.Name("MODE_A")),
+                                     CompactIndexBytes(b.Name("MODE_B"))}));
+  int32_t count = b.AddExport(b.ImportClass("IntProperty", "Core"), "Count", {}, pair);
+  int32_t scale = b.AddExport(b.ImportClass("FloatProperty", "Core"), "Scale", {}, pair);
+  int32_t modeField = b.AddExport(b.ImportClass("ByteProperty", "Core"), "Mode", {}, pair);
+  b.SetExportData(count, PropertyData(scale));
+  b.SetExportData(scale, PropertyData(modeField));
+  b.SetExportData(modeField, PropertyData(0, CompactIndexBytes(mode)));
+  b.SetExportData(pair, Concat({FieldPart(0), CompactIndexBytes(0), CompactIndexBytes(count),
+                                CompactIndexBytes(b.Name("Pair")), Int32Bytes(0), Int32Bytes(0),
+                                Int32Bytes(0)}));
+}
+
+const std::vector<uint8_t> kPairValue = Concat({Int32Bytes(5), test::FloatBytes({1.5f}), {1}});
+const char* const kPairText = "(Count=5, Scale=1.50, Mode=MODE_B)";
+
+// "Thing" of class Holder (from libName) with a Pair property; the struct's own import is
+// added when importStruct is set.
+PackageBuilder MainPackage(const std::string& libName, bool importStruct) {
+  PackageBuilder b(69);
+  int32_t lib = b.ImportPackage(libName);
+  if (importStruct) b.AddImport("Core", "Struct", "Pair", lib);
+  int32_t holder = b.AddImport("Core", "Class", "Holder", lib);
+  PropertyListWriter props(b);
+  props.Struct("Where", "Pair", kPairValue).End();
+  b.AddExport(holder, "Thing", props.Take());
+  return b;
+}
+
+class StructDefinitions : public ::testing::Test {
+ protected:
+  void SetUp() override { RegisterReaderClasses(); }
+
+  // The Where property of Thing in the package at path.
+  std::pair<std::string, int32_t> Where(const std::string& path, bool followImports = true) {
+    TUTPackage p(path);
+    p.FollowImports = followImports;
+    TUTObject* thing = p.GetExport(p.FindExport("Thing", "Holder"))->GetInstance();
+    thing->ReadObject(true);
+    TUTProperty* where = thing->GetProperties().FindProperty("Where");
+    std::string text = where->GetValue().AsText();
+    return {text, where->PropertyType};
+  }
+
+  test::TempDir dir_;
+};
+
+TEST_F(StructDefinitions, DefinedInTheSamePackage) {
+  PackageBuilder b = MainPackage("Lib", false);
+  DefinePair(b);
+  b.WriteTo(dir_.File("Main.u"));
+  EXPECT_EQ(Where(dir_.File("Main.u")), std::make_pair(std::string(kPairText), int32_t{kPropStruct}));
+}
+
+TEST_F(StructDefinitions, FoundInARelatedPackageIgnoringCase) {
+  PackageBuilder lib(69);
+  DefinePair(lib);
+  lib.WriteTo(dir_.File("LIB.U"));
+  for (bool importStruct : {true, false}) {  // through the struct's import, or the owner's class
+    SCOPED_TRACE(importStruct);
+    MainPackage("Lib", importStruct).WriteTo(dir_.File("Main.u"));
+    EXPECT_EQ(Where(dir_.File("Main.u")).first, kPairText);
+    // Without FollowImports no other file is opened.
+    auto raw = Where(dir_.File("Main.u"), false);
+    EXPECT_EQ(raw.first, std::string(kPairValue.begin(), kPairValue.end()));
+    EXPECT_EQ(raw.second, kPropBuffer);
+  }
+}
+
+TEST_F(StructDefinitions, ImportNamesCannotReachOutsideTheFolder) {
+  std::filesystem::create_directory(dir_.Path() / "pkgs");
+  PackageBuilder lib(69);
+  DefinePair(lib);
+  lib.WriteTo(dir_.File("Lib.u"));  // one folder up from Main.u
+  for (const char* name : {"../Lib", "..", "/tmp/Lib", "sub\\Lib"}) {
+    SCOPED_TRACE(name);
+    std::string main = dir_.File("pkgs/Main.u");
+    MainPackage(name, true).WriteTo(main);
+    auto raw = Where(main);
+    EXPECT_EQ(raw.first, std::string(kPairValue.begin(), kPairValue.end()));
+    EXPECT_EQ(raw.second, kPropBuffer);
+  }
+}
+
+TEST_F(StructDefinitions, PackagesThatImportEachOtherDoNotLoop) {
+  // A imports the struct from B, B imports it from A: neither defines it.
+  for (const char* self : {"A", "B"}) {
+    PackageBuilder b = MainPackage(self[0] == 'A' ? "B" : "A", true);
+    b.WriteTo(dir_.File(std::string(self) + ".u"));
+  }
+  auto raw = Where(dir_.File("A.u"));
+  EXPECT_EQ(raw.second, kPropBuffer);
+}
+
+}  // namespace
+}  // namespace korvane
