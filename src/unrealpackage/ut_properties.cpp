@@ -153,7 +153,7 @@ struct StructElement {
   std::string Name;
   int32_t Type;
   std::string TypeName;  // struct name of a struct element, enum name of a byte element
-  std::vector<std::string> EnumValues;  // value names of a byte element's enum, when known
+  std::vector<std::string> EnumValues = {};  // value names of a byte element's enum, when known
 };
 
 const std::vector<StructElement>* BuiltInStruct(std::string_view name) {
