@@ -61,32 +61,46 @@ int32_t FindMeshExport(const TUTPackage& package, const std::string& object, boo
   return fallback;
 }
 
+std::string Field(const std::string& text) {
+  return text.empty() ? std::string("-") : text;
+}
+
+void Line(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+}
+
+void Count(const char* key, int32_t value) {
+  Line(std::string(key) + ": " + std::to_string(value));
+}
+
+// The counts as "Key: value" lines, then one tab-separated record per texture slot and per
+// animation sequence.
 void PrintMesh(const TUTPackage& package, const TUTObjectClassMesh& mesh,
                const std::string& className) {
   auto* lod = dynamic_cast<const TUTObjectClassLodMesh*>(&mesh);
   auto* skeletal = dynamic_cast<const TUTObjectClassSkeletalMesh*>(&mesh);
-  std::printf("class %s\n", className.c_str());
-  std::printf("vertices %d\n", mesh.VertexCount());
-  std::printf("frame_vertices %d\n", mesh.FrameVertexCount);
-  std::printf("frames %d\n", mesh.GetFrameCount());
-  std::printf("special_vertices %d\n", lod ? lod->SpecialVertexCount : 0);
-  std::printf("points %d\n", skeletal ? skeletal->PointCount() : 0);
-  std::printf("triangles %d\n", mesh.TriangleCount());
-  std::printf("faces %d\n", lod ? lod->FaceCount() : 0);
-  std::printf("wedges %d\n", lod ? lod->WedgeCount() : 0);
-  std::printf("materials %d\n", lod ? lod->MaterialCount() : 0);
-  std::printf("textures %d\n", mesh.TextureCount());
+  Line("Class: " + className);
+  Count("Vertices", mesh.VertexCount());
+  Count("FrameVertices", mesh.FrameVertexCount);
+  Count("Frames", mesh.GetFrameCount());
+  Count("SpecialVertices", lod ? lod->SpecialVertexCount : 0);
+  Count("Points", skeletal ? skeletal->PointCount() : 0);
+  Count("Triangles", mesh.TriangleCount());
+  Count("Faces", lod ? lod->FaceCount() : 0);
+  Count("Wedges", lod ? lod->WedgeCount() : 0);
+  Count("Materials", lod ? lod->MaterialCount() : 0);
+  Count("Textures", mesh.TextureCount());
+  Count("Sequences", mesh.AnimSequenceCount());
   for (int32_t i = 0; i < mesh.TextureCount(); ++i) {
     const int32_t ref = mesh.GetTexture(i);
-    const std::string path = ref == 0 ? "None" : package.GetObjectPath(ref);
-    std::printf("texture %d %s\n", i, path.empty() ? "?" : path.c_str());
+    Line("Texture\t" + std::to_string(i) + "\t" +
+         (ref == 0 ? std::string("None") : Field(package.GetObjectPath(ref))));
   }
-  std::printf("sequences %d\n", mesh.AnimSequenceCount());
   for (int32_t i = 0; i < mesh.AnimSequenceCount(); ++i) {
     const TUT_Struct_AnimSeq seq = mesh.GetAnimSequence(i);
-    std::string name = package.GetName(seq.Name);
-    std::printf("sequence %s %d %d %s\n", name.empty() ? "?" : name.c_str(), seq.StartFrame,
-                seq.NumFrames, FloatText(seq.Rate).c_str());
+    Line("Sequence\t" + Field(package.GetName(seq.Name)) + "\t" + std::to_string(seq.StartFrame) +
+         "\t" + std::to_string(seq.NumFrames) + "\t" + FloatText(seq.Rate));
   }
 }
 
@@ -134,7 +148,7 @@ int RunPackageMesh(const std::vector<std::string>& args) {
     bool otherClass = false;
     const int32_t index = FindMeshExport(package, object, otherClass);
     if (index < 0) {
-      PrintError(file + ": no export named \"" + object + "\"");
+      PrintError(file + " has no export named \"" + object + "\"");
       return kExitFailure;
     }
     TUTExportTableObjectData& entry = *package.GetExport(index);
@@ -199,8 +213,8 @@ int RunPackageTextures(const std::vector<std::string>& args) {
             result = kExitFailure;
           } else {
             WriteImageFile((dir / name).string(), *texture->GetMip(0));
-            std::printf("%s %dx%d %s\n", name.c_str(), level->Width, level->Height,
-                        UTTextureFormatName(level->Format));
+            Line(name + "\t" + std::to_string(level->Width) + "x" + std::to_string(level->Height) +
+                 "\t" + UTTextureFormatName(level->Format));
           }
         }
       } catch (const std::exception& e) {

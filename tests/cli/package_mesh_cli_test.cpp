@@ -1,0 +1,273 @@
+// korvane-cli package mesh and package textures, run as a user runs them.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "image/image_io.h"
+#include "support/package/package_builder.h"
+#include "support/temp_dir.h"
+#include "unrealpackage/compact_index.h"
+
+namespace korvane {
+namespace {
+
+using test::PackageBuilder;
+using test::PropertyListWriter;
+using test::TempDir;
+
+struct CliRun {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+CliRun Cli(const TempDir& dir, const std::vector<std::string>& args) {
+  std::string command = Quote(KORVANE_CLI_PATH);
+  for (const auto& a : args) command += " " + Quote(a);
+  command += " >" + Quote(dir.File("stdout.txt")) + " 2>" + Quote(dir.File("stderr.txt"));
+  CliRun r;
+  int status = std::system(command.c_str());
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = test::ReadFileText(dir.File("stdout.txt"));
+  r.err = test::ReadFileText(dir.File("stderr.txt"));
+  return r;
+}
+
+// A version-69 classic Mesh: 4 packed vertices in 2 frames, 1 triangle, two texture slots
+// and two sequences.
+std::vector<uint8_t> MeshData(PackageBuilder& b, int32_t textureRef, int32_t serialOffset) {
+  ByteWriter w;
+  w.WriteBytes(PropertyListWriter(b).End().Bytes());
+  for (int i = 0; i < 6; ++i) w.WriteFloat(0);  // bounding box
+  w.WriteByte(1);
+  for (int i = 0; i < 4; ++i) w.WriteFloat(0);  // bounding sphere
+  const size_t skip = w.Size();
+  w.WriteInt32(0);
+  WriteCompactIndex(w, 4);
+  for (uint32_t v = 0; v < 4; ++v) w.WriteUInt32(v * 8);
+  w.PatchInt32(skip, serialOffset + static_cast<int32_t>(w.Size()));
+  w.WriteInt32(0);
+  WriteCompactIndex(w, 1);  // triangles
+  for (int i = 0; i < 3; ++i) w.WriteWord(static_cast<uint16_t>(i));
+  for (int i = 0; i < 6; ++i) w.WriteByte(0);
+  w.WriteInt32(0);
+  w.WriteInt32(1);
+  WriteCompactIndex(w, 2);  // sequences
+  const struct {
+    const char* name;
+    int32_t first, count;
+    float rate;
+  } seqs[] = {{"Still", 0, 1, 1.0f}, {"Wave", 1, 1, 15.5f}};
+  for (const auto& s : seqs) {
+    WriteCompactIndex(w, b.Name(s.name));
+    WriteCompactIndex(w, b.Name("None"));
+    w.WriteInt32(s.first);
+    w.WriteInt32(s.count);
+    WriteCompactIndex(w, 0);
+    w.WriteFloat(s.rate);
+  }
+  w.WriteInt32(0);
+  WriteCompactIndex(w, 0);  // connections
+  for (int i = 0; i < 6; ++i) w.WriteFloat(0);
+  w.WriteByte(1);
+  for (int i = 0; i < 4; ++i) w.WriteFloat(0);
+  w.WriteInt32(0);
+  WriteCompactIndex(w, 0);  // vertex links
+  WriteCompactIndex(w, 2);  // texture slots
+  WriteCompactIndex(w, 0);
+  WriteCompactIndex(w, textureRef);
+  WriteCompactIndex(w, 0);  // frame boxes
+  WriteCompactIndex(w, 0);  // frame spheres
+  w.WriteInt32(2);          // frame vertices
+  w.WriteInt32(2);          // frames
+  for (int i = 0; i < 2 + 3 + 3 + 3 + 2; ++i) w.WriteInt32(0);
+  WriteCompactIndex(w, 0);  // texture LODs
+  return w.Take();
+}
+
+std::vector<uint8_t> PaletteData(PackageBuilder& b) {
+  ByteWriter w;
+  w.WriteBytes(PropertyListWriter(b).End().Bytes());
+  WriteCompactIndex(w, 256);
+  for (int i = 0; i < 256; ++i) {
+    w.WriteByte(static_cast<uint8_t>(i));
+    w.WriteByte(0);
+    w.WriteByte(static_cast<uint8_t>(255 - i));
+    w.WriteByte(255);
+  }
+  return w.Take();
+}
+
+// Texture data: properties, then one level of width x height with the given pixels.
+std::vector<uint8_t> TextureData(const std::vector<uint8_t>& props, int32_t width, int32_t height,
+                                 const std::vector<uint8_t>& pixels, int32_t serialOffset) {
+  ByteWriter w;
+  w.WriteBytes(props);
+  w.WriteByte(1);
+  const size_t end = w.Size();
+  w.WriteInt32(0);
+  WriteCompactIndex(w, static_cast<int32_t>(pixels.size()));
+  w.WriteBytes(pixels);
+  w.PatchInt32(end, serialOffset + static_cast<int32_t>(w.Size()));
+  w.WriteInt32(width);
+  w.WriteInt32(height);
+  w.WriteByte(0);
+  w.WriteByte(0);
+  return w.Take();
+}
+
+class PackageMeshCli : public ::testing::Test {
+ protected:
+  // Skins (group), Skins.Pal, Skins.Body (P8 4x2), Skins.Shiny (DXT1 4x4), Odd/..Name (P8 with
+  // separators in its name), Fire (no pixel data), Model (Mesh), Broken (pixels cut short).
+  std::string BuildPackage(bool withBroken) {
+    PackageBuilder b(69);
+    const int32_t group = b.AddExport(b.ImportClass("Package", "Core"), "Skins");
+    const int32_t palette = b.AddExport(b.ImportClass("Palette"), "Pal", PaletteData(b), group);
+    const int32_t texture = b.ImportClass("Texture");
+    auto addTexture = [&](const std::string& name, int32_t package, uint8_t format, int32_t w,
+                          int32_t h, std::vector<uint8_t> pixels) {
+      PropertyListWriter p(b);
+      if (format != 0) p.Byte("Format", format);
+      p.Object("Palette", palette).End();
+      std::vector<uint8_t> props = p.Take();
+      int32_t ref = b.AddExport(texture, name, {}, package);
+      b.SetExportDataGenerator(
+          ref, [=](int32_t offset) { return TextureData(props, w, h, pixels, offset); });
+      return ref;
+    };
+    const int32_t body = addTexture("Body", group, 0, 4, 2, {0, 1, 2, 3, 252, 253, 254, 255});
+    addTexture("Shiny", group, 3, 4, 4, {0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0});
+    addTexture("Odd/..Name", 0, 0, 1, 1, {7});
+    addTexture("Fire", 0, 0, 8, 8, {});
+    b.Name("Still");  // the names must be in the table before the data is laid out
+    b.Name("Wave");
+    const int32_t mesh = b.AddExport(b.ImportClass("Mesh"), "Model");
+    b.SetExportDataGenerator(mesh,
+                             [&b, body](int32_t offset) { return MeshData(b, body, offset); });
+    if (withBroken) {
+      PropertyListWriter p(b);
+      p.End();
+      std::vector<uint8_t> props = p.Take();
+      int32_t ref = b.AddExport(texture, "Broken");
+      b.SetExportDataGenerator(ref, [=](int32_t offset) {
+        auto data = TextureData(props, 8, 8, std::vector<uint8_t>(64, 1), offset);
+        data.resize(data.size() - 40);
+        return data;
+      });
+    }
+    const std::string file = dir_.File(withBroken ? "broken.utx" : "skins.utx");
+    b.WriteTo(file);
+    return file;
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(PackageMeshCli, MeshCountsAndSequences) {
+  const std::string file = BuildPackage(false);
+  const std::string expected =
+      "Class: Mesh\n"
+      "Vertices: 4\n"
+      "FrameVertices: 2\n"
+      "Frames: 2\n"
+      "SpecialVertices: 0\n"
+      "Points: 0\n"
+      "Triangles: 1\n"
+      "Faces: 0\n"
+      "Wedges: 0\n"
+      "Materials: 0\n"
+      "Textures: 2\n"
+      "Sequences: 2\n"
+      "Texture\t0\tNone\n"
+      "Texture\t1\tSkins.Body\n"
+      "Sequence\tStill\t0\t1\t1\n"
+      "Sequence\tWave\t1\t1\t15.5\n";
+  for (const char* name : {"Model", "model"}) {
+    CliRun r = Cli(dir_, {"package", "mesh", file, name});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST_F(PackageMeshCli, MeshErrors) {
+  const std::string file = BuildPackage(false);
+  test::WriteFileText(dir_.File("text.u"), "hello");
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string err;
+  } cases[] = {
+      {{"package", "mesh", file, "Nothing"},
+       1,
+       "korvane-cli: " + file + " has no export named \"Nothing\"\n"},
+      {{"package", "mesh", file, "Skins.Body"},
+       1,
+       "korvane-cli: " + file + ": \"Skins.Body\" is a Texture, not a mesh\n"},
+      {{"package", "mesh", dir_.File("text.u"), "Model"},
+       1,
+       "korvane-cli: " + dir_.File("text.u") + ": Model: ERROR! This isn't an Unreal package\n"},
+      {{"package", "mesh", file}, 2, {}},
+  };
+  for (const auto& c : cases) {
+    CliRun r = Cli(dir_, c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.args.back();
+    EXPECT_EQ(r.out, "");
+    if (c.exitCode == 2) {
+      EXPECT_NE(r.err.find("package mesh needs FILE and OBJECT"), std::string::npos);
+    } else {
+      EXPECT_EQ(r.err, c.err);
+    }
+  }
+}
+
+TEST_F(PackageMeshCli, TexturesWritesFirstMipsAsPng) {
+  const std::string file = BuildPackage(false);
+  const std::string out = dir_.File("out/new");  // created when missing
+  CliRun r = Cli(dir_, {"package", "textures", file, out});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Skins.Body.png\t4x2\tP8\n"
+            "Skins.Shiny.png\t4x4\tDXT1\n"
+            "Odd_..Name.png\t1x1\tP8\n");
+  EXPECT_EQ(r.err, "korvane-cli: Fire: skipped, its first mip level holds no pixels\n");
+
+  Bitmap body = ReadImageFile(out + "/Skins.Body.png");
+  ASSERT_EQ(body.Width(), 4);
+  ASSERT_EQ(body.Height(), 2);
+  EXPECT_EQ(body.Pixel(1, 0), (Rgb{1, 0, 254}));  // the palette object's colours
+  EXPECT_EQ(body.Pixel(3, 1), (Rgb{255, 0, 0}));
+  Bitmap shiny = ReadImageFile(out + "/Skins.Shiny.png");
+  EXPECT_EQ(shiny.Pixel(0, 0), (Rgb{0xF8, 0, 0}));
+  // The separator in the object name never leaves the chosen folder.
+  EXPECT_TRUE(std::filesystem::exists(out + "/Odd_..Name.png"));
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(out)) files.push_back(e.path().string());
+  EXPECT_EQ(files.size(), 3u);
+}
+
+TEST_F(PackageMeshCli, TexturesGoesOnAfterADamagedTexture) {
+  const std::string file = BuildPackage(true);
+  const std::string out = dir_.File("out");
+  CliRun r = Cli(dir_, {"package", "textures", file, out});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.out.find("Skins.Body.png"), std::string::npos);
+  EXPECT_NE(r.err.find("korvane-cli: Broken: "), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(out + "/Broken.png"));
+
+  CliRun usage = Cli(dir_, {"package", "textures", file});
+  EXPECT_EQ(usage.exitCode, 2);
+}
+
+}  // namespace
+}  // namespace korvane
