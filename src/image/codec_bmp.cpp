@@ -181,7 +181,7 @@ Bitmap DecodeBmp(std::span<const uint8_t> bytes) {
     if (hd.ColorsUsed != 0 && hd.ColorsUsed < count) count = hd.ColorsUsed;
     // Some writers leave room for fewer entries than they claim; the pixels start at offBits.
     size_t palettePos = r.Position();
-    if (offBits > palettePos && (offBits - palettePos) / entrySize < count)
+    if (offBits >= palettePos && (offBits - palettePos) / entrySize < count)
       count = (offBits - palettePos) / entrySize;
     if (count * entrySize > r.Remaining())
       throw ImageError("BMP palette runs past the end of the file");
@@ -193,7 +193,10 @@ Bitmap DecodeBmp(std::span<const uint8_t> bytes) {
       if (!hd.Core) r.ReadByte();
     }
   }
-  if (offBits != 0) r.Seek(offBits);
+  if (offBits != 0) {
+    if (offBits > bytes.size()) throw ImageError("Truncated BMP file");
+    r.Seek(offBits);
+  }
 
   if (hd.Compression == kBiRle8 || hd.Compression == kBiRle4) {
     Bitmap image = MakePaletted(width, rows, palette);

@@ -57,7 +57,6 @@ bool ReadPng(PngReader* reader) {
   png_infop info = reader->Info;
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, reader, ReadPngBytes);
-  png_set_user_limits(png, kMaxImageDimension, kMaxImageDimension);
   png_read_info(png, info);
   png_uint_32 width = 0, height = 0;
   int bitDepth = 0, colourType = 0;

@@ -46,7 +46,15 @@ extern "C" int CloseTiff(thandle_t) { return 0; }
 
 extern "C" toff_t SizeTiff(thandle_t handle) { return static_cast<TiffSource*>(handle)->Bytes.size(); }
 
-extern "C" int MapTiff(thandle_t, void**, toff_t*) { return 0; }
+// The bytes are already in memory: hand them over as the "mapped file". libtiff only reads
+// mapped memory (it copies before any in-place work), and its unmapped path misreads some
+// uncompressed tiles.
+extern "C" int MapTiff(thandle_t handle, void** base, toff_t* size) {
+  auto* src = static_cast<TiffSource*>(handle);
+  *base = const_cast<uint8_t*>(src->Bytes.data());
+  *size = src->Bytes.size();
+  return 1;
+}
 
 extern "C" void UnmapTiff(thandle_t, void*, toff_t) {}
 
@@ -121,7 +129,7 @@ Bitmap DecodeTiff(std::span<const uint8_t> bytes) {
   TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxLibraryAllocation);
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), OnTiffError, &src);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), OnTiffWarning, &src);
-  TIFF* opened = TIFFClientOpenExt("picture", "rm", &src, ReadTiff, WriteTiff, SeekTiff, CloseTiff,
+  TIFF* opened = TIFFClientOpenExt("picture", "r", &src, ReadTiff, WriteTiff, SeekTiff, CloseTiff,
                                    SizeTiff, MapTiff, UnmapTiff, options.get());
   if (!opened) Fail(src);
   std::unique_ptr<TIFF, void (*)(TIFF*)> tif(opened, TIFFClose);
