@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <unordered_set>
 
 #include "platform/files.h"
 #include "util/format.h"
@@ -49,18 +50,21 @@ bool IsBlankLine(std::string_view line) {
 }  // namespace
 
 std::vector<const IniFile::SectionData*> IniFile::Find(std::string_view section) const {
-  std::string name = Trim(section);
   std::vector<const SectionData*> found;
-  for (const SectionData& data : sections_)
-    if (SameText(data.Name, name)) found.push_back(&data);
+  auto it = index_.find(LowerCase(Trim(section)));
+  if (it != index_.end())
+    for (size_t i : it->second) found.push_back(&sections_[i]);
   return found;
 }
 
 IniFile::SectionData* IniFile::FindFirst(std::string_view section) {
-  std::string name = Trim(section);
-  for (SectionData& data : sections_)
-    if (SameText(data.Name, name)) return &data;
-  return nullptr;
+  auto it = index_.find(LowerCase(Trim(section)));
+  return it == index_.end() ? nullptr : &sections_[it->second.front()];
+}
+
+void IniFile::Reindex() {
+  index_.clear();
+  for (size_t i = 0; i < sections_.size(); ++i) index_[LowerCase(sections_[i].Name)].push_back(i);
 }
 
 const IniFile::Entry* IniFile::FindKey(std::string_view section, std::string_view key) const {
@@ -129,6 +133,7 @@ IniFile IniFile::Parse(std::string_view text) {
     else
       ini.preamble_.push_back(std::move(entry.Line));
   }
+  ini.Reindex();
   return ini;
 }
 
@@ -152,19 +157,13 @@ std::string IniFile::ToText() const {
 
 std::vector<std::string> IniFile::Sections() const {
   std::vector<std::string> names;
-  for (size_t i = 0; i < sections_.size(); ++i) {
-    bool seen = false;
-    for (size_t j = 0; j < i && !seen; ++j) seen = SameText(sections_[j].Name, sections_[i].Name);
-    if (!seen) names.push_back(sections_[i].Name);
-  }
+  for (size_t i = 0; i < sections_.size(); ++i)
+    if (index_.at(LowerCase(sections_[i].Name)).front() == i) names.push_back(sections_[i].Name);
   return names;
 }
 
 bool IniFile::SectionExists(std::string_view section) const {
-  std::string name = Trim(section);
-  for (const SectionData& data : sections_)
-    if (SameText(data.Name, name)) return true;
-  return false;
+  return index_.count(LowerCase(Trim(section))) != 0;
 }
 
 bool IniFile::ValueExists(std::string_view section, std::string_view key) const {
@@ -173,32 +172,20 @@ bool IniFile::ValueExists(std::string_view section, std::string_view key) const 
 
 std::vector<std::string> IniFile::ReadSectionKeys(std::string_view section) const {
   std::vector<std::string> keys;
-  for (const SectionData* data : Find(section)) {
-    for (const Entry& entry : data->Entries) {
-      if (!entry.IsKey) continue;
-      bool seen = false;
-      for (const std::string& key : keys)
-        if (SameText(key, entry.Key)) seen = true;
-      if (!seen) keys.push_back(entry.Key);
-    }
-  }
+  std::unordered_set<std::string> seen;
+  for (const SectionData* data : Find(section))
+    for (const Entry& entry : data->Entries)
+      if (entry.IsKey && seen.insert(LowerCase(entry.Key)).second) keys.push_back(entry.Key);
   return keys;
 }
 
 std::vector<std::string> IniFile::ReadSectionValues(std::string_view section) const {
   std::vector<std::string> lines;
-  std::vector<const Entry*> seen;
-  for (const SectionData* data : Find(section)) {
-    for (const Entry& entry : data->Entries) {
-      if (!entry.IsKey) continue;
-      bool duplicate = false;
-      for (const Entry* other : seen)
-        if (SameText(other->Key, entry.Key)) duplicate = true;
-      if (duplicate) continue;
-      seen.push_back(&entry);
-      lines.push_back(entry.Key + "=" + entry.Value);
-    }
-  }
+  std::unordered_set<std::string> seen;
+  for (const SectionData* data : Find(section))
+    for (const Entry& entry : data->Entries)
+      if (entry.IsKey && seen.insert(LowerCase(entry.Key)).second)
+        lines.push_back(entry.Key + "=" + entry.Value);
   return lines;
 }
 
@@ -228,13 +215,15 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
   if (keyName.find('=') != std::string::npos || keyName.front() == '[' || keyName.front() == ';')
     throw IniError("Invalid INI key name \"" + keyName + "\"");
 
-  for (SectionData& data : sections_) {
-    if (!SameText(data.Name, sectionName)) continue;
-    for (Entry& entry : data.Entries) {
-      if (entry.IsKey && SameText(entry.Key, keyName)) {
-        entry.Value = ValueAsRead(text);
-        entry.Line = entry.Key + "=" + text;
-        return;
+  auto it = index_.find(LowerCase(sectionName));
+  if (it != index_.end()) {
+    for (size_t i : it->second) {
+      for (Entry& entry : sections_[i].Entries) {
+        if (entry.IsKey && SameText(entry.Key, keyName)) {
+          entry.Value = ValueAsRead(text);
+          entry.Line = entry.Key + "=" + text;
+          return;
+        }
       }
     }
   }
@@ -244,6 +233,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     data = &sections_.emplace_back();
     data->Name = sectionName;
     data->Header = "[" + sectionName + "]";
+    index_[LowerCase(sectionName)].push_back(sections_.size() - 1);
   }
   // A new key goes after the section's last non-blank line, so blank lines that separate it
   // from the next section stay where they are.
@@ -266,18 +256,19 @@ void IniFile::WriteBool(std::string_view section, std::string_view key, bool val
 }
 
 void IniFile::DeleteKey(std::string_view section, std::string_view key) {
-  std::string sectionName = Trim(section);
   std::string keyName = Trim(key);
-  for (SectionData& data : sections_) {
-    if (!SameText(data.Name, sectionName)) continue;
-    std::erase_if(data.Entries,
+  auto it = index_.find(LowerCase(Trim(section)));
+  if (it == index_.end()) return;
+  for (size_t i : it->second)
+    std::erase_if(sections_[i].Entries,
                   [&](const Entry& entry) { return entry.IsKey && SameText(entry.Key, keyName); });
-  }
 }
 
 void IniFile::EraseSection(std::string_view section) {
-  std::string name = Trim(section);
-  std::erase_if(sections_, [&](const SectionData& data) { return SameText(data.Name, name); });
+  std::string name = LowerCase(Trim(section));
+  if (index_.count(name) == 0) return;
+  std::erase_if(sections_, [&](const SectionData& data) { return LowerCase(data.Name) == name; });
+  Reindex();
 }
 
 }  // namespace korvane

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace korvane {
@@ -74,8 +75,12 @@ class IniFile {
   SectionData* FindFirst(std::string_view section);
   const Entry* FindKey(std::string_view section, std::string_view key) const;
 
+  void Reindex();
+
   std::vector<std::string> preamble_;  // lines before the first section
   std::vector<SectionData> sections_;
+  // Lower-cased section name -> its positions in sections_, in file order.
+  std::unordered_map<std::string, std::vector<size_t>> index_;
 };
 
 }  // namespace korvane
