@@ -235,6 +235,7 @@ void TUTObjectClassFunction::InitializeData() {
   OperatorPrecedence = 0;
   FunctionFlags = 0;
   ReplicationOffset = 0xFFFF;
+  ReadFailure.clear();
 }
 
 void TUTObjectClassFunction::InterpretData() {
@@ -249,8 +250,9 @@ void TUTObjectClassFunction::InterpretData() {
     if (old) Reader.Skip(2);
     FunctionFlags = Reader.ReadInt32();
     if (FunctionFlags & kFunctionFlagNet) ReplicationOffset = Reader.ReadWord();
-  } catch (const std::runtime_error&) {
+  } catch (const std::runtime_error& e) {
     // Nothing after a function's code is needed by anyone: keep what was read.
+    ReadFailure = e.what();
   }
 }
 

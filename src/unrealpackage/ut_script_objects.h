@@ -204,6 +204,8 @@ class TUTObjectClassFunction : public TUTObjectClassStruct {
   uint8_t OperatorPrecedence = 0;
   int32_t FunctionFlags = 0;
   uint16_t ReplicationOffset = 0xFFFF;
+  // The message of a dropped failure; empty when everything was read.
+  std::string ReadFailure;
 };
 
 class TUTObjectClassState : public TUTObjectClassStruct {
