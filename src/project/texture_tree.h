@@ -27,6 +27,9 @@ struct TObjetoTextura {
   std::unique_ptr<Bitmap> Previous;
   std::shared_ptr<const Bitmap> Wire;  // the section's, shared
   std::unique_ptr<korvane::Palette> Palette;
+  // Which palette of the last palette generation this texture shares (textures with equal
+  // groups were reduced against the same palette); -1 before the first generation.
+  int PaletteGroup = -1;
   bool Modified = false;
   // The image file was missing when the project was loaded: kept so a save does not drop it.
   bool Missing = false;

@@ -1,0 +1,163 @@
+#include "compiler/palettes.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "editor/paint_blend.h"
+#include "image/quantize.h"
+#include "image/resample.h"
+#include "platform/dialogs.h"
+#include "project/texture_tree.h"
+
+namespace korvane {
+
+namespace {
+
+void BlendTowards(Bitmap& image, int setting, Rgb colour, int mode) {
+  const int amount = AdjustAmount(setting);
+  Bitmap mask(image.Width(), image.Height(), PixelFormat::Bits24);
+  std::fill(mask.Pixels().begin(), mask.Pixels().end(), static_cast<uint8_t>(amount));
+  PaintBlend(image, mask, colour, mode, image);
+}
+
+struct Group {
+  std::vector<const Bitmap*> Images;
+  const Palette* OwnPalette = nullptr;  // a paletted texture's own palette
+};
+
+}  // namespace
+
+int AdjustAmount(int setting) {
+  if (setting == 50) return 0;
+  int amount = static_cast<int>(std::abs(setting - 50) * 255.0 / 50.0);
+  return std::min(255, std::max(0, amount));
+}
+
+void AdjustBrightness(Bitmap& image, int setting) {
+  if (setting == 50) return;
+  BlendTowards(image, setting, setting > 50 ? Rgb{255, 255, 255} : Rgb{0, 0, 0}, kPaintBrightness);
+}
+
+void AdjustSaturation(Bitmap& image, int setting) {
+  if (setting == 50) return;
+  BlendTowards(image, setting, setting < 50 ? Rgb{128, 128, 128} : Rgb{0, 0, 255}, kPaintSaturation);
+}
+
+void GeneratePalettes(ArbolTexturas& tree, const ProjectOptions& options, Dialogs& dialogs) {
+  dialogs.ShowProgress("Generating palettes...", false);
+  struct Close {
+    Dialogs& d;
+    ~Close() { d.CloseProgress(); }
+  } close{dialogs};
+
+  // Post-processing.
+  std::vector<TreeNode*> nodes = tree.Nodes();
+  for (TreeNode* node : nodes) {
+    dialogs.ProcessEvents();
+    TObjetoTextura* t = node->Texture();
+    if (node->Level() != 3 || !t || !t->Image) continue;
+    Bitmap copy = *t->Image;
+    const bool paletted = copy.Format() == PixelFormat::Bits8;
+    std::vector<bool> mask;
+    Rgb transparent{};
+    if (paletted) {
+      transparent = copy.Colors().empty() ? Rgb{} : copy.Colors()[0];
+      mask.resize(static_cast<size_t>(copy.Width()) * copy.Height());
+      for (int y = 0; y < copy.Height(); ++y)
+        for (int x = 0; x < copy.Width(); ++x) mask[static_cast<size_t>(y) * copy.Width() + x] = copy.Pixel(x, y) == transparent;
+    }
+    copy.SetFormat(PixelFormat::Bits24);
+    AdjustBrightness(copy, options.Brightness);
+    AdjustSaturation(copy, options.Saturation);
+    if (paletted) {
+      Bitmap one(1, 1, PixelFormat::Bits24);
+      one.SetPixel(0, 0, transparent);
+      AdjustBrightness(one, options.Brightness);
+      AdjustSaturation(one, options.Saturation);
+      Palette optimised = OctreePalette(copy, 255);
+      Palette entries;
+      entries.reserve(256);
+      entries.push_back(one.Pixel(0, 0));
+      for (size_t i = 0; i < 255; ++i) entries.push_back(i < optimised.size() ? optimised[i] : Rgb{});
+      Bitmap reduced = ReduceFloydSteinberg(copy, entries);
+      for (int y = 0; y < reduced.Height(); ++y)
+        for (int x = 0; x < reduced.Width(); ++x)
+          if (mask[static_cast<size_t>(y) * reduced.Width() + x]) reduced.ScanLine(y)[x] = 0;
+      t->Processed = std::make_unique<Bitmap>(std::move(reduced));
+    } else {
+      t->Processed = std::make_unique<Bitmap>(std::move(copy));
+    }
+  }
+
+  // Grouping: the shared modes put every ordinary texture of a skin (or of the package) in one
+  // group; a paletted texture always gets a group of its own and leaves the current one.
+  std::vector<Group> groups;
+  std::vector<std::pair<TObjetoTextura*, int>> assignment;
+  int current = -1;
+  for (TreeNode* node : nodes) {
+    if (node->Level() == 1 && options.ReducePalettes == PaletteMode::OnePerSkin) current = -1;
+    TObjetoTextura* t = node->Texture();
+    if (node->Level() != 3 || !t || !t->Processed) continue;
+    t->Palette.reset();
+    const bool paletted = t->Image && t->Image->Format() == PixelFormat::Bits8;
+    int group;
+    if (paletted) {
+      groups.push_back({{t->Processed.get()}, &t->Processed->Colors()});
+      group = static_cast<int>(groups.size()) - 1;
+    } else if (options.ReducePalettes == PaletteMode::OnePerTexture || current < 0) {
+      groups.push_back({{t->Processed.get()}, nullptr});
+      group = static_cast<int>(groups.size()) - 1;
+      if (options.ReducePalettes != PaletteMode::OnePerTexture) current = group;
+    } else {
+      groups[static_cast<size_t>(current)].Images.push_back(t->Processed.get());
+      group = current;
+    }
+    assignment.emplace_back(t, group);
+  }
+
+  // Palettes, one per group in order, then assignment.
+  std::vector<Palette> palettes;
+  palettes.reserve(groups.size());
+  for (const Group& g : groups) {
+    dialogs.ProcessEvents();
+    if (g.OwnPalette) {
+      Palette p = *g.OwnPalette;
+      p.resize(256);
+      palettes.push_back(std::move(p));
+    } else {
+      palettes.push_back(OctreePalette(g.Images, 256));
+    }
+  }
+  for (auto& [t, group] : assignment) {
+    t->Palette = std::make_unique<Palette>(palettes[static_cast<size_t>(group)]);
+    t->PaletteGroup = group;
+  }
+}
+
+std::vector<Bitmap> MakeMipmaps(const Bitmap& image, const Palette& palette, int levels) {
+  Palette entries = palette;
+  entries.resize(256);
+  Bitmap copy = image.ConvertedTo24();
+  std::vector<Bitmap> mips;
+  for (int level = 0; level < levels; ++level) {
+    mips.push_back(ReduceFloydSteinberg(copy, entries));
+    if (level + 1 < levels) {
+      int w = copy.Width() / 2, h = copy.Height() / 2;
+      if (w < 1 || h < 1) break;
+      copy = StretchNearest(copy, w, h);
+    }
+  }
+  return mips;
+}
+
+int MipLevelCount(int width, int height, bool justOne) {
+  if (justOne) return 1;
+  int side = std::min(width, height), levels = 1;
+  while (side > 1) {
+    side >>= 1;
+    ++levels;
+  }
+  return levels;
+}
+
+}  // namespace korvane

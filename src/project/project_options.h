@@ -1,0 +1,28 @@
+// The settings of the "Project Options" page; all but the last two are stored in the project.
+#pragma once
+
+#include <string>
+
+namespace korvane {
+
+enum class PaletteMode : int { OnePerTexture = 0, OnePerSkin = 1, OneForAll = 2 };
+
+struct ProjectOptions {
+  bool OnlyFirstMipMap = false;  // "Create just one mipmap"
+  PaletteMode ReducePalettes = PaletteMode::OnePerTexture;
+  bool ClientOptional = false;   // "Package is optional to clients (unknown effect)"
+  bool ReducedInt = false;       // "Make a reduced INT file"
+  int Brightness = 50;           // 0..100, 50 leaves images unchanged
+  int Saturation = 50;
+  std::string UmodProductName;
+  std::string UmodUrl;
+  std::string UmodDeveloper;
+  std::string UmodVersion;
+  std::string UmodBitmap;
+  std::string UmodReadme;
+  // Not stored: a new project sets them, a load leaves them.
+  bool ServerSupport = true;     // "Add Server support"
+  bool NoDownload = false;       // "Do not allow download from server"
+};
+
+}  // namespace korvane
