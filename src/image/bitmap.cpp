@@ -22,28 +22,39 @@ Bitmap::Bitmap(int width, int height, PixelFormat format) : format_(format) {
 uint8_t Bitmap::Index(int x, int y) const {
   const uint8_t* row = ScanLine(y);
   switch (format_) {
-    case PixelFormat::Bits8: return row[x];
-    case PixelFormat::Bits4: return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
-    case PixelFormat::Bits1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    default: throw ImageError("Index of a 24-bit pixel");
+    case PixelFormat::Bits8:
+      return row[x];
+    case PixelFormat::Bits4:
+      return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+    case PixelFormat::Bits1:
+      return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    default:
+      throw ImageError("Index of a 24-bit pixel");
   }
 }
 
 void Bitmap::SetIndex(int x, int y, uint8_t index) {
   uint8_t* row = ScanLine(y);
   switch (format_) {
-    case PixelFormat::Bits8: row[x] = index; break;
+    case PixelFormat::Bits8:
+      row[x] = index;
+      break;
     case PixelFormat::Bits4:
-      if (x & 1) row[x >> 1] = static_cast<uint8_t>((row[x >> 1] & 0xF0) | (index & 0x0F));
-      else row[x >> 1] = static_cast<uint8_t>((row[x >> 1] & 0x0F) | (index << 4));
+      if (x & 1)
+        row[x >> 1] = static_cast<uint8_t>((row[x >> 1] & 0xF0) | (index & 0x0F));
+      else
+        row[x >> 1] = static_cast<uint8_t>((row[x >> 1] & 0x0F) | (index << 4));
       break;
     case PixelFormat::Bits1: {
       uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
-      if (index & 1) row[x >> 3] |= bit;
-      else row[x >> 3] &= static_cast<uint8_t>(~bit);
+      if (index & 1)
+        row[x >> 3] |= bit;
+      else
+        row[x >> 3] &= static_cast<uint8_t>(~bit);
       break;
     }
-    default: throw ImageError("SetIndex on a 24-bit bitmap");
+    default:
+      throw ImageError("SetIndex on a 24-bit bitmap");
   }
 }
 
@@ -88,8 +99,13 @@ void Bitmap::SetFormat(PixelFormat format) {
   const Palette* target;
   Palette own;
   switch (format) {
-    case PixelFormat::Bits1: own = {Rgb{0, 0, 0}, Rgb{255, 255, 255}}; target = &own; break;
-    case PixelFormat::Bits4: target = &VgaPalette16(); break;
+    case PixelFormat::Bits1:
+      own = {Rgb{0, 0, 0}, Rgb{255, 255, 255}};
+      target = &own;
+      break;
+    case PixelFormat::Bits4:
+      target = &VgaPalette16();
+      break;
     default:
       if (IsPaletted() && !palette_.empty()) {
         own = palette_;
@@ -103,10 +119,10 @@ void Bitmap::SetFormat(PixelFormat format) {
 }
 
 const Palette& VgaPalette16() {
-  static const Palette p = {
-      {0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0},   {0, 0, 128},   {128, 0, 128},
-      {0, 128, 128}, {128, 128, 128}, {192, 192, 192}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
-      {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+  static const Palette p = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
+                            {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {128, 128, 128},
+                            {192, 192, 192}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+                            {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
   return p;
 }
 
@@ -137,36 +153,79 @@ PaletteSearch::PaletteSearch(const Palette& palette) {
     colors_.push_back(palette[i].G);
     colors_.push_back(palette[i].B);
   }
-  cellStart_.assign(32 * 32 * 32, kUnbuilt);
-  cellCount_.assign(32 * 32 * 32, 0);
+  cellStart_.assign(size_t{1} << (3 * kFineBits), kUnbuilt);
+  cellCount_.assign(size_t{1} << (3 * kFineBits), 0);
+  coarseStart_.assign(size_t{1} << (3 * kCoarseBits), kUnbuilt);
+  coarseCount_.assign(size_t{1} << (3 * kCoarseBits), 0);
+}
+
+int PaletteSearch::AppendCandidates(const int lo[3], int size, const uint64_t* candidates,
+                                    int count) const {
+  // An entry can be nearest to some colour of the box only if its closest approach to the box
+  // is no farther than the worst case of the best entry. Bounding with a subset of the palette
+  // only loosens the bound, so a list built from the enclosing box's list stays complete.
+  // Gathered per channel and padded to whole blocks of eight (with the first candidate again)
+  // so that the distance loop has a fixed shape the compiler can vectorise.
+  alignas(32) int cr[256], cg[256], cb[256], minDist[256], maxDist[256];
+  const int padded = (count + 7) & ~7;
+  for (int k = 0; k < padded; ++k) {
+    const int* c = colors_.data() + 3 * ((candidates[k < count ? k : 0] >> 24) & 0xFF);
+    cr[k] = c[0];
+    cg[k] = c[1];
+    cb[k] = c[2];
+  }
+  const int l0 = lo[0], l1 = lo[1], l2 = lo[2];
+  const int h0 = l0 + size - 1, h1 = l1 + size - 1, h2 = l2 + size - 1;
+  for (int k0 = 0; k0 < padded; k0 += 8) {
+    for (int j = 0; j < 8; ++j) {
+      const int k = k0 + j;
+      int n0 = std::max(l0 - cr[k], 0) + std::max(cr[k] - h0, 0);
+      int n1 = std::max(l1 - cg[k], 0) + std::max(cg[k] - h1, 0);
+      int n2 = std::max(l2 - cb[k], 0) + std::max(cb[k] - h2, 0);
+      int f0 = std::max(cr[k] - l0, h0 - cr[k]);
+      int f1 = std::max(cg[k] - l1, h1 - cg[k]);
+      int f2 = std::max(cb[k] - l2, h2 - cb[k]);
+      minDist[k] = n0 * n0 + n1 * n1 + n2 * n2;
+      maxDist[k] = f0 * f0 + f1 * f1 + f2 * f2;
+    }
+  }
+  int bound = maxDist[0];
+  for (int k = 1; k < padded; ++k) bound = std::min(bound, maxDist[k]);
+  const size_t first = pool_.size();
+  for (int k = 0; k < count; ++k)
+    if (minDist[k] <= bound)
+      pool_.push_back((static_cast<uint64_t>(minDist[k]) << 40) | (candidates[k] & 0xFFFFFFFF));
+  std::sort(pool_.begin() + static_cast<std::ptrdiff_t>(first), pool_.end());
+  return static_cast<int>(pool_.size() - first);
 }
 
 uint32_t PaletteSearch::BuildCell(uint32_t cell) const {
-  // An entry can be nearest to some colour of the cell only if its closest approach to the
-  // cell is no farther than the best worst-case distance any entry guarantees.
-  const int lo[3] = {static_cast<int>(cell >> 10) << 3, static_cast<int>((cell >> 5) & 31) << 3,
-                     static_cast<int>(cell & 31) << 3};
-  const int n = Size();
-  int minDist[256];
-  int bound = std::numeric_limits<int>::max();
-  for (int i = 0; i < n; ++i) {
-    int dMin = 0, dMax = 0;
-    for (int c = 0; c < 3; ++c) {
-      int v = colors_[3 * i + c];
-      int a = lo[c], b = lo[c] + 7;
-      int near = v < a ? a - v : (v > b ? v - b : 0);
-      int far = std::max(std::abs(v - a), std::abs(v - b));
-      dMin += near * near;
-      dMax += far * far;
-    }
-    minDist[i] = dMin;
-    bound = std::min(bound, dMax);
+  constexpr int fineSide = 1 << (8 - kFineBits), coarseSide = 1 << (8 - kCoarseBits);
+  constexpr uint32_t mask = (1u << kFineBits) - 1;
+  // The lowest colour of the cell.
+  const int lo[3] = {static_cast<int>(cell >> (2 * kFineBits)) * fineSide,
+                     static_cast<int>((cell >> kFineBits) & mask) * fineSide,
+                     static_cast<int>(cell & mask) * fineSide};
+  const uint32_t coarse = CellOf(lo[0], lo[1], lo[2], kCoarseBits);
+  if (coarseStart_[coarse] == kUnbuilt) {
+    uint64_t all[256];
+    for (int i = 0; i < Size(); ++i)
+      all[i] = (static_cast<uint64_t>(i) << 24) | (static_cast<uint64_t>(colors_[3 * i]) << 16) |
+               (static_cast<uint64_t>(colors_[3 * i + 1]) << 8) |
+               static_cast<uint64_t>(colors_[3 * i + 2]);
+    const int coarseLo[3] = {lo[0] & -coarseSide, lo[1] & -coarseSide, lo[2] & -coarseSide};
+    uint32_t start = static_cast<uint32_t>(pool_.size());
+    coarseCount_[coarse] =
+        static_cast<uint16_t>(AppendCandidates(coarseLo, coarseSide, all, Size()));
+    coarseStart_[coarse] = start;
   }
+  // Copied out first: appending may move the pool.
+  uint64_t parent[256];
+  const int parentCount = coarseCount_[coarse];
+  std::copy_n(pool_.data() + coarseStart_[coarse], parentCount, parent);
   uint32_t start = static_cast<uint32_t>(pool_.size());
-  for (int i = 0; i < n; ++i)
-    if (minDist[i] <= bound) pool_.push_back(static_cast<uint8_t>(i));
+  cellCount_[cell] = static_cast<uint16_t>(AppendCandidates(lo, fineSide, parent, parentCount));
   cellStart_[cell] = start;
-  cellCount_[cell] = static_cast<uint16_t>(pool_.size() - start);
   return start;
 }
 
@@ -195,8 +254,10 @@ Bitmap MapToPalette(const Bitmap& source, const Palette& palette, PixelFormat fo
     uint8_t* dst = out.ScanLine(y);
     for (int x = 0; x < source.Width(); ++x, src += 3) {
       auto index = static_cast<uint8_t>(search.Nearest(src[2], src[1], src[0]));
-      if (format == PixelFormat::Bits8) dst[x] = index;
-      else out.SetIndex(x, y, index);
+      if (format == PixelFormat::Bits8)
+        dst[x] = index;
+      else
+        out.SetIndex(x, y, index);
     }
   }
   return out;

@@ -187,33 +187,42 @@ Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette) {
     pal[i][2] = palette[i].R;
   }
 
-  // Errors are carried in sixteenths, one slot of padding on each side of the row. Every row
-  // runs left to right (no serpentine order).
+  // Errors are carried in sixteenths: from the left neighbour in a local, from the row above
+  // in a buffer with one slot of padding on each side. Every row runs left to right (no
+  // serpentine order).
   std::vector<int> cur(static_cast<size_t>(width + 2) * 3, 0);
   std::vector<int> next(cur.size(), 0);
   for (int y = 0; y < src.Height(); ++y) {
     const uint8_t* in = src.ScanLine(y);
     uint8_t* dst = out.ScanLine(y);
-    for (int x = 0; x < width; ++x) {
-      int* e = cur.data() + 3 * (x + 1);
-      int v[3];
-      for (int c = 0; c < 3; ++c) {
-        // The pixel plus the error it received, kept within the colour range so that the
-        // error passed on stays bounded.
-        int value = in[3 * x + c] + ((e[c] + 8) >> 4);
-        v[c] = value < 0 ? 0 : (value > 255 ? 255 : value);
-      }
-      int index = search.Nearest(v[2], v[1], v[0]);
+    const int* above = cur.data() + 3;
+    int* below = next.data() + 3;
+    int carry0 = 0, carry1 = 0, carry2 = 0;
+    // The pixel plus the error it received, kept within the colour range so that the error
+    // passed on stays bounded.
+    auto withError = [](int value, int sixteenths) {
+      value += (sixteenths + 8) >> 4;
+      return value < 0 ? 0 : (value > 255 ? 255 : value);
+    };
+    for (int x = 0; x < width; ++x, in += 3, above += 3, below += 3) {
+      const int v0 = withError(in[0], above[0] + carry0);
+      const int v1 = withError(in[1], above[1] + carry1);
+      const int v2 = withError(in[2], above[2] + carry2);
+      const int index = search.Nearest(v2, v1, v0);
       dst[x] = static_cast<uint8_t>(index);
-      int* below = next.data() + 3 * (x + 1);
-      for (int c = 0; c < 3; ++c) {
-        int err = v[c] - pal[index][c];
-        if (err == 0) continue;
-        e[3 + c] += 7 * err;
-        below[c - 3] += 3 * err;
-        below[c] += 5 * err;
-        below[c + 3] += err;
-      }
+      const int e0 = v0 - pal[index][0], e1 = v1 - pal[index][1], e2 = v2 - pal[index][2];
+      carry0 = 7 * e0;
+      carry1 = 7 * e1;
+      carry2 = 7 * e2;
+      below[-3] += 3 * e0;
+      below[-2] += 3 * e1;
+      below[-1] += 3 * e2;
+      below[0] += 5 * e0;
+      below[1] += 5 * e1;
+      below[2] += 5 * e2;
+      below[3] += e0;
+      below[4] += e1;
+      below[5] += e2;
     }
     std::swap(cur, next);
     std::fill(next.begin(), next.end(), 0);

@@ -13,6 +13,9 @@ namespace {
 
 constexpr double kSupport = 3.0;
 
+// Four floats in one SSE register (GCC and Clang vector extension).
+typedef float Float4 __attribute__((vector_size(16)));
+
 double Sinc(double x) {
   if (x == 0.0) return 1.0;
   x *= std::numbers::pi;
@@ -26,8 +29,8 @@ double Lanczos3(double x) {
 
 // The source pixels one target pixel (column or row) reads, with normalised weights.
 struct Contributors {
-  std::vector<int> Start;   // first source index per target index
-  std::vector<int> Count;   // source indices per target index
+  std::vector<int> Start;      // first source index per target index
+  std::vector<int> Count;      // source indices per target index
   std::vector<float> Weights;  // Count[i] weights per target index, packed
   std::vector<size_t> Offset;  // where target index i's weights begin
 };
@@ -79,8 +82,11 @@ Contributors MakeContributors(int sourceSize, int targetSize) {
 }
 
 uint8_t ToByte(float v) {
-  long r = std::lrint(v);  // round half to even in the default rounding mode
-  return static_cast<uint8_t>(r < 0 ? 0 : (r > 255 ? 255 : r));
+  v = v < 0.0f ? 0.0f : (v > 255.0f ? 255.0f : v);
+  // Adding and taking away 1.5 * 2^23 rounds to the nearest integer, ties to even, in the
+  // default rounding mode, without a library call.
+  constexpr float kRound = 12582912.0f;
+  return static_cast<uint8_t>(static_cast<int>((v + kRound) - kRound));
 }
 
 }  // namespace
@@ -88,49 +94,67 @@ uint8_t ToByte(float v) {
 Bitmap ResampleLanczos3(const Bitmap& source, int width, int height) {
   if (source.Empty()) throw ImageError("Cannot resample an empty image");
   if (width <= 0 || height <= 0)
-    throw ImageError("Cannot resample to " + std::to_string(width) + "x" +
-                     std::to_string(height));
+    throw ImageError("Cannot resample to " + std::to_string(width) + "x" + std::to_string(height));
   Bitmap out(width, height, PixelFormat::Bits24);
   const Bitmap converted = source.IsPaletted() ? source.ConvertedTo24() : Bitmap();
   const Bitmap& src = source.IsPaletted() ? converted : source;
   const int sw = src.Width(), sh = src.Height();
 
-  // Horizontal pass into a float buffer of width x source height (3 channels interleaved),
-  // so that rounding happens once, after the vertical pass.
+  // Horizontal pass into a float buffer of width x source height, so that rounding happens
+  // once, after the vertical pass. A pixel is one vector of four floats (blue, green, red,
+  // unused).
   Contributors hc = MakeContributors(sw, width);
-  std::vector<float> mid(static_cast<size_t>(width) * sh * 3);
+  std::vector<Float4> mid(static_cast<size_t>(width) * sh);
+  std::vector<Float4> line(static_cast<size_t>(sw));
   for (int y = 0; y < sh; ++y) {
     const uint8_t* row = src.ScanLine(y);
-    float* dst = mid.data() + static_cast<size_t>(y) * width * 3;
+    for (int x = 0; x < sw; ++x)
+      line[x] = Float4{static_cast<float>(row[3 * x]), static_cast<float>(row[3 * x + 1]),
+                       static_cast<float>(row[3 * x + 2]), 0.0f};
+    Float4* dst = mid.data() + static_cast<size_t>(y) * width;
     for (int x = 0; x < width; ++x) {
       const float* w = hc.Weights.data() + hc.Offset[x];
-      const uint8_t* p = row + 3 * static_cast<size_t>(hc.Start[x]);
-      float b = 0, g = 0, r = 0;
-      for (int k = 0, n = hc.Count[x]; k < n; ++k, p += 3) {
-        b += w[k] * p[0];
-        g += w[k] * p[1];
-        r += w[k] * p[2];
-      }
-      dst[3 * x] = b;
-      dst[3 * x + 1] = g;
-      dst[3 * x + 2] = r;
+      const Float4* p = line.data() + hc.Start[x];
+      Float4 acc = {0, 0, 0, 0};
+      for (int k = 0, n = hc.Count[x]; k < n; ++k) acc += w[k] * p[k];
+      dst[x] = acc;
     }
   }
 
-  // Vertical pass: each target row is a weighted sum of whole intermediate rows.
+  // Vertical pass: each target row is a weighted sum of whole intermediate rows, taken a few
+  // pixels at a time so that the sums stay in registers.
   Contributors vc = MakeContributors(sh, height);
-  const size_t rowLen = static_cast<size_t>(width) * 3;
-  std::vector<float> acc(rowLen);
   for (int y = 0; y < height; ++y) {
-    std::fill(acc.begin(), acc.end(), 0.0f);
     const float* w = vc.Weights.data() + vc.Offset[y];
-    for (int k = 0, n = vc.Count[y]; k < n; ++k) {
-      const float* in = mid.data() + static_cast<size_t>(vc.Start[y] + k) * rowLen;
-      const float wk = w[k];
-      for (size_t i = 0; i < rowLen; ++i) acc[i] += wk * in[i];
-    }
+    const int n = vc.Count[y];
+    const Float4* first = mid.data() + static_cast<size_t>(vc.Start[y]) * width;
     uint8_t* dst = out.ScanLine(y);
-    for (size_t i = 0; i < rowLen; ++i) dst[i] = ToByte(acc[i]);
+    auto store = [dst](int x, Float4 v) {
+      dst[3 * x] = ToByte(v[0]);
+      dst[3 * x + 1] = ToByte(v[1]);
+      dst[3 * x + 2] = ToByte(v[2]);
+    };
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+      Float4 a0 = {0, 0, 0, 0}, a1 = a0, a2 = a0, a3 = a0;
+      const Float4* in = first + x;
+      for (int k = 0; k < n; ++k, in += width) {
+        a0 += w[k] * in[0];
+        a1 += w[k] * in[1];
+        a2 += w[k] * in[2];
+        a3 += w[k] * in[3];
+      }
+      store(x, a0);
+      store(x + 1, a1);
+      store(x + 2, a2);
+      store(x + 3, a3);
+    }
+    for (; x < width; ++x) {
+      Float4 acc = {0, 0, 0, 0};
+      const Float4* in = first + x;
+      for (int k = 0; k < n; ++k, in += width) acc += w[k] * *in;
+      store(x, acc);
+    }
   }
   return out;
 }

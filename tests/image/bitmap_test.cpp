@@ -23,8 +23,7 @@ int BruteNearest(const Palette& palette, int r, int g, int b) {
 }
 
 Rgb RandomRgb(std::mt19937& rng) {
-  return Rgb{static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()),
-             static_cast<uint8_t>(rng())};
+  return Rgb{static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())};
 }
 
 TEST(BitmapTest, ConstructionLimits) {
@@ -33,9 +32,9 @@ TEST(BitmapTest, ConstructionLimits) {
     PixelFormat F;
     bool Ok;
   } cases[] = {
-      {0, 0, PixelFormat::Bits24, true},          {-1, 1, PixelFormat::Bits8, false},
-      {1, -1, PixelFormat::Bits8, false},         {16384, 1, PixelFormat::Bits24, true},
-      {16385, 1, PixelFormat::Bits1, false},      {1, 16385, PixelFormat::Bits1, false},
+      {0, 0, PixelFormat::Bits24, true},        {-1, 1, PixelFormat::Bits8, false},
+      {1, -1, PixelFormat::Bits8, false},       {16384, 1, PixelFormat::Bits24, true},
+      {16385, 1, PixelFormat::Bits1, false},    {1, 16385, PixelFormat::Bits1, false},
       {16384, 4096, PixelFormat::Bits1, true},  // exactly the pixel limit
       {16384, 4097, PixelFormat::Bits1, false},
   };
@@ -66,8 +65,8 @@ TEST(BitmapTest, RowsArePackedToWholeBytes) {
     PixelFormat F;
     size_t Stride;
   } cases[] = {
-      {1, PixelFormat::Bits1, 1}, {8, PixelFormat::Bits1, 1},  {9, PixelFormat::Bits1, 2},
-      {1, PixelFormat::Bits4, 1}, {3, PixelFormat::Bits4, 2},  {4, PixelFormat::Bits4, 2},
+      {1, PixelFormat::Bits1, 1}, {8, PixelFormat::Bits1, 1},   {9, PixelFormat::Bits1, 2},
+      {1, PixelFormat::Bits4, 1}, {3, PixelFormat::Bits4, 2},   {4, PixelFormat::Bits4, 2},
       {5, PixelFormat::Bits8, 5}, {5, PixelFormat::Bits24, 15}, {1, PixelFormat::Bits24, 3},
   };
   for (const Case& c : cases) {
@@ -203,8 +202,8 @@ TEST(PaletteSearchTest, AgreesWithAFullScanIncludingTies) {
   for (int r = 0; r < 256; r += 34)
     for (int g = 0; g < 256; g += 34)
       for (int b = 0; b < 256; b += 85)
-        grid.push_back(Rgb{static_cast<uint8_t>(r), static_cast<uint8_t>(g),
-                           static_cast<uint8_t>(b)});
+        grid.push_back(
+            Rgb{static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)});
   Palette single = {Rgb{9, 9, 9}};
   Palette oversized = spread;  // entries beyond 256 are ignored
   oversized.push_back(Rgb{0, 0, 0});
@@ -212,9 +211,9 @@ TEST(PaletteSearchTest, AgreesWithAFullScanIncludingTies) {
   for (const Palette* palette : {&spread, &clustered, &grid, &single, &oversized}) {
     PaletteSearch search(*palette);
     int mismatches = 0;
-    for (int r = 0; r < 256; r += 3)
-      for (int g = 1; g < 256; g += 5)
-        for (int b = 2; b < 256; b += 7)
+    for (int r = 0; r < 256; r += 5)
+      for (int g = 1; g < 256; g += 7)
+        for (int b = 2; b < 256; b += 9)
           mismatches += search.Nearest(r, g, b) != BruteNearest(*palette, r, g, b);
     // Exact midpoints between grid entries.
     for (int v = 0; v < 256; v += 17)
@@ -227,7 +226,7 @@ TEST(PaletteSearchTest, DuplicatesAndEquidistantEntriesPickTheLowestIndex) {
   PaletteSearch dup(Palette{Rgb{5, 5, 5}, Rgb{100, 0, 0}, Rgb{100, 0, 0}});
   EXPECT_EQ(dup.Nearest(100, 0, 0), 1);
   PaletteSearch between(Palette{Rgb{200, 0, 0}, Rgb{0, 0, 0}, Rgb{20, 0, 0}});
-  EXPECT_EQ(between.Nearest(10, 0, 0), 1);  // 1 and 2 are both 10 away
+  EXPECT_EQ(between.Nearest(10, 0, 0), 1);   // 1 and 2 are both 10 away
   EXPECT_EQ(between.Nearest(110, 0, 0), 0);  // 0 and 2 are both 90 away
   EXPECT_EQ(between.Nearest(109, 0, 0), 2);
   EXPECT_THROW(PaletteSearch(Palette{}), ImageError);

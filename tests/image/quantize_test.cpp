@@ -11,7 +11,9 @@ namespace korvane {
 namespace {
 
 using Key = std::tuple<int, int, int>;
-Key KeyOf(Rgb c) { return {c.R, c.G, c.B}; }
+Key KeyOf(Rgb c) {
+  return {c.R, c.G, c.B};
+}
 
 // An image of the given colours, one pixel each, in rows of 16.
 Bitmap OfColours(const Palette& colours) {

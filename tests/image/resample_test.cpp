@@ -16,14 +16,16 @@ Bitmap Filled(int w, int h, Rgb c) {
   return b;
 }
 
-std::string Size(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
+std::string Size(int w, int h) {
+  return std::to_string(w) + "x" + std::to_string(h);
+}
 
 TEST(ResampleLanczos3Test, ConstantImagesStayConstantAtAnySize) {
   struct Case {
     int Sw, Sh, Tw, Th;
-  } cases[] = {{1, 1, 1, 1},     {1, 1, 5, 3},     {1, 1, 256, 256}, {128, 128, 256, 256},
-               {256, 256, 37, 100}, {7, 3, 2, 1},  {10, 10, 10, 10}, {5, 200, 1, 1},
-               {300, 2, 301, 9}};
+  } cases[] = {{1, 1, 1, 1},         {1, 1, 5, 3},        {1, 1, 256, 256},
+               {128, 128, 256, 256}, {256, 256, 37, 100}, {7, 3, 2, 1},
+               {10, 10, 10, 10},     {5, 200, 1, 1},      {300, 2, 301, 9}};
   const Rgb colour{201, 7, 128};
   for (const Case& c : cases) {
     SCOPED_TRACE(Size(c.Sw, c.Sh) + " to " + Size(c.Tw, c.Th));
@@ -50,8 +52,9 @@ TEST(ResampleLanczos3Test, GradientsStayMonotoneAndInRange) {
   Bitmap ramp(128, 128, PixelFormat::Bits24);
   for (int y = 0; y < 128; ++y)
     for (int x = 0; x < 128; ++x)
-      ramp.SetPixel(x, y, Rgb{static_cast<uint8_t>(2 * x), static_cast<uint8_t>(2 * y),
-                              static_cast<uint8_t>(255 - 2 * x)});
+      ramp.SetPixel(x, y,
+                    Rgb{static_cast<uint8_t>(2 * x), static_cast<uint8_t>(2 * y),
+                        static_cast<uint8_t>(255 - 2 * x)});
   for (int size : {256, 200, 64, 37}) {
     SCOPED_TRACE(size);
     Bitmap out = ResampleLanczos3(ramp, size, size);
