@@ -1,0 +1,172 @@
+#include "project/project_file.h"
+
+#include "image/image_io.h"
+#include "models/catalogue.h"
+#include "models/model_description.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/ini_file.h"
+#include "project/texture_files.h"
+#include "project/texture_tree.h"
+#include "util/format.h"
+#include "util/strings.h"
+
+namespace korvane {
+
+namespace {
+
+std::string WithSlash(const std::string& folder) { return files::IncludeTrailingSeparator(folder); }
+
+bool HasRoot(const std::string& path) {
+  if (path.empty()) return false;
+  if (path[0] == '/' || path[0] == '\\') return true;  // also network shares "\\server"
+  return path.size() >= 2 && path[1] == ':';            // a drive letter
+}
+
+// Writes an edited picture in its own format; formats the toolkit cannot write are refused
+// rather than replaced by bitmap bytes under the same name.
+bool SaveTextureImage(TObjetoTextura& texture, Dialogs& dialogs) {
+  ImageFormat format = ImageFormatForExtension(files::ExtractFileExt(texture.Filename));
+  if (!CanWriteImageFormat(format)) {
+    dialogs.MessageBox("The texture file \"" + texture.Filename + "\" is a " + ImageFormatName(format) +
+                           " picture, which Korvane cannot write. Its edits are kept in the project; save a copy "
+                           "as .bmp or .png to keep them on disk.",
+                       "WARNING", MsgIcon::Warning);
+    return false;
+  }
+  WriteImageFile(texture.Filename, *texture.Image);
+  return true;
+}
+
+}  // namespace
+
+std::string StoredTextureFilename(const std::string& filename, const std::string& programFolder) {
+  std::string folder = WithSlash(programFolder);
+  if (filename.compare(0, folder.size(), folder) == 0) return filename.substr(folder.size());
+  return filename;
+}
+
+std::string AbsoluteTextureFilename(const std::string& stored, const std::string& programFolder) {
+  std::string path = files::ToNativeSeparators(stored);
+  if (HasRoot(stored)) return path;
+  return files::ResolvePath(WithSlash(programFolder) + path);
+}
+
+void ReadProjectOptions(const IniFile& ini, ProjectOptions& o) {
+  o.OnlyFirstMipMap = ini.ReadBool("General", "OnlyFirstMipMap", false);
+  int mode = ini.ReadInteger("General", "ReducePalettes", 0);
+  o.ReducePalettes = (mode >= 0 && mode <= 2) ? static_cast<PaletteMode>(mode) : PaletteMode::OnePerTexture;
+  o.ClientOptional = ini.ReadBool("General", "ClientOptional", false);
+  o.ReducedInt = ini.ReadBool("General", "ReducedINT", false);
+  o.Brightness = std::min(100, std::max(0, ini.ReadInteger("General", "Brightness", 50)));
+  o.Saturation = std::min(100, std::max(0, ini.ReadInteger("General", "Saturation", 50)));
+  o.UmodProductName = ini.ReadString("General", "UMODProductName");
+  o.UmodUrl = ini.ReadString("General", "UMODURL");
+  o.UmodDeveloper = ini.ReadString("General", "UMODDeveloper");
+  o.UmodVersion = ini.ReadString("General", "UMODVersion");
+  o.UmodBitmap = ini.ReadString("General", "UMODBitmap");
+  o.UmodReadme = ini.ReadString("General", "UMODReadMe");
+}
+
+void WriteProjectFile(ProjectContext& p, const std::string& path) {
+  IniFile ini;
+  const ProjectOptions& o = p.Options;
+  ini.WriteString("General", "Model", p.CurrentModel.Prefix);
+  ini.WriteBool("General", "OnlyFirstMipMap", o.OnlyFirstMipMap);
+  ini.WriteInteger("General", "ReducePalettes", static_cast<int>(o.ReducePalettes));
+  ini.WriteBool("General", "ClientOptional", o.ClientOptional);
+  ini.WriteBool("General", "ReducedINT", o.ReducedInt);
+  ini.WriteInteger("General", "Brightness", o.Brightness);
+  ini.WriteInteger("General", "Saturation", o.Saturation);
+  ini.WriteString("General", "UMODProductName", o.UmodProductName);
+  ini.WriteString("General", "UMODURL", o.UmodUrl);
+  ini.WriteString("General", "UMODDeveloper", o.UmodDeveloper);
+  ini.WriteString("General", "UMODVersion", o.UmodVersion);
+  ini.WriteString("General", "UMODBitmap", o.UmodBitmap);
+  ini.WriteString("General", "UMODReadMe", o.UmodReadme);
+
+  std::string skinCode, skinDescription, sectionName;
+  int sectionNumber = 0;
+  for (TreeNode* node : p.Tree.Nodes()) {
+    switch (node->Level()) {
+      case 1: {
+        const std::string& caption = node->Caption();
+        size_t at = caption.find(" (");
+        skinDescription = at == std::string::npos ? caption : caption.substr(0, at);
+        skinCode = at == std::string::npos ? std::string() : caption.substr(at + 2, caption.size() - at - 3);
+        ini.WriteString("Groups", skinCode, skinDescription);
+        break;
+      }
+      case 2:
+        sectionName = node->Caption();
+        sectionNumber = p.CurrentModel.SectionOfName(sectionName);
+        break;
+      case 3: {
+        TObjetoTextura* t = node->Texture();
+        if (!t) break;
+        if (t->Modified && t->Image) {
+          MsgResult answer = p.UserDialogs.MessageBox(
+              "Save modified texture " + skinDescription + "/" + sectionName + "/" + node->Caption() + " ?",
+              "Saving...", MsgIcon::Question, MsgButtons::YesNo);
+          if (answer == MsgResult::Yes && SaveTextureImage(*t, p.UserDialogs)) t->Modified = false;
+        }
+        std::string section = skinCode + "#" + std::to_string(sectionNumber) + "#" + node->Caption();
+        if (!t->Identifier.empty()) ini.WriteString(section, "Identifier", t->Identifier);
+        if (!t->Description.empty()) ini.WriteString(section, "Description", t->Description);
+        ini.WriteString(section, "Filename", StoredTextureFilename(t->Filename, p.ProgramFolder));
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  ini.Save(path);
+}
+
+void ReadProjectTextures(ProjectContext& p, const IniFile& ini, std::vector<std::string>& missingFiles) {
+  // Skins first, in the file's order.
+  for (const std::string& code : ini.ReadSectionKeys("Groups")) {
+    std::string caption = SkinCaption(ini.ReadString("Groups", code), code);
+    if (ArbolTexturas::FindChildByCaption(p.Tree.Project(), caption)) continue;
+    TreeNode* skin = p.Tree.AddSkin(caption);
+    for (auto& entry : p.CurrentModel.Parts) p.Tree.AddSection(skin, entry.Name, entry.Part.get());
+  }
+  for (const std::string& name : ini.Sections()) {
+    if (name.find('#') == std::string::npos) continue;
+    std::vector<std::string> fields;
+    Split(name, "#", fields);
+    if (fields.size() < 3) continue;
+    int number = 0;
+    if (!ParseInteger(fields[1], number)) number = 0;
+    int index = p.CurrentModel.IndexOfSection(number);
+    if (index < 0)
+      throw std::runtime_error("The project file names section " + fields[1] + " (in \"" + name +
+                               "\"), which the model \"" + p.CurrentModel.Name + "\" does not have.");
+    const TModeloPartEntry& entry = p.CurrentModel.Parts[static_cast<size_t>(index)];
+    const std::string& code = fields[0];
+    if (!ini.ValueExists("Groups", code))
+      throw std::runtime_error("The project file has a texture (\"" + name + "\") of the skin \"" + code +
+                               "\", which is not among its skins.");
+    TreeNode* skin = ArbolTexturas::FindChildByCaption(p.Tree.Project(), SkinCaption(ini.ReadString("Groups", code), code));
+    TreeNode* section = ArbolTexturas::FindChildByCaption(skin, entry.Name);
+    if (!skin || !section) continue;
+
+    auto t = std::make_unique<TObjetoTextura>();
+    t->Identifier = ini.ReadString(name, "Identifier");
+    t->Description = ini.ReadString(name, "Description");
+    if (t->Description.find('<') == std::string::npos)
+      t->Description = std::string(Team(TeamOfIdentifier(t->Identifier)).Tag) + t->Description;
+    t->Filename = AbsoluteTextureFilename(ini.ReadString(name, "Filename"), p.ProgramFolder);
+    t->Wire = entry.Part->Wire;
+    t->FileStamp = files::ModificationStamp(t->Filename);
+    if (t->FileStamp == -1) {
+      t->Missing = true;
+      missingFiles.push_back(t->Filename);
+    } else {
+      t->Image = std::make_unique<Bitmap>(LoadTextureImage(t->Filename, *entry.Part));
+    }
+    p.Tree.AddTexture(section, std::move(t));
+  }
+}
+
+}  // namespace korvane

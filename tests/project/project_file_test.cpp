@@ -1,0 +1,178 @@
+#include "project/project_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "image/image_io.h"
+#include "models/catalogue.h"
+#include "models/model_description.h"
+#include "platform/ini_file.h"
+#include "project/texture_tree.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_dir.h"
+
+namespace korvane {
+namespace {
+
+void AddPart(TModelo& m, const std::string& name, uint32_t flags) {
+  auto part = std::make_unique<TModeloPart>();
+  part->Flags = flags;
+  part->Width = 4;
+  part->Height = 4;
+  m.Parts.push_back({name, std::move(part)});
+}
+
+struct Fixture {
+  test::TempDir dir;
+  ArbolTexturas tree;
+  TModelo model;
+  ModelCatalogue catalogue;
+  ProjectOptions options;
+  test::ScriptedDialogs dialogs;
+  ProjectContext context{tree, model, catalogue, options, dir.Path().string(), dialogs};
+
+  Fixture() {
+    model.Name = "Soldier";
+    model.Prefix = "soldier";
+    AddPart(model, "Body", 1);
+    AddPart(model, "Head", 2);
+    std::filesystem::create_directories(dir.Path() / "tex");
+    Bitmap b(4, 4, PixelFormat::Bits24);
+    b.SetPixel(1, 1, {1, 2, 3});
+    WriteImageFile(dir.File("tex/body.bmp"), b);
+    WriteImageFile("/tmp/korvane-project-test-outside.png", b);
+  }
+  ~Fixture() { std::filesystem::remove("/tmp/korvane-project-test-outside.png"); }
+
+  TreeNode* Skin(const std::string& caption) {
+    TreeNode* s = tree.AddSkin(caption);
+    for (auto& e : model.Parts) tree.AddSection(s, e.Name, e.Part.get());
+    return s;
+  }
+  TObjetoTextura* Texture(TreeNode* section, const std::string& description, const std::string& id,
+                          const std::string& file) {
+    auto t = std::make_unique<TObjetoTextura>();
+    t->Description = description;
+    t->Identifier = id;
+    t->Filename = file;
+    t->Image = std::make_unique<Bitmap>(4, 4, PixelFormat::Bits24);
+    TObjetoTextura* raw = t.get();
+    tree.AddTexture(section, std::move(t));
+    return raw;
+  }
+};
+
+TEST(ProjectFile, WriteLayoutAndRoundTrip) {
+  Fixture f;
+  f.tree.AddProject("soldierSkins_x (soldier)");
+  TreeNode* skin = f.Skin("Red Fox (abcd)");
+  f.Texture(skin->Child(0), "<Red Team>Big Head", "t_0bighead", f.dir.File("tex/body.bmp"));
+  f.Texture(skin->Child(1), "< Default >", "", "/tmp/korvane-project-test-outside.png");
+  f.options.Brightness = 70;
+  f.options.ReducePalettes = PaletteMode::OnePerSkin;
+  f.options.UmodUrl = "http://example.org/";
+  std::string file = f.dir.File("soldierSkins_x.kvr");
+  WriteProjectFile(f.context, file);
+
+  IniFile ini = IniFile::Load(file);
+  EXPECT_EQ(ini.Sections(), (std::vector<std::string>{"General", "Groups", "abcd#1#<Red Team>Big Head (t_0bighead)",
+                                                      "abcd#2#< Default > ()"}));
+  EXPECT_EQ(ini.ReadSectionKeys("General"),
+            (std::vector<std::string>{"Model", "OnlyFirstMipMap", "ReducePalettes", "ClientOptional", "ReducedINT",
+                                      "Brightness", "Saturation", "UMODProductName", "UMODURL", "UMODDeveloper",
+                                      "UMODVersion", "UMODBitmap", "UMODReadMe"}));
+  EXPECT_EQ(ini.ReadString("General", "Model"), "soldier");
+  EXPECT_EQ(ini.ReadString("General", "OnlyFirstMipMap"), "0");
+  EXPECT_EQ(ini.ReadString("Groups", "abcd"), "Red Fox");
+  EXPECT_EQ(ini.ReadString("abcd#1#<Red Team>Big Head (t_0bighead)", "Filename"), "tex/body.bmp");
+  EXPECT_EQ(ini.ReadString("abcd#2#< Default > ()", "Filename"), "/tmp/korvane-project-test-outside.png");
+  EXPECT_FALSE(ini.ValueExists("abcd#2#< Default > ()", "Identifier"));
+
+  ArbolTexturas tree2;
+  ProjectOptions options2;
+  ProjectContext c2{tree2, f.model, f.catalogue, options2, f.dir.Path().string(), f.dialogs};
+  tree2.AddProject("soldierSkins_x (soldier)");
+  ReadProjectOptions(ini, options2);
+  std::vector<std::string> missing;
+  ReadProjectTextures(c2, ini, missing);
+  EXPECT_TRUE(missing.empty());
+  EXPECT_EQ(options2.Brightness, 70);
+  EXPECT_EQ(options2.ReducePalettes, PaletteMode::OnePerSkin);
+  EXPECT_EQ(options2.UmodUrl, "http://example.org/");
+  std::vector<std::string> a, b;
+  for (TreeNode* n : f.tree.Nodes()) a.push_back(n->Caption());
+  for (TreeNode* n : tree2.Nodes()) b.push_back(n->Caption());
+  EXPECT_EQ(a, b);
+  TObjetoTextura* body = tree2.Project()->Child(0)->Child(0)->Child(0)->Texture();
+  EXPECT_EQ(body->Filename, f.dir.File("tex/body.bmp"));
+  EXPECT_EQ(body->Image->Pixel(1, 1), (Rgb{1, 2, 3}));
+  EXPECT_NE(body->FileStamp, -1);
+}
+
+TEST(ProjectFile, WindowsMadeFileMissingFilesAndOldDescriptions) {
+  Fixture f;
+  std::string text =
+      "[General]\r\nModel=Soldier\r\n[Groups]\r\nabcd=Red Fox\r\n"
+      "[abcd#1#Big Head (t_1bighead)]\r\nIdentifier=t_1bighead\r\nDescription=Big Head\r\nFilename=tex\\body.bmp\r\n"
+      "[abcd#2#x (x)]\r\nIdentifier=x\r\nDescription=<Red Team>x\r\nFilename=C:\\Skins\\gone.bmp\r\n";
+  IniFile ini = IniFile::Parse(text);
+  f.tree.AddProject("P (soldier)");
+  std::vector<std::string> missing;
+  ReadProjectTextures(f.context, ini, missing);
+  TreeNode* skin = f.tree.Project()->Child(0);
+  TObjetoTextura* body = skin->Child(0)->Child(0)->Texture();
+  EXPECT_EQ(body->Description, "<Blue Team>Big Head");
+  EXPECT_EQ(body->Filename, f.dir.File("tex/body.bmp"));
+  ASSERT_EQ(skin->Child(1)->ChildCount(), 1u);
+  TObjetoTextura* gone = skin->Child(1)->Child(0)->Texture();
+  EXPECT_TRUE(gone->Missing);
+  EXPECT_EQ(gone->FileStamp, -1);
+  EXPECT_EQ(missing, (std::vector<std::string>{"C:/Skins/gone.bmp"}));
+
+  // Kept on the next save.
+  WriteProjectFile(f.context, f.dir.File("again.kvr"));
+  EXPECT_EQ(IniFile::Load(f.dir.File("again.kvr")).ReadString("abcd#2#<Red Team>x (x)", "Filename"),
+            "C:/Skins/gone.bmp");
+}
+
+TEST(ProjectFile, UnknownSectionOrSkinIsAClearError) {
+  Fixture f;
+  f.tree.AddProject("P (soldier)");
+  std::vector<std::string> missing;
+  IniFile bad = IniFile::Parse("[Groups]\nabcd=A\n[abcd#9#x (x)]\nFilename=tex/body.bmp\n");
+  EXPECT_THROW(ReadProjectTextures(f.context, bad, missing), std::runtime_error);
+  IniFile noSkin = IniFile::Parse("[Groups]\nabcd=A\n[zzzz#1#x (x)]\nFilename=tex/body.bmp\n");
+  EXPECT_THROW(ReadProjectTextures(f.context, noSkin, missing), std::runtime_error);
+}
+
+TEST(ProjectFile, ModifiedTexturesAreOfferedForSaving) {
+  Fixture f;
+  f.tree.AddProject("P (soldier)");
+  TreeNode* skin = f.Skin("Red Fox (abcd)");
+  TObjetoTextura* yes = f.Texture(skin->Child(0), "< Default >", "", f.dir.File("tex/body.bmp"));
+  yes->Image->SetPixel(0, 0, {200, 100, 50});
+  yes->Modified = true;
+  test::WriteFileText(f.dir.File("tex/head.tga"), "x");
+  TObjetoTextura* tga = f.Texture(skin->Child(1), "< Default >", "", f.dir.File("tex/head.tga"));
+  tga->Modified = true;
+  f.dialogs.Answers = {MsgResult::Yes, MsgResult::Yes};
+  WriteProjectFile(f.context, f.dir.File("p.kvr"));
+  auto boxes = f.dialogs.Messages();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0].Text, "Save modified texture Red Fox/Body/< Default > () ?");
+  EXPECT_EQ(boxes[0].Title, "Saving...");
+  EXPECT_EQ(boxes[0].Buttons, MsgButtons::YesNo);
+  EXPECT_FALSE(yes->Modified);
+  EXPECT_EQ(ReadImageFile(yes->Filename).Pixel(0, 0), (Rgb{200, 100, 50}));
+  EXPECT_EQ(boxes[2].Title, "WARNING");
+  EXPECT_TRUE(tga->Modified);
+  EXPECT_EQ(test::ReadFileText(f.dir.File("tex/head.tga")), "x");
+
+  f.dialogs.Answers = {MsgResult::No};
+  WriteProjectFile(f.context, f.dir.File("p.kvr"));
+  EXPECT_TRUE(tga->Modified);
+}
+
+}  // namespace
+}  // namespace korvane
