@@ -185,7 +185,8 @@ bool DirectoryExists(const std::string& path) {
 
 int64_t ModificationStamp(const std::string& path) {
   struct stat st;
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) return -1;
+  // A folder is not a file: -1 as for a missing one, matching FileExists.
+  if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
   // Nanoseconds since the epoch: a rewrite within the same second still changes the stamp.
   return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }

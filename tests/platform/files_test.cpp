@@ -39,6 +39,7 @@ TEST(Files, ExistenceAndStamps) {
   EXPECT_FALSE(files::DirectoryExists(file));
   EXPECT_TRUE(files::DirectoryExists(dir.Path().string()));
   EXPECT_FALSE(files::FileExists(dir.Path().string()));
+  EXPECT_EQ(files::ModificationStamp(dir.Path().string()), -1);
 
   int64_t first = files::ModificationStamp(file);
   EXPECT_GT(first, 0);
