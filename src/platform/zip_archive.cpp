@@ -73,6 +73,7 @@ std::string BareName(std::string_view name) {
 // Index of the first entry whose bare name equals bareName ignoring case, or -1.
 zip_int64_t FindEntry(zip_t* archive, std::string_view bareName) {
   std::string wanted = BareName(bareName);
+  if (wanted.empty()) return -1;  // folder entries have no bare name
   zip_int64_t count = zip_get_num_entries(archive, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);

@@ -60,6 +60,7 @@ TEST(Zip, PutReplaceExtractRoundTrip) {
   EXPECT_EQ(zip::ExtractEntry(archive, "boss.KVRE"), ini);
   EXPECT_EQ(zip::ExtractEntry(archive, "C:\\x\\bosswire0.bmp"), Bytes(3000, 7));
   EXPECT_EQ(zip::ExtractEntry(archive, "Other.kvre"), std::nullopt);
+  EXPECT_EQ(zip::ExtractEntry(archive, ""), std::nullopt);
 
   // Replacing keeps one entry of that name, in its place.
   zip::PutEntry(archive, "BOSS.kvre", Text("new"));
