@@ -94,12 +94,13 @@ void TModelo::Assign(TModelo& source) {
   TalkTextureIndex = source.TalkTextureIndex;
   Presets = source.Presets;
   AMS = source.AMS;
-  Parts.clear();
-  Parts.reserve(source.Parts.size());
-  for (const auto& entry : source.Parts) {
-    auto part = std::make_unique<TModeloPart>();
-    part->Assign(*entry.Part);
-    Parts.push_back({entry.Name, std::move(part)});
+  // Section objects are reused in place: the project tree borrows them from the current
+  // model, which is assigned again after a rebuild or a position save with a project open.
+  if (Parts.size() > source.Parts.size()) Parts.resize(source.Parts.size());
+  for (size_t i = 0; i < source.Parts.size(); ++i) {
+    if (i == Parts.size()) Parts.push_back({{}, std::make_unique<TModeloPart>()});
+    Parts[i].Name = source.Parts[i].Name;
+    Parts[i].Part->Assign(*source.Parts[i].Part);
   }
   Source = &source;
 }

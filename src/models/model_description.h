@@ -124,6 +124,8 @@ class TModelo {
   bool AMS = false;
 
   // Makes this a copy of source (sections copied, wire bitmaps shared) and points Source at it.
+  // Existing section objects are overwritten in place, so pointers to Parts[i].Part stay valid
+  // for every index below the new section count; sections beyond it are freed.
   void Assign(TModelo& source);
   // Creates a section, loads its wire bitmap from the model file of FileRef unless it is the
   // talk texture, and appends it.

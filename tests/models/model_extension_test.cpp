@@ -376,6 +376,18 @@ TEST(ModelDescription, AssignCopiesSectionsAndSharesWires) {
   EXPECT_EQ(copy.IndexOfSection(9), -1);
   EXPECT_EQ(copy.SectionOfName("Body"), 2);
   EXPECT_EQ(copy.SectionOfName("head"), -1);
+  // A second copy overwrites the sections in place: borrowed section pointers stay valid.
+  const TModeloPart* head = copy.Parts[0].Part.get();
+  auto other = Read("[Model]\nFormatVersion=2\nPrefix=O\n[Section4]\nName=Only\n");
+  copy.Assign(*other);
+  ASSERT_EQ(copy.Parts.size(), 1u);
+  EXPECT_EQ(copy.Parts[0].Part.get(), head);
+  EXPECT_EQ(copy.Parts[0].Name, "Only");
+  EXPECT_EQ(head->SectionNumber(), 4);
+  EXPECT_FALSE(head->Wire);
+  copy.Assign(*source);
+  EXPECT_EQ(copy.Parts[0].Part.get(), head);
+  ASSERT_EQ(copy.Parts.size(), 2u);
   // The wire bitmap outlives the description it was read with.
   auto wire = copy.Parts[0].Part->Wire;
   source.reset();
