@@ -27,7 +27,9 @@ bool IsModelExtension(const fs::path& path) {
   return ext == ".kvre" || ext == ".kvrez";
 }
 
-bool IsLoose(const std::string& path) { return SameText(files::ExtractFileExt(path), ".kvre"); }
+bool IsLoose(const std::string& path) {
+  return SameText(files::ExtractFileExt(path), ".kvre");
+}
 
 std::string ArchiveEntryName(const std::string& archive) {
   return files::ChangeFileExt(files::ExtractFileName(archive), "") + ".kvre";
@@ -85,7 +87,9 @@ void DeleteMeshFile(const std::string& modelFile) {
   if (auto mesh = ResolveBeside(modelFile, name)) files::DeleteFile(*mesh);
 }
 
-bool NeedsRewrite(const TModelo& model) { return LowerCase(model.ModelSectionName()) != "model"; }
+bool NeedsRewrite(const TModelo& model) {
+  return LowerCase(model.ModelSectionName()) != "model";
+}
 
 // Update mode on a loose file: rewrite it when its model section is not "Model", then pack it
 // with its wire bitmaps into the archive of the same base name.
@@ -108,7 +112,8 @@ void UpdateLooseFile(TModelo& model, const std::string& path) {
     // An archive already there keeps its other entries; the packed files are added or
     // refreshed.
     for (const auto& file : packed)
-      zip::PutEntry(archive, files::ExtractFileName(file), files::ReadFileBytes(file, kMaxModelFileBytes * 4));
+      zip::PutEntry(archive, files::ExtractFileName(file),
+                    files::ReadFileBytes(file, kMaxModelFileBytes * 4));
     for (const auto& file : packed) files::DeleteFile(file);
   } else {
     zip::PackFiles(archive, packed, true);
@@ -160,7 +165,8 @@ std::vector<std::string> ListModelExtensionFiles(const std::string& programFolde
     const fs::directory_entry& entry = *it;
     // A temporary copy left behind by an interrupted edit is not a model of its own.
     if (entry.path().filename() == kTemporaryName) continue;
-    if (IsModelExtension(entry.path()) && IsRegularFile(entry)) list.push_back(entry.path().string());
+    if (IsModelExtension(entry.path()) && IsRegularFile(entry))
+      list.push_back(entry.path().string());
   }
   if (files::DirectoryExists(program)) {
     std::optional<std::string> models = files::ResolveInFolder(program, "CustomModels");
@@ -255,8 +261,8 @@ void RebuildCatalogue(ModelCatalogue& catalogue, TModelo& currentModel,
       else
         UpdateArchive(entry, path, programFolder);
     } catch (const std::runtime_error& e) {
-      catalogue.Notes.push_back("The model extension \"" + path + "\" could not be updated: " +
-                                e.what());
+      catalogue.Notes.push_back("The model extension \"" + path +
+                                "\" could not be updated: " + e.what());
     }
   }
 

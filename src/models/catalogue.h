@@ -11,7 +11,9 @@
 // entry goes into CurrentModel with CurrentModel.Assign(*entry). Never keep a TModelo* of the
 // catalogue across a rebuild: CurrentModel.Source is the one pointer the rebuild re-points
 // (or clears when its prefix is gone).
-// Presets and placement are written back with EditModelExtension(CurrentModel.FileRef, ...).
+// Presets and placement are written back with EditModelExtension(CurrentModel.FileRef, ...);
+// inside its callback ReadPresets(ini, section, path) gives the presets as stored, for the
+// entry (CurrentModel.Source, when set) and CurrentModel.
 #pragma once
 
 #include <functional>
@@ -41,8 +43,8 @@ class ModelCatalogue {
 };
 
 // The folders and the temporary file, all below the program folder given by the caller.
-std::string ModelFolder(const std::string& programFolder);          // ".../CustomModels/"
-std::string TemporaryModelFile(const std::string& programFolder);   // ".../temp$$$.kvre"
+std::string ModelFolder(const std::string& programFolder);         // ".../CustomModels/"
+std::string TemporaryModelFile(const std::string& programFolder);  // ".../temp$$$.kvre"
 
 // The model extension files of a scan, in scan order: the program folder's own files, then the
 // model folder and every folder below it, depth first in enumeration order.

@@ -6,12 +6,17 @@ namespace korvane {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& what) { throw MeshError("Mesh: " + what); }
+[[noreturn]] void Fail(const std::string& what) {
+  throw MeshError("Mesh: " + what);
+}
 
-std::string N(size_t n) { return std::to_string(n); }
+std::string N(size_t n) {
+  return std::to_string(n);
+}
 
 void CheckCorner(int corner) {
-  if (corner < 0 || corner > 2) Fail("triangle corner " + std::to_string(corner) + " does not exist");
+  if (corner < 0 || corner > 2)
+    Fail("triangle corner " + std::to_string(corner) + " does not exist");
 }
 
 }  // namespace
@@ -153,8 +158,8 @@ const TTexCoord& TObjeto3D::CornerTexCoord(size_t triangle, int corner) const {
   const TTriangle& t = Triangle(triangle);
   size_t c = t.TexCoord[corner];
   if (c >= texCoords_.size())
-    Fail("triangle " + N(triangle) + " refers to texture coordinate " + N(c) + ", but the mesh holds " +
-         N(texCoords_.size()));
+    Fail("triangle " + N(triangle) + " refers to texture coordinate " + N(c) +
+         ", but the mesh holds " + N(texCoords_.size()));
   return texCoords_[c];
 }
 

@@ -66,13 +66,17 @@ using TFrame = std::vector<TVertex>;
 
 class TObjeto3D {
  public:
-  static constexpr size_t MaxVertices = 65536;   // per frame: indices are 16-bit
+  static constexpr size_t MaxVertices = 65536;  // per frame: indices are 16-bit
   static constexpr size_t MaxTexCoords = 65536;
 
   // first | count << 16 | trunc(rate) << 24, a count above 255 spilling into the rate bits.
   static int32_t PackSequence(uint32_t firstFrame, uint32_t frameCount, double rate);
-  static uint32_t SequenceFirstFrame(int32_t packed) { return static_cast<uint32_t>(packed) & 0xFFFF; }
-  static uint32_t SequenceFrameCount(int32_t packed) { return (static_cast<uint32_t>(packed) >> 16) & 0xFF; }
+  static uint32_t SequenceFirstFrame(int32_t packed) {
+    return static_cast<uint32_t>(packed) & 0xFFFF;
+  }
+  static uint32_t SequenceFrameCount(int32_t packed) {
+    return (static_cast<uint32_t>(packed) >> 16) & 0xFF;
+  }
   static uint32_t SequenceRate(int32_t packed) { return static_cast<uint32_t>(packed) >> 24; }
 
   // Empties every list and sets CurrentFrame to 0; every filler calls it first.

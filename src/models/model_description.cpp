@@ -137,8 +137,12 @@ int TModelo::SectionOfName(std::string_view name) const {
   return -1;
 }
 
-std::string TModelo::ModelFilePath() const { return SplitFileRef(FileRef).first; }
-std::string TModelo::ModelSectionName() const { return SplitFileRef(FileRef).second; }
+std::string TModelo::ModelFilePath() const {
+  return SplitFileRef(FileRef).first;
+}
+std::string TModelo::ModelSectionName() const {
+  return SplitFileRef(FileRef).second;
+}
 
 std::pair<std::string, std::string> SplitFileRef(std::string_view fileRef) {
   size_t bar = fileRef.find('|');

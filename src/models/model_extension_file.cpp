@@ -14,8 +14,12 @@ namespace {
 
 constexpr float kDefaultCameraZ = 2000;
 
-bool IsYes(std::string_view value) { return SameText(value, "yes"); }
-bool IsNeed(std::string_view value) { return SameText(value, "need"); }
+bool IsYes(std::string_view value) {
+  return SameText(value, "yes");
+}
+bool IsNeed(std::string_view value) {
+  return SameText(value, "need");
+}
 
 [[noreturn]] void Fail(const std::string& knownPath, const std::string& what) {
   throw ModelExtensionError("Model extension \"" + knownPath + "\": " + what);
@@ -40,7 +44,9 @@ float ReadNumber(const IniFile& ini, std::string_view section, std::string_view 
                   "key " + std::string(key) + " in section [" + std::string(section) + "]");
 }
 
-bool ReadInt(std::string_view text, int64_t& out) { return ParseInteger(text, out); }
+bool ReadInt(std::string_view text, int64_t& out) {
+  return ParseInteger(text, out);
+}
 
 // A texture size the rest of the program can allocate; anything else takes the default.
 bool ValidSize(int64_t width, int64_t height) {
@@ -91,8 +97,7 @@ void ReadOldSections(const IniFile& ini, const std::string& section, const OldPa
       if (!sized && item.rfind("TEXTUREIS", 0) == 0) {
         std::string rest = item.substr(9);
         int64_t w = 0, h = 0;
-        if (ReadInt(Field(rest, 'X', 0), w) && ReadInt(Field(rest, 'X', 1), h) && w > 0 &&
-            h > 0) {
+        if (ReadInt(Field(rest, 'X', 0), w) && ReadInt(Field(rest, 'X', 1), h) && w > 0 && h > 0) {
           width = w;
           height = h;
           sized = true;
@@ -196,7 +201,9 @@ std::optional<std::string> FindModelSection(const IniFile& ini) {
   return std::nullopt;
 }
 
-TCameraPreset DefaultPreset() { return {"Front", 0, 0, kDefaultCameraZ, 0, 0, 0}; }
+TCameraPreset DefaultPreset() {
+  return {"Front", 0, 0, kDefaultCameraZ, 0, 0, 0};
+}
 
 std::vector<TCameraPreset> ReadPresets(const IniFile& ini, std::string_view section,
                                        const std::string& knownPath) {
@@ -265,8 +272,8 @@ std::unique_ptr<TModelo> ReadModelExtension(const IniFile& ini, const std::strin
   model->TalkTextureIndex = -1;
   if (version == 1) {
     int64_t talk = 0;
-    if (ReadInt(ini.ReadString(section, "TalkTextureIndex"), talk) && talk >= std::numeric_limits<int32_t>::min() &&
-        talk <= std::numeric_limits<int32_t>::max())
+    if (ReadInt(ini.ReadString(section, "TalkTextureIndex"), talk) &&
+        talk >= std::numeric_limits<int32_t>::min() && talk <= std::numeric_limits<int32_t>::max())
       model->TalkTextureIndex = static_cast<int32_t>(talk);
   }
 

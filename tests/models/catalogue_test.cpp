@@ -24,13 +24,16 @@ class CatalogueTest : public ::testing::Test {
   fs::path Models() const { return dir_.Path() / "CustomModels"; }
   std::string Home() const { return dir_.Path().string(); }
 
-  void Rebuild(bool updateMode = false) { RebuildCatalogue(catalogue_, current_, Home(), updateMode); }
+  void Rebuild(bool updateMode = false) {
+    RebuildCatalogue(catalogue_, current_, Home(), updateMode);
+  }
   std::vector<std::string> Prefixes() const {
     std::vector<std::string> out;
     for (const auto& e : catalogue_.Entries) out.push_back(e->Prefix);
     return out;
   }
-  static void MakeArchive(const fs::path& archive, const std::string& entry, const std::string& text) {
+  static void MakeArchive(const fs::path& archive, const std::string& entry,
+                          const std::string& text) {
     fs::create_directories(archive.parent_path());
     zip::PutEntry(archive.string(), entry, Bytes(text));
   }
@@ -84,14 +87,16 @@ TEST_F(CatalogueTest, ScanOrderIsDepthFirst) {
   EXPECT_EQ(list[0], (Program() / "Zero.kvrez").string());
   // Every file of a folder comes before or after the whole of a sub-folder, never inside it.
   auto at = [&](const std::string& name) {
-    return std::find_if(list.begin(), list.end(), [&](auto& p) { return p.ends_with(name); }) - list.begin();
+    return std::find_if(list.begin(), list.end(), [&](auto& p) { return p.ends_with(name); }) -
+           list.begin();
   };
   EXPECT_EQ(std::abs(at("Two.kvre") - at("Three.kvre")), 1);
 }
 
 TEST_F(CatalogueTest, CompressedModelExtensions) {
   MakeArchive(Models() / "Boss.KVREZ", "Boss.kvre",
-              "[Model]\r\nFormatVersion=2\r\nPrefix=Boss\r\n3DFile=Boss.kvrm\r\n[Section1]\r\nName=Body\r\n");
+              "[Model]\r\nFormatVersion=2\r\nPrefix=Boss\r\n3DFile=Boss.kvrm\r\n[Section1]\r\nName="
+              "Body\r\n");
   zip::PutEntry((Models() / "Boss.KVREZ").string(), "BossWire1.bmp", WireBmp(8, 8));
   MakeArchive(Models() / "Wrong.kvrez", "Other.kvre", SimpleModel("Wrong"));
   WriteText(Models() / "Broken.kvrez", "this is not a zip archive");
@@ -152,7 +157,8 @@ TEST_F(CatalogueTest, WithoutUpdateModeNoFileChanges) {
 }
 
 TEST_F(CatalogueTest, UpdateModePacksAFileWhoseSectionIsModelUnchanged) {
-  std::string text = SimpleModel("Boss") + "[Section2]\nName=Legs\n[Section5]\nName=Talk\nTalkTexture=Yes\n";
+  std::string text =
+      SimpleModel("Boss") + "[Section2]\nName=Legs\n[Section5]\nName=Talk\nTalkTexture=Yes\n";
   WriteText(Models() / "Boss.kvre", text);
   test::WriteFileBytes(Models() / "BossWire1.bmp", WireBmp(4, 4));
   test::WriteFileBytes(Models() / "BossWire5.bmp", WireBmp(2, 2));
@@ -214,6 +220,18 @@ TEST_F(CatalogueTest, UpdateModeRewritesInsideAnArchive) {
   EXPECT_EQ(catalogue_.FindByPrefix("Arch")->FileRef, archive + "|Model");
   EXPECT_EQ(test::ReadFileBytes(Models() / "Plain.kvrez"), plainBefore);
   EXPECT_FALSE(fs::exists(TemporaryModelFile(Home())));
+}
+
+TEST_F(CatalogueTest, UpdateModeKeepsOtherEntriesOfAnArchiveAlreadyThere) {
+  std::string archive = (Models() / "Boss.kvrez").string();
+  MakeArchive(archive, "Readme.txt", "keep me");
+  zip::PutEntry(archive, "Boss.kvre", Bytes("[Model]\nPrefix=Old\n"));
+  WriteText(Models() / "Boss.kvre", SimpleModel("Boss"));
+  Rebuild(true);
+  // However the folder enumerates, the loose file ends up in the archive and the rest stays.
+  EXPECT_FALSE(fs::exists(Models() / "Boss.kvre"));
+  EXPECT_EQ(*zip::ExtractEntry(archive, "Readme.txt"), Bytes("keep me"));
+  EXPECT_EQ(*zip::ExtractEntry(archive, "Boss.kvre"), Bytes(SimpleModel("Boss")));
 }
 
 TEST_F(CatalogueTest, UpdateModeLeavesDuplicatesAlone) {
@@ -300,13 +318,15 @@ TEST_F(CatalogueTest, EditModelExtensionInPlace) {
   EXPECT_THROW(EditModelExtension(gone + "|Model", Home(), setPreset), FileError);
   EXPECT_FALSE(fs::exists(gone));
   MakeArchive(Models() / "NoEntry.kvrez", "Else.kvre", "x");
-  EXPECT_THROW(EditModelExtension((Models() / "NoEntry.kvrez").string() + "|Model", Home(), setPreset),
-               FileError);
+  EXPECT_THROW(
+      EditModelExtension((Models() / "NoEntry.kvrez").string() + "|Model", Home(), setPreset),
+      FileError);
   // A failing edit leaves the archive as it was and no temporary file behind.
   auto before = test::ReadFileBytes(archive);
-  EXPECT_THROW(EditModelExtension(archive + "|modelArch", Home(),
-                                  [](IniFile&, const std::string&) { throw std::runtime_error("x"); }),
-               std::runtime_error);
+  EXPECT_THROW(
+      EditModelExtension(archive + "|modelArch", Home(),
+                         [](IniFile&, const std::string&) { throw std::runtime_error("x"); }),
+      std::runtime_error);
   EXPECT_EQ(test::ReadFileBytes(archive), before);
   EXPECT_FALSE(fs::exists(TemporaryModelFile(Home())));
 }

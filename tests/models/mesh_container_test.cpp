@@ -100,7 +100,8 @@ TEST(MeshContainer, BadIndicesRaiseClearErrors) {
       c.call();
       ADD_FAILURE() << c.what << ": no error";
     } catch (const MeshError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+          << c.what << ": " << e.what();
     }
   }
 }
@@ -112,7 +113,10 @@ TEST(MeshContainer, InvariantChecks) {
     const char* message;
   } cases[] = {
       {"unequal frames", [](TObjeto3D& m) { m.AddVertex(1, {}); }, "frame 1 holds 4 vertices"},
-      {"texcoord", [](TObjeto3D& m) { m.AddTriangle({{0, 0, 0}, {0, 0, 3}, 0}); },
+      {"texcoord",
+       [](TObjeto3D& m) {
+         m.AddTriangle({{0, 0, 0}, {0, 0, 3}, 0});
+       },
        "texture coordinate 3"},
       {"sequence", [](TObjeto3D& m) { m.AddAnimation("Run", 1, 2, 10); }, "animation Run"},
   };
@@ -123,7 +127,8 @@ TEST(MeshContainer, InvariantChecks) {
       mesh.CheckInvariants();
       ADD_FAILURE() << c.what << ": no error";
     } catch (const MeshError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+          << c.what << ": " << e.what();
     }
   }
 }

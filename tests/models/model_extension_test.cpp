@@ -138,11 +138,8 @@ TEST(ModelExtensionRead, MeshFileBesideTheKnownPath) {
 
 TEST(ModelExtensionRead, ConversionErrorsNameTheFile) {
   const char* bad[] = {
-      "Mesh=P.M\nScaleX=abc\n",
-      "Mesh=P.M\nTurn=1.5.5\n",
-      "Mesh=P.M\nOffsetX=1e99\n",
-      "Preset1=Top;0;500\n",
-      "Preset1=Top;0;x;0;0;0;0\n",
+      "Mesh=P.M\nScaleX=abc\n", "Mesh=P.M\nTurn=1.5.5\n",    "Mesh=P.M\nOffsetX=1e99\n",
+      "Preset1=Top;0;500\n",    "Preset1=Top;0;x;0;0;0;0\n",
   };
   for (const char* lines : bad) {
     try {
@@ -163,8 +160,9 @@ TEST(ModelExtensionRead, ConversionErrorsNameTheFile) {
 }
 
 TEST(ModelExtensionRead, Presets) {
-  auto m = ReadCurrent("Preset1=Top;0;500;;0;0;0\nPreset2=Side; 1,5 ;2;3;4;5;6;extra\nPreset3=\n"
-                       "Preset4=Lost;0;0;0;0;0;0\n");
+  auto m = ReadCurrent(
+      "Preset1=Top;0;500;;0;0;0\nPreset2=Side; 1,5 ;2;3;4;5;6;extra\nPreset3=\n"
+      "Preset4=Lost;0;0;0;0;0;0\n");
   ASSERT_EQ(m->Presets.size(), 2u);
   EXPECT_EQ(m->Presets[0], (TCameraPreset{"Top", 0, 500, 2000, 0, 0, 0}));
   EXPECT_EQ(m->Presets[1], (TCameraPreset{"Side", 1.5f, 2, 3, 4, 5, 6}));
@@ -214,7 +212,9 @@ TEST(ModelExtensionRead, CurrentFormatSizesPatternsAndTalkTexture) {
                        "[Section6]\nName=Huge\nTextureSize=100000x100000\n"
                        "[Section7]\nName=Neg\nTextureSize=-64x64\n");
   ASSERT_EQ(m->Parts.size(), 6u);
-  auto size = [&](int i) { return std::make_pair(m->Parts[i].Part->Width, m->Parts[i].Part->Height); };
+  auto size = [&](int i) {
+    return std::make_pair(m->Parts[i].Part->Width, m->Parts[i].Part->Height);
+  };
   EXPECT_EQ(size(0), std::make_pair(128, 64));
   EXPECT_EQ(size(1), std::make_pair(64, 64));
   EXPECT_EQ(size(2), std::make_pair(256, 256));
@@ -233,12 +233,13 @@ TEST(ModelExtensionRead, CurrentFormatSectionNames) {
   std::vector<std::string> warnings;
   ModelReadOptions options;
   options.Warnings = &warnings;
-  auto m = Read("[Section1]\nName=BeforeModel\n[Model]\nFormatVersion=2\nPrefix=B\n"
-                "[Section 2]\nName=Blank\n[SectionA]\nName=Letter\n[Section-1]\nName=Negative\n"
-                "[Section]\nName=None\n[Other]\nName=Other\n[SECTION02]\nName=Two\n"
-                "[Section16]\nName=TooHigh\n[section0]\nName=Zero\n[Section+3]\nName=Three\n"
-                "[Section2]\nName=TwoAgain\n",
-                kKnown, options);
+  auto m = Read(
+      "[Section1]\nName=BeforeModel\n[Model]\nFormatVersion=2\nPrefix=B\n"
+      "[Section 2]\nName=Blank\n[SectionA]\nName=Letter\n[Section-1]\nName=Negative\n"
+      "[Section]\nName=None\n[Other]\nName=Other\n[SECTION02]\nName=Two\n"
+      "[Section16]\nName=TooHigh\n[section0]\nName=Zero\n[Section+3]\nName=Three\n"
+      "[Section2]\nName=TwoAgain\n",
+      kKnown, options);
   ASSERT_EQ(m->Parts.size(), 3u);
   EXPECT_EQ(m->Parts[0].Name, "Two");
   EXPECT_EQ(m->Parts[0].Part->SectionNumber(), 2);
@@ -251,7 +252,8 @@ TEST(ModelExtensionRead, CurrentFormatSectionNames) {
 
 TEST(ModelExtensionRead, OldFormatSections) {
   auto m = Read(
-      "[Model]\nPrefix=Old\nTalkTextureIndex=4\nFormatDefault=%SKIN%D\nFormatTalk=%SKIN%TALK%FACE%\n"
+      "[Model]\nPrefix=Old\nTalkTextureIndex=4\nFormatDefault=%SKIN%D\nFormatTalk=%SKIN%TALK%FACE%"
+      "\n"
       "Section1=Head, TEXTUREIS128X128, TEAM\n"
       "Section2=TEAM, Head\n"
       "Section3=\n"
@@ -300,7 +302,8 @@ TEST(ModelExtensionRead, OldFormatTalkSizeDefault) {
 TEST(ModelExtensionRead, WindowsMadeFileWithCrlfAndBackslashes) {
   TempDir dir;
   std::string text =
-      "[Model]\r\nName=Soldier\r\nFormatVersion=2\r\nPrefix=Soldier\r\n3DFile=mesh\\Soldier.kvrm\r\n"
+      "[Model]\r\nName=Soldier\r\nFormatVersion=2\r\nPrefix=Soldier\r\n3DFile=mesh\\Soldier."
+      "kvrm\r\n"
       "ScaleX=1,25\r\n\r\n[Section1]\r\nName=Body\r\nTeam=Yes\r\nTextureSize=128x128\r\n";
   test::WriteFileText(dir.Path() / "Soldier.kvre", text);
   std::string path = dir.File("Soldier.kvre");
@@ -324,9 +327,10 @@ TEST(ModelExtensionRead, WireBitmapsBesideALooseFile) {
   test::WriteFileBytes(dir.Path() / "BossWire3.bmp", Bytes("not a bitmap"));
   test::WriteFileBytes(dir.Path() / "BossWire5.bmp", WireBmp());
   std::string path = dir.File("Boss.kvre");
-  auto m = Read("[Model]\nFormatVersion=2\nPrefix=B\n[Section1]\n[Section2]\n[Section3]\n[Section4]\n"
-                "[Section5]\nTalkTexture=Yes\n",
-                path);
+  auto m = Read(
+      "[Model]\nFormatVersion=2\nPrefix=B\n[Section1]\n[Section2]\n[Section3]\n[Section4]\n"
+      "[Section5]\nTalkTexture=Yes\n",
+      path);
   ASSERT_EQ(m->Parts.size(), 5u);
   const auto& wire1 = m->Parts[0].Part->Wire;
   ASSERT_TRUE(wire1);
@@ -354,9 +358,10 @@ TEST(ModelExtensionRead, WireBitmapsInsideAnArchive) {
 TEST(ModelDescription, AssignCopiesSectionsAndSharesWires) {
   TempDir dir;
   test::WriteFileBytes(dir.Path() / "BossWire1.bmp", WireBmp());
-  auto source = Read("[ModelX]\nFormatVersion=2\nPrefix=Boss\nName=Boss\nMesh=P.M\nScaleY=2\n"
-                     "Preset1=A;1;2;3;4;5;6\n[Section1]\nName=Head\nMasked=Yes\n[Section2]\nName=Body\n",
-                     dir.File("Boss.kvre"));
+  auto source = Read(
+      "[ModelX]\nFormatVersion=2\nPrefix=Boss\nName=Boss\nMesh=P.M\nScaleY=2\n"
+      "Preset1=A;1;2;3;4;5;6\n[Section1]\nName=Head\nMasked=Yes\n[Section2]\nName=Body\n",
+      dir.File("Boss.kvre"));
   TModelo copy;
   copy.AddPart("Stale", 7, 1, 1, "", "", "", "");
   copy.Assign(*source);
@@ -409,7 +414,8 @@ TEST(ModelDescription, Describe) {
       {4 | P::LODSetWorld | P::AllowsTeam | P::AllowsFace | P::NeedsFace, 0, 0,
        "Section 4, Allows Teams, Needs Faces"},
       {5 | P::LODSetWorld | P::NeedsTeamFace | P::AllowsTeam, 0, 0, "Section 5, Allows Teams"},
-      {5 | P::OneMipMap | P::Masked | P::Translucent | P::CannotResample | P::TalkTexture | P::NoINT,
+      {5 | P::OneMipMap | P::Masked | P::Translucent | P::CannotResample | P::TalkTexture |
+           P::NoINT,
        64, 64,
        "Section 5, Textures are 64x64, Creates One MipMap, Sets LODSet to Skin, Textures are "
        "masked, Textures are translucent, Textures cannot be resampled, Talk Texture"},
@@ -425,7 +431,8 @@ TEST(ModelDescription, Describe) {
 
 TEST(ModelExtensionWrite, CanonicalText) {
   auto m = Read(
-      "[ModelBoss]\nFormatVersion=2\nName=The Boss\nPrefix=Boss\nGame=unrealtournament\nMesh=B.Boss\n"
+      "[ModelBoss]\nFormatVersion=2\nName=The "
+      "Boss\nPrefix=Boss\nGame=unrealtournament\nMesh=B.Boss\n"
       "3DFile=Boss.kvrm\nAMS=Yes\nScaleX=1,5\nOffsetZ=-12.125\nTurn=0.1\nMirrorX=yes\n"
       "Preset1=Top;0;1234.567;;0;0;-1\n"
       "[Section2]\nName=Body\nTeam=need\nFace=x\nDefault=Need\nTeamFace=Need\nMasked=Yes\n"
@@ -444,7 +451,8 @@ TEST(ModelExtensionWrite, CanonicalText) {
       "\r\n[Section5]\r\nName=Talk\r\nNoINT=Yes\r\nOneMipMap=Yes\r\nLODSetWorld=Yes\r\n"
       "TalkTexture=Yes\r\nTranslucent=Yes\r\nCannotResample=Yes\r\nTextureSize=64x64\r\n"
       "FormatNoTeamNoFace=%SKIN%%SECTION%\r\nFormatNoTeamFace=%SKIN%%SECTION%%FACE%\r\n"
-      "FormatTeamNoFace=%SKIN%%SECTION%T_%TEAM%\r\nFormatTeamFace=%SKIN%%SECTION%T_%TEAM%%FACE%\r\n";
+      "FormatTeamNoFace=%SKIN%%SECTION%T_%TEAM%\r\nFormatTeamFace=%SKIN%%SECTION%T_%TEAM%%FACE%"
+      "\r\n";
   std::string got = CanonicalModelExtension(*m).ToText();
   // Blank lines between sections are the INI writer's layout; compare without them.
   auto withoutBlankLines = [](std::string s) {
@@ -511,9 +519,11 @@ TEST(ModelExtensionWrite, WriteThenReadBackEqual) {
 
 TEST(ModelExtensionWrite, PresetUsesTheLocaleSeparator) {
   SetLocaleDecimalSeparator(',');
-  EXPECT_EQ(FormatPreset({"Top", 1.5f, 0, 2000, 0, 0, -0.126f}), "Top;1,50;0,00;2000,00;0,00;0,00;-0,13");
+  EXPECT_EQ(FormatPreset({"Top", 1.5f, 0, 2000, 0, 0, -0.126f}),
+            "Top;1,50;0,00;2000,00;0,00;0,00;-0,13");
   SetLocaleDecimalSeparator('.');
-  EXPECT_EQ(FormatPreset({"Top", 1234.567f, 0, 0, 0, 0, 0}), "Top;1234.57;0.00;0.00;0.00;0.00;0.00");
+  EXPECT_EQ(FormatPreset({"Top", 1234.567f, 0, 0, 0, 0, 0}),
+            "Top;1234.57;0.00;0.00;0.00;0.00;0.00");
 }
 
 class FakeRegistry : public Registry {
