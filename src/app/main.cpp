@@ -1,12 +1,61 @@
-#include <QApplication>
+#include <QLocale>
+#include <QMessageBox>
+#include <cstdio>
+#include <string>
+#include <vector>
 
+#include "app/application.h"
 #include "app/main_window.h"
+#include "app/text_codec.h"
+#include "project/app_config.h"
+#include "util/format.h"
+
+namespace {
+
+// The user's decimal separator for numbers the program shows; "." when it is not one byte.
+char DecimalSeparator() {
+  const QString point = QLocale().decimalPoint();
+  if (point.size() == 1 && point.front().unicode() < 0x80) return point.front().toLatin1();
+  return '.';
+}
+
+int Fail(const std::string& message, int code) {
+  std::fprintf(stderr, "korvane: %s\n", message.c_str());
+  QMessageBox::critical(nullptr, "Korvane", korvane::DisplayText(message));
+  return code;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName("Korvane");
-  QApplication::setApplicationVersion(KORVANE_VERSION);
-  korvane::Tmain_unificada window;
-  window.show();
+  korvane::KorvaneApplication app(argc, argv);
+  korvane::SetLocaleDecimalSeparator(DecimalSeparator());
+
+  // Qt has taken its own options out of argv.
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  korvane::CommandLine commandLine;
+  try {
+    commandLine = korvane::ParseCommandLine(args);
+  } catch (const korvane::CommandLineError& error) {
+    std::fprintf(stderr, "korvane: %s\n%s", error.what(), korvane::CommandLineUsage().c_str());
+    return 2;
+  }
+  if (commandLine.ShowHelp) {
+    std::fputs(korvane::CommandLineUsage().c_str(), stdout);
+    return 0;
+  }
+
+  korvane::Tmain_unificada::Options options;
+  options.UpdateExtensions = commandLine.UpdateExtensions;
+  try {
+    options.ProgramFolder = korvane::ResolveProgramFolder(
+        korvane::ProgramFolderSourcesFromEnvironment(
+            commandLine.Home, korvane::QStringToPath(QCoreApplication::applicationDirPath())));
+  } catch (const std::exception& error) {
+    return Fail(error.what(), 1);
+  }
+
+  korvane::Tmain_unificada window(options);
+  window.showMaximized();
   return QApplication::exec();
 }

@@ -1,10 +1,233 @@
 #include "app/main_window.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/about_box.h"
+#include "app/app_icon.h"
+#include "app/editor_area.h"
+#include "app/help.h"
+#include "app/options_page.h"
+#include "app/preview_area.h"
+#include "app/qt_dialogs.h"
+#include "app/text_codec.h"
+#include "image/image_io.h"
+#include "platform/files.h"
+#include "platform/registry.h"
+#include "util/format.h"
+
 namespace korvane {
 
-Tmain_unificada::Tmain_unificada(QWidget* parent) : QMainWindow(parent) {
-  setWindowTitle("Korvane");
-  resize(1024, 720);
+namespace {
+
+constexpr int kRefreshInterval = 3000;  // milliseconds between checks of the texture files
+
+const char* const kBitmapFilter = "Bitmap files (*.bmp)|*.bmp|All files (*.*)|*.*";
+const char* const kReadmeFilter = "Read me files (*.txt, *.htm)|*.txt;*.htm|All files (*.*)|*.*";
+
+// The placement of the preview's player actor before a preview is built.
+struct Placement {
+  double Scale[3] = {1, 1, 1};
+  double Position[3] = {0, 0, 0};
+  double Rotation[3] = {0, 0, 0};  // pitch, roll, turn in degrees
+};
+
+}  // namespace
+
+Tmain_unificada::Tmain_unificada(Options options, QWidget* parent) : QMainWindow(parent) {
+  setObjectName("main_unificada");
+  setWindowIcon(ProgramIcon());
+  if (options.UseDialogs) {
+    dialogs_ = options.UseDialogs;
+  } else {
+    ownDialogs_ = std::make_unique<QtDialogs>(this);
+    dialogs_ = ownDialogs_.get();
+  }
+  workspace_ = std::make_unique<Workspace>(options.ProgramFolder, options.UpdateExtensions);
+  workspace_->OnBusyChanged = [this](bool locked) { setEnabled(!locked); };
+
+  CreateMenus();
+  CreateLayout();
+  FormCreate();
+}
+
+Tmain_unificada::~Tmain_unificada() { Shutdown(); }
+
+void Tmain_unificada::CreateLayout() {
+  auto* central = new QWidget(this);
+  central->setObjectName("ClientArea");
+  auto* layout = new QHBoxLayout(central);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->setSpacing(3);
+
+  PageControl = new QTabWidget(central);
+  PageControl->setObjectName("PageControl");
+  PageControl->setFixedWidth(270);
+  EditorPage = new SkinEditorPage(PageControl);
+  OptionsPage = new ProjectOptionsPage(
+      [this](const QString& current) {
+        return BrowseOptionFile("Select bitmap", kBitmapFilter, current);
+      },
+      [this](const QString& current) {
+        return BrowseOptionFile("Select ReadMe", kReadmeFilter, current);
+      },
+      PageControl);
+  PageControl->addTab(EditorPage, "Skin Editor");
+  PageControl->addTab(OptionsPage, "Project Options");
+  PageControl->setEnabled(false);
+  layout->addWidget(PageControl);
+
+  Preview = new PreviewArea(central);
+  Preview->setEnabled(false);
+  layout->addWidget(Preview, 1);
+  setCentralWidget(central);
+
+  statusBar()->setObjectName("StatusBar1");
+  statusBar()->setSizeGripEnabled(true);
+
+  TimerRefrescoTexturas = new QTimer(this);
+  TimerRefrescoTexturas->setObjectName("TimerRefrescoTexturas");
+  TimerRefrescoTexturas->setInterval(kRefreshInterval);
+
+  // The design size of the client area; the program opens maximised.
+  resize(736, 534 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
+}
+
+void Tmain_unificada::FormCreate() {
+  Workspace& work = *workspace_;
+  Guard([&] {
+    try {
+      work.PreviewMesh = std::make_unique<TObjeto3D>();
+    } catch (const std::exception& error) {
+      throw std::runtime_error(std::string("FormCreate: ") + error.what());
+    }
+  });
+
+  work.ReadConfiguration();
+  mnu_loadanimations->setChecked(work.LoadAnimations);
+  RefreshRecentMenu();
+
+  work.PreviewMeshLoaded = false;
+  UpdateWindowCaption();
+  HelpFile = FindHelpFile(work.ProgramFolder(), QCoreApplication::applicationDirPath());
+
+  // A malformed model extension stops the scan; the program opens with what was found.
+  Guard([&] { work.RebuildCatalogue(); });
+  if (const std::string notes = work.CatalogueNotes(); !notes.empty())
+    dialogs_->MessageBox(notes, "WARNING", MsgIcon::Warning);
+
+  work.DialogFolder = work.ProgramFolder();
+  Guard([&] {
+    work.PictureFilter = PictureDialogFilter();
+    work.PictureDefaultExt = "bmp";
+  });
+
+  EditorPage->SetEditorDefaults();
+  work.ProjectModified = false;
+
+  Guard([&] {
+    const WineRegistry registry;
+    work.ResolveGameFolder(registry);
+  });
+  RegisterFileTypes();
+  Guard([this] { UpdateCaption(); });
+  TimerRefrescoTexturas->start();
+}
+
+void Tmain_unificada::UpdateWindowCaption(bool folderIgnoringCase) {
+  setWindowTitle(DisplayText(workspace_->Caption(folderIgnoringCase)));
+}
+
+void Tmain_unificada::UpdateCaption() {
+  try {
+    const Placement player;
+    const std::string panels[3] = {
+        FormatLocale("Scale=(%.2f %.2f %.2f)",
+                     {player.Scale[0], player.Scale[1], player.Scale[2]}),
+        FormatLocale("Position=(%.1f %.1f %.1f)",
+                     {player.Position[0], player.Position[1], player.Position[2]}),
+        FormatLocale("Rotation=(%.0f %.0f %.0f)",
+                     {player.Rotation[0], player.Rotation[1], player.Rotation[2]}),
+    };
+    for (int i = 0; i < 3; ++i) Preview->StatusPanels[i]->setText(DisplayText(panels[i]));
+  } catch (const std::exception& error) {
+    throw std::runtime_error(std::string("UpdateCaption: ") + error.what());
+  }
+}
+
+void Tmain_unificada::OpenHelp(int context) {
+  if (HelpFile.isEmpty()) {
+    dialogs_->MessageBox("The help page help.html was not found beside the program.", "ERROR",
+                         MsgIcon::Error);
+    return;
+  }
+  if (!QDesktopServices::openUrl(HelpUrl(HelpFile, context)))
+    dialogs_->MessageBox("The help page " + QStringToPath(HelpFile) +
+                             " could not be opened in a web browser.",
+                         "ERROR", MsgIcon::Error);
+}
+
+void Tmain_unificada::ShowAboutBox() {
+  Tfrm_AboutBox about(this);
+  about.exec();
+}
+
+std::optional<QString> Tmain_unificada::BrowseOptionFile(const char* title, const char* filter,
+                                                         const QString& current) {
+  std::optional<QString> chosen;
+  Guard([&] {
+    FileDialogOptions options;
+    options.Title = title;
+    options.Filter = filter;
+    const std::string path = QStringToPath(current);
+    options.InitialDir = path.empty() ? workspace_->DialogFolder : files::ExtractFilePath(path);
+    options.FileName = files::ExtractFileName(path);
+    if (auto file = dialogs_->OpenFile(options)) chosen = PathToQString(*file);
+  });
+  return chosen;
+}
+
+void Tmain_unificada::SaveProjectAsking() {
+  if (dialogs_->MessageBox("Save the project?", "Save Project", MsgIcon::Question,
+                           MsgButtons::YesNo) != MsgResult::Yes)
+    return;
+  // The plain save is the "Save Project" command.
+  mnu_saveproject->trigger();
+}
+
+void Tmain_unificada::closeEvent(QCloseEvent* event) {
+  // There is no way to cancel the close: both answers close the window.
+  if (workspace_->ProjectModified) Guard([this] { SaveProjectAsking(); });
+  event->accept();
+}
+
+void Tmain_unificada::Shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  FormDestroy();
+}
+
+void Tmain_unificada::FormDestroy() {
+  Workspace& work = *workspace_;
+  TimerRefrescoTexturas->stop();
+  Guard([&] { work.WriteRecentList(); });
+  Guard([&] {
+    try {
+      work.PreviewMesh.reset();
+    } catch (const std::exception& error) {
+      throw std::runtime_error(std::string("FormDestroy: ") + error.what());
+    }
+  });
+  work.CurrentModel.Source = nullptr;
+  work.Catalogue.Entries.clear();
 }
 
 }  // namespace korvane

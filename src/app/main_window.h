@@ -1,15 +1,122 @@
+// The program's main window: menus, the "Skin Editor" and "Project Options" pages on the
+// left, the preview on the right, the status bar. It owns the Workspace for the whole run.
+// The window is put together in several files by area: main_menus.cpp (menus and their
+// enabling), options_page, editor_area, preview_area; start-up and shutdown are here.
 #pragma once
 
 #include <QMainWindow>
+#include <memory>
+#include <string>
+
+#include "app/application.h"
+#include "project/workspace.h"
+
+class QAction;
+class QMenu;
+class QTabWidget;
+class QTimer;
 
 namespace korvane {
 
-// The program's main window.
+class Dialogs;
+class PreviewArea;
+class ProjectOptionsPage;
+class QtDialogs;
+class SkinEditorPage;
+
 class Tmain_unificada : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit Tmain_unificada(QWidget* parent = nullptr);
+  struct Options {
+    // Where the configuration and the model extensions live (absolute).
+    std::string ProgramFolder;
+    bool UpdateExtensions = false;
+    // The boxes and dialogs to use; the window's own Qt dialogs when null.
+    Dialogs* UseDialogs = nullptr;
+  };
+
+  explicit Tmain_unificada(Options options, QWidget* parent = nullptr);
+  ~Tmain_unificada() override;
+
+  Workspace& Work() { return *workspace_; }
+  Dialogs& Dlg() { return *dialogs_; }
+
+  // Runs an event handler's body; an error it raises is shown and the program goes on.
+  template <typename Body>
+  void Guard(Body&& body) {
+    RunGuarded(*dialogs_, std::forward<Body>(body));
+  }
+
+  // The window caption from the workspace (see Workspace::Caption).
+  void UpdateWindowCaption(bool folderIgnoringCase = false);
+  // The preview's status line: scale, position and rotation of the player actor.
+  void UpdateCaption();
+  // After the first new project or load: the project commands and the pages become usable.
+  void EnableProjectCommands();
+  // The "Recent Projects" submenu from the workspace's list.
+  void RefreshRecentMenu();
+  void SetAdvancedMode(bool on);
+  void EnterBusy() { workspace_->EnterBusy(); }
+  void LeaveBusy() { workspace_->LeaveBusy(); }
+  // Help > Contents and the other topics: the help page in the desktop's browser.
+  void OpenHelp(int context);
+  void ShowAboutBox();
+  // Writes the recent list and releases what the window owns; runs once, also from the
+  // destructor.
+  void Shutdown();
+
+  // Menus.
+  QMenu* mnu_file = nullptr;
+  QAction* mnu_newproject = nullptr;
+  QAction* mnu_loadproject = nullptr;
+  QMenu* mnu_recentprojects = nullptr;
+  QAction* mnu_saveproject = nullptr;
+  QAction* mnu_saveprojectas = nullptr;
+  QAction* mnu_loadanimations = nullptr;
+  QAction* mnu_advancedmode = nullptr;
+  QAction* mnu_modelcompiler = nullptr;
+  QAction* mnu_exit = nullptr;
+  QMenu* mnu_actions = nullptr;
+  QAction* mnu_refreshtextures = nullptr;
+  QAction* mnu_importtextures = nullptr;
+  QAction* mnu_exporttemplates = nullptr;
+  QAction* mnu_compile = nullptr;
+  QAction* mnu_compileinstall = nullptr;
+  QAction* mnu_compileumod = nullptr;
+  QMenu* mnu_help = nullptr;
+  QAction* mnu_contents = nullptr;
+  QAction* mnu_openglinfo = nullptr;
+  QAction* mnu_about = nullptr;
+
+  // Areas.
+  QTabWidget* PageControl = nullptr;
+  SkinEditorPage* EditorPage = nullptr;
+  ProjectOptionsPage* OptionsPage = nullptr;
+  PreviewArea* Preview = nullptr;
+  QTimer* TimerRefrescoTexturas = nullptr;
+
+  // The help page found at start-up; empty when there is none.
+  QString HelpFile;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateMenus();
+  void CreateLayout();
+  void FormCreate();
+  void FormDestroy();
+  void ToggleLoadAnimations(bool checked);
+  // Asks "Save the project?" and saves on Yes.
+  void SaveProjectAsking();
+  std::optional<QString> BrowseOptionFile(const char* title, const char* filter,
+                                          const QString& current);
+
+  std::unique_ptr<QtDialogs> ownDialogs_;
+  Dialogs* dialogs_ = nullptr;
+  std::unique_ptr<Workspace> workspace_;
+  bool shutDown_ = false;
 };
 
 }  // namespace korvane

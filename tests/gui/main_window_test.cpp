@@ -1,17 +1,470 @@
+// The main window in a real X server: menus, captions and enabling with no project, the
+// options page, the configuration file, the recent list, closing, the busy lock.
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
 #include <QtTest/QtTest>
+#include <filesystem>
+#include <memory>
 
+#include "app/about_box.h"
+#include "app/editor_area.h"
 #include "app/main_window.h"
+#include "app/options_page.h"
+#include "app/preview_area.h"
+#include "platform/ini_file.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_dir.h"
+
+using korvane::Tmain_unificada;
+using korvane::test::ScriptedDialogs;
+using korvane::test::TempDir;
+
+namespace {
+
+// One window over its own program folder and scripted dialogs.
+struct Session {
+  explicit Session(const TempDir& home) : Home(home.Path().string()) { Open(); }
+  void Open() {
+    Tmain_unificada::Options options;
+    options.ProgramFolder = Home;
+    options.UseDialogs = &Boxes;
+    Window = std::make_unique<Tmain_unificada>(options);
+  }
+  void Restart() {
+    Window.reset();
+    Open();
+  }
+  std::string ConfigText() const { return korvane::test::ReadFileText(Home + "/korvane.ini"); }
+
+  std::string Home;
+  ScriptedDialogs Boxes;
+  std::unique_ptr<Tmain_unificada> Window;
+};
+
+template <typename T>
+T* Find(QObject* root, const char* name) {
+  T* found = root->findChild<T*>(name);
+  if (!found) qWarning("no %s named %s", T::staticMetaObject.className(), name);
+  return found;
+}
+
+QStringList Captions(QMenu* menu) {
+  QStringList captions;
+  for (QAction* item : menu->actions())
+    if (!item->isSeparator()) captions << item->text();
+  return captions;
+}
+
+}  // namespace
 
 class MainWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void OpensAndCloses() {
-    korvane::Tmain_unificada window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(window.close());
+  void initTestCase() {
+    // No Wine prefix, and the file types go to a throwaway data folder.
+    qputenv("WINEPREFIX", "");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data_.Path().string()));
   }
+
+  void OpensWithItsMenusAndCaption() {
+    TempDir home;
+    Session s(home);
+    Tmain_unificada& w = *s.Window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.windowTitle(), QString("Korvane v2.5 beta 5"));
+    QVERIFY(s.Boxes.Log.empty());
+
+    QStringList menus;
+    for (QAction* menu : w.menuBar()->actions()) menus << menu->text();
+    QCOMPARE(menus, QStringList({"File", "Actions", "Help"}));
+    QCOMPARE(Captions(w.mnu_file),
+             QStringList({"New Project...", "Load Project...", "Recent Projects", "Save Project",
+                          "Save Project As...", "Load Animations", "Show Advanced Mode",
+                          "Model Compiler...", "Exit"}));
+    QCOMPARE(Captions(w.mnu_actions),
+             QStringList({"Refresh Textures", "Import Textures...", "Export template textures...",
+                          "Compile Project to UTX/INT...",
+                          "Compile Project to UTX/INT and Install in UT...",
+                          "Compile Project and Create UMOD file..."}));
+    QCOMPARE(Captions(w.mnu_help),
+             QStringList({"Contents...", "OpenGL Information...", "About..."}));
+    QVERIFY(w.close());
+  }
+
+  void NoProjectEnablingAndProjectCommands() {
+    TempDir home;
+    Session s(home);
+    Tmain_unificada& w = *s.Window;
+    struct Item {
+      const char* Name;
+      bool Enabled;
+      bool Visible;
+    };
+    const Item initially[] = {
+        {"mnu_newproject", true, true},        {"mnu_loadproject", true, true},
+        {"mnu_recentprojects_menu", false, true}, {"mnu_saveproject", false, true},
+        {"mnu_saveprojectas", false, true},    {"mnu_loadanimations", true, true},
+        {"mnu_advancedmode", true, true},      {"mnu_modelcompiler", true, false},
+        {"mnu_exit", true, true},              {"mnu_refreshtextures", false, true},
+        {"mnu_importtextures", false, true},   {"mnu_exporttemplates", false, true},
+        {"mnu_compile", false, true},          {"mnu_compileinstall", false, true},
+        {"mnu_compileumod", false, true},      {"mnu_contents", true, true},
+        {"mnu_openglinfo", true, true},        {"mnu_about", true, true},
+    };
+    for (const Item& item : initially) {
+      QAction* action = Find<QAction>(&w, item.Name);
+      QVERIFY2(action, item.Name);
+      QVERIFY2(action->isVisible() == item.Visible, item.Name);
+      // A hidden item cannot be chosen; its enabled state shows once it is visible.
+      if (item.Visible) QVERIFY2(action->isEnabled() == item.Enabled, item.Name);
+    }
+    QVERIFY(w.mnu_loadanimations->isChecked());
+    QVERIFY(!w.mnu_advancedmode->isChecked());
+    QVERIFY(!w.PageControl->isEnabled());
+    QVERIFY(!w.Preview->isEnabled());
+    QVERIFY(!w.EditorPage->EditorPanel->isEnabled());
+    QVERIFY(w.EditorPage->ToolPanel->isHidden());
+    QCOMPARE(w.PageControl->tabText(0), QString("Skin Editor"));
+    QCOMPARE(w.PageControl->tabText(1), QString("Project Options"));
+
+    w.EnableProjectCommands();
+    for (const char* name : {"mnu_saveproject", "mnu_saveprojectas", "mnu_refreshtextures",
+                             "mnu_importtextures", "mnu_exporttemplates", "mnu_compile",
+                             "mnu_compileinstall", "mnu_compileumod"})
+      QVERIFY2(Find<QAction>(&w, name)->isEnabled(), name);
+    QVERIFY(w.PageControl->isEnabled());
+    QVERIFY(!w.Preview->isEnabled());  // until a preview is built
+    QVERIFY(w.Work().ProjectCommandsEnabled);
+  }
+
+  void AdvancedModeShowsItsControls() {
+    TempDir home;
+    Session s(home);
+    Tmain_unificada& w = *s.Window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(!w.Preview->btn_defaultposition->isVisible());
+    QVERIFY(!w.Preview->StatusBarPreview->isVisible());
+    for (bool on : {true, false}) {
+      w.mnu_advancedmode->trigger();
+      QCOMPARE(w.mnu_advancedmode->isChecked(), on);
+      QCOMPARE(w.mnu_modelcompiler->isVisible(), on);
+      QCOMPARE(w.Preview->btn_defaultposition->isVisible(), on);
+      QCOMPARE(w.Preview->StatusBarPreview->isVisible(), on);
+    }
+    QCOMPARE(w.Preview->StatusPanels[0]->text(), QString("Scale=(1.00 1.00 1.00)"));
+    QCOMPARE(w.Preview->StatusPanels[1]->text(), QString("Position=(0.0 0.0 0.0)"));
+    QCOMPARE(w.Preview->StatusPanels[2]->text(), QString("Rotation=(0 0 0)"));
+    // Not stored.
+    QVERIFY(!std::filesystem::exists(s.Home + "/korvane.ini"));
+  }
+
+  void PreviewAndEditorControls() {
+    TempDir home;
+    Session s(home);
+    Tmain_unificada& w = *s.Window;
+    QCOMPARE(w.Preview->Header->text(), QString("Preview"));
+    QCOMPARE(w.Preview->Header->toolTip(),
+             QString("Left-Click rotates;Wheel or Left+Right-click zooms;Right-Click pans (XY);"
+                     "Ctrl+Right-Click pans (ZY)"));
+    QVERIFY(w.Preview->cbEnableMasking->isChecked());
+    QVERIFY(w.Preview->btn_animationstopped->isCheckable());
+    QVERIFY(!w.Preview->btn_animationstopped->isChecked());
+    QCOMPARE(w.Preview->btn_defaultposition->text(), QString("Model Default\nPosition"));
+    QCOMPARE(w.Preview->ToolColumn->width(), 136);
+    QVERIFY(w.Preview->GLSceneViewer1->minimumWidth() >= 330);
+    QVERIFY(w.Preview->GLSceneViewer1->minimumHeight() >= 480);
+    QCOMPARE(w.Preview->Increments->checkedAction()->text(), QString("Small"));
+    QCOMPARE(w.PageControl->width(), 270);
+
+    korvane::SkinEditorPage& editor = *w.EditorPage;
+    QCOMPARE(editor.ArbolTexturas->toolTip(), QString("Right-click for popup menu"));
+    QCOMPARE(editor.EditorPanel->height(), 363);
+    QCOMPARE(editor.sb_brushsize->Value(), 15);
+    QCOMPARE(editor.sb_brushintensity->Value(), 50);
+    QCOMPARE(editor.cb_zoom->currentText(), QString("1X"));
+    QCOMPARE(editor.btn_color->Color(), QColor(Qt::black));
+    QCOMPARE(editor.PaintTools->checkedId(), 0);
+    QCOMPARE(editor.tbWire->value(), 0);
+    QCOMPARE(editor.btn_save->toolTip(), QString("Save the Texture"));
+    QCOMPARE(editor.btn_revert->toolTip(), QString("Revert to saved texture"));
+    QCOMPARE(editor.btn_undo->toolTip(), QString("Undo last edit"));
+    QCOMPARE(editor.btn_color->toolTip(), QString("Select Color"));
+  }
+
+  void TreePopupShowsTheItemsOfTheNodesLevel() {
+    TempDir home;
+    Session s(home);
+    korvane::SkinEditorPage& editor = *s.Window->EditorPage;
+    const struct {
+      int Level;
+      QStringList Shown;
+    } cases[] = {
+        {-1, {}},
+        {0, {"New Skin..."}},
+        {1, {"Edit Skin...", "Delete Skin"}},
+        {2, {"Add Texture..."}},
+        {3, {"Edit Texture Description...", "Delete Texture"}},
+    };
+    for (const auto& c : cases) {
+      editor.PreparePopup(c.Level);
+      QStringList shown;
+      for (QAction* item : editor.PopupArbol->actions())
+        if (item->isVisible()) shown << item->text();
+      QCOMPARE(shown, c.Shown);
+    }
+  }
+
+  void OptionsPageDefaultsAndReadouts() {
+    TempDir home;
+    Session s(home);
+    korvane::ProjectOptionsPage& page = *s.Window->OptionsPage;
+    const struct {
+      const char* Name;
+      const char* Caption;
+      bool Checked;
+    } checks[] = {
+        {"opt_mipmaps", "Create just one mipmap", false},
+        {"opt_optional", "Package is optional to clients (unknown effect)", false},
+        {"umod_serversupport", "Add Server support", true},
+        {"opt_reduced_int", "Make a reduced INT file", false},
+        {"opt_nodownload", "Do not allow download from server", false},
+    };
+    for (const auto& c : checks) {
+      auto* check = Find<QCheckBox>(&page, c.Name);
+      QVERIFY2(check, c.Name);
+      QCOMPARE(check->text().replace('\n', ' '), QString(c.Caption));
+      QCOMPARE(check->isChecked(), c.Checked);
+    }
+    QVERIFY(page.opt_nodownload->isHidden());
+    QCOMPARE(page.opt_reducepalettes->title(), QString("Palettes generation"));
+    QStringList choices;
+    for (QAbstractButton* choice : page.PaletteChoices->buttons()) choices << choice->text();
+    QCOMPARE(choices, QStringList({"One per texture (default)", "One per skin",
+                                   "One for all the package"}));
+    QCOMPARE(page.PaletteIndex(), 0);
+
+    for (auto [slider, label] : {std::pair{page.tbBrightNess, page.Label_brightness},
+                                 std::pair{page.tbSaturation, page.LabelSaturation}}) {
+      QCOMPARE(slider->minimum(), 0);
+      QCOMPARE(slider->maximum(), 100);
+      QCOMPARE(slider->pageStep(), 10);
+      QCOMPARE(slider->tickInterval(), 10);
+      QCOMPARE(slider->value(), 50);
+      QCOMPARE(label->text(), QString("50%"));
+      slider->setValue(73);
+      QCOMPARE(label->text(), QString("73%"));
+      slider->setValue(0);
+      QCOMPARE(label->text(), QString("0%"));
+    }
+    QCOMPARE(page.btn_update_postprocess->text(), QString("Update"));
+    for (QLineEdit* edit : {page.umod_productname, page.umod_url, page.umod_developer,
+                            page.umod_version, page.umod_bitmap->Edit, page.umod_readme->Edit})
+      QVERIFY(edit->text().isEmpty());
+  }
+
+  void OptionsPageValuesRoundTrip() {
+    TempDir home;
+    Session s(home);
+    korvane::ProjectOptionsPage& page = *s.Window->OptionsPage;
+    korvane::ProjectOptions options;
+    options.OnlyFirstMipMap = true;
+    options.ReducePalettes = korvane::PaletteMode::OneForAll;
+    options.ClientOptional = true;
+    options.ReducedInt = true;
+    options.Brightness = 12;
+    options.Saturation = 99;
+    options.UmodProductName = "Caf\xE9 Skins";  // code page 1252
+    options.UmodVersion = "101";
+    options.UmodReadme = "/home/u/read\xC3\xA9.txt";  // a path: UTF-8
+    options.ServerSupport = false;
+    QSignalSpy moved(page.tbBrightNess, &QSlider::valueChanged);
+    page.SetOptions(options);
+    QCOMPARE(moved.count(), 0);
+    QCOMPARE(page.Label_brightness->text(), QString("12%"));
+    QCOMPARE(page.LabelSaturation->text(), QString("99%"));
+    QCOMPARE(page.umod_productname->text(), QString::fromUtf8("Caf\u00e9 Skins"));
+    QCOMPARE(page.umod_readme->Text(), QString::fromUtf8("/home/u/read\u00e9.txt"));
+    korvane::ProjectOptions back = page.Options();
+    QCOMPARE(back.OnlyFirstMipMap, true);
+    QCOMPARE(static_cast<int>(back.ReducePalettes), 2);
+    QCOMPARE(back.Brightness, 12);
+    QCOMPARE(back.UmodProductName, options.UmodProductName);
+    QCOMPARE(back.UmodReadme, options.UmodReadme);
+    QCOMPARE(back.ServerSupport, false);
+    page.ResetOptions();
+    QCOMPARE(page.PaletteIndex(), 0);
+    QVERIFY(page.umod_serversupport->isChecked());
+    QCOMPARE(page.Label_brightness->text(), QString("50%"));
+  }
+
+  void LoadAnimationsIsWrittenAtOnce() {
+    TempDir home;
+    Session s(home);
+    QVERIFY(!std::filesystem::exists(s.Home + "/korvane.ini"));  // the check alone writes nothing
+    s.Window->mnu_loadanimations->trigger();
+    QVERIFY(!s.Window->mnu_loadanimations->isChecked());
+    QCOMPARE(s.ConfigText(), std::string("[Configuration]\r\nLoadAnimations=0\r\n"));
+    s.Window->mnu_loadanimations->trigger();
+    QVERIFY(s.ConfigText().find("LoadAnimations=1") != std::string::npos);
+    s.Window->mnu_loadanimations->trigger();
+    s.Restart();
+    QVERIFY(!s.Window->mnu_loadanimations->isChecked());
+    QVERIFY(s.Boxes.Log.empty());
+  }
+
+  void RecentSubmenuShowsTheListAndSurvivesARestart() {
+    TempDir home;
+    const std::string a = home.File("a.kvr"), b = home.File("R&D Skins.kvr");
+    korvane::test::WriteFileText(home.Path() / "korvane.ini",
+                                 "[MRU]\r\nItem_1=" + b + "\r\nItem_0=" + a + "\r\n");
+    Session s(home);
+    Tmain_unificada& w = *s.Window;
+    QVERIFY(w.mnu_recentprojects->menuAction()->isEnabled());
+    QStringList paths;
+    for (QAction* item : w.mnu_recentprojects->actions()) paths << item->data().toString();
+    QCOMPARE(paths, QStringList({QString::fromStdString(a), QString::fromStdString(b)}));
+    // The "&" is shown, not taken as an accelerator.
+    QCOMPARE(w.mnu_recentprojects->actions()[1]->text(),
+             QString::fromStdString(b).replace("&", "&&"));
+
+    w.Work().Recent.Add("/elsewhere/c.kvr");
+    w.Work().Recent.Add(a);  // moves to the end
+    emit w.mnu_file->aboutToShow();
+    QCOMPARE(w.mnu_recentprojects->actions().size(), 3);
+    s.Restart();
+    paths.clear();
+    for (QAction* item : s.Window->mnu_recentprojects->actions()) paths << item->data().toString();
+    QCOMPARE(paths, QStringList({QString::fromStdString(b), "/elsewhere/c.kvr",
+                                 QString::fromStdString(a)}));
+    korvane::IniFile ini = korvane::IniFile::Load(s.Home + "/korvane.ini");
+    QCOMPARE(ini.ReadSectionKeys("MRU").size(), size_t{3});
+    QCOMPARE(ini.ReadString("MRU", "Item_0"), b);
+
+    s.Window->Work().Recent.Clear();
+    s.Restart();
+    QVERIFY(!s.Window->mnu_recentprojects->menuAction()->isEnabled());
+  }
+
+  void ClosingAModifiedProjectAsksToSave() {
+    for (auto answer : {korvane::MsgResult::No, korvane::MsgResult::Yes}) {
+      TempDir home;
+      Session s(home);
+      Tmain_unificada& w = *s.Window;
+      w.EnableProjectCommands();
+      QSignalSpy saved(w.mnu_saveproject, &QAction::triggered);
+      w.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&w));
+      w.Work().ProjectModified = true;
+      s.Boxes.Answers.push_back(answer);
+      QVERIFY(w.close());  // both answers close
+      auto messages = s.Boxes.Messages();
+      QCOMPARE(messages.size(), size_t{1});
+      QCOMPARE(messages[0].Text, std::string("Save the project?"));
+      QCOMPARE(messages[0].Title, std::string("Save Project"));
+      QVERIFY(messages[0].Icon == korvane::MsgIcon::Question);
+      QVERIFY(messages[0].Buttons == korvane::MsgButtons::YesNo);
+      QCOMPARE(saved.count(), answer == korvane::MsgResult::Yes ? 1 : 0);
+    }
+    TempDir home;
+    Session s(home);
+    s.Window->show();
+    QVERIFY(s.Window->close());
+    QVERIFY(s.Boxes.Log.empty());  // nothing to ask without changes
+  }
+
+  void StartupReportsAMalformedModelAndOpens() {
+    TempDir home;
+    korvane::test::WriteFileText(home.Path() / "Good.kvre", "[Model]\nName=Good\nPrefix=Good\n");
+    std::filesystem::create_directories(home.Path() / "CustomModels");
+    korvane::test::WriteFileText(home.Path() / "CustomModels" / "Bad.kvre",
+                                 "[Model]\nPrefix=Bad\nMesh=P.M\nScaleX=huge\n");
+    Session s(home);
+    auto messages = s.Boxes.Messages();
+    QCOMPARE(messages.size(), size_t{1});
+    QVERIFY(messages[0].Icon == korvane::MsgIcon::Error);
+    QVERIFY2(messages[0].Text.find("Bad.kvre") != std::string::npos, messages[0].Text.c_str());
+    QCOMPARE(s.Window->Work().Catalogue.Entries.size(), size_t{1});
+    QCOMPARE(s.Window->windowTitle(), QString("Korvane v2.5 beta 5"));
+  }
+
+  void BusyLockDisablesTheWindow() {
+    TempDir home;
+    Session s(home);
+    Tmain_unificada& w = *s.Window;
+    w.EnterBusy();
+    w.EnterBusy();
+    QVERIFY(!w.isEnabled());
+    w.LeaveBusy();
+    QVERIFY(!w.isEnabled());
+    w.LeaveBusy();
+    QVERIFY(w.isEnabled());
+  }
+
+  void CaptionWithAProject() {
+    TempDir home;
+    Session s(home);
+    Tmain_unificada& w = *s.Window;
+    w.Work().CurrentModel.Name = "Female Commando";
+    w.Work().ProjectFile = s.Home + "/CommandoSkinsX.kvr";
+    w.UpdateWindowCaption();
+    QCOMPARE(w.windowTitle(), QString("Korvane v2.5 beta 5 - (Female Commando) CommandoSkinsX.kvr"));
+  }
+
+  void AboutBoxShowsTheVersion() {
+    TempDir home;
+    Session s(home);
+    QString title, version, product;
+    bool bold = false;
+    QTimer::singleShot(0, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (auto* about = qobject_cast<korvane::Tfrm_AboutBox*>(box)) {
+        title = about->windowTitle();
+        version = about->findChild<QLabel*>("Version")->text();
+        product = about->findChild<QLabel*>("ProductName")->text();
+        bold = about->findChild<QLabel*>("ProductName")->font().bold();
+        about->findChild<QPushButton*>("OKButton")->click();
+      } else if (box) {
+        box->close();
+      }
+    });
+    s.Window->mnu_about->trigger();
+    QCOMPARE(title, QString("About"));
+    QCOMPARE(product, QString("Korvane"));
+    QVERIFY(bold);
+    QCOMPARE(version, QString("Version 2.5 beta 5"));
+  }
+
+  void HelpPageIsFound() {
+    TempDir home;
+    Session s(home);
+    QVERIFY(!s.Window->HelpFile.isEmpty());
+    QVERIFY(QFileInfo(s.Window->HelpFile).isFile());
+  }
+
+ private:
+  TempDir data_;
 };
 
 QTEST_MAIN(MainWindowTest)

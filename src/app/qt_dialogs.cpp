@@ -1,0 +1,179 @@
+#include "app/qt_dialogs.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+#include "app/progress_window.h"
+#include "app/text_codec.h"
+
+namespace korvane {
+
+namespace {
+
+QMessageBox::Icon ToQtIcon(MsgIcon icon) {
+  switch (icon) {
+    case MsgIcon::Error: return QMessageBox::Critical;
+    case MsgIcon::Warning: return QMessageBox::Warning;
+    case MsgIcon::Information: return QMessageBox::Information;
+    case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::None: break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+void PrepareFileDialog(QFileDialog& dialog, const FileDialogOptions& options) {
+  dialog.setWindowTitle(DisplayText(options.Title));
+  if (!options.InitialDir.empty()) dialog.setDirectory(PathToQString(options.InitialDir));
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  const QString filter = ConvertFileFilter(options.Filter);
+  if (!filter.isEmpty()) dialog.setNameFilter(filter);
+  if (!options.DefaultExt.empty()) dialog.setDefaultSuffix(QString::fromStdString(options.DefaultExt));
+  if (!options.FileName.empty()) dialog.selectFile(PathToQString(options.FileName));
+}
+
+}  // namespace
+
+QString ConvertFileFilter(const std::string& filter) {
+  if (filter.empty()) return {};
+  const QStringList parts = DisplayText(filter).split('|');
+  QStringList result;
+  for (qsizetype i = 0; i < parts.size(); i += 2) {
+    QString description = parts[i].trimmed();
+    QStringList patterns;
+    if (i + 1 < parts.size())
+      for (const QString& pattern : parts[i + 1].split(';', Qt::SkipEmptyParts))
+        // "*.*" would miss files without a dot, common on Linux.
+        patterns << (pattern.trimmed() == "*.*" ? QStringLiteral("*") : pattern.trimmed());
+    if (patterns.isEmpty()) patterns << "*";
+    if (description.isEmpty()) description = patterns.join(' ');
+    result << description + " (" + patterns.join(' ') + ")";
+  }
+  return result.join(";;");
+}
+
+QtDialogs::QtDialogs(QWidget* parent) : parent_(parent) {}
+
+QtDialogs::~QtDialogs() {
+  CloseProgress();
+  SetBusyCursor(false);
+}
+
+MsgResult QtDialogs::MessageBox(const std::string& text, const std::string& title, MsgIcon icon,
+                                MsgButtons buttons) {
+  QMessageBox box(ToQtIcon(icon), DisplayText(title), DisplayText(text), QMessageBox::NoButton,
+                  parent_);
+  box.setObjectName("MessageBox");
+  switch (buttons) {
+    case MsgButtons::Ok:
+      box.setStandardButtons(QMessageBox::Ok);
+      break;
+    case MsgButtons::YesNo:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      box.setDefaultButton(QMessageBox::Yes);
+      box.setEscapeButton(QMessageBox::No);  // closing the box answers No
+      break;
+    case MsgButtons::OkCancel:
+      box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+      box.setEscapeButton(QMessageBox::Cancel);
+      break;
+  }
+  // A box over a window disabled by the busy lock must still take input.
+  box.setEnabled(true);
+  box.exec();
+  QAbstractButton* clicked = box.clickedButton();
+  const auto answer = clicked ? box.standardButton(clicked) : QMessageBox::NoButton;
+  switch (buttons) {
+    case MsgButtons::Ok: return MsgResult::Ok;
+    case MsgButtons::YesNo: return answer == QMessageBox::Yes ? MsgResult::Yes : MsgResult::No;
+    case MsgButtons::OkCancel:
+      return answer == QMessageBox::Ok ? MsgResult::Ok : MsgResult::Cancel;
+  }
+  return MsgResult::Cancel;
+}
+
+std::vector<std::string> QtDialogs::OpenFiles(const FileDialogOptions& options) {
+  QFileDialog dialog(parent_);
+  dialog.setObjectName("OpenDialog");
+  PrepareFileDialog(dialog, options);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(options.AllowMultiple ? QFileDialog::ExistingFiles
+                                           : QFileDialog::ExistingFile);
+  std::vector<std::string> chosen;
+  if (dialog.exec() != QDialog::Accepted) return chosen;
+  for (const QString& file : dialog.selectedFiles()) chosen.push_back(QStringToPath(file));
+  return chosen;
+}
+
+std::optional<std::string> QtDialogs::SaveFile(const FileDialogOptions& options) {
+  QFileDialog dialog(parent_);
+  dialog.setObjectName("SaveDialog");
+  PrepareFileDialog(dialog, options);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return QStringToPath(dialog.selectedFiles().front());
+}
+
+std::optional<std::string> QtDialogs::ChooseFolder(const std::string& title,
+                                                   const std::string& initialDir) {
+  const QString folder = QFileDialog::getExistingDirectory(parent_, DisplayText(title),
+                                                           PathToQString(initialDir));
+  if (folder.isEmpty()) return std::nullopt;
+  return QStringToPath(folder);
+}
+
+std::optional<std::string> QtDialogs::InputBox(const std::string& title, const std::string& prompt,
+                                               const std::string& initialValue) {
+  QString text = FromCp1252(initialValue);
+  for (;;) {
+    bool ok = false;
+    text = QInputDialog::getText(parent_, DisplayText(title), DisplayText(prompt),
+                                 QLineEdit::Normal, text, &ok);
+    if (!ok) return std::nullopt;
+    QString unsupported;
+    if (auto bytes = ToCp1252(text, &unsupported)) return bytes;
+    QMessageBox::warning(parent_, DisplayText(title), UnsupportedCharactersMessage(unsupported));
+  }
+}
+
+std::optional<Rgb> QtDialogs::ChooseColor(Rgb initial) {
+  const QColor color = QColorDialog::getColor(QColor(initial.R, initial.G, initial.B), parent_,
+                                              "Color");
+  if (!color.isValid()) return std::nullopt;
+  return Rgb{static_cast<uint8_t>(color.red()), static_cast<uint8_t>(color.green()),
+             static_cast<uint8_t>(color.blue())};
+}
+
+void QtDialogs::ShowProgress(const std::string& message, bool withBar) {
+  if (!progress_) progress_ = new Tfrm_mensaje(parent_);
+  progress_->SetMessage(DisplayText(message));
+  progress_->ShowBar(withBar);
+  progress_->SetPosition(0);
+  progress_->Popup();
+}
+
+void QtDialogs::SetProgress(int position, int maximum) {
+  if (progress_) progress_->SetPosition(position, maximum);
+}
+
+void QtDialogs::CloseProgress() {
+  if (progress_) delete progress_.data();
+}
+
+void QtDialogs::ProcessEvents() { QCoreApplication::processEvents(); }
+
+void QtDialogs::SetBusyCursor(bool busy) {
+  if (busy == busyCursor_ || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+  busyCursor_ = busy;
+  if (busy)
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QGuiApplication::restoreOverrideCursor();
+}
+
+}  // namespace korvane

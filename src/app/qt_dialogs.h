@@ -1,0 +1,49 @@
+// The desktop program's answers to the core's questions: message boxes, file, folder, text
+// and colour dialogs, the progress window and the busy cursor.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+#include "platform/dialogs.h"
+
+class QWidget;
+
+namespace korvane {
+
+class Tfrm_mensaje;
+
+// "Desc|*.a;*.b|Other|*.*" as Qt writes it: "Desc (*.a *.b);;Other (*)". A description that
+// already lists its patterns keeps its own wording.
+QString ConvertFileFilter(const std::string& filter);
+
+class QtDialogs : public Dialogs {
+ public:
+  // parent owns the boxes (they are modal over it); may be null.
+  explicit QtDialogs(QWidget* parent = nullptr);
+  ~QtDialogs() override;
+
+  void SetParent(QWidget* parent) { parent_ = parent; }
+
+  MsgResult MessageBox(const std::string& text, const std::string& title, MsgIcon icon,
+                       MsgButtons buttons = MsgButtons::Ok) override;
+  std::vector<std::string> OpenFiles(const FileDialogOptions& options) override;
+  std::optional<std::string> SaveFile(const FileDialogOptions& options) override;
+  std::optional<std::string> ChooseFolder(const std::string& title,
+                                          const std::string& initialDir) override;
+  std::optional<std::string> InputBox(const std::string& title, const std::string& prompt,
+                                      const std::string& initialValue) override;
+  std::optional<Rgb> ChooseColor(Rgb initial) override;
+  void ShowProgress(const std::string& message, bool withBar) override;
+  void SetProgress(int position, int maximum) override;
+  void CloseProgress() override;
+  void ProcessEvents() override;
+  void SetBusyCursor(bool busy) override;
+
+ private:
+  QPointer<QWidget> parent_;
+  QPointer<Tfrm_mensaje> progress_;
+  bool busyCursor_ = false;
+};
+
+}  // namespace korvane

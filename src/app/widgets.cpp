@@ -1,0 +1,69 @@
+#include "app/widgets.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QSlider>
+#include <QToolButton>
+
+namespace korvane {
+
+HeaderLabel::HeaderLabel(const QString& caption, QWidget* parent) : QLabel(caption, parent) {
+  setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  setAlignment(Qt::AlignCenter);
+  setMargin(2);
+  QFont bold = font();
+  bold.setBold(true);
+  setFont(bold);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+ValueSlider::ValueSlider(const QString& caption, int minimum, int maximum, int value,
+                         QWidget* parent)
+    : QWidget(parent) {
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(3);
+  auto* label = new QLabel(caption, this);
+  Slider = new QSlider(Qt::Horizontal, this);
+  Slider->setRange(minimum, maximum);
+  Slider->setValue(value);
+  ValueLabel = new QLabel(QString::number(value), this);
+  ValueLabel->setMinimumWidth(ValueLabel->fontMetrics().horizontalAdvance("000"));
+  ValueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  label->setBuddy(Slider);
+  layout->addWidget(label);
+  layout->addWidget(Slider, 1);
+  layout->addWidget(ValueLabel);
+  connect(Slider, &QSlider::valueChanged, ValueLabel,
+          [this](int v) { ValueLabel->setText(QString::number(v)); });
+}
+
+int ValueSlider::Value() const { return Slider->value(); }
+
+void ValueSlider::SetValue(int value) { Slider->setValue(value); }
+
+FileField::FileField(const QString& name, Browser browse, QWidget* parent)
+    : QWidget(parent), browse_(std::move(browse)) {
+  setObjectName(name);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+  Edit = new QLineEdit(this);
+  Edit->setObjectName(name + "_edit");
+  Button = new QToolButton(this);
+  Button->setObjectName(name + "_browse");
+  Button->setText("...");
+  Button->setToolTip("Browse");
+  layout->addWidget(Edit, 1);
+  layout->addWidget(Button);
+  connect(Button, &QToolButton::clicked, this, [this] {
+    if (!browse_) return;
+    if (auto chosen = browse_(Edit->text())) Edit->setText(*chosen);
+  });
+}
+
+QString FileField::Text() const { return Edit->text(); }
+
+void FileField::SetText(const QString& text) { Edit->setText(text); }
+
+}  // namespace korvane

@@ -1,0 +1,169 @@
+// The Qt side of the core's dialogs: message boxes and their answers, file filters, the
+// progress window, the code page 1252 edge and the help page's address.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QTimer>
+#include <QtTest/QtTest>
+#include <functional>
+
+#include "app/help.h"
+#include "app/progress_window.h"
+#include "app/qt_dialogs.h"
+#include "app/text_codec.h"
+
+using namespace korvane;
+
+namespace {
+
+// Runs action on the next modal box to open, once the event loop shows it.
+void OnNextBox(std::function<void(QMessageBox*)> action) {
+  QTimer::singleShot(0, [action] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) action(box);
+  });
+}
+
+}  // namespace
+
+class QtDialogsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void MessageBoxTitleIconAndAnswers() {
+    QWidget owner;
+    QtDialogs dialogs(&owner);
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+    OnNextBox([&](QMessageBox* box) {
+      title = box->windowTitle();
+      text = box->text();
+      icon = box->icon();
+      buttons = static_cast<int>(box->buttons().size());
+      box->button(QMessageBox::Yes)->click();
+    });
+    QCOMPARE(dialogs.MessageBox("Save the project?", "Save Project", MsgIcon::Question,
+                                MsgButtons::YesNo),
+             MsgResult::Yes);
+    QCOMPARE(title, QString("Save Project"));
+    QCOMPARE(text, QString("Save the project?"));
+    QCOMPARE(icon, QMessageBox::Question);
+    QCOMPARE(buttons, 2);  // Yes and No only
+
+    // Closing a Yes/No box answers No.
+    OnNextBox([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+    QCOMPARE(dialogs.MessageBox("Q?", "T", MsgIcon::Question, MsgButtons::YesNo), MsgResult::No);
+
+    OnNextBox([&](QMessageBox* box) {
+      buttons = static_cast<int>(box->buttons().size());
+      icon = box->icon();
+      box->button(QMessageBox::Ok)->click();
+    });
+    QCOMPARE(dialogs.MessageBox("Failed", "ERROR", MsgIcon::Error), MsgResult::Ok);
+    QCOMPARE(buttons, 1);
+    QCOMPARE(icon, QMessageBox::Critical);
+  }
+
+  void MessageBoxOverABusyWindowTakesInput() {
+    QWidget owner;
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    owner.setEnabled(false);
+    QtDialogs dialogs(&owner);
+    bool enabled = false;
+    OnNextBox([&](QMessageBox* box) {
+      enabled = box->isEnabled();
+      box->button(QMessageBox::Ok)->click();
+    });
+    dialogs.MessageBox("Working", "NOTE", MsgIcon::Information);
+    QVERIFY(enabled);
+  }
+
+  void FileFiltersInQtForm() {
+    const struct {
+      const char* Filter;
+      const char* Expected;
+    } cases[] = {
+        {"", ""},
+        {"Korvane Projects (*.kvr)|*.kvr", "Korvane Projects (*.kvr) (*.kvr)"},
+        {"Read me files (*.txt, *.htm)|*.txt;*.htm|All files (*.*)|*.*",
+         "Read me files (*.txt, *.htm) (*.txt *.htm);;All files (*.*) (*)"},
+        {"All pictures|*.bmp;*.jpg", "All pictures (*.bmp *.jpg)"},
+        {"Odd|", "Odd (*)"},
+    };
+    for (const auto& c : cases) QCOMPARE(ConvertFileFilter(c.Filter), QString(c.Expected));
+  }
+
+  void ProgressWindow() {
+    QWidget owner;
+    owner.resize(800, 600);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QtDialogs dialogs(&owner);
+    dialogs.ShowProgress("Loading project Skins.kvr...", false);
+    dialogs.ProcessEvents();
+    auto* window = owner.findChild<Tfrm_mensaje*>();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->size(), QSize(339, 63));
+    QVERIFY(window->windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    QCOMPARE(window->Message->text(), QString("Loading project Skins.kvr..."));
+    QVERIFY(window->Message->alignment() & Qt::AlignHCenter);
+    QVERIFY(window->Bar->isHidden());
+    // Centred over its owner.
+    const QPoint ownerCentre = owner.mapToGlobal(owner.rect().center());
+    QVERIFY((window->geometry().center() - ownerCentre).manhattanLength() <= 4);
+
+    dialogs.ShowProgress("Generating palettes...", true);
+    dialogs.SetProgress(30, 100);
+    QVERIFY(!window->Bar->isHidden());
+    QCOMPARE(window->Bar->value(), 30);
+    dialogs.CloseProgress();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!owner.findChild<Tfrm_mensaje*>());
+  }
+
+  void Cp1252Edge() {
+    const std::string bytes = "Caf\xE9 \x80 \x93quoted\x94 \x81";
+    const QString text = FromCp1252(bytes);
+    QCOMPARE(text, QString::fromUtf8("Caf\u00e9 \u20ac \u201cquoted\u201d \u0081"));
+    QCOMPARE(ToCp1252(text).value(), bytes);
+
+    QString unsupported;
+    QVERIFY(!ToCp1252(QString::fromUtf8("\u65e5\u672c \u65e5 \u0416"), &unsupported));
+    QCOMPARE(unsupported, QString::fromUtf8("\u65e5\u672c\u0416"));
+    QVERIFY_THROWS_EXCEPTION(TextEncodingError, ToCp1252OrThrow(QString::fromUtf8("\u0416")));
+
+    QLineEdit edit;
+    edit.setValidator(new Cp1252Validator(&edit));
+    edit.insert(QString::fromUtf8("ok\u00e9"));
+    edit.insert(QString::fromUtf8("\u0416"));
+    QCOMPARE(edit.text(), QString::fromUtf8("ok\u00e9"));
+  }
+
+  void MessagesCarryingPathsShowAsUtf8() {
+    QCOMPARE(DisplayText("plain"), QString("plain"));
+    QCOMPARE(DisplayText("/home/u/caf\xC3\xA9.kvr"), QString::fromUtf8("/home/u/caf\u00e9.kvr"));
+    QCOMPARE(DisplayText("Caf\xE9"), QString::fromUtf8("Caf\u00e9"));
+    QCOMPARE(QStringToPath(PathToQString("/tmp/\xC3\xA9")), std::string("/tmp/\xC3\xA9"));
+  }
+
+  void HelpAddressCarriesTheTopic() {
+    const QString file = FindHelpFile("/no/such/folder", "/no/such/exe");
+    QVERIFY(!file.isEmpty());
+    QFile page(file);
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    QVERIFY(page.readAll().contains("id=\"main-window\""));
+    const QUrl url = HelpUrl(file, kHelpContents);
+    QVERIFY(url.isLocalFile());
+    QCOMPARE(url.fragment(), QString("main-window"));
+    QCOMPARE(url.toLocalFile(), file);
+  }
+};
+
+QTEST_MAIN(QtDialogsTest)
+#include "qt_dialogs_test.moc"
