@@ -1,6 +1,7 @@
 #include "unrealpackage/ut_texture_decode.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "platform/byte_reader.h"
@@ -100,6 +101,9 @@ Rgb ExpandRgb565(uint16_t color) {
 
 int64_t TexturePixelBytes(uint8_t format, int width, int height) {
   const int64_t pixels = static_cast<int64_t>(width) * height;
+  // Sizes no file can hold (from a damaged header) saturate rather than overflow.
+  if (pixels > std::numeric_limits<int64_t>::max() / 16)
+    return IsDecodedTextureFormat(format) ? std::numeric_limits<int64_t>::max() : -1;
   switch (static_cast<UTTextureFormat>(format)) {
     case UTTextureFormat::P8:
       return pixels;

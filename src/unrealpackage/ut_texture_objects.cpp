@@ -137,14 +137,17 @@ void TUTObjectClassTexture::ReadMipLevels(int32_t format, std::vector<Bitmap>& b
 
     Bitmap bitmap;
     if (size > 0 && IsDecoded(format)) {
+      const std::string dimensions =
+          std::to_string(level.Width) + "x" + std::to_string(level.Height);
       if (level.Width < 0 || level.Height < 0)
-        throw ReadError(where + " has a negative size " + std::to_string(level.Width) + "x" +
-                        std::to_string(level.Height));
+        throw ReadError(where + " has a negative size " + dimensions);
+      if (level.Width > kMaxImageDimension || level.Height > kMaxImageDimension ||
+          int64_t{level.Width} * level.Height > kMaxImagePixels)
+        throw ReadError(where + " has an unsupported size " + dimensions);
       const uint8_t code = static_cast<uint8_t>(format);
       const int64_t needed = TexturePixelBytes(code, level.Width, level.Height);
       if (needed > end - start)
-        throw ReadError(where + " (" + std::to_string(level.Width) + "x" +
-                        std::to_string(level.Height) + ", format " + std::to_string(format) +
+        throw ReadError(where + " (" + dimensions + ", format " + std::to_string(format) +
                         ") needs " + std::to_string(needed) + " bytes of pixels, " +
                         std::to_string(end - start) + " are stored");
       const Palette* palette =

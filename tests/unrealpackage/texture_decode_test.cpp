@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "platform/byte_reader.h"
@@ -34,6 +35,15 @@ TEST(TextureDecode, PixelBytesPerFormat) {
   for (const auto& c : cases)
     EXPECT_EQ(TexturePixelBytes(c.format, c.width, c.height), c.bytes)
         << int(c.format) << " " << c.width << "x" << c.height;
+}
+
+TEST(TextureDecode, PixelBytesSaturateForImpossibleSizes) {
+  const int64_t most = std::numeric_limits<int64_t>::max();
+  EXPECT_EQ(TexturePixelBytes(kRgb16, 0x7FFFFFFF, 0x7FFFFFFF), most);
+  EXPECT_EQ(TexturePixelBytes(kDxt5, 0x7FFFFFFF, 0x7FFFFFFF), most);
+  EXPECT_EQ(TexturePixelBytes(kNoData, 0x7FFFFFFF, 0x7FFFFFFF), -1);
+  EXPECT_THROW(DecodeTexturePixels(kRgb16, 0x7FFFFFFF, 0x7FFFFFFF, std::vector<uint8_t>(16)),
+               ImageError);
 }
 
 TEST(TextureDecode, DirectColourFormats) {

@@ -300,6 +300,10 @@ TEST(TextureObjects, DamagedLevelsFailWithAClearMessage) {
        "Tex: mip level 0 ends outside the object's data"},
       {"negative width", 69, Level{-2, 2, {1, 2, 3, 4}},
        "Tex: mip level 0 has a negative size -2x2"},
+      {"huge size", 69, Level{0x7FFFFFFF, 0x7FFFFFFF, {1, 2, 3, 4}},
+       "Tex: mip level 0 has an unsupported size 2147483647x2147483647"},
+      {"over the picture limit", 69, Level{16384, 16384, {1}},
+       "Tex: mip level 0 has an unsupported size 16384x16384"},
   };
   for (const auto& c : cases) {
     TextureSpec spec;
