@@ -10,13 +10,19 @@ namespace korvane {
 
 // An optimised palette of at most maxColors (255 or 256; up to 256) over every pixel of the
 // images, padded with black to maxColors entries. Throws ImageError("Invalid bitmap list")
-// for an empty list.
+// for an empty list (or a null entry), ImageError for maxColors outside 1..256.
+// Images with no more distinct colours than maxColors get exactly those colours. Entries come
+// in octree order (red, green, blue bits from the top), each the rounded mean of its pixels.
 Palette OctreePalette(const std::vector<const Bitmap*>& images, int maxColors);
 Palette OctreePalette(const Bitmap& image, int maxColors);
 
 // The image (any format; converted to 24 bits first) reduced to an 8-bit bitmap over
 // palette with Floyd-Steinberg error diffusion. The result's palette is palette (padded with
 // black to 256 entries).
+// Every row runs left to right (no serpentine order); the error goes 7/16 to the right,
+// 3/16, 5/16 and 1/16 to the row below; a pixel plus its received error is clamped to 0..255
+// before the nearest entry (exact, lowest index on ties) is chosen. Throws ImageError for an
+// empty palette; only the first 256 entries count.
 Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette);
 
 }  // namespace korvane

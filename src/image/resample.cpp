@@ -95,6 +95,12 @@ Bitmap ResampleLanczos3(const Bitmap& source, int width, int height) {
   if (source.Empty()) throw ImageError("Cannot resample an empty image");
   if (width <= 0 || height <= 0)
     throw ImageError("Cannot resample to " + std::to_string(width) + "x" + std::to_string(height));
+  // The horizontal pass keeps width x source height pixels as floats; a tall source stretched
+  // very wide would need gigabytes, so such a size is refused like an oversized bitmap.
+  if (static_cast<int64_t>(width) * source.Height() > kMaxImagePixels)
+    throw ImageError("Cannot resample " + std::to_string(source.Width()) + "x" +
+                     std::to_string(source.Height()) + " to " + std::to_string(width) + "x" +
+                     std::to_string(height) + ": the intermediate image is too large");
   Bitmap out(width, height, PixelFormat::Bits24);
   const Bitmap converted = source.IsPaletted() ? source.ConvertedTo24() : Bitmap();
   const Bitmap& src = source.IsPaletted() ? converted : source;

@@ -116,12 +116,14 @@ TEST(ResampleLanczos3Test, PalettedSourcesGiveTwentyFourBits) {
   }
 }
 
-TEST(ResampleLanczos3Test, EmptySizesAreRefused) {
+TEST(ResampleLanczos3Test, EmptyAndUnworkableSizesAreRefused) {
   Bitmap b = Filled(2, 2, Rgb{});
   EXPECT_THROW(ResampleLanczos3(b, 0, 4), ImageError);
   EXPECT_THROW(ResampleLanczos3(b, 4, -1), ImageError);
   EXPECT_THROW(ResampleLanczos3(Bitmap(), 4, 4), ImageError);
   EXPECT_THROW(ResampleLanczos3(b, 20000, 4), ImageError);
+  // A tall strip stretched wide would need a 2^28-pixel intermediate image.
+  EXPECT_THROW(ResampleLanczos3(Filled(1, 16384, Rgb{}), 16384, 1), ImageError);
 }
 
 TEST(StretchNearestTest, TargetTakesSourceAtXTimesSourceOverTarget) {
