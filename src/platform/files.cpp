@@ -187,8 +187,14 @@ int64_t ModificationStamp(const std::string& path) {
   struct stat st;
   // A folder is not a file: -1 as for a missing one, matching FileExists.
   if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
-  // Nanoseconds since the epoch: a rewrite within the same second still changes the stamp.
-  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  // Nanoseconds since the epoch, mixed with the file's identity and size: the file system's
+  // clock ticks coarsely, and a file replaced (or rewritten to another length) within one tick
+  // must still read as changed. Only equality of stamps means anything.
+  uint64_t stamp = static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000u + static_cast<uint64_t>(st.st_mtim.tv_nsec);
+  stamp ^= static_cast<uint64_t>(st.st_ino) * 0x9E3779B97F4A7C15u;
+  stamp ^= static_cast<uint64_t>(st.st_size) * 0xC2B2AE3D27D4EB4Fu;
+  stamp &= 0x7FFFFFFFFFFFFFFFu;  // never negative, so never the -1 of a missing file
+  return static_cast<int64_t>(stamp);
 }
 
 bool DeleteFile(const std::string& path) {

@@ -22,7 +22,8 @@ namespace files {
 
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
-// Full-resolution modification time as a 64-bit count; -1 when the file does not exist.
+// Changes whenever the file is rewritten or replaced (full-resolution time, identity and size
+// mixed; compare stamps for equality only); -1 when the file does not exist.
 int64_t ModificationStamp(const std::string& path);
 // A missing file is not an error; returns false only when an existing file stays.
 bool DeleteFile(const std::string& path);

@@ -215,8 +215,10 @@ bool ParseInteger(std::string_view text, int64_t& out) {
   for (; i < text.size(); ++i) {
     char c = text[i];
     if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-    if (value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + (neg ? 1 : 0)) return false;
+    const uint64_t limit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + (neg ? 1 : 0);
+    const auto digit = static_cast<unsigned>(c - '0');
+    if (value > (limit - digit) / 10) return false;
+    value = value * 10 + digit;
   }
   out = neg ? static_cast<int64_t>(0 - value) : static_cast<int64_t>(value);
   return true;

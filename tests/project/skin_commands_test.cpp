@@ -1,0 +1,162 @@
+#include "project/skin_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "image/image_io.h"
+#include "models/model_description.h"
+#include "project/texture_tree.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_dir.h"
+
+namespace korvane {
+namespace {
+
+struct Fixture {
+  test::TempDir dir;
+  TModelo model;
+  ArbolTexturas tree;
+  test::ScriptedDialogs dialogs;
+  Fixture() {
+    model.Prefix = "soldier";
+    for (int n : {1, 2}) {
+      auto part = std::make_unique<TModeloPart>();
+      part->Flags = static_cast<uint32_t>(n) | TModeloPart::AllowsTeam | TModeloPart::AllowsFace;
+      model.Parts.push_back({n == 1 ? "Body" : "Head", std::move(part)});
+    }
+    tree.AddProject("P (soldier)");
+  }
+  std::string Picture(const std::string& name) {
+    std::string path = dir.File(name);
+    WriteImageFile(path, Bitmap(2, 2, PixelFormat::Bits24));
+    return path;
+  }
+  AskSkin Answer(std::string description, std::string code) {
+    return [=](const SkinDialogValues&) { return std::optional<SkinDialogValues>({description, code}); };
+  }
+};
+
+TEST(SkinCommands, NewSkinFormsItsCode) {
+  struct Case {
+    const char* description;
+    const char* code;
+    const char* caption;
+  } cases[] = {{"My Red Skin", "    ", "My Red Skin (my r)"},
+               {"Al", "    ", "Al (alxx)"},
+               {"", "    ", "NewSkin (news)"},
+               {"Boss", "ABCD", "Boss (abcd)"}};
+  for (const auto& c : cases) {
+    Fixture f;
+    TreeNode* skin = NewSkin(f.tree, f.model, f.Answer(c.description, c.code), f.dialogs);
+    ASSERT_TRUE(skin);
+    EXPECT_EQ(skin->Caption(), c.caption);
+    EXPECT_EQ(skin->ChildCount(), 2u);
+  }
+  Fixture f;
+  EXPECT_FALSE(NewSkin(f.tree, f.model, [](const SkinDialogValues&) { return std::optional<SkinDialogValues>(); },
+                       f.dialogs));
+  EXPECT_EQ(f.tree.Project()->ChildCount(), 0u);
+}
+
+TEST(SkinCommands, DuplicateCodesAreRefused) {
+  Fixture f;
+  ASSERT_TRUE(NewSkin(f.tree, f.model, f.Answer("One", "abcd"), f.dialogs));
+  EXPECT_FALSE(NewSkin(f.tree, f.model, f.Answer("Two", "abcd"), f.dialogs));
+  ASSERT_EQ(f.dialogs.Messages().size(), 1u);
+  EXPECT_EQ(f.dialogs.Messages()[0].Title, "ERROR");
+  TreeNode* other = NewSkin(f.tree, f.model, f.Answer("Two", "efgh"), f.dialogs);
+  EXPECT_FALSE(EditSkin(f.tree, other, f.Answer("Two", "abcd"), f.dialogs));
+  EXPECT_TRUE(EditSkin(f.tree, other, f.Answer("", "    "), f.dialogs));
+  EXPECT_EQ(other->Caption(), " (xxxx)");
+}
+
+TEST(SkinCommands, EditSkinStartsFromTheCaption) {
+  Fixture f;
+  TreeNode* skin = NewSkin(f.tree, f.model, f.Answer("Red Fox", "abcd"), f.dialogs);
+  SkinDialogValues seen;
+  EditSkin(f.tree, skin, [&](const SkinDialogValues& v) {
+    seen = v;
+    return std::optional<SkinDialogValues>({"Blue Fox", "abcd"});
+  }, f.dialogs);
+  EXPECT_EQ(seen.Description, "Red Fox");
+  EXPECT_EQ(seen.Code, "abcd");
+  EXPECT_EQ(skin->Caption(), "Blue Fox (abcd)");
+}
+
+TEST(SkinCommands, TextureDialogRules) {
+  Fixture f;
+  TreeNode* skin = NewSkin(f.tree, f.model, f.Answer("Red Fox", "abcd"), f.dialogs);
+  TreeNode* body = skin->Child(0);
+  FaceHistory faces;
+  TextureDialogSetup s = PrepareTextureDialog(body, nullptr, faces);
+  EXPECT_EQ(s.Title, "New Texture");
+  EXPECT_EQ(s.Teams, (std::vector<std::string>{"< Default >", "<Blue Team>", "<Gold Team>", "<Green Team>", "<Red Team>"}));
+  EXPECT_EQ(ValidateTextureDialog("", "x"), "Please select a texture file.");
+  EXPECT_EQ(ValidateTextureDialog("a.bmp", "T_x"), "Faces cannot start with \"T_\".");
+  EXPECT_FALSE(ValidateTextureDialog("a.bmp", "Big Head"));
+  EXPECT_TRUE(IsForbiddenFaceCharacter('('));
+
+  TextureNaming n = NameFromDialog("<Red Team>", "Big Head");
+  EXPECT_EQ(n.Identifier, "t_0bighead");
+  EXPECT_EQ(n.Description, "<Red Team>Big Head");
+  EXPECT_EQ(NameFromDialog("< Default >", "").Identifier, "");
+  TreeNode* t1 = AddTexture(f.tree, body, f.Picture("a.bmp"), n);
+  AddTexture(f.tree, skin->Child(1), f.Picture("b.bmp"), n);
+  AddTexture(f.tree, body, f.Picture("c.bmp"), NameFromDialog("< Default >", ""));
+  EXPECT_EQ(t1->Caption(), "<Red Team>Big Head (t_0bighead)");
+
+  TextureDialogSetup e = PrepareTextureDialog(body, t1, faces);
+  EXPECT_EQ(e.Title, "Edit Texture");
+  EXPECT_FALSE(e.BitmapEnabled);
+  EXPECT_EQ(e.Teams[e.TeamIndex], "<Red Team>");
+  EXPECT_EQ(e.Face, "Big Head");
+  EXPECT_EQ(faces.Faces, (std::vector<std::string>{"Big Head"}));
+
+  EXPECT_FALSE(EditTexture(f.tree, t1, NameFromDialog("<Red Team>", "big head")));
+  EXPECT_TRUE(EditTexture(f.tree, t1, NameFromDialog("<Red Team>", "Big Hat")));
+  EXPECT_EQ(skin->Child(1)->Child(0)->Caption(), "<Red Team>Big Hat (t_0bighat)");
+  EXPECT_THROW(AddTexture(f.tree, body, f.dir.File("missing.bmp"), n), std::exception);
+}
+
+TEST(SkinCommands, ImportByFileName) {
+  struct Case {
+    const char* file;
+    const char* code;
+    int section;
+    const char* id;
+    const char* description;
+  } cases[] = {{"ABCD2t_1BigHead.bmp", "abcd", 2, "t_1bighead", "<Blue Team>bighead"},
+               {"abcdx.bmp", "abcd", 1, "", "< Default >"},
+               {"abcd1ivan.png", "abcd", 1, "ivan", "< Default >ivan"},
+               {"abcd1t_7.bmp", "abcd", 1, "t_7", "< Default >"},
+               {"ab.bmp", "ab", 1, "", "< Default >"}};
+  for (const auto& c : cases) {
+    ImportName in = ParseImportName(std::string("/x/") + c.file);
+    EXPECT_EQ(in.Code, c.code) << c.file;
+    EXPECT_EQ(in.Section, c.section) << c.file;
+    EXPECT_EQ(in.Naming.Identifier, c.id) << c.file;
+    EXPECT_EQ(in.Naming.Description, c.description) << c.file;
+  }
+  Fixture f;
+  std::vector<std::string> files = {f.Picture("abcd2t_1bighead.bmp"), f.Picture("abcdx.bmp"), f.Picture("abcd9.bmp")};
+  EXPECT_EQ(ImportTextures(f.tree, f.model, files), 2);
+  TreeNode* skin = f.tree.FindSkinByCode("abcd");
+  ASSERT_TRUE(skin);
+  EXPECT_EQ(skin->Caption(), "abcd (abcd)");
+  EXPECT_EQ(skin->Child(1)->Child(0)->Caption(), "<Blue Team>bighead (t_1bighead)");
+  EXPECT_EQ(skin->Child(0)->Child(0)->Caption(), "< Default > ()");
+}
+
+TEST(SkinCommands, ExportTemplates) {
+  Fixture f;
+  f.model.Parts[0].Part->Wire = std::make_shared<Bitmap>(4, 4, PixelFormat::Bits24);
+  f.model.Parts[1].Part->Wire = std::make_shared<Bitmap>(4, 4, PixelFormat::Bits24);
+  auto written = ExportTemplateTextures(f.model, f.dir.Path().string());
+  ASSERT_EQ(written.size(), 2u);
+  EXPECT_TRUE(std::filesystem::exists(f.dir.Path() / "soldier1Wire.bmp"));
+  EXPECT_TRUE(std::filesystem::exists(f.dir.Path() / "soldier2Wire.bmp"));
+}
+
+}  // namespace
+}  // namespace korvane
