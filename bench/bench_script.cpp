@@ -13,7 +13,9 @@
 namespace korvane {
 namespace {
 
-std::string EnginePath() { return std::string(KORVANE_SHARED_FIXTURES) + "/ut99/Engine.u"; }
+std::string EnginePath() {
+  return std::string(KORVANE_SHARED_FIXTURES) + "/ut99/Engine.u";
+}
 
 void BM_EngineClassDefaults(benchmark::State& state) {
   const std::string path = EnginePath();

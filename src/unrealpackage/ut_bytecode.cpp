@@ -20,8 +20,8 @@ class DepthGuard {
   explicit DepthGuard(int& depth) : depth_(depth) {
     if (++depth_ > kMaxScriptTokenDepth) {
       --depth_;
-      throw EUTScriptTooDeep(Format("Script code is nested too deeply (more than %d levels)",
-                                    {kMaxScriptTokenDepth}));
+      throw EUTScriptTooDeep(
+          Format("Script code is nested too deeply (more than %d levels)", {kMaxScriptTokenDepth}));
     }
   }
   ~DepthGuard() { --depth_; }

@@ -46,7 +46,8 @@ void TUTObjectClassEnum::InterpretData() {
   TUTObjectClassField::InterpretData();
   int32_t count = ReadElementCount(Reader, 1);
   ValueNames.reserve(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) ValueNames.push_back(Package()->GetName(ReadCompactIndex(Reader)));
+  for (int32_t i = 0; i < count; ++i)
+    ValueNames.push_back(Package()->GetName(ReadCompactIndex(Reader)));
 }
 
 void TUTObjectClassEnum::FreeData() {
@@ -217,7 +218,9 @@ uint8_t TUTObjectClassStruct::ReadToken() {
   return walker_.ReadToken(Reader);
 }
 
-uint16_t TUTObjectClassStruct::ScriptVersion() const { return Package()->Version(); }
+uint16_t TUTObjectClassStruct::ScriptVersion() const {
+  return Package()->Version();
+}
 
 int32_t TUTObjectClassStruct::ReadObjectReference(ByteReader& code) {
   return ReadCompactIndex(code);
@@ -324,6 +327,8 @@ void TUTObjectClassClass::FreeData() {
   TUTObjectClassState::FreeData();
 }
 
-void RegisterScriptReaderClasses(TUTClassFactory& factory) { (void)factory; }
+void RegisterScriptReaderClasses(TUTClassFactory& factory) {
+  (void)factory;
+}
 
 }  // namespace korvane

@@ -25,7 +25,7 @@ inline constexpr uint16_t kScriptSizeReplacedVersion = 83;     // a second scrip
 inline constexpr uint16_t kScriptClassTrailerVersion = 85;     // an int32 before defaults
 
 // Property flags that add fields.
-inline constexpr int32_t kPropertyFlagNet = 0x20;               // ReplicationOffset
+inline constexpr int32_t kPropertyFlagNet = 0x20;              // ReplicationOffset
 inline constexpr int32_t kPropertyFlagCommented = 0x02000000;  // Comment
 // Function flag that adds ReplicationOffset.
 inline constexpr int32_t kFunctionFlagNet = 0x40;

@@ -7,7 +7,6 @@
 
 #include "unrealpackage/compact_index.h"
 
-
 namespace korvane {
 namespace {
 
@@ -53,8 +52,11 @@ const TokenCase kTokenCases[] = {
     {"9 word, E", 69, {0x09, 0x01, 0x00, 0x0B}, 4, 4},
     {"10 word 0xFFFF: no operand", 69, {0x0A, 0xFF, 0xFF, 0x0B}, 3, 3},
     {"10 other word: E", 69, {0x0A, 0x01, 0x00, 0x0B}, 4, 4},
-    {"12 label table, two labels and None", 69,
-     {0x0C, 0x01, 1, 0, 0, 0, 0x02, 2, 0, 0, 0, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}, 25, 16},
+    {"12 label table, two labels and None",
+     69,
+     {0x0C, 0x01, 1, 0, 0, 0, 0x02, 2, 0, 0, 0, 0x00, 0xFF, 0xFF, 0xFF, 0xFF},
+     25,
+     16},
     {"12 label table ends at None in any case", 69, {0x0C, 0x03, 0, 0, 0, 0}, 9, 6},
     {"13 E", 69, {0x0D, 0x0B}, 2, 2},
     {"14 E", 69, {0x0E, 0x0B}, 2, 2},
@@ -76,8 +78,7 @@ const TokenCase kTokenCases[] = {
     {"27 virtual call with two arguments", 69, {0x1B, 0x01, 0x0B, 0x0B, 0x16}, 8, 5},
     {"56 name, args", 69, {0x38, 0x40, 0x01, 0x16}, 6, 4},
     {"28 final call, no arguments", 69, {0x1C, 0x05, 0x16}, 6, 3},
-    {"args: a nested 22 belongs to the inner call", 69,
-     {0x1B, 0x01, 0x70, 0x0B, 0x16, 0x16}, 9, 6},
+    {"args: a nested 22 belongs to the inner call", 69, {0x1B, 0x01, 0x70, 0x0B, 0x16, 0x16}, 9, 6},
     {"29 int32", 69, {0x1D, 1, 2, 3, 4}, 5, 5},
     {"30 float", 69, {0x1E, 0, 0, 0x80, 0x3F}, 5, 5},
     {"31 string of two characters", 69, {0x1F, 'a', 'b', 0}, 4, 4},

@@ -81,12 +81,9 @@ TEST_F(CompatScript, EveryExportReads) {
     // walks its code to the end and reaches its default properties.
     std::map<std::string, std::string> mayFail;
   } cases[] = {
-      {"ut99/Core.u", 7, 170, 0, 27, {}},
-      {"ut99/Engine.u", 88, 1251, 63, 100, {}},
-      {"ut99/MultiMesh.u", 21, 63, 3, 0, {}},
-      {"ut99/HeadHunter.u", 17, 88, 0, 0, {}},
-      {"ut99/epiccustommodels.u", 4, 0, 0, 0, {}},
-      {"ut99/relics.u", 22, 56, 7, 68, {}},
+      {"ut99/Core.u", 7, 170, 0, 27, {}},          {"ut99/Engine.u", 88, 1251, 63, 100, {}},
+      {"ut99/MultiMesh.u", 21, 63, 3, 0, {}},      {"ut99/HeadHunter.u", 17, 88, 0, 0, {}},
+      {"ut99/epiccustommodels.u", 4, 0, 0, 0, {}}, {"ut99/relics.u", 22, 56, 7, 68, {}},
       {"deusex/Endemia.u", 108, 55, 2, 0, {}},
   };
   for (const auto& c : cases) {

@@ -56,7 +56,9 @@ class Bytes {
 };
 
 // The part every non-class export starts with: an empty tagged list ("None" is name 0).
-Bytes NoProperties() { return std::move(Bytes().Index(0)); }
+Bytes NoProperties() {
+  return std::move(Bytes().Index(0));
+}
 
 // Struct header (after the field part): script text, children, friendly name, line, text
 // position, script size, and from version 83 the size that replaces it.
@@ -69,16 +71,18 @@ void StructHeader(Bytes& b, uint16_t version, int32_t children, int32_t friendly
 // Class fields after the state part, for the version.
 void ClassFields(Bytes& b, uint16_t version, int32_t configName) {
   if (version <= 61) b.Int(0x5A5A5A5A);
-  b.Int(0x00000021);                                         // class flags
+  b.Int(0x00000021);                                             // class flags
   for (int i = 0; i < 16; ++i) b.Byte(static_cast<uint8_t>(i));  // GUID
-  b.Index(1).Index(-1).Int(7).Int(8);                        // one dependency
-  b.Index(2).Index(-1).Index(-2);                            // two package imports
+  b.Index(1).Index(-1).Int(7).Int(8);                            // one dependency
+  b.Index(2).Index(-1).Index(-2);                                // two package imports
   if (version >= 62) b.Index(-1).Index(configName);
   if (version >= 85) b.Int(0);
 }
 
 // State fields after the walked code.
-void StateFields(Bytes& b) { b.Int(1).Int(2).Int(3).Int(4).Word(0x1234).Int(0x55); }
+void StateFields(Bytes& b) {
+  b.Int(1).Int(2).Int(3).Int(4).Word(0x1234).Int(0x55);
+}
 
 class ScriptObjects : public ::testing::Test {
  protected:
@@ -125,7 +129,10 @@ TEST_F(ScriptObjects, PropertyKinds) {
     std::vector<uint8_t> tail;  // bytes after ArrayDimension..Category
     std::function<void(TUTObjectClassProperty*)> check;
   } cases[] = {
-      {"IntProperty", 0, {}, [](TUTObjectClassProperty* p) {
+      {"IntProperty",
+       0,
+       {},
+       [](TUTObjectClassProperty* p) {
          EXPECT_EQ(p->ReplicationOffset, -1);
          EXPECT_EQ(p->Comment, "");
        }},
@@ -138,18 +145,22 @@ TEST_F(ScriptObjects, PropertyKinds) {
          EXPECT_EQ(p->ReplicationOffset, 9);
          EXPECT_EQ(p->Comment, "both");
        }},
-      {"ByteProperty", 0, Bytes().Index(-3).Take(), [](TUTObjectClassProperty* p) {
+      {"ByteProperty", 0, Bytes().Index(-3).Take(),
+       [](TUTObjectClassProperty* p) {
          EXPECT_EQ(dynamic_cast<TUTObjectClassByteProperty*>(p)->EnumRef, -3);
        }},
-      {"ObjectProperty", 0, Bytes().Index(-2).Take(), [](TUTObjectClassProperty* p) {
+      {"ObjectProperty", 0, Bytes().Index(-2).Take(),
+       [](TUTObjectClassProperty* p) {
          EXPECT_EQ(dynamic_cast<TUTObjectClassObjectProperty*>(p)->PropertyClassRef, -2);
        }},
-      {"ClassProperty", 0, Bytes().Index(-2).Index(-1).Take(), [](TUTObjectClassProperty* p) {
+      {"ClassProperty", 0, Bytes().Index(-2).Index(-1).Take(),
+       [](TUTObjectClassProperty* p) {
          auto* c = dynamic_cast<TUTObjectClassClassProperty*>(p);
          EXPECT_EQ(c->PropertyClassRef, -2);
          EXPECT_EQ(c->MetaClassRef, -1);
        }},
-      {"ArrayProperty", 0, Bytes().Index(4).Take(), [](TUTObjectClassProperty* p) {
+      {"ArrayProperty", 0, Bytes().Index(4).Take(),
+       [](TUTObjectClassProperty* p) {
          EXPECT_EQ(dynamic_cast<TUTObjectClassArrayProperty*>(p)->InnerRef, 4);
        }},
       {"FixedArrayProperty", 0, Bytes().Index(4).Index(100).Take(),
@@ -158,12 +169,14 @@ TEST_F(ScriptObjects, PropertyKinds) {
          EXPECT_EQ(f->InnerRef, 4);
          EXPECT_EQ(f->ElementCount, 100);
        }},
-      {"MapProperty", 0, Bytes().Index(5).Index(6).Take(), [](TUTObjectClassProperty* p) {
+      {"MapProperty", 0, Bytes().Index(5).Index(6).Take(),
+       [](TUTObjectClassProperty* p) {
          auto* m = dynamic_cast<TUTObjectClassMapProperty*>(p);
          EXPECT_EQ(m->KeyRef, 5);
          EXPECT_EQ(m->ValueRef, 6);
        }},
-      {"StructProperty", 0, Bytes().Index(7).Take(), [](TUTObjectClassProperty* p) {
+      {"StructProperty", 0, Bytes().Index(7).Take(),
+       [](TUTObjectClassProperty* p) {
          EXPECT_EQ(dynamic_cast<TUTObjectClassStructProperty*>(p)->StructRef, 7);
        }},
       {"NameProperty", 0, {}, nullptr},
@@ -286,8 +299,8 @@ TEST_F(ScriptObjects, ClassLayoutsAndDefaults) {
     PackageBuilder b(version);
     int32_t mesh = b.AddImport("Engine", "LodMesh", "PlayerMesh", b.ImportPackage("Models"));
     // A virtual call with two arguments: 27, name, E, E, 22 = 1 + 4 + 1 + 1 + 1.
-    std::vector<uint8_t> code = Bytes().Byte(0x1B).Index(b.Name("Foo")).Byte(0x0B).Byte(0x0B)
-                                    .Byte(0x16).Take();
+    std::vector<uint8_t> code =
+        Bytes().Byte(0x1B).Index(b.Name("Foo")).Byte(0x0B).Byte(0x0B).Byte(0x16).Take();
     std::vector<uint8_t> data = ClassData(b, code, 8, mesh);
     int32_t ref = b.AddExport(0, "MyPlayer", data);
     auto* c = Read<TUTObjectClassClass>(b, ref);
@@ -381,7 +394,8 @@ TEST_F(ScriptObjects, FailureTypes) {
     std::function<void(TUTObject*)> read;
   } cases[] = {
       {{0x35, 0x0B}, [](TUTObject* o) { EXPECT_THROW(o->ReadObject(true), EUnknownUTOpcode); }},
-      {{0x60, 0x00}, [](TUTObject* o) { EXPECT_THROW(o->ReadObject(true), EInvalidUTNativeIndex); }},
+      {{0x60, 0x00},
+       [](TUTObject* o) { EXPECT_THROW(o->ReadObject(true), EInvalidUTNativeIndex); }},
       {{0x1F, 'a'}, [](TUTObject* o) { EXPECT_THROW(o->ReadObject(true), ReadError); }},
   };
   for (const auto& c : cases) {
@@ -481,7 +495,8 @@ std::vector<uint8_t> ClassWithPairDefault(PackageBuilder& b) {
   StateFields(d);
   ClassFields(d, 69, 0);
   PropertyListWriter props(b);
-  props.Struct("Where", "Pair", test::Concat({test::Int32Bytes(5), test::FloatBytes({1.5f})})).End();
+  props.Struct("Where", "Pair", test::Concat({test::Int32Bytes(5), test::FloatBytes({1.5f})}))
+      .End();
   d.Raw(props.Take());
   return d.Take();
 }
