@@ -19,7 +19,9 @@ std::string ExtensionOf(const std::string& path) {
   return path.substr(dot);
 }
 
-ImageFormat FormatOf(const std::string& path) { return ImageFormatForExtension(ExtensionOf(path)); }
+ImageFormat FormatOf(const std::string& path) {
+  return ImageFormatForExtension(ExtensionOf(path));
+}
 
 // Output pictures are checked before any work is done: a wrong name is a command-line mistake.
 void RequireWritable(const std::string& path) {

@@ -91,8 +91,15 @@ Header ReadHeader(ByteReader& r) {
 void CheckCompression(const Header& hd) {
   const std::string bits = std::to_string(hd.BitCount);
   switch (hd.BitCount) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: throw ImageError("Unsupported BMP bit depth " + bits);
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+      break;
+    default:
+      throw ImageError("Unsupported BMP bit depth " + bits);
   }
   uint32_t c = hd.Compression;
   bool ok = c == kBiRgb || (c == kBiRle8 && hd.BitCount == 8) ||
@@ -135,8 +142,8 @@ void DecodeRle(ByteReader& r, Bitmap& image, bool rle4, bool topDown) {
       std::span<const uint8_t> src = r.ReadSpan(bytes);
       uint8_t* dst = row();
       for (int i = 0; i < value && x < w; ++i, ++x)
-        dst[x] = rle4 ? static_cast<uint8_t>((i & 1) ? src[i / 2] & 0x0F : src[i / 2] >> 4)
-                      : src[i];
+        dst[x] =
+            rle4 ? static_cast<uint8_t>((i & 1) ? src[i / 2] & 0x0F : src[i / 2] >> 4) : src[i];
       if ((bytes & 1) && r.Remaining() > 0) r.Skip(1);
     }
   }
@@ -209,7 +216,9 @@ Bitmap DecodeBmp(std::span<const uint8_t> bytes) {
   // The last row's padding may be missing.
   if ((rows - 1) * stride + rowBytes > r.Remaining()) throw ImageError("Truncated BMP file");
   const uint8_t* data = r.Data() + r.Position();
-  auto fileRow = [&](int y) { return data + static_cast<uint64_t>(topDown ? y : rows - 1 - y) * stride; };
+  auto fileRow = [&](int y) {
+    return data + static_cast<uint64_t>(topDown ? y : rows - 1 - y) * stride;
+  };
 
   if (hd.BitCount <= 8) {
     Bitmap image = MakePaletted(width, rows, palette);
@@ -217,7 +226,9 @@ Bitmap DecodeBmp(std::span<const uint8_t> bytes) {
       const uint8_t* src = fileRow(y);
       uint8_t* dst = image.ScanLine(y);
       switch (hd.BitCount) {
-        case 8: std::memcpy(dst, src, static_cast<size_t>(width)); break;
+        case 8:
+          std::memcpy(dst, src, static_cast<size_t>(width));
+          break;
         case 4:
           for (int x = 0; x < width; ++x)
             dst[x] = static_cast<uint8_t>((x & 1) ? src[x >> 1] & 0x0F : src[x >> 1] >> 4);
@@ -232,8 +243,8 @@ Bitmap DecodeBmp(std::span<const uint8_t> bytes) {
 
   Bitmap image(width, rows, PixelFormat::Bits24);
   const Channel red(masks[0]), green(masks[1]), blue(masks[2]);
-  const bool plain32 = hd.BitCount == 32 && masks[0] == 0xFF0000 && masks[1] == 0x00FF00 &&
-                       masks[2] == 0x0000FF;
+  const bool plain32 =
+      hd.BitCount == 32 && masks[0] == 0xFF0000 && masks[1] == 0x00FF00 && masks[2] == 0x0000FF;
   for (int y = 0; y < rows; ++y) {
     const uint8_t* src = fileRow(y);
     uint8_t* dst = image.ScanLine(y);
@@ -266,9 +277,11 @@ std::vector<uint8_t> EncodeBmp(const Bitmap& bitmap) {
   const int bits = bitmap.Format() == PixelFormat::Bits1 ? 4 : bitmap.BitsPerPixel();
   const int width = bitmap.Width();
   const int height = bitmap.Height();
-  const uint32_t stride = static_cast<uint32_t>((static_cast<uint64_t>(width) * bits + 31) / 32 * 4);
+  const uint32_t stride =
+      static_cast<uint32_t>((static_cast<uint64_t>(width) * bits + 31) / 32 * 4);
   const uint32_t paletteEntries = bits <= 8 ? 1u << bits : 0;
-  const uint32_t offBits = static_cast<uint32_t>(kFileHeaderSize) + kInfoHeaderSize + 4 * paletteEntries;
+  const uint32_t offBits =
+      static_cast<uint32_t>(kFileHeaderSize) + kInfoHeaderSize + 4 * paletteEntries;
   const uint32_t imageSize = stride * static_cast<uint32_t>(height);
 
   ByteWriter w;

@@ -30,9 +30,11 @@ extern "C" int ReadGifBytes(GifFileType* gif, GifByteType* out, int count) {
 
 [[noreturn]] void Fail(int code) {
   switch (code) {
-    case D_GIF_ERR_NOT_GIF_FILE: throw ImageError("Not a GIF file");
+    case D_GIF_ERR_NOT_GIF_FILE:
+      throw ImageError("Not a GIF file");
     case D_GIF_ERR_READ_FAILED:
-    case D_GIF_ERR_EOF_TOO_SOON: throw ImageError("Truncated GIF file");
+    case D_GIF_ERR_EOF_TOO_SOON:
+      throw ImageError("Truncated GIF file");
     default: {
       const char* text = GifErrorString(code);
       throw ImageError(std::string("Damaged GIF file: ") + (text ? text : "unknown error"));
@@ -50,7 +52,8 @@ Palette ToPalette(const ColorMapObject* map) {
 }  // namespace
 
 Bitmap DecodeGif(std::span<const uint8_t> bytes) {
-  if (bytes.size() < 6 || std::memcmp(bytes.data(), "GIF", 3) != 0) throw ImageError("Not a GIF file");
+  if (bytes.size() < 6 || std::memcmp(bytes.data(), "GIF", 3) != 0)
+    throw ImageError("Not a GIF file");
   MemorySource source{bytes, 0};
   int error = 0;
   GifFileType* gif = DGifOpen(&source, ReadGifBytes, &error);

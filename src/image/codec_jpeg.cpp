@@ -78,7 +78,8 @@ bool Decode(Decoder* d, std::span<const uint8_t> bytes) {
       uint8_t* dst = d->Image.ScanLine(y);
       const bool inverted = info->saw_Adobe_marker;
       for (int x = 0; x < w; ++x) {
-        unsigned c = d->Row[4 * x], m = d->Row[4 * x + 1], yl = d->Row[4 * x + 2], k = d->Row[4 * x + 3];
+        unsigned c = d->Row[4 * x], m = d->Row[4 * x + 1], yl = d->Row[4 * x + 2],
+                 k = d->Row[4 * x + 3];
         if (!inverted) c = 255 - c, m = 255 - m, yl = 255 - yl, k = 255 - k;
         dst[3 * x] = static_cast<uint8_t>((yl * k + 127) / 255);
         dst[3 * x + 1] = static_cast<uint8_t>((m * k + 127) / 255);

@@ -183,7 +183,8 @@ std::vector<uint8_t> EncodePng(const Bitmap& bitmap) {
   if (!writer.Png) throw ImageError("Cannot start the PNG writer");
   writer.Info = png_create_info_struct(writer.Png);
   if (!writer.Info) throw ImageError("Cannot start the PNG writer");
-  if (!WritePng(&writer, bitmap)) throw ImageError(std::string("Cannot write PNG: ") + writer.Message);
+  if (!WritePng(&writer, bitmap))
+    throw ImageError(std::string("Cannot write PNG: ") + writer.Message);
   return std::move(writer.Bytes);
 }
 

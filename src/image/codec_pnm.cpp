@@ -9,7 +9,9 @@ namespace korvane::codecs {
 
 namespace {
 
-bool IsBlank(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsBlank(uint8_t c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 class PnmText {
  public:
@@ -93,8 +95,9 @@ Bitmap DecodePnm(std::span<const uint8_t> bytes) {
   const size_t sampleBytes = maxValue > 255 ? 2 : 1;
   // Before allocating: the raster must fit in what is left (a plain-text sample takes at
   // least one character).
-  uint64_t needed = binary ? (bilevel ? static_cast<uint64_t>((w + 7) / 8) * h : sampleCount * sampleBytes)
-                           : sampleCount;
+  uint64_t needed =
+      binary ? (bilevel ? static_cast<uint64_t>((w + 7) / 8) * h : sampleCount * sampleBytes)
+             : sampleCount;
   if (needed > r.Remaining()) throw ImageError("Truncated PNM file");
 
   auto scale = [maxValue](uint32_t v) -> uint8_t {

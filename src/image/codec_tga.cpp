@@ -15,7 +15,9 @@ constexpr uint8_t kTopOrigin = 0x20;
 constexpr uint8_t kRightToLeft = 0x10;
 constexpr uint64_t kLongestPacket = 128;
 
-uint8_t Expand5(unsigned v) { return static_cast<uint8_t>((v << 3) | (v >> 2)); }
+uint8_t Expand5(unsigned v) {
+  return static_cast<uint8_t>((v << 3) | (v >> 2));
+}
 
 Rgb Colour16(const uint8_t* p) {
   unsigned v = p[0] | (p[1] << 8);

@@ -33,7 +33,9 @@ extern "C" tmsize_t ReadTiff(thandle_t handle, void* out, tmsize_t count) {
   return static_cast<tmsize_t>(n);
 }
 
-extern "C" tmsize_t WriteTiff(thandle_t, void*, tmsize_t) { return -1; }
+extern "C" tmsize_t WriteTiff(thandle_t, void*, tmsize_t) {
+  return -1;
+}
 
 extern "C" toff_t SeekTiff(thandle_t handle, toff_t offset, int whence) {
   auto* src = static_cast<TiffSource*>(handle);
@@ -42,9 +44,13 @@ extern "C" toff_t SeekTiff(thandle_t handle, toff_t offset, int whence) {
   return src->Position;
 }
 
-extern "C" int CloseTiff(thandle_t) { return 0; }
+extern "C" int CloseTiff(thandle_t) {
+  return 0;
+}
 
-extern "C" toff_t SizeTiff(thandle_t handle) { return static_cast<TiffSource*>(handle)->Bytes.size(); }
+extern "C" toff_t SizeTiff(thandle_t handle) {
+  return static_cast<TiffSource*>(handle)->Bytes.size();
+}
 
 // The bytes are already in memory: hand them over as the "mapped file". libtiff only reads
 // mapped memory (it copies before any in-place work), and its unmapped path misreads some
@@ -65,7 +71,9 @@ extern "C" int OnTiffError(TIFF*, void* user, const char*, const char* format, v
   return 1;
 }
 
-extern "C" int OnTiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+extern "C" int OnTiffWarning(TIFF*, void*, const char*, const char*, va_list) {
+  return 1;
+}
 
 [[noreturn]] void Fail(const TiffSource& src) {
   throw ImageError(std::string("Damaged TIFF file: ") +
@@ -85,8 +93,9 @@ Bitmap ReadIndexed(TIFF* tif, TiffSource& src, int w, int h, uint16_t bits, uint
       if (red[i] > 255 || green[i] > 255 || blue[i] > 255) eightBit = false;
     const int shift = eightBit ? 0 : 8;
     for (int i = 0; i < count; ++i)
-      palette[i] = Rgb{static_cast<uint8_t>(red[i] >> shift), static_cast<uint8_t>(green[i] >> shift),
-                       static_cast<uint8_t>(blue[i] >> shift)};
+      palette[i] =
+          Rgb{static_cast<uint8_t>(red[i] >> shift), static_cast<uint8_t>(green[i] >> shift),
+              static_cast<uint8_t>(blue[i] >> shift)};
   } else {
     palette = GreyPalette();
   }
@@ -145,8 +154,10 @@ Bitmap DecodeTiff(std::span<const uint8_t> bytes) {
   uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISWHITE;
   TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
   TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
-  if (!TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric)) photometric = PHOTOMETRIC_MINISWHITE;
-  const bool indexedKind = photometric == PHOTOMETRIC_PALETTE || photometric == PHOTOMETRIC_MINISBLACK ||
+  if (!TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric))
+    photometric = PHOTOMETRIC_MINISWHITE;
+  const bool indexedKind = photometric == PHOTOMETRIC_PALETTE ||
+                           photometric == PHOTOMETRIC_MINISBLACK ||
                            photometric == PHOTOMETRIC_MINISWHITE;
   if (indexedKind && samples == 1 && (bits == 1 || bits == 2 || bits == 4 || bits == 8) &&
       !TIFFIsTiled(tif.get()))

@@ -49,7 +49,8 @@ std::string ExtensionOf(const std::string& path) {
 
 std::string UnsupportedFormat(const std::string& path) {
   std::string ext = ExtensionOf(path);
-  if (ext.empty()) return "Unsupported picture format: the file name \"" + path + "\" has no extension";
+  if (ext.empty())
+    return "Unsupported picture format: the file name \"" + path + "\" has no extension";
   return "Unsupported picture format: " + ext;
 }
 
@@ -91,15 +92,24 @@ const Palette& GreyPalette() {
 
 const char* ImageFormatName(ImageFormat format) {
   switch (format) {
-    case ImageFormat::Bmp: return "BMP";
-    case ImageFormat::Pcx: return "PCX";
-    case ImageFormat::Tga: return "TGA";
-    case ImageFormat::Pnm: return "PNM";
-    case ImageFormat::Jpeg: return "JPEG";
-    case ImageFormat::Png: return "PNG";
-    case ImageFormat::Gif: return "GIF";
-    case ImageFormat::Tiff: return "TIFF";
-    case ImageFormat::Unknown: break;
+    case ImageFormat::Bmp:
+      return "BMP";
+    case ImageFormat::Pcx:
+      return "PCX";
+    case ImageFormat::Tga:
+      return "TGA";
+    case ImageFormat::Pnm:
+      return "PNM";
+    case ImageFormat::Jpeg:
+      return "JPEG";
+    case ImageFormat::Png:
+      return "PNG";
+    case ImageFormat::Gif:
+      return "GIF";
+    case ImageFormat::Tiff:
+      return "TIFF";
+    case ImageFormat::Unknown:
+      break;
   }
   return "unknown";
 }
@@ -143,15 +153,24 @@ std::string PictureDialogFilter() {
 Bitmap DecodeImage(std::span<const uint8_t> bytes, ImageFormat format) {
   try {
     switch (format) {
-      case ImageFormat::Bmp: return codecs::DecodeBmp(bytes);
-      case ImageFormat::Pcx: return codecs::DecodePcx(bytes);
-      case ImageFormat::Tga: return codecs::DecodeTga(bytes);
-      case ImageFormat::Pnm: return codecs::DecodePnm(bytes);
-      case ImageFormat::Jpeg: return codecs::DecodeJpeg(bytes);
-      case ImageFormat::Png: return codecs::DecodePng(bytes);
-      case ImageFormat::Gif: return codecs::DecodeGif(bytes);
-      case ImageFormat::Tiff: return codecs::DecodeTiff(bytes);
-      case ImageFormat::Unknown: break;
+      case ImageFormat::Bmp:
+        return codecs::DecodeBmp(bytes);
+      case ImageFormat::Pcx:
+        return codecs::DecodePcx(bytes);
+      case ImageFormat::Tga:
+        return codecs::DecodeTga(bytes);
+      case ImageFormat::Pnm:
+        return codecs::DecodePnm(bytes);
+      case ImageFormat::Jpeg:
+        return codecs::DecodeJpeg(bytes);
+      case ImageFormat::Png:
+        return codecs::DecodePng(bytes);
+      case ImageFormat::Gif:
+        return codecs::DecodeGif(bytes);
+      case ImageFormat::Tiff:
+        return codecs::DecodeTiff(bytes);
+      case ImageFormat::Unknown:
+        break;
     }
   } catch (const ReadError&) {
     // Every read past the end of a file's bytes lands here.
@@ -172,9 +191,13 @@ Bitmap ReadImageFile(const std::string& path) {
   return DecodeImage(bytes, format);
 }
 
-std::vector<uint8_t> EncodeBmp(const Bitmap& bitmap) { return codecs::EncodeBmp(bitmap); }
+std::vector<uint8_t> EncodeBmp(const Bitmap& bitmap) {
+  return codecs::EncodeBmp(bitmap);
+}
 
-std::vector<uint8_t> EncodePng(const Bitmap& bitmap) { return codecs::EncodePng(bitmap); }
+std::vector<uint8_t> EncodePng(const Bitmap& bitmap) {
+  return codecs::EncodePng(bitmap);
+}
 
 bool CanWriteImageFormat(ImageFormat format) {
   return format == ImageFormat::Bmp || format == ImageFormat::Png;

@@ -64,13 +64,14 @@ Bitmap Gradient() {
 std::vector<uint8_t> SmallPcx() {
   std::vector<uint8_t> b(128, 0);
   b[0] = 0x0A, b[1] = 5, b[2] = 1, b[3] = 8;
-  b[8] = 1;    // xMax
-  b[65] = 1;   // planes
-  b[66] = 2;   // bytes per line
+  b[8] = 1;   // xMax
+  b[65] = 1;  // planes
+  b[66] = 2;  // bytes per line
   b.push_back(1);
   b.push_back(2);
   b.push_back(0x0C);
-  for (int i = 0; i < 256; ++i) b.insert(b.end(), {static_cast<uint8_t>(i), 0, static_cast<uint8_t>(255 - i)});
+  for (int i = 0; i < 256; ++i)
+    b.insert(b.end(), {static_cast<uint8_t>(i), 0, static_cast<uint8_t>(255 - i)});
   return b;
 }
 

@@ -1,5 +1,5 @@
-// Fuzz target: the portable any-map reader on arbitrary bytes. Every failure must be an ImageError (or the
-// byte reader's ReadError), never a crash, a hang or a huge allocation.
+// Fuzz target: the portable any-map reader on arbitrary bytes. Every failure must be an ImageError
+// (or the byte reader's ReadError), never a crash, a hang or a huge allocation.
 #include <cstddef>
 #include <cstdint>
 

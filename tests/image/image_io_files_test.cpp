@@ -17,7 +17,9 @@ using Bytes = std::vector<uint8_t>;
 uint32_t U32At(const Bytes& b, size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
 }
-uint16_t U16At(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+uint16_t U16At(const Bytes& b, size_t at) {
+  return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+}
 
 std::string ErrorOf(auto&& call) {
   try {
@@ -34,18 +36,19 @@ TEST(ImageFormats, ChosenByExtensionIgnoringCase) {
     ImageFormat Format;
   };
   std::vector<Case> cases = {
-      {".bmp", ImageFormat::Bmp},  {".RLE", ImageFormat::Bmp},  {".Dib", ImageFormat::Bmp},
-      {".jpg", ImageFormat::Jpeg}, {".JPEG", ImageFormat::Jpeg}, {".jpe", ImageFormat::Jpeg},
-      {".jfif", ImageFormat::Jpeg}, {".gif", ImageFormat::Gif}, {".tga", ImageFormat::Tga},
-      {".win", ImageFormat::Tga},  {".vst", ImageFormat::Tga},  {".vda", ImageFormat::Tga},
-      {".icb", ImageFormat::Tga},  {".tif", ImageFormat::Tiff}, {".TIFF", ImageFormat::Tiff},
-      {".fax", ImageFormat::Tiff}, {".pcx", ImageFormat::Pcx},  {".pcc", ImageFormat::Pcx},
-      {".scr", ImageFormat::Pcx},  {".ppm", ImageFormat::Pnm},  {".pgm", ImageFormat::Pnm},
-      {".pbm", ImageFormat::Pnm},  {".pnm", ImageFormat::Pnm},  {".PNG", ImageFormat::Png},
+      {".bmp", ImageFormat::Bmp},     {".RLE", ImageFormat::Bmp},     {".Dib", ImageFormat::Bmp},
+      {".jpg", ImageFormat::Jpeg},    {".JPEG", ImageFormat::Jpeg},   {".jpe", ImageFormat::Jpeg},
+      {".jfif", ImageFormat::Jpeg},   {".gif", ImageFormat::Gif},     {".tga", ImageFormat::Tga},
+      {".win", ImageFormat::Tga},     {".vst", ImageFormat::Tga},     {".vda", ImageFormat::Tga},
+      {".icb", ImageFormat::Tga},     {".tif", ImageFormat::Tiff},    {".TIFF", ImageFormat::Tiff},
+      {".fax", ImageFormat::Tiff},    {".pcx", ImageFormat::Pcx},     {".pcc", ImageFormat::Pcx},
+      {".scr", ImageFormat::Pcx},     {".ppm", ImageFormat::Pnm},     {".pgm", ImageFormat::Pnm},
+      {".pbm", ImageFormat::Pnm},     {".pnm", ImageFormat::Pnm},     {".PNG", ImageFormat::Png},
       {".ico", ImageFormat::Unknown}, {".psd", ImageFormat::Unknown}, {"bmp", ImageFormat::Unknown},
       {"", ImageFormat::Unknown},
   };
-  for (const Case& c : cases) EXPECT_EQ(ImageFormatForExtension(c.Extension), c.Format) << c.Extension;
+  for (const Case& c : cases)
+    EXPECT_EQ(ImageFormatForExtension(c.Extension), c.Format) << c.Extension;
 
   std::vector<std::string> readable = ReadableExtensions();
   EXPECT_EQ(readable.size(), 24u);
@@ -99,8 +102,9 @@ TEST(BmpWriter, InfoHeaderBottomUpPaddedRowsAndFullPalette) {
   EXPECT_EQ(U32At(b, 30), 0u);  // no compression
   EXPECT_EQ(U32At(b, 34), 8u);
   EXPECT_EQ(U32At(b, 46), 0u);  // colours used: all
-  EXPECT_EQ((Bytes{b[54 + 8], b[55 + 8], b[56 + 8], b[57 + 8]}), (Bytes{30, 20, 10, 0}));  // entry 2, BGR0
-  EXPECT_EQ((Bytes(b.begin() + 54 + 1020, b.begin() + 54 + 1024)), (Bytes{0, 0, 0, 0}));   // padded
+  EXPECT_EQ((Bytes{b[54 + 8], b[55 + 8], b[56 + 8], b[57 + 8]}),
+            (Bytes{30, 20, 10, 0}));  // entry 2, BGR0
+  EXPECT_EQ((Bytes(b.begin() + 54 + 1020, b.begin() + 54 + 1024)), (Bytes{0, 0, 0, 0}));  // padded
   // Bottom row first, each padded to 4 bytes.
   EXPECT_EQ((Bytes(b.begin() + offBits, b.end())), (Bytes{0, 0, 1, 0, 2, 0, 0, 0}));
 }
@@ -160,15 +164,21 @@ TEST(ImageFiles, FailuresNameTheirReason) {
   test::WriteFileBytes(dir.File("picture.xyz"), {1, 2, 3});
   test::WriteFileBytes(dir.File("fake.png"), {'B', 'M', 0, 0});
   Bitmap image(1, 1, PixelFormat::Bits24);
-  EXPECT_EQ(ErrorOf([&] { ReadImageFile(dir.File("picture.xyz")); }), "Unsupported picture format: .xyz");
-  EXPECT_NE(ErrorOf([&] { ReadImageFile(dir.File("noextension")); }).find("Unsupported picture format"),
-            std::string::npos);
-  EXPECT_NE(ErrorOf([&] { ReadImageFile(dir.File("missing.bmp")); }).find("No such file or directory"),
-            std::string::npos);
+  EXPECT_EQ(ErrorOf([&] { ReadImageFile(dir.File("picture.xyz")); }),
+            "Unsupported picture format: .xyz");
+  EXPECT_NE(
+      ErrorOf([&] { ReadImageFile(dir.File("noextension")); }).find("Unsupported picture format"),
+      std::string::npos);
+  EXPECT_NE(
+      ErrorOf([&] { ReadImageFile(dir.File("missing.bmp")); }).find("No such file or directory"),
+      std::string::npos);
   EXPECT_EQ(ErrorOf([&] { ReadImageFile(dir.File("fake.png")); }), "Not a PNG file");
-  EXPECT_NE(ErrorOf([&] { WriteImageFile(dir.File("out.tga"), image); }).find("Cannot write TGA pictures"),
+  EXPECT_NE(ErrorOf([&] {
+              WriteImageFile(dir.File("out.tga"), image);
+            }).find("Cannot write TGA pictures"),
             std::string::npos);
-  EXPECT_NE(ErrorOf([&] { WriteImageFile(dir.File("no/such/folder/out.bmp"), image); }), "(no error)");
+  EXPECT_NE(ErrorOf([&] { WriteImageFile(dir.File("no/such/folder/out.bmp"), image); }),
+            "(no error)");
   // A picture that cannot be encoded leaves the old file as it was.
   test::WriteFileBytes(dir.File("keep.bmp"), {'o', 'l', 'd'});
   EXPECT_NE(ErrorOf([&] { WriteImageFile(dir.File("keep.bmp"), Bitmap()); }), "(no error)");

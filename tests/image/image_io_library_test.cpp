@@ -78,8 +78,8 @@ Bytes WritePngWithLibpng(PngSpec spec) {
   }
   png_set_write_fn(png, &out, AppendPng, FlushNothing);
   png_set_IHDR(png, info, spec.Width, spec.Height, spec.BitDepth, spec.ColourType,
-               spec.Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+               spec.Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (!spec.Palette.empty())
     png_set_PLTE(png, info, spec.Palette.data(), static_cast<int>(spec.Palette.size()));
   png_write_info(png, info);
@@ -100,19 +100,37 @@ TEST(PngReader, ColourTypesAndDepths) {
   };
   std::vector<png_color> palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
   std::vector<Case> cases = {
-      {"2-bit palette", {.Width = 4, .ColourType = PNG_COLOR_TYPE_PALETTE, .BitDepth = 2, .Palette = palette,
-                         .Rows = {{0b00011011}}},
-       PixelFormat::Bits8, {kRed, kGreen, kBlue, kWhite}},
-      {"1-bit grey", {.Width = 3, .ColourType = PNG_COLOR_TYPE_GRAY, .BitDepth = 1, .Rows = {{0b10100000}}},
-       PixelFormat::Bits8, {kWhite, kBlack, kWhite}},
-      {"16-bit grey", {.Width = 1, .ColourType = PNG_COLOR_TYPE_GRAY, .BitDepth = 16, .Rows = {{0x80, 0x00}}},
-       PixelFormat::Bits8, {{128, 128, 128}}},
-      {"grey and alpha", {.Width = 1, .ColourType = PNG_COLOR_TYPE_GRAY_ALPHA, .Rows = {{77, 0}}},
-       PixelFormat::Bits8, {{77, 77, 77}}},
-      {"RGBA, alpha dropped", {.Width = 1, .ColourType = PNG_COLOR_TYPE_RGBA, .Rows = {{10, 20, 30, 0}}},
-       PixelFormat::Bits24, {{10, 20, 30}}},
-      {"16-bit RGB", {.Width = 1, .ColourType = PNG_COLOR_TYPE_RGB, .BitDepth = 16, .Rows = {{0xFF, 0, 0x10, 0, 0, 0}}},
-       PixelFormat::Bits24, {{255, 16, 0}}},
+      {"2-bit palette",
+       {.Width = 4,
+        .ColourType = PNG_COLOR_TYPE_PALETTE,
+        .BitDepth = 2,
+        .Palette = palette,
+        .Rows = {{0b00011011}}},
+       PixelFormat::Bits8,
+       {kRed, kGreen, kBlue, kWhite}},
+      {"1-bit grey",
+       {.Width = 3, .ColourType = PNG_COLOR_TYPE_GRAY, .BitDepth = 1, .Rows = {{0b10100000}}},
+       PixelFormat::Bits8,
+       {kWhite, kBlack, kWhite}},
+      {"16-bit grey",
+       {.Width = 1, .ColourType = PNG_COLOR_TYPE_GRAY, .BitDepth = 16, .Rows = {{0x80, 0x00}}},
+       PixelFormat::Bits8,
+       {{128, 128, 128}}},
+      {"grey and alpha",
+       {.Width = 1, .ColourType = PNG_COLOR_TYPE_GRAY_ALPHA, .Rows = {{77, 0}}},
+       PixelFormat::Bits8,
+       {{77, 77, 77}}},
+      {"RGBA, alpha dropped",
+       {.Width = 1, .ColourType = PNG_COLOR_TYPE_RGBA, .Rows = {{10, 20, 30, 0}}},
+       PixelFormat::Bits24,
+       {{10, 20, 30}}},
+      {"16-bit RGB",
+       {.Width = 1,
+        .ColourType = PNG_COLOR_TYPE_RGB,
+        .BitDepth = 16,
+        .Rows = {{0xFF, 0, 0x10, 0, 0, 0}}},
+       PixelFormat::Bits24,
+       {{255, 16, 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -124,7 +142,10 @@ TEST(PngReader, ColourTypesAndDepths) {
 }
 
 TEST(PngReader, PaletteKeepsItsIndicesAndInterlacingIsUndone) {
-  PngSpec spec{.Width = 8, .Height = 8, .ColourType = PNG_COLOR_TYPE_PALETTE, .Interlaced = true,
+  PngSpec spec{.Width = 8,
+               .Height = 8,
+               .ColourType = PNG_COLOR_TYPE_PALETTE,
+               .Interlaced = true,
                .Palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}};
   for (int y = 0; y < 8; ++y) {
     Bytes row;
@@ -176,7 +197,8 @@ TEST(PngReader, DamagedFilesGiveClearErrors) {
   Bytes badCrc = good;
   badCrc[29] ^= 0xFF;  // IHDR's CRC
   // A wide IHDR with a correct CRC: refused before anything is allocated.
-  PngSpec wideSpec{.Width = 100000, .ColourType = PNG_COLOR_TYPE_GRAY, .BitDepth = 1, .Rows = {Bytes(12500, 0)}};
+  PngSpec wideSpec{
+      .Width = 100000, .ColourType = PNG_COLOR_TYPE_GRAY, .BitDepth = 1, .Rows = {Bytes(12500, 0)}};
   Bytes wide = WritePngWithLibpng(wideSpec);
   ExpectImageError({'G', 'I', 'F', '8', '9', 'a', 0, 0}, ImageFormat::Png, "Not a PNG file");
   ExpectImageError(cut, ImageFormat::Png, "Truncated PNG file");
@@ -232,7 +254,8 @@ TEST(JpegReader, ColourAndGreyPictures) {
   ExpectNear(colour.Pixel(2, 3), kRed, 8);
   ExpectNear(colour.Pixel(13, 5), kBlue, 8);
 
-  Bitmap grey = DecodeImage(WriteJpegWithLibjpeg(8, 8, true, std::vector<uint8_t>(64, 90)), ImageFormat::Jpeg);
+  Bitmap grey = DecodeImage(WriteJpegWithLibjpeg(8, 8, true, std::vector<uint8_t>(64, 90)),
+                            ImageFormat::Jpeg);
   ASSERT_EQ(grey.Format(), PixelFormat::Bits8);
   EXPECT_NEAR(grey.Index(4, 4), 90, 2);
   EXPECT_EQ(grey.Colors()[90], (Rgb{90, 90, 90}));
@@ -283,7 +306,8 @@ Bytes WriteGifWithGiflib(int screenW, int screenH, int background, const std::ve
     std::vector<int> order;
     if (f.Interlaced) {
       for (int start : {0, 4, 2, 1})
-        for (int y = start; y < f.Height; y += start == 0 ? 8 : start == 4 ? 8 : start == 2 ? 4 : 2) order.push_back(y);
+        for (int y = start; y < f.Height; y += start == 0 ? 8 : start == 4 ? 8 : start == 2 ? 4 : 2)
+          order.push_back(y);
     } else {
       for (int y = 0; y < f.Height; ++y) order.push_back(y);
     }
@@ -301,7 +325,8 @@ TEST(GifReader, FirstFrameOnItsScreenWithThePalette) {
   std::vector<Rgb> colours = {kRed, kGreen, kBlue, kWhite};
   GifFrame first{.Left = 1, .Top = 1, .Width = 2, .Height = 2, .Rows = {{0, 1}, {3, 0}}};
   GifFrame second{.Width = 4, .Height = 3, .Rows = {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}}};
-  Bitmap image = DecodeImage(WriteGifWithGiflib(4, 3, 2, colours, {first, second}), ImageFormat::Gif);
+  Bitmap image =
+      DecodeImage(WriteGifWithGiflib(4, 3, 2, colours, {first, second}), ImageFormat::Gif);
   ASSERT_EQ(image.Format(), PixelFormat::Bits8);
   ASSERT_EQ(image.Width(), 4);
   ASSERT_EQ(image.Height(), 3);
@@ -316,7 +341,8 @@ TEST(GifReader, FirstFrameOnItsScreenWithThePalette) {
 TEST(GifReader, InterlacedRowsComeBackInOrder) {
   GifFrame frame{.Width = 1, .Height = 10, .Interlaced = true};
   for (int y = 0; y < 10; ++y) frame.Rows.push_back({static_cast<uint8_t>(y)});
-  Bitmap image = DecodeImage(WriteGifWithGiflib(1, 10, 0, std::vector<Rgb>(16, kRed), {frame}), ImageFormat::Gif);
+  Bitmap image = DecodeImage(WriteGifWithGiflib(1, 10, 0, std::vector<Rgb>(16, kRed), {frame}),
+                             ImageFormat::Gif);
   for (int y = 0; y < 10; ++y) EXPECT_EQ(image.Index(0, y), y);
 }
 
@@ -348,9 +374,9 @@ struct TiffSpec {
   int Samples = 3;
   int Photometric = PHOTOMETRIC_RGB;
   int Compression = COMPRESSION_NONE;
-  int Tile = 0;  // tile size, 0 for strips
+  int Tile = 0;                                           // tile size, 0 for strips
   std::vector<uint16_t> Red = {}, Green = {}, Blue = {};  // colour map
-  std::vector<Bytes> Rows = {};                 // packed as stored
+  std::vector<Bytes> Rows = {};                           // packed as stored
 };
 
 Bytes WriteTiffWithLibtiff(const TiffSpec& s) {
@@ -364,14 +390,16 @@ Bytes WriteTiffWithLibtiff(const TiffSpec& s) {
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, s.Photometric);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_COMPRESSION, s.Compression);
-  if (!s.Red.empty()) TIFFSetField(tif, TIFFTAG_COLORMAP, s.Red.data(), s.Green.data(), s.Blue.data());
+  if (!s.Red.empty())
+    TIFFSetField(tif, TIFFTAG_COLORMAP, s.Red.data(), s.Green.data(), s.Blue.data());
   if (s.Tile) {
     TIFFSetField(tif, TIFFTAG_TILEWIDTH, s.Tile);
     TIFFSetField(tif, TIFFTAG_TILELENGTH, s.Tile);
     // One tile holding the whole (small) picture, top-left aligned.
     Bytes tile(static_cast<size_t>(TIFFTileSize(tif)), 0);
     size_t rowBytes = (static_cast<size_t>(s.Tile) * s.Bits * s.Samples + 7) / 8;
-    for (int y = 0; y < s.Height; ++y) std::copy(s.Rows[y].begin(), s.Rows[y].end(), tile.begin() + y * rowBytes);
+    for (int y = 0; y < s.Height; ++y)
+      std::copy(s.Rows[y].begin(), s.Rows[y].end(), tile.begin() + y * rowBytes);
     TIFFWriteTile(tif, tile.data(), 0, 0, 0, 0);
   } else {
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 2);
@@ -387,11 +415,16 @@ Bytes WriteTiffWithLibtiff(const TiffSpec& s) {
 TEST(TiffReader, PaletteAndGreyStripsStayEightBit) {
   std::vector<uint16_t> red(256, 0), green(256, 0), blue(256, 0);
   red[1] = 0xFFFF, green[2] = 0xFFFF, blue[3] = 0xFFFF;
-  Bitmap palette8 = DecodeImage(
-      WriteTiffWithLibtiff({.Width = 3, .Height = 3, .Samples = 1, .Photometric = PHOTOMETRIC_PALETTE,
-                            .Compression = COMPRESSION_LZW, .Red = red, .Green = green, .Blue = blue,
-                            .Rows = {{1, 2, 3}, {3, 2, 1}, {0, 0, 0}}}),
-      ImageFormat::Tiff);
+  Bitmap palette8 = DecodeImage(WriteTiffWithLibtiff({.Width = 3,
+                                                      .Height = 3,
+                                                      .Samples = 1,
+                                                      .Photometric = PHOTOMETRIC_PALETTE,
+                                                      .Compression = COMPRESSION_LZW,
+                                                      .Red = red,
+                                                      .Green = green,
+                                                      .Blue = blue,
+                                                      .Rows = {{1, 2, 3}, {3, 2, 1}, {0, 0, 0}}}),
+                                ImageFormat::Tiff);
   ASSERT_EQ(palette8.Format(), PixelFormat::Bits8);
   EXPECT_EQ(Row(palette8, 0), (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_EQ(Row(palette8, 1), (std::vector<uint8_t>{3, 2, 1}));
@@ -400,16 +433,24 @@ TEST(TiffReader, PaletteAndGreyStripsStayEightBit) {
 
   std::vector<uint16_t> r16(red.begin(), red.begin() + 16), g16(green.begin(), green.begin() + 16),
       b16(blue.begin(), blue.begin() + 16);
-  Bitmap palette4 = DecodeImage(WriteTiffWithLibtiff({.Width = 3, .Bits = 4, .Samples = 1,
-                                                      .Photometric = PHOTOMETRIC_PALETTE, .Red = r16,
-                                                      .Green = g16, .Blue = b16, .Rows = {{0x21, 0x30}}}),
+  Bitmap palette4 = DecodeImage(WriteTiffWithLibtiff({.Width = 3,
+                                                      .Bits = 4,
+                                                      .Samples = 1,
+                                                      .Photometric = PHOTOMETRIC_PALETTE,
+                                                      .Red = r16,
+                                                      .Green = g16,
+                                                      .Blue = b16,
+                                                      .Rows = {{0x21, 0x30}}}),
                                 ImageFormat::Tiff);
   EXPECT_EQ(Row(palette4, 0), (std::vector<uint8_t>{2, 1, 3}));
   EXPECT_EQ(palette4.Colors()[2], kGreen);
 
   // 1-bit, 0 is white.
-  Bitmap fax = DecodeImage(WriteTiffWithLibtiff({.Width = 3, .Bits = 1, .Samples = 1,
-                                                 .Photometric = PHOTOMETRIC_MINISWHITE, .Rows = {{0b01000000}}}),
+  Bitmap fax = DecodeImage(WriteTiffWithLibtiff({.Width = 3,
+                                                 .Bits = 1,
+                                                 .Samples = 1,
+                                                 .Photometric = PHOTOMETRIC_MINISWHITE,
+                                                 .Rows = {{0b01000000}}}),
                            ImageFormat::Tiff);
   ASSERT_EQ(fax.Format(), PixelFormat::Bits8);
   EXPECT_EQ(fax.Pixel(0, 0), kWhite);
@@ -417,9 +458,13 @@ TEST(TiffReader, PaletteAndGreyStripsStayEightBit) {
 }
 
 TEST(TiffReader, OtherKindsGoThroughRgbaToTwentyFourBits) {
-  Bitmap rgb = DecodeImage(WriteTiffWithLibtiff({.Width = 2, .Height = 3, .Compression = COMPRESSION_ADOBE_DEFLATE,
-                                                 .Rows = {{255, 0, 0, 0, 255, 0}, {0, 0, 255, 1, 2, 3}, {9, 9, 9, 8, 8, 8}}}),
-                           ImageFormat::Tiff);
+  Bitmap rgb =
+      DecodeImage(WriteTiffWithLibtiff(
+                      {.Width = 2,
+                       .Height = 3,
+                       .Compression = COMPRESSION_ADOBE_DEFLATE,
+                       .Rows = {{255, 0, 0, 0, 255, 0}, {0, 0, 255, 1, 2, 3}, {9, 9, 9, 8, 8, 8}}}),
+                  ImageFormat::Tiff);
   ASSERT_EQ(rgb.Format(), PixelFormat::Bits24);
   EXPECT_EQ(rgb.Pixel(0, 0), kRed);
   EXPECT_EQ(rgb.Pixel(1, 0), kGreen);
@@ -428,9 +473,15 @@ TEST(TiffReader, OtherKindsGoThroughRgbaToTwentyFourBits) {
 
   std::vector<uint16_t> red(256, 0), green(256, 0), blue(256, 0);
   blue[7] = 0xFFFF;
-  Bitmap tiled = DecodeImage(WriteTiffWithLibtiff({.Width = 2, .Height = 2, .Samples = 1,
-                                                   .Photometric = PHOTOMETRIC_PALETTE, .Tile = 16, .Red = red,
-                                                   .Green = green, .Blue = blue, .Rows = {{7, 0}, {0, 7}}}),
+  Bitmap tiled = DecodeImage(WriteTiffWithLibtiff({.Width = 2,
+                                                   .Height = 2,
+                                                   .Samples = 1,
+                                                   .Photometric = PHOTOMETRIC_PALETTE,
+                                                   .Tile = 16,
+                                                   .Red = red,
+                                                   .Green = green,
+                                                   .Blue = blue,
+                                                   .Rows = {{7, 0}, {0, 7}}}),
                              ImageFormat::Tiff);
   ASSERT_EQ(tiled.Format(), PixelFormat::Bits24);
   EXPECT_EQ(tiled.Pixel(0, 0), kBlue);
@@ -439,7 +490,8 @@ TEST(TiffReader, OtherKindsGoThroughRgbaToTwentyFourBits) {
 }
 
 TEST(TiffReader, DamagedFilesGiveClearErrors) {
-  Bytes good = WriteTiffWithLibtiff({.Width = 64, .Height = 64, .Rows = std::vector<Bytes>(64, Bytes(192, 5))});
+  Bytes good = WriteTiffWithLibtiff(
+      {.Width = 64, .Height = 64, .Rows = std::vector<Bytes>(64, Bytes(192, 5))});
   Bytes cut(good.begin(), good.begin() + good.size() / 2);  // the directory is at the end
   Bytes noDirectory = {'I', 'I', 42, 0, 0xFF, 0xFF, 0, 0};
   ExpectImageError({'I', 'I', 0, 0}, ImageFormat::Tiff, "Not a TIFF file");
