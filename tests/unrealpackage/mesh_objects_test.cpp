@@ -446,8 +446,8 @@ TEST(MeshObjects, ClassicMeshFields) {
 }
 
 MeshSpec LodSpec() {
-  MeshSpec spec = PackedSpec(104);  // two frames of 2 special + 50 vertices
-  spec.frameVertexCount = 52;
+  MeshSpec spec = PackedSpec(104);
+  spec.frameVertexCount = 50;
   spec.frameCount = 2;
   spec.specialVertexCount = 2;
   spec.wedges = {{0, 10, 20}, {1, 30, 40}, {49, 255, 255}};
@@ -476,10 +476,10 @@ TEST(MeshObjects, LodMeshFields) {
   EXPECT_EQ(mesh->GetMaterial(1).TextureIndex, 1);
   EXPECT_EQ(mesh->LodMinVerts, 10.0f);  // an int32 in the file
   EXPECT_EQ(mesh->LodZDisplace, 2.0f);
-  // Wedge vertex 0 in frame 1 is vertex 1 * 52 + 2 + 0 = 54; PackedSpec put X = index there.
+  // Wedge vertex 0 in frame 1 is vertex 1 * 50 + 2 + 0 = 52; PackedSpec put X = index there.
   const UTMeshWedge& w = mesh->GetWedge(0);
   EXPECT_EQ(mesh->GetVertex(1 * mesh->FrameVertexCount + mesh->SpecialVertexCount + w.VertexIndex),
-            (UTMeshVector{54, 0, 0}));
+            (UTMeshVector{52, 0, 0}));
   // A LodMesh answers every Mesh operation too.
   EXPECT_EQ(mesh->TextureCount(), 2);
   EXPECT_EQ(mesh->TriangleCount(), 0);
