@@ -1,7 +1,7 @@
 // Owned by the script reader; the base classes are in ut_object.h.
 #include "unrealpackage/ut_script_objects.h"
 
-#include <exception>
+#include <stdexcept>
 
 #include "unrealpackage/compact_index.h"
 #include "unrealpackage/ut_class_factory.h"
