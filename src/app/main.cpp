@@ -2,6 +2,7 @@
 #include <QMessageBox>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/application.h"
@@ -28,6 +29,13 @@ int Fail(const std::string& message, int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Help needs no display, so it is answered before Qt starts.
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
+      std::fputs(korvane::CommandLineUsage().c_str(), stdout);
+      return 0;
+    }
+  }
   korvane::KorvaneApplication app(argc, argv);
   korvane::SetLocaleDecimalSeparator(DecimalSeparator());
 
@@ -39,10 +47,6 @@ int main(int argc, char** argv) {
   } catch (const korvane::CommandLineError& error) {
     std::fprintf(stderr, "korvane: %s\n%s", error.what(), korvane::CommandLineUsage().c_str());
     return 2;
-  }
-  if (commandLine.ShowHelp) {
-    std::fputs(korvane::CommandLineUsage().c_str(), stdout);
-    return 0;
   }
 
   korvane::Tmain_unificada::Options options;

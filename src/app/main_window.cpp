@@ -143,7 +143,14 @@ void Tmain_unificada::FormCreate() {
 }
 
 void Tmain_unificada::UpdateWindowCaption(bool folderIgnoringCase) {
-  setWindowTitle(DisplayText(workspace_->Caption(folderIgnoringCase)));
+  const Workspace& work = *workspace_;
+  if (work.ProjectFile.empty()) {
+    setWindowTitle(kProgramCaption);
+    return;
+  }
+  // The model's name is code page 1252, the file's path the system's bytes.
+  setWindowTitle(FromCp1252(std::string(kProgramCaption) + " - (" + work.CurrentModel.Name + ") ") +
+                 PathToQString(work.CaptionFile(folderIgnoringCase)));
 }
 
 void Tmain_unificada::UpdateCaption() {

@@ -45,12 +45,17 @@ std::string Workspace::CatalogueNotes() const {
 
 std::string Workspace::Caption(bool folderIgnoringCase) const {
   if (ProjectFile.empty()) return kProgramCaption;
-  const std::string projectFolder = files::ExcludeTrailingSeparator(files::ExtractFilePath(ProjectFile));
+  return std::string(kProgramCaption) + " - (" + CurrentModel.Name + ") " +
+         CaptionFile(folderIgnoringCase);
+}
+
+std::string Workspace::CaptionFile(bool folderIgnoringCase) const {
+  const std::string projectFolder =
+      files::ExcludeTrailingSeparator(files::ExtractFilePath(ProjectFile));
   const std::string programFolder = files::ExcludeTrailingSeparator(programFolder_);
   const bool inProgramFolder = folderIgnoringCase ? SameText(projectFolder, programFolder)
                                                   : projectFolder == programFolder;
-  const std::string shown = inProgramFolder ? files::ExtractFileName(ProjectFile) : ProjectFile;
-  return std::string(kProgramCaption) + " - (" + CurrentModel.Name + ") " + shown;
+  return inProgramFolder ? files::ExtractFileName(ProjectFile) : ProjectFile;
 }
 
 void Workspace::EnterBusy() {

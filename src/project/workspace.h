@@ -42,6 +42,8 @@ class Workspace {
   // bare name when the project lies in the program folder). New project compares the
   // folders ignoring case, load and save-as exactly.
   std::string Caption(bool folderIgnoringCase = false) const;
+  // The project file as the caption shows it.
+  std::string CaptionFile(bool folderIgnoringCase = false) const;
 
   // The busy lock: the window is disabled while the count is above 0.
   void EnterBusy();

@@ -430,6 +430,13 @@ class MainWindowTest : public QObject {
     w.Work().ProjectFile = s.Home + "/CommandoSkinsX.kvr";
     w.UpdateWindowCaption();
     QCOMPARE(w.windowTitle(), QString("Korvane v2.5 beta 5 - (Female Commando) CommandoSkinsX.kvr"));
+    // Each part in its own encoding.
+    w.Work().CurrentModel.Name = "Comando Fem\xE9nino";
+    w.Work().ProjectFile = "/home/u/proyectos/Comando\xC3\xA9Skins.kvr";
+    w.UpdateWindowCaption();
+    QCOMPARE(w.windowTitle(),
+             QString::fromUtf8("Korvane v2.5 beta 5 - (Comando Fem\u00e9nino) "
+                               "/home/u/proyectos/Comando\u00e9Skins.kvr"));
   }
 
   void AboutBoxShowsTheVersion() {
