@@ -38,7 +38,7 @@ class ScriptCodeSource {
   virtual std::string ReadNameReference(ByteReader& code) = 0;
 };
 
-// Token bytes the walker treats specially.
+// Token bytes the walker handles on their own.
 inline constexpr uint8_t kTokenLabelTable = 12;
 inline constexpr uint8_t kTokenEndFunctionParms = 22;
 inline constexpr uint8_t kTokenExtendedNative = 96;  // 96-111: two-byte native index
