@@ -79,4 +79,12 @@ std::string ReadSizedString(ByteReader& stream) {
   return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size() - 1);
 }
 
+std::string ReadNameEntry(ByteReader& stream, uint16_t version) {
+  if (version < 64) return stream.ReadCString();
+  uint8_t length = stream.ReadByte();
+  if (length == 0) return {};
+  auto bytes = stream.ReadSpan(length);
+  return std::string(reinterpret_cast<const char*>(bytes.data()), length - 1u);
+}
+
 }  // namespace korvane

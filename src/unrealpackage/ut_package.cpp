@@ -287,15 +287,7 @@ void TUTPackage::ReadTables() {
   names_.reserve(static_cast<size_t>(nameCount));
   for (int32_t i = 0; i < nameCount; ++i) {
     TUTName n;
-    if (version_ < 64) {
-      n.Name = r.ReadCString();
-    } else {
-      uint8_t length = r.ReadByte();
-      if (length > 0) {
-        auto bytes = r.ReadSpan(length);
-        n.Name.assign(reinterpret_cast<const char*>(bytes.data()), length - 1);
-      }
-    }
+    n.Name = ReadNameEntry(r, version_);
     n.Flags = r.ReadInt32();
     names_.push_back(std::move(n));
   }

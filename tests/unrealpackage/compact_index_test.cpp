@@ -100,3 +100,35 @@ TEST(SizedString, DropsTheTerminatorAndRefusesNegativeLengths) {
 
 }  // namespace
 }  // namespace korvane
+
+namespace korvane {
+namespace {
+
+TEST(NameEntry, FormByVersion) {
+  struct Case {
+    uint16_t Version;
+    std::vector<uint8_t> Bytes;
+    std::string Name;
+    size_t Consumed;
+  };
+  const Case cases[] = {
+      {63, {'S', 'k', 'i', 'n', 0, 'x'}, "Skin", 5},
+      {63, {0}, "", 1},
+      {64, {5, 'S', 'k', 'i', 'n', 0, 'x'}, "Skin", 6},
+      {64, {0, 'x'}, "", 1},
+      {69, {1, 0}, "", 2},
+  };
+  for (const auto& c : cases) {
+    ByteReader r(c.Bytes);
+    EXPECT_EQ(ReadNameEntry(r, c.Version), c.Name);
+    EXPECT_EQ(r.Position(), c.Consumed);
+  }
+  for (uint16_t version : {63, 64}) {
+    std::vector<uint8_t> cut = {6, 'S', 'k'};
+    ByteReader r(cut);
+    EXPECT_THROW(ReadNameEntry(r, version), ReadError);
+  }
+}
+
+}  // namespace
+}  // namespace korvane

@@ -203,6 +203,15 @@ TEST_F(PackageReader, MissingFileIsAProcessingError) {
       << message;
 }
 
+TEST_F(PackageReader, FilesOverOneGibibyteAreRefusedUnread) {
+  std::string path = dir_.File("Huge.u");
+  test::WriteFileBytes(path, SkinPackage(69).Build());
+  std::filesystem::resize_file(path, (uint64_t{1} << 30) + 1);  // sparse: nothing is written
+  std::string message = OpenError<EProcessingUTPackage>(path);
+  EXPECT_EQ(message, "Exception processing package " + path + "\r\nThe file \"" + path +
+                         "\" is larger than 1 GiB (1073741825 bytes)");
+}
+
 TEST_F(PackageReader, ObjectDataOutsideTheFileFailsCleanly) {
   PackageBuilder b = SkinPackage(69);
   auto bytes = b.Build();
