@@ -1,7 +1,10 @@
-// "korvane-cli package mesh FILE OBJECT" and "korvane-cli package textures FILE DIR".
+// "korvane-cli package mesh FILE OBJECT" (the counts of a mesh as "Key: value" lines, then
+// tab-separated texture slot and sequence records) and "korvane-cli package textures FILE DIR"
+// (the first mip level of every texture as DIR/<object path>.png, one line per file).
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <system_error>
@@ -27,6 +30,22 @@ std::string OneMessage(std::string text) {
 
 void PrintError(const std::string& text) {
   std::fprintf(stderr, "korvane-cli: %s\n", OneMessage(text).c_str());
+}
+
+// A failure to open the package; its message names the file unless it is the bare
+// "not an Unreal package".
+void PrintOpenError(const std::string& file, const std::string& message) {
+  PrintError(message.find(file) != std::string::npos ? message : file + ": " + message);
+}
+
+// The package, or none after the failure has been reported.
+std::unique_ptr<TUTPackage> OpenPackage(const std::string& file) {
+  try {
+    return std::make_unique<TUTPackage>(file);
+  } catch (const std::exception& e) {
+    PrintOpenError(file, e.what());
+    return nullptr;
+  }
 }
 
 // Shortest text that reads back as the same float, "." always.
@@ -143,8 +162,10 @@ int RunPackageMesh(const std::vector<std::string>& args) {
   const std::string& file = args[0];
   const std::string& object = args[1];
   RegisterReaderClasses();
+  std::unique_ptr<TUTPackage> opened = OpenPackage(file);
+  if (!opened) return kExitFailure;
+  TUTPackage& package = *opened;
   try {
-    TUTPackage package(file);
     bool otherClass = false;
     const int32_t index = FindMeshExport(package, object, otherClass);
     if (index < 0) {
@@ -181,8 +202,10 @@ int RunPackageTextures(const std::vector<std::string>& args) {
   const std::filesystem::path dir(args[1]);
   RegisterReaderClasses();
   int result = kExitOk;
+  std::unique_ptr<TUTPackage> opened = OpenPackage(file);
+  if (!opened) return kExitFailure;
+  TUTPackage& package = *opened;
   try {
-    TUTPackage package(file);
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (!std::filesystem::is_directory(dir)) {

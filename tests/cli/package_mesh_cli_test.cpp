@@ -216,7 +216,7 @@ TEST_F(PackageMeshCli, MeshErrors) {
        "korvane-cli: " + file + ": \"Skins.Body\" is a Texture, not a mesh\n"},
       {{"package", "mesh", dir_.File("text.u"), "Model"},
        1,
-       "korvane-cli: " + dir_.File("text.u") + ": Model: ERROR! This isn't an Unreal package\n"},
+       "korvane-cli: " + dir_.File("text.u") + ": ERROR! This isn't an Unreal package\n"},
       {{"package", "mesh", file}, 2, {}},
   };
   for (const auto& c : cases) {
@@ -229,6 +229,13 @@ TEST_F(PackageMeshCli, MeshErrors) {
       EXPECT_EQ(r.err, c.err);
     }
   }
+  // The reader's message names the file and the cause.
+  CliRun missing = Cli(dir_, {"package", "mesh", dir_.File("missing.u"), "Model"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.err.rfind(
+                "korvane-cli: Exception processing package " + dir_.File("missing.u") + "\n", 0),
+            0u)
+      << missing.err;
 }
 
 TEST_F(PackageMeshCli, TexturesWritesFirstMipsAsPng) {
