@@ -1,0 +1,243 @@
+#include "compiler/compile_project.h"
+
+#include <map>
+#include <set>
+
+#include "compiler/int_writer.h"
+#include "compiler/palettes.h"
+#include "compiler/texture_names.h"
+#include "compiler/utx_writer.h"
+#include "models/model_description.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/random.h"
+#include "project/texture_files.h"
+#include "project/texture_tree.h"
+#include "util/strings.h"
+
+namespace korvane {
+
+namespace {
+
+std::array<uint8_t, 4> AverageColour(const Bitmap& image) {
+  uint64_t r = 0, g = 0, b = 0;
+  const uint64_t n = static_cast<uint64_t>(image.Width()) * static_cast<uint64_t>(image.Height());
+  if (n == 0) return {0, 0, 0, 0};
+  for (int y = 0; y < image.Height(); ++y)
+    for (int x = 0; x < image.Width(); ++x) {
+      Rgb c = image.Pixel(x, y);
+      r += c.R;
+      g += c.G;
+      b += c.B;
+    }
+  return {static_cast<uint8_t>(r / n), static_cast<uint8_t>(g / n), static_cast<uint8_t>(b / n), 0};
+}
+
+std::string InstallTarget(const std::string& gameFolder, const std::string& subfolder, const std::string& file) {
+  std::string folder = files::ResolveInFolder(gameFolder, subfolder).value_or(files::JoinPath(gameFolder, subfolder));
+  return files::JoinPath(folder, files::ExtractFileName(file));
+}
+
+}  // namespace
+
+bool CheckProjectComplete(const ArbolTexturas& tree, Dialogs& dialogs) {
+  std::string notes;
+  int skins = 0;
+  std::string skinCaption;
+  for (TreeNode* node : tree.Nodes()) {
+    if (node->Level() == 1) {
+      ++skins;
+      skinCaption = node->Caption();
+      continue;
+    }
+    if (node->Level() != 2) continue;
+    const std::string prefix = skinCaption + "." + node->Caption();
+    if (node->ChildCount() == 0) {
+      notes += prefix + " does not have enough textures.\r\n";
+      continue;
+    }
+    bool hasDefault = false, hasFace = false, plain[4] = {}, withFace[4] = {};
+    for (const auto& child : node->Children()) {
+      if (!child->Texture()) continue;
+      const std::string& id = child->Texture()->Identifier;
+      if (id.empty()) {
+        hasDefault = true;
+        continue;
+      }
+      bool team = false;
+      for (int t = 0; t < 4; ++t)
+        if (id.size() >= 3 && SameText(id.substr(0, 3), "T_" + std::to_string(t))) {
+          team = true;
+          (id.size() == 3 ? plain : withFace)[t] = true;
+        }
+      if (!team) hasFace = true;
+    }
+    const TModeloPart* part = node->Part();
+    if (!part) continue;
+    auto all = [](const bool (&v)[4]) { return v[0] && v[1] && v[2] && v[3]; };
+    if (part->Has(TModeloPart::NeedsDefault) && !hasDefault) notes += prefix + " needs a default texture.\r\n";
+    if (part->Has(TModeloPart::NeedsFace) && !hasFace) notes += prefix + " needs a face texture.\r\n";
+    if (part->Has(TModeloPart::NeedsTeam) && !all(plain)) notes += prefix + " needs all default team textures.\r\n";
+    if (part->Has(TModeloPart::NeedsTeamFace) && !all(withFace))
+      notes += prefix + " needs all team textures with face.\r\n";
+  }
+  if (skins == 0) notes += "There isn't any skins in the project.\r\n";
+  if (notes.empty()) return true;
+  return dialogs.MessageBox(notes + "\r\nDo you want to continue?", "Error, project is incomplete!", MsgIcon::Error,
+                            MsgButtons::YesNo) == MsgResult::Yes;
+}
+
+CompiledFiles WritePackageFiles(const CompileRequest& request) {
+  const std::string packageName = files::ChangeFileExt(files::ExtractFileName(request.ProjectFile), "");
+  CompiledFiles out;
+  out.Utx = files::ChangeFileExt(request.ProjectFile, ".utx");
+  out.Int = files::ChangeFileExt(request.ProjectFile, ".int");
+  out.Umod = files::ChangeFileExt(request.ProjectFile, ".umod");
+
+  ClockRandom random;
+  const uint32_t time0 = random.Next(0x7FFFFFFF), time1 = random.Next(0x7FFFFFFF);
+  UtxWriter writer(packageName);
+  std::vector<std::string> intLines;
+  IntSettings intSettings{request.Options.ReducedInt, request.Model.AMS};
+  IntSkinState skinState;
+
+  const PaletteMode mode = request.Options.ReducePalettes;
+  std::map<int, int32_t> paletteExports;  // palette group -> export reference
+  std::set<std::string> paletteNames;
+  int paletteCounter = 0;
+  int32_t groupRef = 0;
+  std::string skinCode, skinDescription, sectionText = "1", sectionName;
+  const TModeloPart* section = nullptr;
+  bool firstTexture = false;
+
+  for (TreeNode* node : request.Tree.Nodes()) {
+    switch (node->Level()) {
+      case 1:
+        skinCode = SkinCodeOfCaption(node->Caption());
+        skinDescription = SkinDescriptionOfCaption(node->Caption());
+        skinState = IntSkinState{};
+        groupRef = writer.AddGroup(skinCode);
+        firstTexture = true;
+        break;
+      case 2:
+        section = node->Part();
+        sectionName = node->Caption();
+        sectionText = section ? std::to_string(section->SectionNumber()) : "0";
+        break;
+      case 3: {
+        const TObjetoTextura* t = node->Texture();
+        if (!t) break;
+        if (!section)
+          throw std::runtime_error("The texture " + node->Caption() + " is on a section the model does not have.");
+        if (!t->Processed || !t->Palette)
+          throw std::runtime_error("The texture file \"" + t->Filename +
+                                   "\" is missing or could not be read, so the texture cannot be compiled.");
+        Bitmap image = *t->Processed;
+        FitToSection(image, sectionName, *section, request.UserDialogs);
+        const bool justOne = section->Has(TModeloPart::OneMipMap) || request.Options.OnlyFirstMipMap;
+        std::vector<Bitmap> mips =
+            MakeMipmaps(image, *t->Palette, MipLevelCount(image.Width(), image.Height(), justOne));
+        const std::string textureName = MakeTextureName(request.Model, skinCode, sectionText, t->Identifier);
+
+        auto known = paletteExports.find(t->PaletteGroup);
+        int32_t paletteRef;
+        if (known != paletteExports.end()) {
+          paletteRef = known->second;
+        } else {
+          ++paletteCounter;
+          const bool own = t->Image && t->Image->Format() == PixelFormat::Bits8 && mode != PaletteMode::OnePerTexture;
+          std::string name = own ? "Palette_" + textureName
+                             : mode == PaletteMode::OnePerTexture ? "Palette" + std::to_string(paletteCounter)
+                             : mode == PaletteMode::OnePerSkin    ? "Palette_" + skinCode
+                                                                  : std::string("Palette_All");
+          for (int n = 2; paletteNames.count(LowerCase(name)); ++n) name += "_" + std::to_string(n);
+          paletteNames.insert(LowerCase(name));
+          paletteRef = writer.AddPalette(name, groupRef, *t->Palette);
+          paletteExports[t->PaletteGroup] = paletteRef;
+        }
+
+        IntLineInput in{t->Description, t->Identifier, firstTexture, skinDescription,
+                        section->Has(TModeloPart::NoINT)};
+        if (auto line = MakeIntLine(in, packageName, textureName, intSettings, skinState)) intLines.push_back(*line);
+
+        UtxTextureInfo info;
+        info.WriteLodSet = !section->Has(TModeloPart::LODSetWorld);
+        info.PaletteRef = paletteRef;
+        info.MipZero = AverageColour(image);
+        info.InternalTime[0] = time0;
+        info.InternalTime[1] = time1;
+        writer.AddTexture(textureName, groupRef, info, mips);
+        firstTexture = false;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  uint32_t flags = (request.Options.NoDownload ? 0u : 0x1u) | (request.Options.ClientOptional ? 0x2u : 0u);
+  files::AtomicWrite(out.Utx, writer.Build(flags, NewGuid()));
+  files::AtomicWrite(out.Int, BuildIntFile(intLines));
+  return out;
+}
+
+bool CompileProject(const CompileRequest& request, CompileTarget target) {
+  if (!CheckProjectComplete(request.Tree, request.UserDialogs)) return false;
+  Dialogs& dialogs = request.UserDialogs;
+  dialogs.SetBusyCursor(true);
+  dialogs.ProcessEvents();
+  if (request.SetWindowEnabled) request.SetWindowEnabled(false);
+  struct Restore {
+    const CompileRequest& r;
+    ~Restore() {
+      if (r.SetWindowEnabled) r.SetWindowEnabled(true);
+      r.UserDialogs.SetBusyCursor(false);
+    }
+  } restore{request};
+
+  CompiledFiles compiled = WritePackageFiles(request);
+  switch (target) {
+    case CompileTarget::Umod: {
+      const ProjectOptions& o = request.Options;
+      UmodOptions umod;
+      umod.ProductName = o.UmodProductName;
+      umod.Url = o.UmodUrl;
+      umod.Developer = o.UmodDeveloper;
+      umod.Version = o.UmodVersion;
+      umod.BitmapFile = o.UmodBitmap;
+      umod.ReadmeFile = o.UmodReadme;
+      umod.ServerSupport = o.ServerSupport;
+      umod.Requirement = request.RequirementUrls;
+      const std::string base = files::ChangeFileExt(files::ExtractFileName(request.ProjectFile), "");
+      std::vector<uint8_t> readme, bitmap;
+      if (!umod.ReadmeFile.empty()) readme = files::ReadFileBytes(umod.ReadmeFile);
+      if (!umod.BitmapFile.empty()) bitmap = files::ReadFileBytes(umod.BitmapFile);
+      auto entries = UmodFileEntries(base, files::ReadFileBytes(compiled.Utx), files::ReadFileBytes(compiled.Int), umod,
+                                     &readme, &bitmap);
+      files::AtomicWrite(compiled.Umod, BuildUmodArchive(base, umod, entries));
+      dialogs.MessageBox("Project compiled and UMOD created!", "Compilation", MsgIcon::None);
+      break;
+    }
+    case CompileTarget::Install: {
+      std::string failure;
+      try {
+        files::CopyFileReplace(compiled.Utx, InstallTarget(request.GameFolder, "Textures", compiled.Utx));
+        files::CopyFileReplace(compiled.Int, InstallTarget(request.GameFolder, "System", compiled.Int));
+      } catch (const std::exception& e) {
+        failure = e.what();
+      }
+      if (failure.empty())
+        dialogs.MessageBox("Project compiled and installed under " + request.GameFolder, "Compilation", MsgIcon::None);
+      else
+        dialogs.MessageBox("Project compiled, but it could not be installed: " + failure, "Compilation",
+                           MsgIcon::Warning);
+      break;
+    }
+    case CompileTarget::Files:
+      dialogs.MessageBox("Project compiled!", "Compilation", MsgIcon::Warning);
+      break;
+  }
+  return true;
+}
+
+}  // namespace korvane

@@ -1,0 +1,225 @@
+#include "compiler/compile_project.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "compiler/palettes.h"
+#include "models/model_description.h"
+#include "platform/byte_reader.h"
+#include "project/texture_tree.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_dir.h"
+#include "unrealpackage/compact_index.h"
+
+namespace korvane {
+namespace {
+
+Bitmap Picture(int w, int h, int salt) {
+  Bitmap b(w, h, PixelFormat::Bits24);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      b.SetPixel(x, y, Rgb{static_cast<uint8_t>(x * 4 + salt), static_cast<uint8_t>(y * 4), static_cast<uint8_t>(salt)});
+  return b;
+}
+
+struct Fixture {
+  test::TempDir dir;
+  TModelo model;
+  ArbolTexturas tree;
+  ProjectOptions options;
+  test::ScriptedDialogs dialogs;
+  bool windowEnabled = true;
+  std::vector<bool> enabledLog;
+
+  explicit Fixture(uint32_t extraFlags = 0) {
+    model.Name = "Soldier";
+    model.Prefix = "soldier";
+    auto part = std::make_unique<TModeloPart>();
+    part->Flags = 1 | extraFlags;
+    part->Width = 16;
+    part->Height = 16;
+    part->FormatNoTeamNoFace = "%SKIN%%SECTION%";
+    part->FormatNoTeamFace = "%SKIN%%SECTION%%FACE%";
+    part->FormatTeamNoFace = "%SKIN%%SECTION%T_%TEAM%";
+    part->FormatTeamFace = "%SKIN%%SECTION%T_%TEAM%%FACE%";
+    model.Parts.push_back({"Body", std::move(part)});
+    tree.AddProject("soldierSkins_x (soldier)");
+  }
+  TreeNode* Skin(const std::string& code) {
+    TreeNode* s = tree.AddSkin("Skin " + code + " (" + code + ")");
+    tree.AddSection(s, "Body", model.Parts[0].Part.get());
+    return s;
+  }
+  void Texture(TreeNode* skin, const std::string& id, int salt, int size = 16) {
+    auto t = std::make_unique<TObjetoTextura>();
+    t->Identifier = id;
+    t->Description = id.empty() ? "< Default >" : "<Red Team>" + id;
+    t->Image = std::make_unique<Bitmap>(Picture(size, size, salt));
+    tree.AddTexture(skin->Child(0), std::move(t));
+  }
+  CompileRequest Request() {
+    GeneratePalettes(tree, options, dialogs);
+    dialogs.Log.clear();
+    return CompileRequest{tree, model, options, dir.File("soldierSkins_x.kvr"), dir.File("game"), dialogs, {},
+                          [this](bool e) { enabledLog.push_back(e); }};
+  }
+};
+
+struct ExportInfo {
+  std::string Name, Class;
+  int32_t PackageRef;
+};
+
+std::vector<ExportInfo> Exports(const std::vector<uint8_t>& file) {
+  ByteReader r(file);
+  r.Seek(12);
+  int32_t nameCount = r.ReadInt32(), nameOffset = r.ReadInt32();
+  int32_t exportCount = r.ReadInt32(), exportOffset = r.ReadInt32();
+  int32_t importCount = r.ReadInt32(), importOffset = r.ReadInt32();
+  std::vector<std::string> names;
+  r.Seek(static_cast<size_t>(nameOffset));
+  for (int i = 0; i < nameCount; ++i) {
+    names.push_back(r.ReadFixedString(r.ReadByte()));
+    r.ReadInt32();
+  }
+  std::vector<std::string> importNames;
+  r.Seek(static_cast<size_t>(importOffset));
+  for (int i = 0; i < importCount; ++i) {
+    ReadCompactIndex(r);
+    ReadCompactIndex(r);
+    r.ReadInt32();
+    importNames.push_back(names[static_cast<size_t>(ReadCompactIndex(r))]);
+  }
+  std::vector<ExportInfo> out;
+  r.Seek(static_cast<size_t>(exportOffset));
+  for (int i = 0; i < exportCount; ++i) {
+    int32_t cls = ReadCompactIndex(r);
+    ReadCompactIndex(r);
+    int32_t pkg = r.ReadInt32();
+    std::string name = names[static_cast<size_t>(ReadCompactIndex(r))];
+    r.ReadInt32();
+    int32_t size = ReadCompactIndex(r);
+    if (size > 0) ReadCompactIndex(r);
+    out.push_back({name, importNames[static_cast<size_t>(-cls - 1)], pkg});
+  }
+  return out;
+}
+
+std::vector<std::string> Names(const std::vector<ExportInfo>& e) {
+  std::vector<std::string> out;
+  for (const auto& x : e) out.push_back(x.Name);
+  return out;
+}
+
+TEST(Compile, ExportOrderPerPaletteMode) {
+  for (PaletteMode mode : {PaletteMode::OnePerTexture, PaletteMode::OnePerSkin, PaletteMode::OneForAll}) {
+    Fixture f;
+    f.options.ReducePalettes = mode;
+    TreeNode* a = f.Skin("abcd");
+    f.Texture(a, "", 1);
+    f.Texture(a, "t_0", 2);
+    TreeNode* b = f.Skin("efgh");
+    f.Texture(b, "", 3);
+    f.Texture(b, "t_0", 4);
+    CompiledFiles files = WritePackageFiles(f.Request());
+    auto exports = Exports(test::ReadFileBytes(files.Utx));
+    std::vector<std::string> want;
+    switch (mode) {
+      case PaletteMode::OnePerTexture:
+        want = {"abcd", "Palette1", "abcd1", "Palette2", "abcd1T_0", "efgh", "Palette3", "efgh1", "Palette4", "efgh1T_0"};
+        break;
+      case PaletteMode::OnePerSkin:
+        want = {"abcd", "Palette_abcd", "abcd1", "abcd1T_0", "efgh", "Palette_efgh", "efgh1", "efgh1T_0"};
+        break;
+      case PaletteMode::OneForAll:
+        want = {"abcd", "Palette_All", "abcd1", "abcd1T_0", "efgh", "efgh1", "efgh1T_0"};
+        break;
+    }
+    EXPECT_EQ(Names(exports), want);
+    EXPECT_EQ(test::ReadFileText(files.Int).substr(0, 10), "[Public]\r\n");
+  }
+}
+
+TEST(Compile, CompletenessQuestion) {
+  Fixture f(TModeloPart::NeedsDefault | TModeloPart::NeedsTeam);
+  TreeNode* a = f.Skin("abcd");
+  f.Texture(a, "t_0", 1);
+  f.Skin("efgh");
+  f.dialogs.Answers = {MsgResult::No};
+  test::WriteFileText(f.dir.File("soldierSkins_x.utx"), "old");
+  EXPECT_FALSE(CompileProject(f.Request(), CompileTarget::Files));
+  EXPECT_EQ(test::ReadFileText(f.dir.File("soldierSkins_x.utx")), "old");
+  auto boxes = f.dialogs.Messages();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Title, "Error, project is incomplete!");
+  EXPECT_EQ(boxes[0].Text,
+            "Skin abcd (abcd).Body needs a default texture.\r\n"
+            "Skin abcd (abcd).Body needs all default team textures.\r\n"
+            "Skin efgh (efgh).Body does not have enough textures.\r\n"
+            "\r\nDo you want to continue?");
+  EXPECT_TRUE(f.enabledLog.empty());
+
+  ArbolTexturas empty;
+  empty.AddProject("P (x)");
+  test::ScriptedDialogs d;
+  d.Answers = {MsgResult::Yes};
+  EXPECT_TRUE(CheckProjectComplete(empty, d));
+  EXPECT_EQ(d.Messages()[0].Text, "There isn't any skins in the project.\r\n\r\nDo you want to continue?");
+}
+
+TEST(Compile, InstallUmodAndMessages) {
+  Fixture f;
+  f.Texture(f.Skin("abcd"), "", 1);
+  std::filesystem::create_directories(f.dir.Path() / "game" / "textures");
+  std::filesystem::create_directories(f.dir.Path() / "game" / "System");
+  EXPECT_TRUE(CompileProject(f.Request(), CompileTarget::Install));
+  EXPECT_EQ(f.dialogs.Messages().back().Text, "Project compiled and installed under " + f.dir.File("game"));
+  EXPECT_TRUE(std::filesystem::exists(f.dir.Path() / "game" / "textures" / "soldierSkins_x.utx"));
+  EXPECT_TRUE(std::filesystem::exists(f.dir.Path() / "game" / "System" / "soldierSkins_x.int"));
+  EXPECT_EQ(f.enabledLog, (std::vector<bool>{false, true}));
+  EXPECT_FALSE(f.dialogs.Busy);
+
+  Fixture g;
+  g.Texture(g.Skin("abcd"), "", 1);
+  EXPECT_TRUE(CompileProject(g.Request(), CompileTarget::Install));
+  EXPECT_EQ(g.dialogs.Messages().back().Title, "Compilation");
+  EXPECT_EQ(g.dialogs.Messages().back().Icon, MsgIcon::Warning);
+  EXPECT_EQ(g.dialogs.Messages().back().Text.rfind("Project compiled, but it could not be installed: ", 0), 0u);
+
+  EXPECT_TRUE(CompileProject(g.Request(), CompileTarget::Umod));
+  EXPECT_EQ(g.dialogs.Messages().back().Text, "Project compiled and UMOD created!");
+  EXPECT_TRUE(std::filesystem::exists(g.dir.Path() / "soldierSkins_x.umod"));
+  EXPECT_FALSE(std::filesystem::exists(g.dir.Path() / "game"));
+
+  EXPECT_TRUE(CompileProject(g.Request(), CompileTarget::Files));
+  EXPECT_EQ(g.dialogs.Messages().back().Text, "Project compiled!");
+  EXPECT_EQ(g.dialogs.Messages().back().Icon, MsgIcon::Warning);
+}
+
+TEST(Compile, TwiceDiffersOnlyInGuidAndTimes) {
+  Fixture f;
+  f.Texture(f.Skin("abcd"), "", 1);
+  auto first = test::ReadFileBytes(WritePackageFiles(f.Request()).Utx);
+  auto second = test::ReadFileBytes(WritePackageFiles(f.Request()).Utx);
+  ASSERT_EQ(first.size(), second.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < first.size(); ++i) differing += first[i] != second[i];
+  EXPECT_GT(differing, 0u);
+  EXPECT_LE(differing, 16u + 8u);
+}
+
+TEST(Compile, ErrorsEnableTheWindowAgain) {
+  Fixture f;
+  TreeNode* a = f.Skin("abcd");
+  auto t = std::make_unique<TObjetoTextura>();
+  t->Filename = "/nowhere/gone.bmp";
+  t->Missing = true;
+  f.tree.AddTexture(a->Child(0), std::move(t));
+  EXPECT_THROW(CompileProject(f.Request(), CompileTarget::Files), std::runtime_error);
+  EXPECT_EQ(f.enabledLog, (std::vector<bool>{false, true}));
+  EXPECT_FALSE(f.dialogs.Busy);
+}
+
+}  // namespace
+}  // namespace korvane
