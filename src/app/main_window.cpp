@@ -80,6 +80,12 @@ void Tmain_unificada::CreateLayout() {
         return BrowseOptionFile("Select ReadMe", kReadmeFilter, current);
       },
       PageControl);
+  connect(OptionsPage, &ProjectOptionsPage::OptionsChanged, this, [this](bool projectChanged) {
+    Guard([this, projectChanged] {
+      workspace_->Options = OptionsPage->Options();
+      if (projectChanged) workspace_->ProjectModified = true;
+    });
+  });
   PageControl->addTab(EditorPage, "Skin Editor");
   PageControl->addTab(OptionsPage, "Project Options");
   PageControl->setEnabled(false);
@@ -141,6 +147,8 @@ void Tmain_unificada::FormCreate() {
   Guard([this] { UpdateCaption(); });
   TimerRefrescoTexturas->start();
 }
+
+void Tmain_unificada::ShowProjectOptions() { OptionsPage->SetOptions(workspace_->Options); }
 
 void Tmain_unificada::UpdateWindowCaption(bool folderIgnoringCase) {
   const Workspace& work = *workspace_;

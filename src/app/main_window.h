@@ -57,6 +57,8 @@ class Tmain_unificada : public QMainWindow {
   // The "Recent Projects" submenu from the workspace's list.
   void RefreshRecentMenu();
   void SetAdvancedMode(bool on);
+  // Puts the workspace's project options on the "Project Options" page.
+  void ShowProjectOptions();
   void EnterBusy() { workspace_->EnterBusy(); }
   void LeaveBusy() { workspace_->LeaveBusy(); }
   // Help > Contents and the other topics: the help page in the desktop's browser.

@@ -117,6 +117,22 @@ ProjectOptionsPage::ProjectOptionsPage(FileField::Browser browseBitmap,
   layout->addStretch(1);
 
   ResetOptions();
+  ConnectChanges();
+}
+
+void ProjectOptionsPage::ConnectChanges() {
+  auto changed = [this] { emit OptionsChanged(true); };
+  for (QCheckBox* check : {opt_mipmaps, opt_optional, opt_reduced_int, opt_nodownload})
+    connect(check, &QCheckBox::toggled, this, changed);
+  connect(umod_serversupport, &QCheckBox::toggled, this, [this] { emit OptionsChanged(false); });
+  connect(PaletteChoices, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+    if (checked) emit OptionsChanged(true);
+  });
+  for (QSlider* slider : {tbBrightNess, tbSaturation})
+    connect(slider, &QSlider::valueChanged, this, changed);
+  for (QLineEdit* edit : {umod_productname, umod_url, umod_developer, umod_version,
+                          umod_bitmap->Edit, umod_readme->Edit})
+    connect(edit, &QLineEdit::textChanged, this, changed);
 }
 
 QSlider* ProjectOptionsPage::AddPercentSlider(QGridLayout* grid, int row, const QString& caption,

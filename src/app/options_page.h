@@ -56,7 +56,12 @@ class ProjectOptionsPage : public QWidget {
   QCheckBox* opt_reduced_int = nullptr;
   QCheckBox* opt_nodownload = nullptr;
 
+ signals:
+  // The user changed an option; every option but "Add Server support" is part of the project.
+  void OptionsChanged(bool projectChanged);
+
  private:
+  void ConnectChanges();
   QSlider* AddPercentSlider(QGridLayout* grid, int row, const QString& caption,
                             const QString& name, QLabel*& readout, const QString& readoutName);
 };

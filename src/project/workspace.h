@@ -11,6 +11,7 @@
 #include "models/mesh_container.h"
 #include "models/model_description.h"
 #include "project/app_config.h"
+#include "project/project_options.h"
 
 namespace korvane {
 
@@ -70,6 +71,8 @@ class Workspace {
   std::unique_ptr<TObjeto3D> PreviewMesh;
 
   std::string ProjectFile;
+  // The "Project Options" page's values; the window keeps the two in step.
+  ProjectOptions Options;
   bool ProjectModified = false;
   bool PreviewMeshLoaded = false;
   // Set by the first new project or load; the project commands stay enabled from then on.

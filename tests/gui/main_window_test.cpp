@@ -319,6 +319,32 @@ class MainWindowTest : public QObject {
     QCOMPARE(page.Label_brightness->text(), QString("50%"));
   }
 
+  void OptionChangesReachTheWorkspace() {
+    TempDir home;
+    Session s(home);
+    Tmain_unificada& w = *s.Window;
+    korvane::ProjectOptionsPage& page = *w.OptionsPage;
+    w.EnableProjectCommands();
+    page.umod_serversupport->click();  // not part of the project
+    QVERIFY(!w.Work().Options.ServerSupport);
+    QVERIFY(!w.Work().ProjectModified);
+    page.tbSaturation->setValue(60);
+    QCOMPARE(w.Work().Options.Saturation, 60);
+    QVERIFY(w.Work().ProjectModified);
+
+    w.Work().ProjectModified = false;
+    w.Work().Options.Brightness = 20;
+    w.Work().Options.ReducePalettes = korvane::PaletteMode::OnePerSkin;
+    w.ShowProjectOptions();  // values set by a load are not edits
+    QCOMPARE(page.tbBrightNess->value(), 20);
+    QCOMPARE(page.Label_brightness->text(), QString("20%"));
+    QCOMPARE(page.PaletteIndex(), 1);
+    QVERIFY(!w.Work().ProjectModified);
+    page.PaletteChoices->button(2)->click();
+    QVERIFY(w.Work().Options.ReducePalettes == korvane::PaletteMode::OneForAll);
+    QVERIFY(w.Work().ProjectModified);
+  }
+
   void LoadAnimationsIsWrittenAtOnce() {
     TempDir home;
     Session s(home);
