@@ -20,14 +20,17 @@ QString SourceDocsFolder() {
 
 QString HelpAnchor(int context) {
   switch (context) {
-    case kHelpContents: return "main-window";
-    default: return {};
+    case kHelpContents:
+      return "main-window";
+    default:
+      return {};
   }
 }
 
 QString FindHelpFile(const std::string& programFolder, const QString& executableFolder) {
   QStringList candidates;
-  if (!programFolder.empty()) candidates << QDir(PathToQString(programFolder)).filePath("help.html");
+  if (!programFolder.empty())
+    candidates << QDir(PathToQString(programFolder)).filePath("help.html");
   if (!executableFolder.isEmpty()) {
     QDir exe(executableFolder);
     candidates << exe.filePath("help.html") << exe.filePath("docs/help.html")

@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
   korvane::Tmain_unificada::Options options;
   options.UpdateExtensions = commandLine.UpdateExtensions;
   try {
-    options.ProgramFolder = korvane::ResolveProgramFolder(
-        korvane::ProgramFolderSourcesFromEnvironment(
+    options.ProgramFolder =
+        korvane::ResolveProgramFolder(korvane::ProgramFolderSourcesFromEnvironment(
             commandLine.Home, korvane::QStringToPath(QCoreApplication::applicationDirPath())));
   } catch (const std::exception& error) {
     return Fail(error.what(), 1);

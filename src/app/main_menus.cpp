@@ -102,9 +102,8 @@ void Tmain_unificada::RefreshRecentMenu() {
 
 void Tmain_unificada::EnableProjectCommands() {
   workspace_->ProjectCommandsEnabled = true;
-  for (QAction* item : {mnu_saveproject, mnu_saveprojectas, mnu_importtextures,
-                        mnu_exporttemplates, mnu_refreshtextures, mnu_compile,
-                        mnu_compileinstall, mnu_compileumod})
+  for (QAction* item : {mnu_saveproject, mnu_saveprojectas, mnu_importtextures, mnu_exporttemplates,
+                        mnu_refreshtextures, mnu_compile, mnu_compileinstall, mnu_compileumod})
     item->setEnabled(true);
   PageControl->setEnabled(true);
 }

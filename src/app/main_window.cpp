@@ -59,7 +59,9 @@ Tmain_unificada::Tmain_unificada(Options options, QWidget* parent) : QMainWindow
   FormCreate();
 }
 
-Tmain_unificada::~Tmain_unificada() { Shutdown(); }
+Tmain_unificada::~Tmain_unificada() {
+  Shutdown();
+}
 
 void Tmain_unificada::CreateLayout() {
   auto* central = new QWidget(this);
@@ -148,7 +150,9 @@ void Tmain_unificada::FormCreate() {
   TimerRefrescoTexturas->start();
 }
 
-void Tmain_unificada::ShowProjectOptions() { OptionsPage->SetOptions(workspace_->Options); }
+void Tmain_unificada::ShowProjectOptions() {
+  OptionsPage->SetOptions(workspace_->Options);
+}
 
 void Tmain_unificada::UpdateWindowCaption(bool folderIgnoringCase) {
   const Workspace& work = *workspace_;
@@ -165,8 +169,7 @@ void Tmain_unificada::UpdateCaption() {
   try {
     const Placement player;
     const std::string panels[3] = {
-        FormatLocale("Scale=(%.2f %.2f %.2f)",
-                     {player.Scale[0], player.Scale[1], player.Scale[2]}),
+        FormatLocale("Scale=(%.2f %.2f %.2f)", {player.Scale[0], player.Scale[1], player.Scale[2]}),
         FormatLocale("Position=(%.1f %.1f %.1f)",
                      {player.Position[0], player.Position[1], player.Position[2]}),
         FormatLocale("Rotation=(%.0f %.0f %.0f)",
@@ -185,9 +188,9 @@ void Tmain_unificada::OpenHelp(int context) {
     return;
   }
   if (!QDesktopServices::openUrl(HelpUrl(HelpFile, context)))
-    dialogs_->MessageBox("The help page " + QStringToPath(HelpFile) +
-                             " could not be opened in a web browser.",
-                         "ERROR", MsgIcon::Error);
+    dialogs_->MessageBox(
+        "The help page " + QStringToPath(HelpFile) + " could not be opened in a web browser.",
+        "ERROR", MsgIcon::Error);
 }
 
 void Tmain_unificada::ShowAboutBox() {

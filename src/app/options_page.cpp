@@ -9,8 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSlider>
 #include <QSignalBlocker>
+#include <QSlider>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -38,7 +38,9 @@ QLineEdit* NewTextField(const QString& name, QWidget* parent) {
   return edit;
 }
 
-QString Percent(int value) { return QString::number(value) + "%"; }
+QString Percent(int value) {
+  return QString::number(value) + "%";
+}
 
 }  // namespace
 
@@ -76,8 +78,8 @@ ProjectOptionsPage::ProjectOptionsPage(FileField::Browser browseBitmap,
   grid->setVerticalSpacing(2);
   tbBrightNess = AddPercentSlider(grid, 0, "Brightness:", "tbBrightNess", Label_brightness,
                                   "Label_brightness");
-  tbSaturation = AddPercentSlider(grid, 1, "Saturation:", "tbSaturation", LabelSaturation,
-                                  "LabelSaturation");
+  tbSaturation =
+      AddPercentSlider(grid, 1, "Saturation:", "tbSaturation", LabelSaturation, "LabelSaturation");
   btn_update_postprocess = new QPushButton("Update", postprocess);
   btn_update_postprocess->setObjectName("btn_update_postprocess");
   grid->addWidget(btn_update_postprocess, 2, 0, 1, 3, Qt::AlignRight);
@@ -159,13 +161,17 @@ QSlider* ProjectOptionsPage::AddPercentSlider(QGridLayout* grid, int row, const 
   return slider;
 }
 
-int ProjectOptionsPage::PaletteIndex() const { return PaletteChoices->checkedId(); }
+int ProjectOptionsPage::PaletteIndex() const {
+  return PaletteChoices->checkedId();
+}
 
 void ProjectOptionsPage::SetPaletteIndex(int index) {
   if (QAbstractButton* choice = PaletteChoices->button(index)) choice->setChecked(true);
 }
 
-void ProjectOptionsPage::ResetOptions() { SetOptions(ProjectOptions{}); }
+void ProjectOptionsPage::ResetOptions() {
+  SetOptions(ProjectOptions{});
+}
 
 ProjectOptions ProjectOptionsPage::Options() const {
   ProjectOptions options;
@@ -188,12 +194,12 @@ ProjectOptions ProjectOptionsPage::Options() const {
 
 void ProjectOptionsPage::SetOptions(const ProjectOptions& options) {
   const QSignalBlocker blockers[] = {
-      QSignalBlocker(opt_mipmaps),      QSignalBlocker(opt_optional),
-      QSignalBlocker(PaletteChoices),   QSignalBlocker(opt_reduced_int),
-      QSignalBlocker(tbBrightNess),     QSignalBlocker(tbSaturation),
-      QSignalBlocker(umod_productname), QSignalBlocker(umod_url),
-      QSignalBlocker(umod_developer),   QSignalBlocker(umod_version),
-      QSignalBlocker(umod_bitmap->Edit), QSignalBlocker(umod_readme->Edit),
+      QSignalBlocker(opt_mipmaps),        QSignalBlocker(opt_optional),
+      QSignalBlocker(PaletteChoices),     QSignalBlocker(opt_reduced_int),
+      QSignalBlocker(tbBrightNess),       QSignalBlocker(tbSaturation),
+      QSignalBlocker(umod_productname),   QSignalBlocker(umod_url),
+      QSignalBlocker(umod_developer),     QSignalBlocker(umod_version),
+      QSignalBlocker(umod_bitmap->Edit),  QSignalBlocker(umod_readme->Edit),
       QSignalBlocker(umod_serversupport), QSignalBlocker(opt_nodownload)};
   opt_mipmaps->setChecked(options.OnlyFirstMipMap);
   opt_optional->setChecked(options.ClientOptional);

@@ -62,8 +62,8 @@ class ProjectOptionsPage : public QWidget {
 
  private:
   void ConnectChanges();
-  QSlider* AddPercentSlider(QGridLayout* grid, int row, const QString& caption,
-                            const QString& name, QLabel*& readout, const QString& readoutName);
+  QSlider* AddPercentSlider(QGridLayout* grid, int row, const QString& caption, const QString& name,
+                            QLabel*& readout, const QString& readoutName);
 };
 
 }  // namespace korvane

@@ -144,7 +144,8 @@ QWidget* PreviewArea::CreateToolColumn() {
                      {"Rename...", "popuppresets_rename"},
                      {"Set with Current values", "popuppresets_setcurrent"},
                      {"Save this presets", "popuppresets_save"}};
-  for (const auto& item : presetItems) PopupPresets->addAction(item.Caption)->setObjectName(item.Name);
+  for (const auto& item : presetItems)
+    PopupPresets->addAction(item.Caption)->setObjectName(item.Name);
 
   btn_defaultposition = new QToolButton(ToolColumn);
   btn_defaultposition->setObjectName("btn_defaultposition");

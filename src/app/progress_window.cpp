@@ -9,8 +9,7 @@
 namespace korvane {
 
 Tfrm_mensaje::Tfrm_mensaje(QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      owner_(owner) {
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), owner_(owner) {
   setObjectName("frm_mensaje");
   setFixedSize(339, 63);
   auto* panel = new QFrame(this);
@@ -34,9 +33,13 @@ Tfrm_mensaje::Tfrm_mensaje(QWidget* owner)
   layout->addWidget(Bar);
 }
 
-void Tfrm_mensaje::SetMessage(const QString& message) { Message->setText(message); }
+void Tfrm_mensaje::SetMessage(const QString& message) {
+  Message->setText(message);
+}
 
-void Tfrm_mensaje::ShowBar(bool visible) { Bar->setVisible(visible); }
+void Tfrm_mensaje::ShowBar(bool visible) {
+  Bar->setVisible(visible);
+}
 
 void Tfrm_mensaje::SetPosition(int position, int maximum) {
   Bar->setRange(0, maximum > 0 ? maximum : 100);

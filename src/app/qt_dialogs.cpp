@@ -17,11 +17,16 @@ namespace {
 
 QMessageBox::Icon ToQtIcon(MsgIcon icon) {
   switch (icon) {
-    case MsgIcon::Error: return QMessageBox::Critical;
-    case MsgIcon::Warning: return QMessageBox::Warning;
-    case MsgIcon::Information: return QMessageBox::Information;
-    case MsgIcon::Question: return QMessageBox::Question;
-    case MsgIcon::None: break;
+    case MsgIcon::Error:
+      return QMessageBox::Critical;
+    case MsgIcon::Warning:
+      return QMessageBox::Warning;
+    case MsgIcon::Information:
+      return QMessageBox::Information;
+    case MsgIcon::Question:
+      return QMessageBox::Question;
+    case MsgIcon::None:
+      break;
   }
   return QMessageBox::NoIcon;
 }
@@ -32,7 +37,8 @@ void PrepareFileDialog(QFileDialog& dialog, const FileDialogOptions& options) {
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   const QString filter = ConvertFileFilter(options.Filter);
   if (!filter.isEmpty()) dialog.setNameFilter(filter);
-  if (!options.DefaultExt.empty()) dialog.setDefaultSuffix(QString::fromStdString(options.DefaultExt));
+  if (!options.DefaultExt.empty())
+    dialog.setDefaultSuffix(QString::fromStdString(options.DefaultExt));
   if (!options.FileName.empty()) dialog.selectFile(PathToQString(options.FileName));
 }
 
@@ -88,8 +94,10 @@ MsgResult QtDialogs::MessageBox(const std::string& text, const std::string& titl
   QAbstractButton* clicked = box.clickedButton();
   const auto answer = clicked ? box.standardButton(clicked) : QMessageBox::NoButton;
   switch (buttons) {
-    case MsgButtons::Ok: return MsgResult::Ok;
-    case MsgButtons::YesNo: return answer == QMessageBox::Yes ? MsgResult::Yes : MsgResult::No;
+    case MsgButtons::Ok:
+      return MsgResult::Ok;
+    case MsgButtons::YesNo:
+      return answer == QMessageBox::Yes ? MsgResult::Yes : MsgResult::No;
     case MsgButtons::OkCancel:
       return answer == QMessageBox::Ok ? MsgResult::Ok : MsgResult::Cancel;
   }
@@ -121,8 +129,8 @@ std::optional<std::string> QtDialogs::SaveFile(const FileDialogOptions& options)
 
 std::optional<std::string> QtDialogs::ChooseFolder(const std::string& title,
                                                    const std::string& initialDir) {
-  const QString folder = QFileDialog::getExistingDirectory(parent_, DisplayText(title),
-                                                           PathToQString(initialDir));
+  const QString folder =
+      QFileDialog::getExistingDirectory(parent_, DisplayText(title), PathToQString(initialDir));
   if (folder.isEmpty()) return std::nullopt;
   return QStringToPath(folder);
 }
@@ -142,8 +150,8 @@ std::optional<std::string> QtDialogs::InputBox(const std::string& title, const s
 }
 
 std::optional<Rgb> QtDialogs::ChooseColor(Rgb initial) {
-  const QColor color = QColorDialog::getColor(QColor(initial.R, initial.G, initial.B), parent_,
-                                              "Color");
+  const QColor color =
+      QColorDialog::getColor(QColor(initial.R, initial.G, initial.B), parent_, "Color");
   if (!color.isValid()) return std::nullopt;
   return Rgb{static_cast<uint8_t>(color.red()), static_cast<uint8_t>(color.green()),
              static_cast<uint8_t>(color.blue())};
@@ -165,7 +173,9 @@ void QtDialogs::CloseProgress() {
   if (progress_) delete progress_.data();
 }
 
-void QtDialogs::ProcessEvents() { QCoreApplication::processEvents(); }
+void QtDialogs::ProcessEvents() {
+  QCoreApplication::processEvents();
+}
 
 void QtDialogs::SetBusyCursor(bool busy) {
   if (busy == busyCursor_ || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;

@@ -85,7 +85,9 @@ QString PathToQString(const std::string& path) {
   return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
 }
 
-std::string QStringToPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string QStringToPath(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
 
 QValidator::State Cp1252Validator::validate(QString& input, int&) const {
   return ToCp1252(input) ? Acceptable : Invalid;

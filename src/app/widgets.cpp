@@ -38,9 +38,13 @@ ValueSlider::ValueSlider(const QString& caption, int minimum, int maximum, int v
           [this](int v) { ValueLabel->setText(QString::number(v)); });
 }
 
-int ValueSlider::Value() const { return Slider->value(); }
+int ValueSlider::Value() const {
+  return Slider->value();
+}
 
-void ValueSlider::SetValue(int value) { Slider->setValue(value); }
+void ValueSlider::SetValue(int value) {
+  Slider->setValue(value);
+}
 
 FileField::FileField(const QString& name, Browser browse, QWidget* parent)
     : QWidget(parent), browse_(std::move(browse)) {
@@ -62,8 +66,12 @@ FileField::FileField(const QString& name, Browser browse, QWidget* parent)
   });
 }
 
-QString FileField::Text() const { return Edit->text(); }
+QString FileField::Text() const {
+  return Edit->text();
+}
 
-void FileField::SetText(const QString& text) { Edit->setText(text); }
+void FileField::SetText(const QString& text) {
+  Edit->setText(text);
+}
 
 }  // namespace korvane

@@ -55,8 +55,8 @@ void SaveConfig(const IniFile& ini, const std::string& path, std::string_view wh
   try {
     ini.Save(path);
   } catch (const std::exception& error) {
-    throw ConfigError("The configuration file " + path + " could not be written (" +
-                      error.what() + "); " + std::string(what) + " was not saved.");
+    throw ConfigError("The configuration file " + path + " could not be written (" + error.what() +
+                      "); " + std::string(what) + " was not saved.");
   }
 }
 
@@ -210,6 +210,8 @@ std::string FindGameFolder(std::string_view configured, const Registry& registry
   return mapIntoPrefix ? registry.MapWindowsPath(folder) : folder;
 }
 
-void RegisterFileTypes() { RegisterModelFileTypes(); }
+void RegisterFileTypes() {
+  RegisterModelFileTypes();
+}
 
 }  // namespace korvane

@@ -53,8 +53,8 @@ std::string Workspace::CaptionFile(bool folderIgnoringCase) const {
   const std::string projectFolder =
       files::ExcludeTrailingSeparator(files::ExtractFilePath(ProjectFile));
   const std::string programFolder = files::ExcludeTrailingSeparator(programFolder_);
-  const bool inProgramFolder = folderIgnoringCase ? SameText(projectFolder, programFolder)
-                                                  : projectFolder == programFolder;
+  const bool inProgramFolder =
+      folderIgnoringCase ? SameText(projectFolder, programFolder) : projectFolder == programFolder;
   return inProgramFolder ? files::ExtractFileName(ProjectFile) : ProjectFile;
 }
 

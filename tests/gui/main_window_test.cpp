@@ -122,15 +122,24 @@ class MainWindowTest : public QObject {
       bool Visible;
     };
     const Item initially[] = {
-        {"mnu_newproject", true, true},        {"mnu_loadproject", true, true},
-        {"mnu_recentprojects_menu", false, true}, {"mnu_saveproject", false, true},
-        {"mnu_saveprojectas", false, true},    {"mnu_loadanimations", true, true},
-        {"mnu_advancedmode", true, true},      {"mnu_modelcompiler", true, false},
-        {"mnu_exit", true, true},              {"mnu_refreshtextures", false, true},
-        {"mnu_importtextures", false, true},   {"mnu_exporttemplates", false, true},
-        {"mnu_compile", false, true},          {"mnu_compileinstall", false, true},
-        {"mnu_compileumod", false, true},      {"mnu_contents", true, true},
-        {"mnu_openglinfo", true, true},        {"mnu_about", true, true},
+        {"mnu_newproject", true, true},
+        {"mnu_loadproject", true, true},
+        {"mnu_recentprojects_menu", false, true},
+        {"mnu_saveproject", false, true},
+        {"mnu_saveprojectas", false, true},
+        {"mnu_loadanimations", true, true},
+        {"mnu_advancedmode", true, true},
+        {"mnu_modelcompiler", true, false},
+        {"mnu_exit", true, true},
+        {"mnu_refreshtextures", false, true},
+        {"mnu_importtextures", false, true},
+        {"mnu_exporttemplates", false, true},
+        {"mnu_compile", false, true},
+        {"mnu_compileinstall", false, true},
+        {"mnu_compileumod", false, true},
+        {"mnu_contents", true, true},
+        {"mnu_openglinfo", true, true},
+        {"mnu_about", true, true},
     };
     for (const Item& item : initially) {
       QAction* action = Find<QAction>(&w, item.Name);
@@ -149,9 +158,9 @@ class MainWindowTest : public QObject {
     QCOMPARE(w.PageControl->tabText(1), QString("Project Options"));
 
     w.EnableProjectCommands();
-    for (const char* name : {"mnu_saveproject", "mnu_saveprojectas", "mnu_refreshtextures",
-                             "mnu_importtextures", "mnu_exporttemplates", "mnu_compile",
-                             "mnu_compileinstall", "mnu_compileumod"})
+    for (const char* name :
+         {"mnu_saveproject", "mnu_saveprojectas", "mnu_refreshtextures", "mnu_importtextures",
+          "mnu_exporttemplates", "mnu_compile", "mnu_compileinstall", "mnu_compileumod"})
       QVERIFY2(Find<QAction>(&w, name)->isEnabled(), name);
     QVERIFY(w.PageControl->isEnabled());
     QVERIFY(!w.Preview->isEnabled());  // until a preview is built
@@ -261,8 +270,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(page.opt_reducepalettes->title(), QString("Palettes generation"));
     QStringList choices;
     for (QAbstractButton* choice : page.PaletteChoices->buttons()) choices << choice->text();
-    QCOMPARE(choices, QStringList({"One per texture (default)", "One per skin",
-                                   "One for all the package"}));
+    QCOMPARE(choices,
+             QStringList({"One per texture (default)", "One per skin", "One for all the package"}));
     QCOMPARE(page.PaletteIndex(), 0);
 
     for (auto [slider, label] : {std::pair{page.tbBrightNess, page.Label_brightness},
@@ -455,14 +464,14 @@ class MainWindowTest : public QObject {
     w.Work().CurrentModel.Name = "Female Commando";
     w.Work().ProjectFile = s.Home + "/CommandoSkinsX.kvr";
     w.UpdateWindowCaption();
-    QCOMPARE(w.windowTitle(), QString("Korvane v2.5 beta 5 - (Female Commando) CommandoSkinsX.kvr"));
+    QCOMPARE(w.windowTitle(),
+             QString("Korvane v2.5 beta 5 - (Female Commando) CommandoSkinsX.kvr"));
     // Each part in its own encoding.
     w.Work().CurrentModel.Name = "Comando Fem\xE9nino";
     w.Work().ProjectFile = "/home/u/proyectos/Comando\xC3\xA9Skins.kvr";
     w.UpdateWindowCaption();
-    QCOMPARE(w.windowTitle(),
-             QString::fromUtf8("Korvane v2.5 beta 5 - (Comando Fem\u00e9nino) "
-                               "/home/u/proyectos/Comando\u00e9Skins.kvr"));
+    QCOMPARE(w.windowTitle(), QString::fromUtf8("Korvane v2.5 beta 5 - (Comando Fem\u00e9nino) "
+                                                "/home/u/proyectos/Comando\u00e9Skins.kvr"));
   }
 
   void AboutBoxShowsTheVersion() {

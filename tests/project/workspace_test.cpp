@@ -69,8 +69,8 @@ std::string GameFolderWith(const std::optional<std::string>& prefix,
 
 TEST(WorkspaceGameFolderTest, DetectedThroughTheWinePrefix) {
   TempDir temp;
-  fs::path prefix = MakePrefix(
-      temp, "\\\"C:\\\\Games\\\\UT\\\\System\\\\UnrealTournament.exe\\\" \\\"%1\\\"");
+  fs::path prefix =
+      MakePrefix(temp, "\\\"C:\\\\Games\\\\UT\\\\System\\\\UnrealTournament.exe\\\" \\\"%1\\\"");
   // The prefix's folders are found ignoring case.
   EXPECT_EQ(GameFolderWith(prefix.string()), (prefix / "dosdevices/c:/games/ut").string());
 }
@@ -85,8 +85,7 @@ TEST(WorkspaceGameFolderTest, FallbackIsMappedOnlyWhenAPrefixExists) {
 
 TEST(WorkspaceGameFolderTest, ConfiguredFolderIsUsedWithoutItsTrailingBackslash) {
   TempDir temp;
-  fs::path prefix = MakePrefix(
-      temp, "\\\"C:\\\\Elsewhere\\\\System\\\\UnrealTournament.exe\\\"");
+  fs::path prefix = MakePrefix(temp, "\\\"C:\\\\Elsewhere\\\\System\\\\UnrealTournament.exe\\\"");
   EXPECT_EQ(GameFolderWith(prefix.string(), "C:\\GAMES\\UT\\"),
             (prefix / "dosdevices/c:/games/ut").string());
   EXPECT_EQ(GameFolderWith(std::nullopt, "/srv/ut/"), "/srv/ut");
