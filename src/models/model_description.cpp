@@ -20,18 +20,18 @@ constexpr uint64_t kMaxWireBytes = uint64_t{64} << 20;
 }  // namespace
 
 GameId GameFromName(std::string_view text) {
-  return text.empty() || SameText(text, "unrealtournament") ? kGameUnrealTournament : kGameOther;
+  return text.empty() || SameText(text, "unrealtournament") ? kModelGameUnrealTournament : kModelGameOther;
 }
 
 std::string GameName(GameId game) {
-  return game == kGameUnrealTournament ? "UnrealTournament" : "";
+  return game == kModelGameUnrealTournament ? "UnrealTournament" : "";
 }
 
 GameMeshLocation GameSystemFolder(GameId game, const Registry& registry,
                                   const std::string& programFolder) {
   GameMeshLocation location;
   location.Extension = ".U";
-  if (game != kGameUnrealTournament) {
+  if (game != kModelGameUnrealTournament) {
     location.Folder = files::IncludeTrailingSeparator(files::ToNativeSeparators(programFolder));
     return location;
   }

@@ -17,8 +17,8 @@ class Registry;
 
 // Where the preview looks for a game's mesh packages: 1 Unreal Tournament, 0 any other game.
 using GameId = uint8_t;
-inline constexpr GameId kGameOther = 0;
-inline constexpr GameId kGameUnrealTournament = 1;
+inline constexpr GameId kModelGameOther = 0;
+inline constexpr GameId kModelGameUnrealTournament = 1;
 
 // 1 for an empty text or "unrealtournament" (any case), else 0.
 GameId GameFromName(std::string_view text);
@@ -106,7 +106,7 @@ class TModelo {
   TModelo* Source = nullptr;
   // Model extension path ("/" separators), "|", the exact name of its model section.
   std::string FileRef;
-  GameId Game = kGameOther;
+  GameId Game = kModelGameOther;
   std::string Name;
   std::string Prefix;
   std::vector<TModeloPartEntry> Parts;

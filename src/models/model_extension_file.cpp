@@ -327,7 +327,7 @@ IniFile CanonicalModelExtension(const TModelo& model) {
   ini.WriteString(m, "Prefix", model.Prefix);
   // An empty Game reads back as Unreal Tournament, so another game needs a non-empty name to
   // keep its identifier.
-  ini.WriteString(m, "Game", model.Game == kGameUnrealTournament ? GameName(model.Game) : "Other");
+  ini.WriteString(m, "Game", model.Game == kModelGameUnrealTournament ? GameName(model.Game) : "Other");
   ini.WriteString(m, "Mesh", model.Mesh);
   if (model.AMS) ini.WriteString(m, "AMS", "Yes");
   number("ScaleX", model.Scale.X);

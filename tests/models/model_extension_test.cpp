@@ -47,7 +47,7 @@ TEST(ModelExtensionRead, DefaultsOfAMinimalFile) {
   ASSERT_TRUE(m);
   EXPECT_EQ(m->FileRef, "/nowhere/Boss.kvre|Model");
   EXPECT_EQ(m->Prefix, "Boss");
-  EXPECT_EQ(m->Game, kGameUnrealTournament);  // an empty Game is Unreal Tournament
+  EXPECT_EQ(m->Game, kModelGameUnrealTournament);  // an empty Game is Unreal Tournament
   EXPECT_EQ(m->TalkTextureIndex, -1);
   EXPECT_EQ(m->MeshFile, "");
   EXPECT_EQ(m->Scale, (Vector3f{1, 1, 1}));
@@ -553,11 +553,11 @@ TEST(ModelDescription, GameSystemFolder) {
   };
   for (const auto& c : cases) {
     registry.Value = c.value;
-    GameMeshLocation location = GameSystemFolder(kGameUnrealTournament, registry, "/prog");
+    GameMeshLocation location = GameSystemFolder(kModelGameUnrealTournament, registry, "/prog");
     EXPECT_EQ(location.Folder, c.want) << c.value.value_or("(none)");
     EXPECT_EQ(location.Extension, ".U");
   }
-  GameMeshLocation other = GameSystemFolder(kGameOther, registry, "/prog");
+  GameMeshLocation other = GameSystemFolder(kModelGameOther, registry, "/prog");
   EXPECT_EQ(other.Folder, "/prog/");
   EXPECT_EQ(other.Extension, ".U");
 }
