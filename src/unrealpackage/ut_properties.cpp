@@ -259,6 +259,24 @@ std::unique_ptr<TUTPackage> OpenRelatedPackage(const TUTPackage& from,
   }
 }
 
+struct UnknownStruct {};
+
+bool Decodable(int32_t type) {
+  switch (type) {
+    case kPropByte:
+    case kPropInt:
+    case kPropBool:
+    case kPropFloat:
+    case kPropObject:
+    case kPropName:
+    case kPropString:
+    case kPropClass:
+    case kPropStruct:
+    case kPropStr: return true;
+    default: return false;
+  }
+}
+
 class StructDecoder {
  public:
   explicit StructDecoder(TUTObject* owner) : owner_(owner) {}
@@ -268,19 +286,38 @@ class StructDecoder {
               std::string& text) {
     if (depth >= kMaxStructDepth) return false;
     std::vector<StructElement> elements;
+    bool definition = false;
     if (const auto* builtIn = BuiltInStruct(structName)) {
       elements = *builtIn;
-    } else if (!FindDefinition(package, structName, depth, elements)) {
+    } else if (FindDefinition(package, structName, depth, elements)) {
+      definition = true;
+      // An element whose bytes cannot be told apart would shift every element after it.
+      for (const StructElement& e : elements)
+        if (!Decodable(e.Type)) return false;
+    } else {
       return false;
     }
-    text = "(";
-    for (size_t i = 0; i < elements.size(); ++i) {
-      if (i > 0) text += ", ";
-      text += elements[i].Name + "=" + ElementText(package, elements[i], r, depth);
+    if (depth == 0) TopIsDefinition = definition;
+    std::string out = "(";
+    try {
+      for (size_t i = 0; i < elements.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += elements[i].Name + "=" + ElementText(package, elements[i], r, depth);
+      }
+    } catch (const ReadError&) {
+      // A layout taken from a definition that does not fit the bytes: show them raw.
+      if (definition) return false;
+      throw;
+    } catch (const UnknownStruct&) {
+      if (definition) return false;
+      throw;
     }
-    text += ")";
+    text = out + ")";
     return true;
   }
+
+  // The outermost struct was decoded through a definition rather than a built-in layout.
+  bool TopIsDefinition = false;
 
  private:
   std::string ElementText(TUTPackage& package, const StructElement& e, ByteReader& r,
@@ -310,8 +347,7 @@ class StructDecoder {
       }
       case kPropStruct: {
         std::string nested;
-        if (!Decode(package, e.TypeName, r, depth + 1, nested))
-          throw EReadingUTProperty("Unknown struct " + e.TypeName);
+        if (!Decode(package, e.TypeName, r, depth + 1, nested)) throw UnknownStruct();
         return nested;
       }
       default: return std::string();
@@ -450,12 +486,10 @@ TUTValue TUTProperty::GetValue() {
         std::string text;
         bool decoded = false;
         if (Package) {
-          try {
-            StructDecoder decoder(Owner);
-            decoded = decoder.Decode(*Package, StructName, r, 0, text);
-          } catch (const std::exception&) {
-            decoded = false;
-          }
+          StructDecoder decoder(Owner);
+          decoded = decoder.Decode(*Package, StructName, r, 0, text);
+          // A definition's layout must account for every byte.
+          if (decoded && decoder.TopIsDefinition && !r.AtEnd()) decoded = false;
         }
         if (decoded) return TUTValue(std::move(text));
         PropertyType = kPropBuffer;

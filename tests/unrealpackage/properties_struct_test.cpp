@@ -30,7 +30,7 @@ std::vector<uint8_t> PropertyData(int32_t next, std::vector<uint8_t> extra = {})
   return Concat({FieldPart(next), Word(1), Word(4), Int32Bytes(0), CompactIndexBytes(0), extra});
 }
 
-// Defines struct "Pair" { int Count; float Scale; byte Mode (enum EMode) } in b.
+// Defines struct "Pair" { int Count; float Scale; byte Mode (enum EMode); bool bOn } in b.
 void DefinePair(PackageBuilder& b) {
   int32_t structClass = b.ImportClass("Struct", "Core");
   int32_t enumClass = b.ImportClass("Enum", "Core");
@@ -42,26 +42,30 @@ void DefinePair(PackageBuilder& b) {
   int32_t count = b.AddExport(b.ImportClass("IntProperty", "Core"), "Count", {}, pair);
   int32_t scale = b.AddExport(b.ImportClass("FloatProperty", "Core"), "Scale", {}, pair);
   int32_t modeField = b.AddExport(b.ImportClass("ByteProperty", "Core"), "Mode", {}, pair);
+  int32_t on = b.AddExport(b.ImportClass("BoolProperty", "Core"), "bOn", {}, pair);
   b.SetExportData(count, PropertyData(scale));
   b.SetExportData(scale, PropertyData(modeField));
-  b.SetExportData(modeField, PropertyData(0, CompactIndexBytes(mode)));
+  b.SetExportData(modeField, PropertyData(on, CompactIndexBytes(mode)));
+  b.SetExportData(on, PropertyData(0));
   b.SetExportData(pair, Concat({FieldPart(0), CompactIndexBytes(0), CompactIndexBytes(count),
                                 CompactIndexBytes(b.Name("Pair")), Int32Bytes(0), Int32Bytes(0),
                                 Int32Bytes(0)}));
 }
 
-const std::vector<uint8_t> kPairValue = Concat({Int32Bytes(5), test::FloatBytes({1.5f}), {1}});
-const char* const kPairText = "(Count=5, Scale=1.50, Mode=MODE_B)";
+// A bool element takes one byte.
+const std::vector<uint8_t> kPairValue = Concat({Int32Bytes(5), test::FloatBytes({1.5f}), {1}, {1}});
+const char* const kPairText = "(Count=5, Scale=1.50, Mode=MODE_B, bOn=True)";
 
 // "Thing" of class Holder (from libName) with a Pair property; the struct's own import is
 // added when importStruct is set.
-PackageBuilder MainPackage(const std::string& libName, bool importStruct) {
+PackageBuilder MainPackage(const std::string& libName, bool importStruct,
+                           const std::vector<uint8_t>& value = kPairValue) {
   PackageBuilder b(69);
   int32_t lib = b.ImportPackage(libName);
   if (importStruct) b.AddImport("Core", "Struct", "Pair", lib);
   int32_t holder = b.AddImport("Core", "Class", "Holder", lib);
   PropertyListWriter props(b);
-  props.Struct("Where", "Pair", kPairValue).End();
+  props.Struct("Where", "Pair", value).End();
   b.AddExport(holder, "Thing", props.Take());
   return b;
 }
@@ -89,6 +93,19 @@ TEST_F(StructDefinitions, DefinedInTheSamePackage) {
   DefinePair(b);
   b.WriteTo(dir_.File("Main.u"));
   EXPECT_EQ(Where(dir_.File("Main.u")), std::make_pair(std::string(kPairText), int32_t{kPropStruct}));
+}
+
+TEST_F(StructDefinitions, ValueThatDoesNotFitTheDefinitionStaysRaw) {
+  for (size_t size : {kPairValue.size() - 1, kPairValue.size() + 1}) {
+    std::vector<uint8_t> value = kPairValue;
+    value.resize(size, 0);
+    PackageBuilder b = MainPackage("Lib", false, value);
+    DefinePair(b);
+    b.WriteTo(dir_.File("Main.u"));
+    auto raw = Where(dir_.File("Main.u"));
+    EXPECT_EQ(raw.first, std::string(value.begin(), value.end()));
+    EXPECT_EQ(raw.second, kPropBuffer);
+  }
 }
 
 TEST_F(StructDefinitions, FoundInARelatedPackageIgnoringCase) {

@@ -179,6 +179,21 @@ TEST_F(PropertyLists, BuiltInStructs) {
   EXPECT_EQ(strange->PropertyType, kPropBuffer);
 }
 
+TEST_F(PropertyLists, BuiltInStructTooShortFails) {
+  writer_.Struct("Short", "Vector", test::FloatBytes({1, 2}));
+  TUTPropertyList& list = Read();
+  try {
+    list.FindProperty("Short")->GetValue();
+    ADD_FAILURE() << "no error";
+  } catch (const EReadingUTProperty& e) {
+    EXPECT_STREQ(e.what(), "Exception reading property Short");
+  }
+  // A Name value is the index itself; nothing is looked up.
+  TUTProperty name;
+  name.Assign(&package_, "Tag", {}, 1, std::vector<uint8_t>{0x3F}.data(), kPropName, -1);
+  EXPECT_EQ(name.GetValue().AsInteger(), 63);
+}
+
 TEST_F(PropertyLists, UnknownTypeZeroIsKeptAsABufferAndReadingGoesOn) {
   writer_.Raw("Odd", 0, {1, 2, 3}).Int("After", 42);
   TUTPropertyList& list = Read();
