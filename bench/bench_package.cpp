@@ -49,7 +49,9 @@ void ReadEveryExport(benchmark::State& state, const char* name, bool decodeValue
   state.counters["failures"] = static_cast<double>(failures);
 }
 
-void BM_EngineEveryExport(benchmark::State& state) { ReadEveryExport(state, "Engine.u", false); }
+void BM_EngineEveryExport(benchmark::State& state) {
+  ReadEveryExport(state, "Engine.u", false);
+}
 void BM_EngineEveryExportAndValue(benchmark::State& state) {
   ReadEveryExport(state, "Engine.u", true);
 }

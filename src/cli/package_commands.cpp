@@ -20,9 +20,13 @@ int RunPackageTextures(const std::vector<std::string>& args);
 
 namespace {
 
-std::string Field(const std::string& text) { return text.empty() ? std::string("-") : text; }
+std::string Field(const std::string& text) {
+  return text.empty() ? std::string("-") : text;
+}
 
-std::string Hex32(uint32_t value) { return Format("0x%8.8x", {static_cast<unsigned>(value)}); }
+std::string Hex32(uint32_t value) {
+  return Format("0x%8.8x", {static_cast<unsigned>(value)});
+}
 
 void Line(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -102,8 +106,8 @@ int Props(TUTPackage& p, const std::string& object) {
   for (int32_t i = 0; i < list.Count(); ++i) {
     TUTProperty* prop = list.GetItem(i);
     if (!prop->Assigned || (prop->PropertyType == kPropNone && prop->Name == "None")) continue;
-    std::string name = prop->ArrayIndex >= 0 ? Format("%s[%d]", {prop->Name, prop->ArrayIndex})
-                                             : prop->Name;
+    std::string name =
+        prop->ArrayIndex >= 0 ? Format("%s[%d]", {prop->Name, prop->ArrayIndex}) : prop->Name;
     std::string value = prop->GetDisplayText();  // may turn an unknown struct into a buffer
     std::string type = UTPropertyTypeName(prop->PropertyType);
     if (!prop->StructName.empty()) type += "(" + prop->StructName + ")";
@@ -120,7 +124,9 @@ std::string Printable(std::string message) {
 }  // namespace
 
 int RunPackage(const std::vector<std::string>& args) {
-  if (args.empty()) throw UsageError("package needs a subcommand (info, names, imports, exports, props, mesh, textures)");
+  if (args.empty())
+    throw UsageError(
+        "package needs a subcommand (info, names, imports, exports, props, mesh, textures)");
   const std::string& sub = args[0];
   std::vector<std::string> rest(args.begin() + 1, args.end());
   if (sub == "mesh") return RunPackageMesh(rest);

@@ -47,8 +47,7 @@ int32_t ReadCompactIndex(std::span<const uint8_t> buffer, size_t& position) {
 }
 
 void WriteCompactIndex(ByteWriter& stream, int32_t value) {
-  uint32_t magnitude =
-      value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
   size_t start = stream.Size();
   uint8_t b0 = static_cast<uint8_t>((value < 0 ? 0x80 : 0) | (magnitude & 0x3F));
   magnitude >>= 6;

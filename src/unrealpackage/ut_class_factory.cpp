@@ -26,8 +26,7 @@ TUTObjectCreator TUTClassFactory::Find(std::string_view className) const {
   return nullptr;
 }
 
-std::unique_ptr<TUTObject> TUTClassFactory::Create(std::string_view className,
-                                                   TUTPackage* package,
+std::unique_ptr<TUTObject> TUTClassFactory::Create(std::string_view className, TUTPackage* package,
                                                    int32_t exportIndex) const {
   TUTObjectCreator creator = Find(className);
   if (!creator) creator = &CreateUTObject<TUTObject>;

@@ -9,7 +9,9 @@ TUTObject::TUTObject(TUTPackage* package, int32_t exportIndex)
 
 TUTObject::~TUTObject() = default;
 
-void TUTObject::InitializeData() { Properties.Clear(); }
+void TUTObject::InitializeData() {
+  Properties.Clear();
+}
 
 void TUTObject::InterpretData() {
   if (ObjectFlags() & kUTObjectFlagHasStack) SkipStateFrame();
@@ -38,7 +40,7 @@ void TUTObject::SkipStateFrame() {
   ReadCompactIndex(Reader);  // state node
   Reader.ReadInt32();        // probe mask
   Reader.ReadInt32();
-  Reader.ReadInt32();  // latent action
+  Reader.ReadInt32();                       // latent action
   if (node != 0) ReadCompactIndex(Reader);  // offset
 }
 
@@ -83,7 +85,9 @@ void TUTObject::CheckRead() const {
   if (!Loaded) throw EUTAssertion(GetObjectName() + ": ReadObject was not called for this object!");
 }
 
-TUTExportTableObjectData* TUTObject::Export() const { return package_->GetExport(ExportIndex); }
+TUTExportTableObjectData* TUTObject::Export() const {
+  return package_->GetExport(ExportIndex);
+}
 
 std::string TUTObject::GetObjectName() const {
   auto* e = Export();

@@ -42,16 +42,13 @@ std::string BaseNameOf(std::string_view path) {
 std::shared_ptr<const std::vector<uint8_t>> ReadWholeFile(const std::string& fileName) {
   std::error_code ec;
   auto size = std::filesystem::file_size(fileName, ec);
-  if (ec)
-    throw EUTPackageError(
-        Format("Cannot open file \"%s\". %s", {fileName, ec.message()}));
+  if (ec) throw EUTPackageError(Format("Cannot open file \"%s\". %s", {fileName, ec.message()}));
   if (size > kMaxUTPackageFileSize)
     throw EUTPackageError(Format("The file \"%s\" is larger than 1 GiB (%d bytes)",
                                  {fileName, static_cast<long long>(size)}));
   std::ifstream in(fileName, std::ios::binary);
   if (!in)
-    throw EUTPackageError(
-        Format("Cannot open file \"%s\". %s", {fileName, std::strerror(errno)}));
+    throw EUTPackageError(Format("Cannot open file \"%s\". %s", {fileName, std::strerror(errno)}));
   auto bytes = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(size));
   in.read(reinterpret_cast<char*>(bytes->data()), static_cast<std::streamsize>(size));
   bytes->resize(static_cast<size_t>(in.gcount()));
@@ -59,8 +56,7 @@ std::shared_ptr<const std::vector<uint8_t>> ReadWholeFile(const std::string& fil
 }
 
 // Seeks to a table and checks that count entries of at least minEntry bytes can follow.
-void SeekTable(ByteReader& r, int32_t offset, int32_t count, uint64_t minEntry,
-               const char* what) {
+void SeekTable(ByteReader& r, int32_t offset, int32_t count, uint64_t minEntry, const char* what) {
   if (count < 0) throw ReadError(Format("Invalid %s count %d", {what, count}));
   if (count == 0) return;
   if (offset < 0 || static_cast<size_t>(offset) > r.Size())
@@ -75,10 +71,18 @@ void SeekTable(ByteReader& r, int32_t offset, int32_t count, uint64_t minEntry,
 }  // namespace
 
 const char* UTGameName(int game) {
-  static const char* const kNames[kGameCodeCount] = {
-      "Unknown",          "Unreal",   "Unreal Tournament",      "The Wheel of Time",
-      "Klingon Honor Guard", "Rune", "Clive Barker's Undying", "Deus Ex",
-      "XCom Enforcer",    "Star Trek: Deep Space Nine", "Nerf Arena Blast", "Unreal 2"};
+  static const char* const kNames[kGameCodeCount] = {"Unknown",
+                                                     "Unreal",
+                                                     "Unreal Tournament",
+                                                     "The Wheel of Time",
+                                                     "Klingon Honor Guard",
+                                                     "Rune",
+                                                     "Clive Barker's Undying",
+                                                     "Deus Ex",
+                                                     "XCom Enforcer",
+                                                     "Star Trek: Deep Space Nine",
+                                                     "Nerf Arena Blast",
+                                                     "Unreal 2"};
   if (game < 0 || game >= kGameCodeCount) return kNames[0];
   return kNames[game];
 }
@@ -146,8 +150,7 @@ void TUTPackage::Open(const std::string& fileName, uint8_t game) {
   Load(fileName, game, nullptr);
 }
 
-void TUTPackage::OpenMemory(const std::string& fileName, std::vector<uint8_t> bytes,
-                            uint8_t game) {
+void TUTPackage::OpenMemory(const std::string& fileName, std::vector<uint8_t> bytes, uint8_t game) {
   Load(fileName, game, &bytes);
 }
 
@@ -166,8 +169,7 @@ void TUTPackage::Reset() {
   generations_.clear();
 }
 
-void TUTPackage::Load(const std::string& fileName, uint8_t game,
-                      std::vector<uint8_t>* memory) {
+void TUTPackage::Load(const std::string& fileName, uint8_t game, std::vector<uint8_t>* memory) {
   Reset();
   game_ = game;
   fileName_ = fileName;
@@ -397,14 +399,14 @@ int32_t TUTPackage::FindExport(std::string_view objectName, std::string_view cla
   return -1;
 }
 
-int32_t TUTPackage::FindObject(int table, int match, int32_t startIndex,
-                               std::string_view className, std::string_view objectName,
-                               std::string_view packageName) const {
+int32_t TUTPackage::FindObject(int table, int match, int32_t startIndex, std::string_view className,
+                               std::string_view objectName, std::string_view packageName) const {
   if (startIndex < 0) startIndex = 0;
   switch (table) {
     case kTableNames:
       for (int32_t i = startIndex; i < NameCount(); ++i)
-        if (!(match & kMatchObjectName) || SameText(names_[static_cast<size_t>(i)].Name, objectName))
+        if (!(match & kMatchObjectName) ||
+            SameText(names_[static_cast<size_t>(i)].Name, objectName))
           return i;
       return -1;
     case kTableExports:
@@ -431,8 +433,7 @@ int32_t TUTPackage::FindObject(int table, int match, int32_t startIndex,
 }
 
 bool TUTPackage::ImportsPackage(std::string_view name) const {
-  return FindObject(kTableImports, kMatchObjectName | kMatchClassName, 0, "Package", name, {}) >=
-         0;
+  return FindObject(kTableImports, kMatchObjectName | kMatchClassName, 0, "Package", name, {}) >= 0;
 }
 
 void TUTPackage::DetectGameByExtension() {
@@ -457,7 +458,7 @@ void TUTPackage::DetectGameByImports() {
     uint8_t Game;
   };
   static const Candidate kCandidates[] = {
-      {"Enforcer", kGameXComEnforcer}, {"RuneI", kGameRune},   {"Aeons", kGameUndying},
+      {"Enforcer", kGameXComEnforcer},    {"RuneI", kGameRune},           {"Aeons", kGameUndying},
       {"Botpack", kGameUnrealTournament}, {"NerfI", kGameNerfArenaBlast}, {"WoT", kGameWheelOfTime},
   };
   std::string own = BaseNameOf(fileName_);

@@ -166,8 +166,7 @@ class TUTPackage {
   // size bytes of object data at offset. From the open stream when there is one; otherwise
   // only that range is read from the file, so a single object read does not load the whole
   // file. Throws EProcessingUTPackage when the range lies outside the file.
-  std::vector<uint8_t> ReadObjectData(int32_t offset, int32_t size,
-                                      const std::string& objectName);
+  std::vector<uint8_t> ReadObjectData(int32_t offset, int32_t size, const std::string& objectName);
 
   const std::string& FileName() const { return fileName_; }
   uint16_t Version() const { return version_; }
@@ -179,12 +178,8 @@ class TUTPackage {
   bool FollowImports = true;
 
   const std::vector<TUTName>& Names() const { return names_; }
-  const std::vector<std::unique_ptr<TUTExportTableObjectData>>& Exports() const {
-    return exports_;
-  }
-  const std::vector<std::unique_ptr<TUTImportTableObjectData>>& Imports() const {
-    return imports_;
-  }
+  const std::vector<std::unique_ptr<TUTExportTableObjectData>>& Exports() const { return exports_; }
+  const std::vector<std::unique_ptr<TUTImportTableObjectData>>& Imports() const { return imports_; }
   const std::vector<TUTGuid>& Guids() const { return guids_; }
   const std::vector<TUTGeneration>& Generations() const { return generations_; }
 

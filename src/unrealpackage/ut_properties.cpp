@@ -18,9 +18,9 @@ namespace korvane {
 // ---- type names and variants
 
 std::string UTPropertyTypeName(int32_t type) {
-  static const char* const kNames[] = {"None",   "Byte",   "Int",   "Bool",   "Float", "Object",
-                                       "Name",   "String", "Class", "Array",  "Struct", "Vector",
-                                       "Rotator", "Str",   "Map",   "FixedArray"};
+  static const char* const kNames[] = {
+      "None",  "Byte",  "Int",    "Bool",   "Float",   "Object", "Name", "String",
+      "Class", "Array", "Struct", "Vector", "Rotator", "Str",    "Map",  "FixedArray"};
   if (type >= 0 && type <= 15) return kNames[type];
   if (type == kPropBuffer) return "Buffer";
   return std::string();
@@ -33,26 +33,17 @@ namespace {
       Format("Could not convert variant of type (%s) into type (%s)", {from, to}));
 }
 
-const char* KindName(TUTValue::Kind kind) {
-  switch (kind) {
-    case TUTValue::Kind::Empty: return "Empty";
-    case TUTValue::Kind::Integer: return "Integer";
-    case TUTValue::Kind::Boolean: return "Boolean";
-    case TUTValue::Kind::Double: return "Double";
-    case TUTValue::Kind::Text: return "String";
-    case TUTValue::Kind::Bytes: return "Array Byte";
-  }
-  return "Unknown";
-}
-
 }  // namespace
 
 int32_t TUTValue::AsInteger() const {
   switch (GetKind()) {
-    case Kind::Empty: return 0;
-    case Kind::Integer: return std::get<int32_t>(value_);
+    case Kind::Empty:
+      return 0;
+    case Kind::Integer:
+      return std::get<int32_t>(value_);
     // A general variant's true is -1 as an integer.
-    case Kind::Boolean: return std::get<bool>(value_) ? -1 : 0;
+    case Kind::Boolean:
+      return std::get<bool>(value_) ? -1 : 0;
     case Kind::Double: {
       double d = std::nearbyint(std::get<double>(value_));
       if (!(d >= -2147483648.0 && d <= 2147483647.0)) CastError("Double", "Integer");
@@ -68,33 +59,43 @@ int32_t TUTValue::AsInteger() const {
         return static_cast<int32_t>(std::nearbyint(d));
       CastError("String", "Integer");
     }
-    case Kind::Bytes: CastError("Array Byte", "Integer");
+    case Kind::Bytes:
+      CastError("Array Byte", "Integer");
   }
   return 0;
 }
 
 double TUTValue::AsDouble() const {
   switch (GetKind()) {
-    case Kind::Empty: return 0.0;
-    case Kind::Integer: return std::get<int32_t>(value_);
-    case Kind::Boolean: return std::get<bool>(value_) ? -1.0 : 0.0;
-    case Kind::Double: return std::get<double>(value_);
+    case Kind::Empty:
+      return 0.0;
+    case Kind::Integer:
+      return std::get<int32_t>(value_);
+    case Kind::Boolean:
+      return std::get<bool>(value_) ? -1.0 : 0.0;
+    case Kind::Double:
+      return std::get<double>(value_);
     case Kind::Text: {
       double d;
       if (ParseFloat(Trim(std::get<std::string>(value_)), d)) return d;
       CastError("String", "Double");
     }
-    case Kind::Bytes: CastError("Array Byte", "Double");
+    case Kind::Bytes:
+      CastError("Array Byte", "Double");
   }
   return 0.0;
 }
 
 bool TUTValue::AsBoolean() const {
   switch (GetKind()) {
-    case Kind::Empty: return false;
-    case Kind::Integer: return std::get<int32_t>(value_) != 0;
-    case Kind::Boolean: return std::get<bool>(value_);
-    case Kind::Double: return std::get<double>(value_) != 0.0;
+    case Kind::Empty:
+      return false;
+    case Kind::Integer:
+      return std::get<int32_t>(value_) != 0;
+    case Kind::Boolean:
+      return std::get<bool>(value_);
+    case Kind::Double:
+      return std::get<double>(value_) != 0.0;
     case Kind::Text: {
       std::string s = Trim(std::get<std::string>(value_));
       if (SameText(s, "True")) return true;
@@ -103,24 +104,29 @@ bool TUTValue::AsBoolean() const {
       if (ParseFloat(s, d)) return d != 0.0;
       CastError("String", "Boolean");
     }
-    case Kind::Bytes: CastError("Array Byte", "Boolean");
+    case Kind::Bytes:
+      CastError("Array Byte", "Boolean");
   }
   return false;
 }
 
 std::string TUTValue::AsText() const {
   switch (GetKind()) {
-    case Kind::Empty: return std::string();
-    case Kind::Integer: return std::to_string(std::get<int32_t>(value_));
-    case Kind::Boolean: return std::get<bool>(value_) ? "True" : "False";
-    case Kind::Double: return FormatGeneral(std::get<double>(value_));
-    case Kind::Text: return std::get<std::string>(value_);
+    case Kind::Empty:
+      return std::string();
+    case Kind::Integer:
+      return std::to_string(std::get<int32_t>(value_));
+    case Kind::Boolean:
+      return std::get<bool>(value_) ? "True" : "False";
+    case Kind::Double:
+      return FormatGeneral(std::get<double>(value_));
+    case Kind::Text:
+      return std::get<std::string>(value_);
     case Kind::Bytes: {
       const auto& b = std::get<std::vector<uint8_t>>(value_);
       return std::string(b.begin(), b.end());
     }
   }
-  (void)KindName;
   return std::string();
 }
 
@@ -136,12 +142,29 @@ std::vector<uint8_t> TUTValue::AsBytes() const {
 // ---- known arrays, built-in structs and enums
 
 bool IsKnownArrayName(std::string_view name) {
-  static const char* const kNames[] = {
-      "paths",      "visnoreachpaths", "upstreampaths", "prunedpaths", "aiprofile",
-      "multiskins", "lensaflare",      "lensflareoffset", "lensflarescale", "delay",
-      "gain",       "outevents",       "outdelays",     "objshots",    "objdesc",
-      "damageevent", "damageeventthreshold", "tags",    "events",      "opentimes",
-      "closetimes", "splats",          "internaltime"};
+  static const char* const kNames[] = {"paths",
+                                       "visnoreachpaths",
+                                       "upstreampaths",
+                                       "prunedpaths",
+                                       "aiprofile",
+                                       "multiskins",
+                                       "lensaflare",
+                                       "lensflareoffset",
+                                       "lensflarescale",
+                                       "delay",
+                                       "gain",
+                                       "outevents",
+                                       "outdelays",
+                                       "objshots",
+                                       "objdesc",
+                                       "damageevent",
+                                       "damageeventthreshold",
+                                       "tags",
+                                       "events",
+                                       "opentimes",
+                                       "closetimes",
+                                       "splats",
+                                       "internaltime"};
   for (const char* n : kNames)
     if (name == n) return true;
   return false;
@@ -180,23 +203,29 @@ const std::vector<StructElement>* BuiltInStruct(std::string_view name) {
 }
 
 const std::vector<std::string>* BuiltInEnum(std::string_view name) {
-  static const std::vector<std::string> kSheerAxis = {"SHEER_None", "SHEER_XY", "SHEER_XZ",
-                                                      "SHEER_YX",   "SHEER_YZ", "SHEER_ZX",
-                                                      "SHEER_ZY"};
+  static const std::vector<std::string> kSheerAxis = {
+      "SHEER_None", "SHEER_XY", "SHEER_XZ", "SHEER_YX", "SHEER_YZ", "SHEER_ZX", "SHEER_ZY"};
   static const std::vector<std::string> kDropType = {
-      "DROP_FixedDepth",    "DROP_PhaseSpot",     "DROP_ShallowSpot",      "DROP_HalfAmpl",
-      "DROP_RandomMover",   "DROP_FixedRandomMover", "DROP_WhirlyThing",   "DROP_BigWhirly",
-      "DROP_HorizontalLine", "DROP_VerticalLine", "DROP_DiagonalLine1",    "DROP_DiagonalLine2",
-      "DROP_HorizontalOsc", "DROP_VerticalOsc",   "DROP_DiagonalOsc1",     "DROP_DiagonalOsc2",
-      "DROP_RainDrops",     "DROP_AreaClamp",     "DROP_LeakyTap",         "DROP_DrippyTap"};
+      "DROP_FixedDepth",     "DROP_PhaseSpot",        "DROP_ShallowSpot",   "DROP_HalfAmpl",
+      "DROP_RandomMover",    "DROP_FixedRandomMover", "DROP_WhirlyThing",   "DROP_BigWhirly",
+      "DROP_HorizontalLine", "DROP_VerticalLine",     "DROP_DiagonalLine1", "DROP_DiagonalLine2",
+      "DROP_HorizontalOsc",  "DROP_VerticalOsc",      "DROP_DiagonalOsc1",  "DROP_DiagonalOsc2",
+      "DROP_RainDrops",      "DROP_AreaClamp",        "DROP_LeakyTap",      "DROP_DrippyTap"};
   static const std::vector<std::string> kSparkType = {
-      "SPARK_Burn",       "SPARK_Sparkle",      "SPARK_Pulse",        "SPARK_Signal",
-      "SPARK_Blaze",      "SPARK_OzHasSpoken",  "SPARK_Cone",         "SPARK_BlazeRight",
-      "SPARK_BlazeLeft",  "SPARK_Cylinder",     "SPARK_Cylinder3D",   "SPARK_Lissajous",
-      "SPARK_Jugglers",   "SPARK_Emit",         "SPARK_Fountain",     "SPARK_Flocks",
-      "SPARK_Eels",       "SPARK_Organic",      "SPARK_WanderOrganic", "SPARK_RandomCloud",
-      "SPARK_CustomCloud", "SPARK_LocalCloud",  "SPARK_Starts",       "SPARK_LineLightning",
-      "SPARK_RampLightning", "SPARK_SphereLightning", "SPARK_Wheel",  "SPARK_Gametes",
+      "SPARK_Burn",          "SPARK_Sparkle",
+      "SPARK_Pulse",         "SPARK_Signal",
+      "SPARK_Blaze",         "SPARK_OzHasSpoken",
+      "SPARK_Cone",          "SPARK_BlazeRight",
+      "SPARK_BlazeLeft",     "SPARK_Cylinder",
+      "SPARK_Cylinder3D",    "SPARK_Lissajous",
+      "SPARK_Jugglers",      "SPARK_Emit",
+      "SPARK_Fountain",      "SPARK_Flocks",
+      "SPARK_Eels",          "SPARK_Organic",
+      "SPARK_WanderOrganic", "SPARK_RandomCloud",
+      "SPARK_CustomCloud",   "SPARK_LocalCloud",
+      "SPARK_Starts",        "SPARK_LineLightning",
+      "SPARK_RampLightning", "SPARK_SphereLightning",
+      "SPARK_Wheel",         "SPARK_Gametes",
       "SPARK_Sprinkler"};
   if (SameText(name, "ESheerAxis")) return &kSheerAxis;
   if (SameText(name, "EDropType")) return &kDropType;
@@ -209,14 +238,19 @@ int32_t ElementTypeOfPropertyClass(std::string_view className) {
     const char* Name;
     int32_t Type;
   };
-  static const Row kRows[] = {
-      {"ByteProperty", kPropByte},     {"IntProperty", kPropInt},
-      {"BoolProperty", kPropBool},     {"FloatProperty", kPropFloat},
-      {"ObjectProperty", kPropObject}, {"NameProperty", kPropName},
-      {"StringProperty", kPropString}, {"ClassProperty", kPropClass},
-      {"ArrayProperty", kPropArray},   {"StructProperty", kPropStruct},
-      {"StrProperty", kPropStr},       {"MapProperty", kPropMap},
-      {"FixedArrayProperty", kPropFixedArray}};
+  static const Row kRows[] = {{"ByteProperty", kPropByte},
+                              {"IntProperty", kPropInt},
+                              {"BoolProperty", kPropBool},
+                              {"FloatProperty", kPropFloat},
+                              {"ObjectProperty", kPropObject},
+                              {"NameProperty", kPropName},
+                              {"StringProperty", kPropString},
+                              {"ClassProperty", kPropClass},
+                              {"ArrayProperty", kPropArray},
+                              {"StructProperty", kPropStruct},
+                              {"StrProperty", kPropStr},
+                              {"MapProperty", kPropMap},
+                              {"FixedArrayProperty", kPropFixedArray}};
   for (const Row& r : kRows)
     if (SameText(className, r.Name)) return r.Type;
   return kPropBuffer;
@@ -272,8 +306,10 @@ bool Decodable(int32_t type) {
     case kPropString:
     case kPropClass:
     case kPropStruct:
-    case kPropStr: return true;
-    default: return false;
+    case kPropStr:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -320,8 +356,7 @@ class StructDecoder {
   bool TopIsDefinition = false;
 
  private:
-  std::string ElementText(TUTPackage& package, const StructElement& e, ByteReader& r,
-                          int depth) {
+  std::string ElementText(TUTPackage& package, const StructElement& e, ByteReader& r, int depth) {
     switch (e.Type) {
       case kPropByte: {
         uint8_t v = r.ReadByte();
@@ -330,15 +365,20 @@ class StructDecoder {
         if (values && v < values->size()) return (*values)[v];
         return std::to_string(v);
       }
-      case kPropInt: return std::to_string(r.ReadInt32());
-      case kPropBool: return r.ReadByte() != 0 ? "True" : "False";
-      case kPropFloat: return FormatFixed(r.ReadFloat(), 2);
-      case kPropObject: return ObjectText(package, ReadCompactIndex(r));
+      case kPropInt:
+        return std::to_string(r.ReadInt32());
+      case kPropBool:
+        return r.ReadByte() != 0 ? "True" : "False";
+      case kPropFloat:
+        return FormatFixed(r.ReadFloat(), 2);
+      case kPropObject:
+        return ObjectText(package, ReadCompactIndex(r));
       case kPropClass: {
         int32_t ref = ReadCompactIndex(r);
         return ref == 0 ? std::string("None") : "Class'" + package.GetObjectPath(ref, -1) + "'";
       }
-      case kPropName: return NameText(package, ReadCompactIndex(r));
+      case kPropName:
+        return NameText(package, ReadCompactIndex(r));
       case kPropString:
       case kPropStr: {
         std::string s = ReadSizedString(r);
@@ -350,7 +390,8 @@ class StructDecoder {
         if (!Decode(package, e.TypeName, r, depth + 1, nested)) throw UnknownStruct();
         return nested;
       }
-      default: return std::string();
+      default:
+        return std::string();
     }
   }
 
@@ -363,8 +404,8 @@ class StructDecoder {
     if (index >= 0) return ReadDefinition(package, index, elements);
     if (!package.FollowImports || depth + 1 >= kMaxStructDepth) return false;
     std::vector<std::string> candidates;
-    int32_t im = package.FindObject(kTableImports, kMatchObjectName | kMatchClassName, 0,
-                                    "Struct", structName, {});
+    int32_t im = package.FindObject(kTableImports, kMatchObjectName | kMatchClassName, 0, "Struct",
+                                    structName, {});
     if (im >= 0) candidates.push_back(package.GetImport(im)->GetPackagePath());
     if (owner_) {
       int32_t cls = package.FindObject(kTableImports, kMatchObjectName | kMatchClassName, 0,
@@ -386,7 +427,8 @@ class StructDecoder {
   }
 
   bool ReadDefinition(TUTPackage& package, int32_t index, std::vector<StructElement>& elements) {
-    auto* structObject = dynamic_cast<TUTObjectClassStruct*>(package.GetExport(index)->GetInstance());
+    auto* structObject =
+        dynamic_cast<TUTObjectClassStruct*>(package.GetExport(index)->GetInstance());
     if (!structObject) return false;
     bool ok = true;
     try {
@@ -399,8 +441,8 @@ class StructDecoder {
         auto* field = dynamic_cast<TUTObjectClassField*>(e->GetInstance());
         if (!field) break;
         field->ReadObject(true);
-        StructElement element{e->GetObjectName(), ElementTypeOfPropertyClass(e->GetClassName()),
-                              "", {}};
+        StructElement element{
+            e->GetObjectName(), ElementTypeOfPropertyClass(e->GetClassName()), "", {}};
         if (auto* sp = dynamic_cast<TUTObjectClassStructProperty*>(field))
           element.TypeName = package.GetObjectName(sp->StructRef);
         if (auto* bp = dynamic_cast<TUTObjectClassByteProperty*>(field))
@@ -442,9 +484,8 @@ class StructDecoder {
 
 // ---- TUTProperty
 
-void TUTProperty::Assign(TUTPackage* package, std::string name, std::string structName,
-                         size_t size, const uint8_t* valueBytes, int32_t type,
-                         int32_t arrayIndex) {
+void TUTProperty::Assign(TUTPackage* package, std::string name, std::string structName, size_t size,
+                         const uint8_t* valueBytes, int32_t type, int32_t arrayIndex) {
   Package = package;
   Name = std::move(name);
   StructName = std::move(structName);
@@ -461,14 +502,20 @@ TUTValue TUTProperty::GetValue() {
   ByteReader r(Value);
   try {
     switch (PropertyType) {
-      case kPropNone: return TUTValue(int32_t{0});
-      case kPropByte: return TUTValue(static_cast<int32_t>(r.ReadByte()));
-      case kPropInt: return TUTValue(r.ReadInt32());
-      case kPropBool: return TUTValue(!Value.empty() && Value[0] != 0);
-      case kPropFloat: return TUTValue(static_cast<double>(r.ReadFloat()));
+      case kPropNone:
+        return TUTValue(int32_t{0});
+      case kPropByte:
+        return TUTValue(static_cast<int32_t>(r.ReadByte()));
+      case kPropInt:
+        return TUTValue(r.ReadInt32());
+      case kPropBool:
+        return TUTValue(!Value.empty() && Value[0] != 0);
+      case kPropFloat:
+        return TUTValue(static_cast<double>(r.ReadFloat()));
       case kPropObject:
       case kPropName:
-      case kPropClass: return TUTValue(ReadCompactIndex(r));
+      case kPropClass:
+        return TUTValue(ReadCompactIndex(r));
       case kPropString:
       case kPropStr: {
         int32_t n = ReadCompactIndex(r);
@@ -481,7 +528,8 @@ TUTValue TUTProperty::GetValue() {
       case kPropArray:
       case kPropMap:
       case kPropFixedArray:
-      case kPropBuffer: return TUTValue(RawText(Value));
+      case kPropBuffer:
+        return TUTValue(RawText(Value));
       case kPropStruct: {
         std::string text;
         bool decoded = false;
@@ -495,7 +543,8 @@ TUTValue TUTProperty::GetValue() {
         PropertyType = kPropBuffer;
         return TUTValue(RawText(Value));
       }
-      default: return TUTValue(Value);
+      default:
+        return TUTValue(Value);
     }
   } catch (const ReadError&) {
     throw EReadingUTProperty(Format("Exception reading property %s", {Name}));
@@ -527,12 +576,15 @@ std::string TUTProperty::GetDisplayText() {
                                                     : std::to_string(index);
     }
     case kPropString:
-    case kPropStr: return "\"" + GetValue().AsText() + "\"";
-    case kPropFloat: return FormatGeneral(GetValue().AsDouble());
+    case kPropStr:
+      return "\"" + GetValue().AsText() + "\"";
+    case kPropFloat:
+      return FormatGeneral(GetValue().AsDouble());
     case kPropArray:
     case kPropMap:
     case kPropFixedArray:
-    case kPropBuffer: return hex(Value);
+    case kPropBuffer:
+      return hex(Value);
     case kPropStruct: {
       TUTValue v = GetValue();
       return PropertyType == kPropStruct ? v.AsText() : hex(Value);
@@ -540,8 +592,10 @@ std::string TUTProperty::GetDisplayText() {
     case kPropNone:
     case kPropByte:
     case kPropInt:
-    case kPropBool: return GetValue().AsText();
-    default: return hex(Value);
+    case kPropBool:
+      return GetValue().AsText();
+    default:
+      return hex(Value);
   }
 }
 
@@ -619,14 +673,30 @@ bool TUTPackage::ReadProperty(TUTProperty& property, ByteReader& stream) {
     }
     int64_t size = 0;
     switch (sizeCode) {
-      case 0: size = 1; break;
-      case 1: size = 2; break;
-      case 2: size = 4; break;
-      case 3: size = 12; break;
-      case 4: size = 16; break;
-      case 5: size = stream.ReadByte(); break;
-      case 6: size = stream.ReadWord(); break;
-      default: size = stream.ReadInt32(); break;
+      case 0:
+        size = 1;
+        break;
+      case 1:
+        size = 2;
+        break;
+      case 2:
+        size = 4;
+        break;
+      case 3:
+        size = 12;
+        break;
+      case 4:
+        size = 16;
+        break;
+      case 5:
+        size = stream.ReadByte();
+        break;
+      case 6:
+        size = stream.ReadWord();
+        break;
+      default:
+        size = stream.ReadInt32();
+        break;
     }
     int32_t arrayIndex = -1;
     if (arrayFlag && type != kPropBool) {
@@ -646,8 +716,8 @@ bool TUTPackage::ReadProperty(TUTProperty& property, ByteReader& stream) {
     } else if (type == kPropNone) {
       // An unknown type: skip what can be skipped and keep going.
       stream.Skip(static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(size, 0), 256)));
-      property.Assign(this, name, Format("Unknown type 0x%-2.2x", {type}), 0, nullptr,
-                      kPropBuffer, arrayIndex);
+      property.Assign(this, name, Format("Unknown type 0x%-2.2x", {type}), 0, nullptr, kPropBuffer,
+                      arrayIndex);
     } else {
       if (size < 0) throw ReadError("negative property size");
       auto bytes = stream.ReadSpan(static_cast<size_t>(size));

@@ -16,9 +16,9 @@ using namespace korvane;
 namespace {
 
 // Names 0-13; one import (-1, ZoneInfo) and one export (1).
-const char* const kNames[] = {"None",  "Health", "Location",    "Vector", "Color",
-                              "Rotator", "Scale", "PointRegion", "Tags",   "MenuName",
-                              "Mesh",  "bHidden", "Core",        "Pair"};
+const char* const kNames[] = {"None",    "Health",  "Location",    "Vector", "Color",
+                              "Rotator", "Scale",   "PointRegion", "Tags",   "MenuName",
+                              "Mesh",    "bHidden", "Core",        "Pair"};
 
 std::vector<uint8_t> NamePackage() {
   ByteWriter w;

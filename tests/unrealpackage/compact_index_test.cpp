@@ -23,9 +23,9 @@ TEST(CompactIndex, DecodesEveryLengthAndSign) {
       {{0x40, 0x80, 0x01}, 8192},
       {{0x81}, -1},
       {{0xC0, 0x01}, -64},
-      {{0x80}, 0},                               // negative zero
-      {{0x40, 0x00}, 0},                         // longer than needed
-      {{0x41, 0x80, 0x80, 0x00}, 1},             // longer than needed
+      {{0x80}, 0},                                // negative zero
+      {{0x40, 0x00}, 0},                          // longer than needed
+      {{0x41, 0x80, 0x80, 0x00}, 1},              // longer than needed
       {{0x7F, 0xFF, 0xFF, 0xFF, 0x0F}, INT_MAX},  // 5 bytes
       {{0xC0, 0x80, 0x80, 0x80, 0x10}, INT_MIN},
       // The fifth byte's top three bits are lost: 0xFF keeps only bits 27-31.
@@ -67,9 +67,14 @@ TEST(CompactIndex, TruncatedFormsFailWithTheStreamReadError) {
 
 TEST(CompactIndex, WritesTheShortestForm) {
   const DecodeCase cases[] = {
-      {{0x00}, 0},          {{0x3F}, 63},           {{0x40, 0x01}, 64},
-      {{0x7F, 0x7F}, 8191}, {{0x40, 0x80, 0x01}, 8192}, {{0x81}, -1},
-      {{0xC0, 0x01}, -64},  {{0x7F, 0xFF, 0xFF, 0xFF, 0x0F}, INT_MAX},
+      {{0x00}, 0},
+      {{0x3F}, 63},
+      {{0x40, 0x01}, 64},
+      {{0x7F, 0x7F}, 8191},
+      {{0x40, 0x80, 0x01}, 8192},
+      {{0x81}, -1},
+      {{0xC0, 0x01}, -64},
+      {{0x7F, 0xFF, 0xFF, 0xFF, 0x0F}, INT_MAX},
       {{0xC0, 0x80, 0x80, 0x80, 0x10}, INT_MIN},
   };
   for (const auto& c : cases) {
@@ -82,7 +87,8 @@ TEST(CompactIndex, WritesTheShortestForm) {
 TEST(CompactIndex, EveryWrittenValueReadsBack) {
   ByteWriter w;
   std::vector<int32_t> values;
-  for (int64_t v = INT_MIN; v <= INT_MAX; v += 65537 * 31) values.push_back(static_cast<int32_t>(v));
+  for (int64_t v = INT_MIN; v <= INT_MAX; v += 65537 * 31)
+    values.push_back(static_cast<int32_t>(v));
   for (int32_t v = -70000; v <= 70000; ++v) values.push_back(v);
   for (int32_t v : values) WriteCompactIndex(w, v);  // would throw on a failed self-check
   ByteReader r(w.Bytes());

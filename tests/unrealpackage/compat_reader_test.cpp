@@ -55,7 +55,9 @@ std::vector<std::string> CliLines(const std::string& sub, const std::string& fil
   return lines;
 }
 
-std::string Or(const std::string& s) { return s.empty() ? "-" : s; }
+std::string Or(const std::string& s) {
+  return s.empty() ? "-" : s;
+}
 
 class CompatReader : public ::testing::Test {
  protected:
@@ -122,9 +124,9 @@ TEST_F(CompatReader, CliPrintsTheTables) {
       names.push_back(Format("%d\t%s\t0x%8.8x", {i, Or(p.GetName(i)), p.Names()[i].Flags}));
     for (int32_t i = 0; i < p.ImportCount(); ++i) {
       auto* im = p.GetImport(i);
-      imports.push_back(Format("%d\t%s\t%s\t%s\t%s",
-                               {i, Or(im->GetClassPackage()), Or(im->GetClassName()),
-                                Or(im->GetObjectName()), Or(im->GetPackagePath())}));
+      imports.push_back(
+          Format("%d\t%s\t%s\t%s\t%s", {i, Or(im->GetClassPackage()), Or(im->GetClassName()),
+                                        Or(im->GetObjectName()), Or(im->GetPackagePath())}));
     }
     for (int32_t i = 0; i < p.ExportCount(); ++i) {
       auto* e = p.GetExport(i);
@@ -176,7 +178,8 @@ TEST_F(CompatReader, PlayerClassDefaults) {
 
 TEST_F(CompatReader, EngineStructsDecode) {
   TUTPackage p(FixturePath("ut99/Engine.u"));
-  TUTObject* zone = p.GetExport(p.FindObject(kTableExports, 5, 0, "", "ZoneInfo", ""))->GetInstance();
+  TUTObject* zone =
+      p.GetExport(p.FindObject(kTableExports, 5, 0, "", "ZoneInfo", ""))->GetInstance();
   zone->ReadObject(true);
   EXPECT_EQ(zone->GetProperties().GetPropertyValue("ZoneGravity", {}).AsText(),
             "(X=0.00, Y=0.00, Z=-950.00)");

@@ -68,7 +68,8 @@ TEST_F(PackageCli, PrintsTheTablesOneRecordPerLine) {
                           "Names: 20\nImports: 5\nExports: 2\n");
   CliResult exports = RunCli("package exports '" + path_ + "'", dir_);
   EXPECT_EQ(exports.Exit, 0);
-  EXPECT_EQ(exports.Out.substr(0, exports.Out.find('\n')), "0\tPackage\tSkins\t-\t0x00000000\t0\t0");
+  EXPECT_EQ(exports.Out.substr(0, exports.Out.find('\n')),
+            "0\tPackage\tSkins\t-\t0x00000000\t0\t0");
   EXPECT_NE(exports.Out.find("\n1\tDecoration\tStatue\tSkins\t0x00070004\t"), std::string::npos);
   CliResult imports = RunCli("package imports '" + path_ + "'", dir_);
   EXPECT_NE(imports.Out.find("\n3\tCore\tClass\tTexture\tEngine\n"), std::string::npos)

@@ -146,8 +146,8 @@ TEST_F(PackageReader, ExportWithoutDataHasNoSerialOffsetField) {
   auto bytes = b.Build();
   // First entry: class, super, package (int32), name, flags (int32), size 0 and nothing more.
   size_t at = static_cast<size_t>(b.LastLayout().ExportOffset);
-  EXPECT_EQ(bytes[at + 11], 0x00);                   // serial size 0
-  EXPECT_EQ(bytes[at + 12], bytes[at]);              // next entry begins with the class again
+  EXPECT_EQ(bytes[at + 11], 0x00);       // serial size 0
+  EXPECT_EQ(bytes[at + 12], bytes[at]);  // next entry begins with the class again
   TUTPackage p;
   p.OpenMemory("x.utx", bytes);
   EXPECT_EQ(p.GetExport(0)->SerialSize, 0);
@@ -198,8 +198,7 @@ TEST_F(PackageReader, TruncatedFileFailsWithTheStreamReadError) {
 TEST_F(PackageReader, MissingFileIsAProcessingError) {
   std::string path = dir_.File("Nowhere.u");
   std::string message = OpenError<EProcessingUTPackage>(path);
-  EXPECT_EQ(message.rfind("Exception processing package " + path + "\r\nCannot open file", 0),
-            0u)
+  EXPECT_EQ(message.rfind("Exception processing package " + path + "\r\nCannot open file", 0), 0u)
       << message;
 }
 
@@ -298,7 +297,8 @@ TEST_F(PackageReader, FindsObjectsByNameClassAndPath) {
   EXPECT_EQ(p.FindObject(kTableExports, 2, 0, "", "", ""), 0);  // empty path: top level
   EXPECT_GE(p.FindObject(kTableImports, 1, 0, "", "AdvancedModelSupport", ""), 0);
   EXPECT_EQ(p.FindObject(kTableImports, 1, 0, "", "Missing", ""), -1);
-  EXPECT_EQ(p.FindObject(kTableNames, 1, 0, "", "warboss", ""), p.FindObject(0, 1, 0, "", "Warboss", ""));
+  EXPECT_EQ(p.FindObject(kTableNames, 1, 0, "", "warboss", ""),
+            p.FindObject(0, 1, 0, "", "Warboss", ""));
   EXPECT_EQ(p.FindObject(3, 1, 0, "", "Warboss", ""), -1);
   EXPECT_EQ(p.FindExport("warboss", "MESH"), 1);
   EXPECT_EQ(p.FindExport("warboss", "Palette"), -1);

@@ -19,7 +19,9 @@ using test::Int32Bytes;
 using test::PackageBuilder;
 using test::PropertyListWriter;
 
-std::vector<uint8_t> Word(uint16_t v) { return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}; }
+std::vector<uint8_t> Word(uint16_t v) {
+  return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+}
 
 // Script object data: an empty property list, then the Field part.
 std::vector<uint8_t> FieldPart(int32_t next) {
@@ -35,10 +37,10 @@ void DefinePair(PackageBuilder& b) {
   int32_t structClass = b.ImportClass("Struct", "Core");
   int32_t enumClass = b.ImportClass("Enum", "Core");
   int32_t pair = b.AddExport(structClass, "Pair");
-  int32_t mode = b.AddExport(enumClass, "EMode",
-                             Concat({FieldPart(0), CompactIndexBytes(2),
-                                     CompactIndexBytes(b.Name("MODE_A")),
-                                     CompactIndexBytes(b.Name("MODE_B"))}));
+  int32_t mode =
+      b.AddExport(enumClass, "EMode",
+                  Concat({FieldPart(0), CompactIndexBytes(2), CompactIndexBytes(b.Name("MODE_A")),
+                          CompactIndexBytes(b.Name("MODE_B"))}));
   int32_t count = b.AddExport(b.ImportClass("IntProperty", "Core"), "Count", {}, pair);
   int32_t scale = b.AddExport(b.ImportClass("FloatProperty", "Core"), "Scale", {}, pair);
   int32_t modeField = b.AddExport(b.ImportClass("ByteProperty", "Core"), "Mode", {}, pair);
@@ -92,7 +94,8 @@ TEST_F(StructDefinitions, DefinedInTheSamePackage) {
   PackageBuilder b = MainPackage("Lib", false);
   DefinePair(b);
   b.WriteTo(dir_.File("Main.u"));
-  EXPECT_EQ(Where(dir_.File("Main.u")), std::make_pair(std::string(kPairText), int32_t{kPropStruct}));
+  EXPECT_EQ(Where(dir_.File("Main.u")),
+            std::make_pair(std::string(kPairText), int32_t{kPropStruct}));
 }
 
 TEST_F(StructDefinitions, ValueThatDoesNotFitTheDefinitionStaysRaw) {

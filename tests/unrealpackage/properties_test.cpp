@@ -47,7 +47,8 @@ class PropertyLists : public ::testing::Test {
 };
 
 TEST_F(PropertyLists, EveryTypeGivesItsVariant) {
-  int32_t mesh = builder_.AddImport("Engine", "LodMesh", "Boss", builder_.ImportPackage("BossModels"));
+  int32_t mesh =
+      builder_.AddImport("Engine", "LodMesh", "Boss", builder_.ImportPackage("BossModels"));
   writer_.Byte("FaceSkin", 3)
       .Int("Health", -150)
       .Bool("bHidden", true)
@@ -110,13 +111,13 @@ TEST_F(PropertyLists, EveryTypeGivesItsVariant) {
 TEST_F(PropertyLists, EntryForms) {
   writer_
       .Bool("bBig", true, 7)  // explicit int32 size: four size bytes consumed, no index byte
-      .Raw("Pad", 2, test::Int32Bytes(5), -1, 5)           // size in one byte
-      .Raw("Wide", 2, test::Int32Bytes(6), -1, 6)          // size in a word
-      .Raw("Long", 2, test::Int32Bytes(8), -1, 7)          // size in an int32
-      .Int("Many", 9, 258)                                 // two-byte array index 0x81 0x02
-      .Int("Lots", 10, 65536)                              // four-byte index 0xC0 0x01 0x00 0x00
+      .Raw("Pad", 2, test::Int32Bytes(5), -1, 5)   // size in one byte
+      .Raw("Wide", 2, test::Int32Bytes(6), -1, 6)  // size in a word
+      .Raw("Long", 2, test::Int32Bytes(8), -1, 7)  // size in an int32
+      .Int("Many", 9, 258)                         // two-byte array index 0x81 0x02
+      .Int("Lots", 10, 65536)                      // four-byte index 0xC0 0x01 0x00 0x00
       .Int("Few", 11, 5)
-      .Raw("Name5", 7, {5, 'a', 'b', 'c', 'd', 0});       // length 5 with its 0: 4 characters
+      .Raw("Name5", 7, {5, 'a', 'b', 'c', 'd', 0});  // length 5 with its 0: 4 characters
   TUTPropertyList& list = Read();
   EXPECT_TRUE(list.FindProperty("bBig")->GetValue().AsBoolean());
   EXPECT_EQ(list.FindProperty("bBig")->ArrayIndex, -1);
@@ -169,8 +170,7 @@ TEST_F(PropertyLists, BuiltInStructs) {
   EXPECT_EQ(list.FindProperty("S")->GetValue().AsText(), "(X=0.00, Y=0.00, Z=0.00, W=0.50)");
   EXPECT_EQ(list.FindProperty("Region")->GetValue().AsText(),
             "(Zone=ZoneInfo'Map.Zone0', iLeaf=-1, ZoneNumber=4)");
-  EXPECT_EQ(list.FindProperty("Empty")->GetValue().AsText(),
-            "(Zone=None, iLeaf=0, ZoneNumber=0)");
+  EXPECT_EQ(list.FindProperty("Empty")->GetValue().AsText(), "(Zone=None, iLeaf=0, ZoneNumber=0)");
   EXPECT_EQ(list.FindProperty("MainScale")->GetValue().AsText(),
             "(Scale=(X=1.00, Y=1.00, Z=2.00), SheerRate=0.50, SheerAxis=SHEER_ZX)");
   // No definition anywhere: the raw bytes, and the property counts as a buffer.
@@ -206,7 +206,8 @@ TEST_F(PropertyLists, UnknownTypeZeroIsKeptAsABufferAndReadingGoesOn) {
 }
 
 TEST_F(PropertyLists, FindPropertyWithIndexSuffixes) {
-  writer_.Byte("FaceSkin", 3)  // array flag clear: element -1
+  writer_
+      .Byte("FaceSkin", 3)  // array flag clear: element -1
       .Int("ChangesWithTeam", 1)
       .Int("ChangesWithTeam", 0, 1)
       .Int("ChangesWithFace", 7, 2);
@@ -225,7 +226,7 @@ TEST_F(PropertyLists, FindPropertyWithIndexSuffixes) {
 TEST_F(PropertyLists, NormalizeArrayIndicesComparesKnownNamesExactly) {
   writer_.Int("Tags", 1).Int("events", 2).Int("MultiSkins", 3).Int("multiskins", 4).Int("Solo", 5);
   TUTPropertyList& list = Read();
-  EXPECT_EQ(list.FindProperty("Tags")->ArrayIndex, -1);      // capital T: not the known name
+  EXPECT_EQ(list.FindProperty("Tags")->ArrayIndex, -1);  // capital T: not the known name
   EXPECT_EQ(list.FindProperty("events"), nullptr);
   EXPECT_EQ(list.GetPropertyValue("Events[0]", {}).AsInteger(), 2);
   EXPECT_EQ(list.FindProperty("MultiSkins")->ArrayIndex, -1);  // duplicates compare exactly too
@@ -246,10 +247,11 @@ TEST_F(PropertyLists, FailuresNameTheProperty) {
   int32_t health = builder_.Name("Health");
   const Case cases[] = {
       {cut, "Exception reading property Health"},
-      {{0x3F}, "Exception reading property 63"},  // name index outside the table
+      {{0x3F}, "Exception reading property 63"},         // name index outside the table
       {{0x7F}, "Exception reading property <unknown>"},  // the index itself cut short
       {{}, "Exception reading property <unknown>"},
-      {{static_cast<uint8_t>(health), 0x0A, 0x7F}, "Exception reading property Health"},  // struct name
+      {{static_cast<uint8_t>(health), 0x0A, 0x7F},
+       "Exception reading property Health"},  // struct name
       {{static_cast<uint8_t>(health), 0x72, 0xFF, 0xFF, 0xFF, 0x7F},
        "Exception reading property Health"},  // huge explicit size
   };

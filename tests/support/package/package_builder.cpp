@@ -192,7 +192,8 @@ std::vector<uint8_t> PackageBuilder::Build() const {
 void PackageBuilder::WriteTo(const std::string& path) const {
   std::vector<uint8_t> bytes = Build();
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
@@ -235,13 +236,11 @@ PropertyListWriter& PropertyListWriter::Raw(std::string_view name, int type,
   return *this;
 }
 
-PropertyListWriter& PropertyListWriter::Byte(std::string_view name, uint8_t v,
-                                             int32_t arrayIndex) {
+PropertyListWriter& PropertyListWriter::Byte(std::string_view name, uint8_t v, int32_t arrayIndex) {
   return Raw(name, 1, {v}, arrayIndex);
 }
 
-PropertyListWriter& PropertyListWriter::Int(std::string_view name, int32_t v,
-                                            int32_t arrayIndex) {
+PropertyListWriter& PropertyListWriter::Int(std::string_view name, int32_t v, int32_t arrayIndex) {
   return Raw(name, 2, Int32Bytes(v), arrayIndex);
 }
 
@@ -254,8 +253,7 @@ PropertyListWriter& PropertyListWriter::Bool(std::string_view name, bool v, int 
   return *this;
 }
 
-PropertyListWriter& PropertyListWriter::Float(std::string_view name, float v,
-                                              int32_t arrayIndex) {
+PropertyListWriter& PropertyListWriter::Float(std::string_view name, float v, int32_t arrayIndex) {
   return Raw(name, 4, FloatBytes({v}), arrayIndex);
 }
 

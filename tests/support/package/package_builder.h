@@ -109,8 +109,7 @@ class PropertyListWriter {
   PropertyListWriter& NameValue(std::string_view name, std::string_view value,
                                 int32_t arrayIndex = -1);
   // Type 7 ("String") and 13 ("Str"): compact length (text + terminator), text, 0.
-  PropertyListWriter& String(std::string_view name, std::string_view text,
-                             int32_t arrayIndex = -1);
+  PropertyListWriter& String(std::string_view name, std::string_view text, int32_t arrayIndex = -1);
   PropertyListWriter& Str(std::string_view name, std::string_view text, int32_t arrayIndex = -1);
   PropertyListWriter& Struct(std::string_view name, std::string_view structName,
                              const std::vector<uint8_t>& value, int32_t arrayIndex = -1);
