@@ -8,6 +8,7 @@
 #include "image/resample.h"
 #include "platform/dialogs.h"
 #include "project/texture_tree.h"
+#include "project/workspace.h"
 
 namespace korvane {
 
@@ -132,6 +133,11 @@ void GeneratePalettes(ArbolTexturas& tree, const ProjectOptions& options, Dialog
     t->Palette = std::make_unique<Palette>(palettes[static_cast<size_t>(group)]);
     t->PaletteGroup = group;
   }
+}
+
+void RegeneratePalettes(Workspace& ws, Dialogs& dialogs) {
+  BusyLock lock(ws);
+  GeneratePalettes(ws.Tree, ws.Options, dialogs);
 }
 
 std::vector<Bitmap> MakeMipmaps(const Bitmap& image, const Palette& palette, int levels) {

@@ -11,6 +11,7 @@ namespace korvane {
 
 class ArbolTexturas;
 class Dialogs;
+class Workspace;
 
 // 0 for 50; else min(255, max(0, trunc(|p - 50| * 255 / 50))).
 int AdjustAmount(int setting);
@@ -24,6 +25,10 @@ void AdjustSaturation(Bitmap& image, int setting);
 // Paletted (8-bit) textures always keep a palette of their own with their transparent colour
 // at index 0, also in the shared modes; a skin without textures gets no palette.
 void GeneratePalettes(ArbolTexturas& tree, const ProjectOptions& options, Dialogs& dialogs);
+
+// GeneratePalettes over the workspace's project under its busy lock: what every edit, load,
+// refresh and option change runs.
+void RegeneratePalettes(Workspace& ws, Dialogs& dialogs);
 
 // 8-bit levels, largest first, each reduced against palette with error diffusion; level k is
 // (width >> k) x (height >> k).

@@ -12,6 +12,9 @@
 #include "models/model_description.h"
 #include "project/app_config.h"
 #include "project/project_options.h"
+#include "project/skin_commands.h"
+#include "project/texture_files.h"
+#include "project/texture_tree.h"
 
 namespace korvane {
 
@@ -67,6 +70,10 @@ class Workspace {
   // project is open).
   ModelCatalogue Catalogue;
   TModelo CurrentModel;
+  // The project: borrows CurrentModel's sections, so it is declared (and destroyed) after it.
+  ArbolTexturas Tree;
+  TextureRefresher Refresher;
+  FaceHistory Faces;
   // The preview's mesh, built from CurrentModel's game mesh.
   std::unique_ptr<TObjeto3D> PreviewMesh;
 

@@ -25,6 +25,8 @@ void AddPart(TModelo& m, const std::string& name, uint32_t flags) {
 
 struct Fixture {
   test::TempDir dir;
+  test::TempDir outsideDir;  // a folder outside the program folder
+  std::string outside = outsideDir.File("outside.png");
   ArbolTexturas tree;
   TModelo model;
   ModelCatalogue catalogue;
@@ -41,9 +43,8 @@ struct Fixture {
     Bitmap b(4, 4, PixelFormat::Bits24);
     b.SetPixel(1, 1, {1, 2, 3});
     WriteImageFile(dir.File("tex/body.bmp"), b);
-    WriteImageFile("/tmp/korvane-project-test-outside.png", b);
+    WriteImageFile(outside, b);
   }
-  ~Fixture() { std::filesystem::remove("/tmp/korvane-project-test-outside.png"); }
 
   TreeNode* Skin(const std::string& caption) {
     TreeNode* s = tree.AddSkin(caption);
@@ -68,7 +69,7 @@ TEST(ProjectFile, WriteLayoutAndRoundTrip) {
   f.tree.AddProject("soldierSkins_x (soldier)");
   TreeNode* skin = f.Skin("Red Fox (abcd)");
   f.Texture(skin->Child(0), "<Red Team>Big Head", "t_0bighead", f.dir.File("tex/body.bmp"));
-  f.Texture(skin->Child(1), "< Default >", "", "/tmp/korvane-project-test-outside.png");
+  f.Texture(skin->Child(1), "< Default >", "", f.outside);
   f.options.Brightness = 70;
   f.options.ReducePalettes = PaletteMode::OnePerSkin;
   f.options.UmodUrl = "http://example.org/";
@@ -86,7 +87,7 @@ TEST(ProjectFile, WriteLayoutAndRoundTrip) {
   EXPECT_EQ(ini.ReadString("General", "OnlyFirstMipMap"), "0");
   EXPECT_EQ(ini.ReadString("Groups", "abcd"), "Red Fox");
   EXPECT_EQ(ini.ReadString("abcd#1#<Red Team>Big Head (t_0bighead)", "Filename"), "tex/body.bmp");
-  EXPECT_EQ(ini.ReadString("abcd#2#< Default > ()", "Filename"), "/tmp/korvane-project-test-outside.png");
+  EXPECT_EQ(ini.ReadString("abcd#2#< Default > ()", "Filename"), f.outside);
   EXPECT_FALSE(ini.ValueExists("abcd#2#< Default > ()", "Identifier"));
 
   ArbolTexturas tree2;

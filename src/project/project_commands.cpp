@@ -1,0 +1,188 @@
+#include "project/project_commands.h"
+
+#include "models/catalogue.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/ini_file.h"
+#include "project/project_file.h"
+#include "project/workspace.h"
+#include "util/strings.h"
+
+namespace korvane {
+
+namespace {
+
+ProjectContext Context(Workspace& ws, Dialogs& dialogs) {
+  return ProjectContext{ws.Tree, ws.CurrentModel, ws.Catalogue, ws.Options, ws.ProgramFolder(), dialogs};
+}
+
+std::string BaseName(const std::string& path) { return files::ChangeFileExt(files::ExtractFileName(path), ""); }
+
+void ResetOptions(ProjectOptions& o) {
+  o = ProjectOptions{};  // the defaults of a new project, "Add Server support" on
+}
+
+void EmptyTree(Workspace& ws) { ws.Tree.Clear(); }
+
+}  // namespace
+
+bool NewProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks) {
+  if (ws.ProjectModified && !ws.ProjectFile.empty()) SaveProject(ws, dialogs, true);
+  if (!hooks.SelectModel) return false;
+  auto chosen = hooks.SelectModel(ws.Catalogue);
+  if (!chosen || *chosen >= ws.Catalogue.Entries.size()) return false;
+  TModelo& entry = *ws.Catalogue.Entries[*chosen];
+  const std::string required = entry.Prefix + "Skins";
+
+  FileDialogOptions save;
+  save.Title = "Creating Korvane Project (prefix must be \"" + required + "\")";
+  save.Filter = kProjectFilter;
+  save.DefaultExt = "kvr";
+  save.InitialDir = ws.ProgramFolder();
+  save.FileName = required;
+  auto file = dialogs.SaveFile(save);
+  if (!file) return false;
+
+  const std::string lowerRequired = LowerCase(required);
+  const std::string name = files::ExtractFileName(*file);
+  if (LowerCase(BaseName(*file)) == lowerRequired) {
+    dialogs.MessageBox("Filename needs something more after the prefix. Will not create.", "Creating",
+                       MsgIcon::Error);
+    return false;
+  }
+  if (LowerCase(name.substr(0, std::min(name.size(), lowerRequired.size()))) != lowerRequired) {
+    dialogs.MessageBox("Filename prefix is incorrect. Will not create.", "Creating", MsgIcon::Error);
+    return false;
+  }
+
+  EmptyTree(ws);
+  ws.CurrentModel.Assign(entry);
+  ws.ProjectFile = *file;
+  ws.ProjectModified = false;
+  ws.PreviewMeshLoaded = false;
+  if (hooks.UpdateCaption) hooks.UpdateCaption(true);
+  ResetOptions(ws.Options);
+  if (hooks.ShowOptions) hooks.ShowOptions();
+  ws.ProjectCommandsEnabled = true;
+  ws.Tree.AddProject(BaseName(*file) + " (" + ws.CurrentModel.Prefix + ")");
+  if (hooks.TreeRebuilt) hooks.TreeRebuilt();
+  if (hooks.InitializePreview) hooks.InitializePreview();
+  return true;
+}
+
+bool SaveProject(Workspace& ws, Dialogs& dialogs, bool asking) {
+  if (ws.ProjectFile.empty()) return false;
+  if (asking && dialogs.MessageBox("Save the project?", "Save Project", MsgIcon::Question, MsgButtons::YesNo) !=
+                    MsgResult::Yes)
+    return false;
+  ProjectContext context = Context(ws, dialogs);
+  WriteProjectFile(context, ws.ProjectFile);
+  ws.ProjectModified = false;
+  ws.Recent.Remove(ws.ProjectFile);
+  ws.Recent.Add(ws.ProjectFile);
+  return true;
+}
+
+bool SaveProjectAs(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks) {
+  if (ws.ProjectFile.empty()) return false;
+  const std::string required = ws.CurrentModel.Prefix + "Skins";
+  FileDialogOptions save;
+  save.Title = "Saving Korvane Project (prefix must be \"" + required + "\")";
+  save.Filter = kProjectFilter;
+  save.DefaultExt = "kvr";
+  save.InitialDir = ws.ProgramFolder();
+  save.FileName = required;
+  auto file = dialogs.SaveFile(save);
+  if (!file) return false;
+  ws.ProjectFile = *file;
+  if (hooks.UpdateCaption) hooks.UpdateCaption(false);
+  if (ws.Tree.Project()) ws.Tree.SetCaption(ws.Tree.Project(), BaseName(*file));
+  return SaveProject(ws, dialogs, false);
+}
+
+bool LoadProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks, const std::string& requested) {
+  if (ws.ProjectModified && !ws.ProjectFile.empty()) SaveProject(ws, dialogs, true);
+  std::string file = requested;
+  if (file.empty()) {
+    FileDialogOptions open;
+    open.Title = "Opening Korvane Project";
+    open.Filter = kProjectFilter;
+    open.DefaultExt = "kvr";
+    open.InitialDir = ws.ProgramFolder();
+    auto chosen = dialogs.OpenFile(open);
+    if (!chosen) return false;
+    file = *chosen;
+  }
+  if (!files::FileExists(file)) {
+    dialogs.MessageBox("The project file \"" + file + "\" does not exist.", "ERROR", MsgIcon::Error);
+    return false;
+  }
+
+  dialogs.SetBusyCursor(true);
+  dialogs.ShowProgress("Loading project " + files::ExtractFileName(file) + "...", false);
+  IniFile ini;
+  try {
+    ini = IniFile::Load(file);
+  } catch (...) {
+    dialogs.CloseProgress();
+    dialogs.SetBusyCursor(false);
+    throw;
+  }
+  const std::string fallback = ws.Catalogue.Entries.empty() ? std::string() : ws.Catalogue.Entries.front()->Prefix;
+  const std::string prefix = ini.ReadString("General", "Model", fallback);
+  TModelo* entry = ws.Catalogue.FindByPrefixIgnoringCase(prefix);
+  if (!entry) {
+    dialogs.CloseProgress();
+    dialogs.SetBusyCursor(false);
+    dialogs.MessageBox(ws.Catalogue.Entries.empty()
+                           ? std::string("The model data of the project is not installed! (No model is installed.)")
+                           : std::string("The model data of the project is not installed!"),
+                       "ERROR", MsgIcon::Error);
+    return false;
+  }
+
+  std::string failure;
+  std::vector<std::string> missing;
+  try {
+    EmptyTree(ws);
+    ws.CurrentModel.Assign(*entry);
+    ReadProjectOptions(ini, ws.Options);
+    if (ws.CurrentModel.HasMasked) ws.Options.ReducePalettes = PaletteMode::OnePerTexture;
+    if (hooks.ShowOptions) hooks.ShowOptions();
+    ws.ProjectFile = file;
+    ws.Tree.AddProject(BaseName(file) + " (" + ws.CurrentModel.Prefix + ")");
+    ProjectContext context = Context(ws, dialogs);
+    ReadProjectTextures(context, ini, missing);
+    ws.Tree.ForEach([](TreeNode& n) { n.Expanded = true; });
+    ws.Tree.SelectOnly(ws.Tree.Project());
+    if (hooks.TreeRebuilt) hooks.TreeRebuilt();
+    if (hooks.UpdateCaption) hooks.UpdateCaption(false);
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+
+  dialogs.CloseProgress();
+  try {
+    if (hooks.GeneratePalettes) hooks.GeneratePalettes();
+  } catch (const std::exception& e) {
+    if (failure.empty()) failure = e.what();
+  }
+  ws.ProjectModified = false;
+  ws.PreviewMeshLoaded = false;
+  ws.ProjectCommandsEnabled = true;
+  dialogs.SetBusyCursor(false);
+  if (hooks.InitializePreview) hooks.InitializePreview();
+  ws.Recent.Remove(file);
+  ws.Recent.Add(file);
+  if (!missing.empty()) {
+    std::string list;
+    for (const auto& m : missing) list += "\r\n" + m;
+    dialogs.MessageBox("These texture files are missing; their textures stay in the project and come back when "
+                       "the files do:" + list,
+                       "WARNING", MsgIcon::Warning);
+  }
+  if (!failure.empty()) throw std::runtime_error(failure);
+  return true;
+}
+
+}  // namespace korvane

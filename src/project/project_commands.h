@@ -1,0 +1,40 @@
+// New, save, save as and load: the project file commands with their prompts, working on the
+// workspace and talking to the user only through Dialogs.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace korvane {
+
+class Dialogs;
+class ModelCatalogue;
+class Workspace;
+
+// What the commands need from the window around them; any may be empty.
+struct ProjectHooks {
+  // The model selection dialog: an index into the catalogue's entries, or nothing.
+  std::function<std::optional<size_t>(const ModelCatalogue&)> SelectModel;
+  // Show Workspace::Options in the options page (without counting as an edit).
+  std::function<void()> ShowOptions;
+  // The window caption; true when the folder comparison ignores case (new project).
+  std::function<void(bool folderIgnoringCase)> UpdateCaption;
+  // After the tree was rebuilt (re-expand, select the project node, ...).
+  std::function<void()> TreeRebuilt;
+  std::function<void()> InitializePreview;
+  // Palette generation (korvane::RegeneratePalettes), run at the end of a load.
+  std::function<void()> GeneratePalettes;
+};
+
+inline constexpr const char* kProjectFilter = "Korvane Projects (*.kvr)|*.kvr";
+
+// Each returns whether it went through (false: cancelled, refused or answered No).
+bool NewProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks);
+// asking: the form used before new, before load and at close ("Save the project?").
+bool SaveProject(Workspace& ws, Dialogs& dialogs, bool asking);
+bool SaveProjectAs(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks);
+// file empty: ask with the open dialog.
+bool LoadProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks, const std::string& file = {});
+
+}  // namespace korvane

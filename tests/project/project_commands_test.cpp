@@ -1,0 +1,128 @@
+#include "project/project_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "image/image_io.h"
+#include "models/catalogue.h"
+#include "platform/ini_file.h"
+#include "project/workspace.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_dir.h"
+
+namespace korvane {
+namespace {
+
+struct Fixture {
+  test::TempDir dir;
+  Workspace ws{dir.Path().string()};
+  test::ScriptedDialogs dialogs;
+  ProjectHooks hooks;
+  int previews = 0, palettes = 0;
+
+  Fixture() {
+    auto model = std::make_unique<TModelo>();
+    model->Name = "Soldier";
+    model->Prefix = "soldier";
+    auto part = std::make_unique<TModeloPart>();
+    part->Flags = 1;
+    part->Width = part->Height = 4;
+    model->Parts.push_back({"Body", std::move(part)});
+    ws.Catalogue.Entries.push_back(std::move(model));
+    hooks.SelectModel = [](const ModelCatalogue&) { return std::optional<size_t>(0); };
+    hooks.InitializePreview = [this] { ++previews; };
+    hooks.GeneratePalettes = [this] { ++palettes; };
+  }
+  bool New(const std::string& name) {
+    dialogs.SaveAnswers.push_back(dir.File(name));
+    return NewProject(ws, dialogs, hooks);
+  }
+};
+
+TEST(ProjectCommands, NewProjectPrefixRule) {
+  struct Case {
+    const char* name;
+    const char* error;
+  } cases[] = {{"soldierSkins.kvr", "Filename needs something more after the prefix. Will not create."},
+               {"mySkins.kvr", "Filename prefix is incorrect. Will not create."},
+               {"soldierSkinsRed.kvr", nullptr},
+               {"SOLDIERSKINSred.kvr", nullptr}};
+  for (const auto& c : cases) {
+    Fixture f;
+    EXPECT_EQ(f.New(c.name), c.error == nullptr) << c.name;
+    auto boxes = f.dialogs.Messages();
+    if (c.error) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].Text, c.error);
+      EXPECT_EQ(boxes[0].Title, "Creating");
+      EXPECT_TRUE(f.ws.Tree.Empty());
+      EXPECT_TRUE(f.ws.ProjectFile.empty());
+    } else {
+      EXPECT_TRUE(boxes.empty());
+      EXPECT_EQ(f.ws.CurrentModel.Prefix, "soldier");
+      EXPECT_EQ(f.ws.Tree.Project()->Caption(),
+                std::filesystem::path(c.name).stem().string() + " (soldier)");
+      EXPECT_EQ(f.previews, 1);
+      EXPECT_FALSE(std::filesystem::exists(f.dir.File(c.name))) << "nothing is written before the first save";
+    }
+  }
+  Fixture f;
+  EXPECT_EQ(f.dialogs.Log.size(), 0u);
+  f.dialogs.SaveAnswers.push_back(std::nullopt);
+  EXPECT_FALSE(NewProject(f.ws, f.dialogs, f.hooks));
+  EXPECT_EQ(f.dialogs.Log[0].Title, "Creating Korvane Project (prefix must be \"soldierSkins\")");
+}
+
+TEST(ProjectCommands, SaveAskingAndLoadBack) {
+  Fixture f;
+  ASSERT_TRUE(f.New("soldierSkins_a.kvr"));
+  TreeNode* skin = f.ws.Tree.AddSkin("Red Fox (abcd)");
+  TreeNode* body = f.ws.Tree.AddSection(skin, "Body", f.ws.CurrentModel.Parts[0].Part.get());
+  WriteImageFile(f.dir.File("abcd1.bmp"), Bitmap(4, 4, PixelFormat::Bits24));
+  auto t = std::make_unique<TObjetoTextura>();
+  t->Description = "< Default >";
+  t->Filename = f.dir.File("abcd1.bmp");
+  f.ws.Tree.AddTexture(body, std::move(t));
+  f.ws.ProjectModified = true;
+  f.ws.Options.Brightness = 80;
+
+  f.dialogs.Answers = {MsgResult::No};
+  EXPECT_FALSE(SaveProject(f.ws, f.dialogs, true));
+  EXPECT_TRUE(f.ws.ProjectModified);
+  EXPECT_FALSE(std::filesystem::exists(f.ws.ProjectFile));
+  f.dialogs.Answers = {MsgResult::Yes};
+  EXPECT_TRUE(SaveProject(f.ws, f.dialogs, true));
+  EXPECT_FALSE(f.ws.ProjectModified);
+  EXPECT_EQ(IniFile::Load(f.ws.ProjectFile).ReadString("abcd#1#< Default > ()", "Filename"), "abcd1.bmp");
+  EXPECT_EQ(f.ws.Recent.Items().back(), f.ws.ProjectFile);
+
+  Fixture g;
+  ASSERT_TRUE(LoadProject(g.ws, g.dialogs, g.hooks, f.ws.ProjectFile));
+  EXPECT_EQ(g.ws.Options.Brightness, 80);
+  EXPECT_EQ(g.ws.Tree.Nodes().size(), 4u);
+  EXPECT_EQ(g.palettes, 1);
+  EXPECT_EQ(g.previews, 1);
+  EXPECT_FALSE(g.ws.ProjectModified);
+  EXPECT_EQ(g.dialogs.Log[0].Text, "Loading project soldierSkins_a.kvr...");
+  EXPECT_FALSE(g.dialogs.ProgressOpen);
+}
+
+TEST(ProjectCommands, LoadRefusals) {
+  Fixture f;
+  EXPECT_FALSE(LoadProject(f.ws, f.dialogs, f.hooks, f.dir.File("nothing.kvr")));
+  EXPECT_EQ(f.dialogs.Messages()[0].Text, "The project file \"" + f.dir.File("nothing.kvr") + "\" does not exist.");
+  EXPECT_TRUE(f.ws.Tree.Empty());
+
+  test::WriteFileText(f.dir.File("other.kvr"), "[General]\r\nModel=boss\r\n");
+  EXPECT_FALSE(LoadProject(f.ws, f.dialogs, f.hooks, f.dir.File("other.kvr")));
+  EXPECT_EQ(f.dialogs.Messages()[1].Text, "The model data of the project is not installed!");
+  EXPECT_EQ(f.palettes, 0);
+
+  test::WriteFileText(f.dir.File("bare.kvr"), "");
+  EXPECT_TRUE(LoadProject(f.ws, f.dialogs, f.hooks, f.dir.File("bare.kvr")));
+  EXPECT_EQ(f.ws.CurrentModel.Prefix, "soldier") << "the first catalogue model by default";
+}
+
+}  // namespace
+}  // namespace korvane
