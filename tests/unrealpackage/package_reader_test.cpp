@@ -193,6 +193,13 @@ TEST_F(PackageReader, TruncatedFileFailsWithTheStreamReadError) {
   std::string path = Write("Cut.u", bytes);
   EXPECT_EQ(OpenError<EProcessingUTPackage>(path),
             "Exception processing package " + path + "\r\nStream read error");
+  // Open on an existing package keeps what was read before the failure.
+  TUTPackage p;
+  EXPECT_THROW(p.Open(path), EProcessingUTPackage);
+  EXPECT_GT(p.NameCount(), 0);
+  EXPECT_EQ(p.ExportCount(), 2);  // the third entry was cut
+  EXPECT_EQ(p.ImportCount(), 0);  // imports come after the exports
+  EXPECT_EQ(p.StreamUseCount(), 0);
 }
 
 TEST_F(PackageReader, MissingFileIsAProcessingError) {
