@@ -16,6 +16,10 @@ const char* kUsage =
     "  image convert IN OUT             any readable picture to .bmp or .png\n"
     "  image reduce IN OUT [--colors N] optimised palette of N colours (default 256) and\n"
     "                                   Floyd-Steinberg reduction, written 8-bit\n"
+    "  compile PROJECT.kvr [--install|--umod] [--yes|--no] [--home DIR]\n"
+    "                                   generate palettes and compile the project into its\n"
+    "                                   .utx and .int (and install them, or pack a .umod);\n"
+    "                                   --yes/--no answer the completeness question\n"
     "  package info|names|imports|exports FILE\n"
     "  package props FILE OBJECT        tagged properties (class: default properties)\n"
     "  package mesh FILE OBJECT         mesh counts and animation sequences\n"
@@ -47,6 +51,7 @@ int Run(const std::vector<std::string>& args) {
     }
     if (cmd == "image") return RunImage(rest);
     if (cmd == "package") return RunPackage(rest);
+    if (cmd == "compile") return RunCompile(rest);
     throw UsageError("unknown command \"" + cmd + "\"");
   } catch (const UsageError& e) {
     std::fprintf(stderr, "korvane-cli: %s\nTry \"korvane-cli --help\".\n", e.what());

@@ -24,5 +24,6 @@ int Run(const std::vector<std::string>& args);
 // One function per command group; each gets the arguments after its group name.
 int RunImage(const std::vector<std::string>& args);
 int RunPackage(const std::vector<std::string>& args);
+int RunCompile(const std::vector<std::string>& args);
 
 }  // namespace korvane::cli

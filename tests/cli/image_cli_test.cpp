@@ -1,7 +1,6 @@
 // korvane-cli image info | convert | reduce, run as a user runs them.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,35 +9,14 @@
 #include <vector>
 
 #include "image/image_io.h"
+#include "support/cli_runner.h"
 #include "support/temp_dir.h"
 
 namespace korvane {
 namespace {
 
-struct CliResult {
-  int Code = -1;
-  std::string Out;
-  std::string Err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-CliResult RunCli(const std::vector<std::string>& args) {
-  test::TempDir capture;
-  std::string command = Quote(KORVANE_CLI_PATH);
-  for (const std::string& a : args) command += " " + Quote(a);
-  command += " >" + Quote(capture.File("out")) + " 2>" + Quote(capture.File("err")) + " </dev/null";
-  int status = std::system(command.c_str());
-  CliResult r;
-  r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.Out = test::ReadFileText(capture.File("out"));
-  r.Err = test::ReadFileText(capture.File("err"));
-  return r;
-}
+using test::CliResult;
+using test::RunCli;
 
 // A 64x64 8-bit picture using four colours.
 Bitmap FourColourPicture() {

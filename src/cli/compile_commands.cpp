@@ -1,0 +1,70 @@
+// korvane-cli compile: load a project as the window does (palettes included) and run one of
+// the three compile commands.
+#include <cstdio>
+#include <filesystem>
+
+#include "cli/commands.h"
+#include "cli/console_dialogs.h"
+#include "compiler/compile_project.h"
+#include "compiler/palettes.h"
+#include "platform/files.h"
+#include "platform/registry.h"
+#include "project/app_config.h"
+#include "project/project_commands.h"
+#include "project/workspace.h"
+
+namespace korvane::cli {
+
+namespace {
+
+std::string ExecutableFolder() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.parent_path().string();
+}
+
+}  // namespace
+
+int RunCompile(const std::vector<std::string>& args) {
+  std::string project, home;
+  bool install = false, umod = false;
+  ConsoleDialogs dialogs;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--install") install = true;
+    else if (a == "--umod") umod = true;
+    else if (a == "--yes") dialogs.Answer = true;
+    else if (a == "--no") dialogs.Answer = false;
+    else if (a == "--home" && i + 1 < args.size()) home = args[++i];
+    else if (a.rfind("--home=", 0) == 0) home = a.substr(7);
+    else if (!a.empty() && a[0] == '-') throw UsageError("unknown option \"" + a + "\" for compile");
+    else if (project.empty()) project = a;
+    else throw UsageError("compile takes one project file");
+  }
+  if (project.empty()) throw UsageError("compile needs a project file (.kvr)");
+  if (install && umod) throw UsageError("--install and --umod exclude each other");
+  project = std::filesystem::absolute(project).lexically_normal().string();
+
+  Workspace ws(ResolveProgramFolder(ProgramFolderSourcesFromEnvironment(home, ExecutableFolder())));
+  ws.ReadConfiguration();
+  WineRegistry registry;
+  ws.ResolveGameFolder(registry);
+  ws.RebuildCatalogue();
+
+  ProjectHooks hooks;
+  hooks.GeneratePalettes = [&] { RegeneratePalettes(ws, dialogs); };
+  if (!LoadProject(ws, dialogs, hooks, project)) return kExitFailure;
+
+  CompileRequest request{ws.Tree, ws.CurrentModel, ws.Options, ws.ProjectFile, ws.GameFolder, dialogs, {}, {}};
+  CompileTarget target = umod ? CompileTarget::Umod : install ? CompileTarget::Install : CompileTarget::Files;
+  if (!CompileProject(request, target)) {
+    std::fprintf(stderr, "korvane-cli: compilation stopped: the project is incomplete\n");
+    return kExitFailure;
+  }
+  std::printf("%s\n%s\n", files::ChangeFileExt(ws.ProjectFile, ".utx").c_str(),
+              files::ChangeFileExt(ws.ProjectFile, ".int").c_str());
+  if (umod) std::printf("%s\n", files::ChangeFileExt(ws.ProjectFile, ".umod").c_str());
+  return kExitOk;
+}
+
+}  // namespace korvane::cli

@@ -1,0 +1,35 @@
+#include "cli/console_dialogs.h"
+
+#include <cstdio>
+
+namespace korvane::cli {
+
+std::string ConsoleText(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  return out;
+}
+
+MsgResult ConsoleDialogs::MessageBox(const std::string& text, const std::string& title, MsgIcon, MsgButtons buttons) {
+  if (buttons == MsgButtons::Ok) {
+    if (!Quiet) std::fprintf(stderr, "%s: %s\n", title.c_str(), ConsoleText(text).c_str());
+    return MsgResult::Ok;
+  }
+  std::fprintf(stderr, "%s: %s\n", title.c_str(), ConsoleText(text).c_str());
+  if (Answer) {
+    std::fprintf(stderr, "  answered %s from the command line\n", *Answer ? "Yes" : "No");
+    return *Answer ? MsgResult::Yes : MsgResult::No;
+  }
+  Unanswered = title;
+  std::fprintf(stderr, "  answered No (give --yes to go on)\n");
+  return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Cancel;
+}
+
+void ConsoleDialogs::ShowProgress(const std::string& message, bool) {
+  if (!Quiet) std::fprintf(stderr, "%s\n", message.c_str());
+}
+
+}  // namespace korvane::cli

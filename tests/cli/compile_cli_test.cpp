@@ -1,0 +1,82 @@
+// korvane-cli compile on a small project made here, checked file by file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "image/image_io.h"
+#include "models/model_description.h"
+#include "models/model_extension_file.h"
+#include "support/cli_runner.h"
+#include "unrealpackage/ut_class_factory.h"
+#include "unrealpackage/ut_package.h"
+
+namespace korvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Home {
+  test::TempDir dir;
+  Home(uint32_t flags = 0) {
+    TModelo model;
+    model.Name = "Soldier";
+    model.Prefix = "soldier";
+    auto part = std::make_unique<TModeloPart>();
+    part->Flags = 1 | TModeloPart::AllowsTeam | flags;
+    part->Width = part->Height = 16;
+    part->FormatNoTeamNoFace = "%SKIN%%SECTION%";
+    part->FormatNoTeamFace = "%SKIN%%SECTION%%FACE%";
+    part->FormatTeamNoFace = "%SKIN%%SECTION%T_%TEAM%";
+    part->FormatTeamFace = "%SKIN%%SECTION%T_%TEAM%%FACE%";
+    model.Parts.push_back({"Body", std::move(part)});
+    fs::create_directories(dir.Path() / "CustomModels");
+    WriteModelExtensionFile(model, dir.File("CustomModels/Soldier.kvre"));
+    Bitmap b(16, 16, PixelFormat::Bits24);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) b.SetPixel(x, y, Rgb{static_cast<uint8_t>(x * 16), static_cast<uint8_t>(y * 16), 90});
+    WriteImageFile(dir.File("abcd1.bmp"), b);
+    test::WriteFileText(dir.File("soldierSkins_demo.kvr"),
+                        "[General]\r\nModel=soldier\r\n[Groups]\r\nabcd=Red Fox\r\n"
+                        "[abcd#1#< Default > ()]\r\nDescription=< Default >\r\nFilename=abcd1.bmp\r\n");
+  }
+  std::vector<std::string> Env() const { return {"WINEPREFIX=", "HOME=" + dir.Path().string()}; }
+};
+
+TEST(CompileCli, WritesThePackageAndItsIntFile) {
+  Home home;
+  auto r = test::RunCli({"compile", home.dir.File("soldierSkins_demo.kvr"), "--home", home.dir.Path().string()},
+                        home.Env());
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Out, home.dir.File("soldierSkins_demo.utx") + "\n" + home.dir.File("soldierSkins_demo.int") + "\n");
+  EXPECT_NE(r.Err.find("Compilation: Project compiled!"), std::string::npos);
+  EXPECT_EQ(test::ReadFileText(home.dir.File("soldierSkins_demo.int")),
+            "[Public]\r\nObject=(Name=soldierSkins_demo.abcd1,Class=Texture,Description=\"Red Fox\")\r\n");
+  RegisterReaderClasses();
+  TUTPackage package(home.dir.File("soldierSkins_demo.utx"));
+  EXPECT_GE(package.FindExport("abcd1", "Texture"), 0);
+  EXPECT_GE(package.FindExport("Palette1", "Palette"), 0);
+}
+
+TEST(CompileCli, IncompleteProjectStopsUnlessAnsweredYes) {
+  Home home(TModeloPart::NeedsTeam);
+  const std::string project = home.dir.File("soldierSkins_demo.kvr");
+  auto stop = test::RunCli({"compile", project, "--home", home.dir.Path().string()}, home.Env());
+  EXPECT_EQ(stop.Code, 1);
+  EXPECT_NE(stop.Err.find("needs all default team textures."), std::string::npos) << stop.Err;
+  EXPECT_FALSE(fs::exists(home.dir.File("soldierSkins_demo.utx")));
+  auto go = test::RunCli({"compile", project, "--yes", "--umod", "--home", home.dir.Path().string()}, home.Env());
+  EXPECT_EQ(go.Code, 0) << go.Err;
+  EXPECT_TRUE(fs::exists(home.dir.File("soldierSkins_demo.umod")));
+}
+
+TEST(CompileCli, UsageAndMissingFiles) {
+  Home home;
+  EXPECT_EQ(test::RunCli({"compile"}).Code, 2);
+  EXPECT_EQ(test::RunCli({"compile", "a.kvr", "--bogus"}).Code, 2);
+  auto missing = test::RunCli({"compile", home.dir.File("none.kvr"), "--home", home.dir.Path().string()}, home.Env());
+  EXPECT_EQ(missing.Code, 1);
+  EXPECT_NE(missing.Err.find("does not exist."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korvane
