@@ -28,12 +28,27 @@ void RefuseDuplicate(Dialogs& dialogs, const std::string& code) {
                      "ERROR", MsgIcon::Error);
 }
 
+bool HasCaptionBreaker(const std::string& text) {
+  return text.find_first_of("()<>") != std::string::npos;
+}
+
+bool RefuseDescription(Dialogs& dialogs, const std::string& description) {
+  auto problem = CheckSkinDescription(description);
+  if (problem) dialogs.MessageBox(*problem, "ERROR", MsgIcon::Error);
+  return problem.has_value();
+}
+
 void AddSections(ArbolTexturas& tree, TreeNode* skin, TModelo& model) {
   for (auto& entry : model.Parts)
     if (!ArbolTexturas::FindChildByCaption(skin, entry.Name)) tree.AddSection(skin, entry.Name, entry.Part.get());
 }
 
 }  // namespace
+
+std::optional<std::string> CheckSkinDescription(const std::string& description) {
+  if (description.find('(') == std::string::npos) return std::nullopt;
+  return "A skin description cannot contain \"(\": \"" + description + "\". Please choose another one.";
+}
 
 SkinDialogValues FormSkin(const SkinDialogValues& entered, bool newSkin) {
   SkinDialogValues out;
@@ -51,6 +66,7 @@ TreeNode* NewSkin(ArbolTexturas& tree, TModelo& model, const AskSkin& ask, Dialo
   auto entered = ask(SkinDialogValues{"", "    "});
   if (!entered) return nullptr;
   SkinDialogValues skin = FormSkin(*entered, true);
+  if (RefuseDescription(dialogs, skin.Description)) return nullptr;
   if (CodeTaken(tree, skin.Code, nullptr)) {
     RefuseDuplicate(dialogs, skin.Code);
     return nullptr;
@@ -72,6 +88,7 @@ bool EditSkin(ArbolTexturas& tree, TreeNode* skin, const AskSkin& ask, Dialogs& 
   auto entered = ask(initial);
   if (!entered) return false;
   SkinDialogValues formed = FormSkin(*entered, false);
+  if (RefuseDescription(dialogs, formed.Description)) return false;
   if (CodeTaken(tree, formed.Code, skin)) {
     RefuseDuplicate(dialogs, formed.Code);
     return false;
@@ -132,6 +149,7 @@ bool IsForbiddenFaceCharacter(char c) { return c == '<' || c == '>' || c == '(' 
 std::optional<std::string> ValidateTextureDialog(const std::string& bitmap, const std::string& face) {
   if (bitmap.empty()) return std::string("Please select a texture file.");
   if (StartsWithText(face, "t_")) return std::string("Faces cannot start with \"T_\".");
+  if (HasCaptionBreaker(face)) return std::string("Face names cannot contain \"<\", \">\", \"(\" or \")\".");
   return std::nullopt;
 }
 
@@ -193,11 +211,16 @@ ImportName ParseImportName(const std::string& path) {
   return out;
 }
 
-int ImportTextures(ArbolTexturas& tree, TModelo& model, const std::vector<std::string>& paths) {
+int ImportTextures(ArbolTexturas& tree, TModelo& model, const std::vector<std::string>& paths,
+                   std::vector<std::string>* refused) {
   if (!tree.Project()) return 0;
   int added = 0;
   for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
     ImportName in = ParseImportName(*it);
+    if (HasCaptionBreaker(in.Code) || HasCaptionBreaker(in.Naming.Identifier)) {
+      if (refused) refused->push_back(*it);
+      continue;
+    }
     int index = model.IndexOfSection(in.Section);
     if (index < 0) continue;
     TreeNode* skin = tree.FindSkinByCode(in.Code);

@@ -71,6 +71,18 @@ TEST(SkinCommands, DuplicateCodesAreRefused) {
   EXPECT_EQ(other->Caption(), " (xxxx)");
 }
 
+TEST(SkinCommands, TextThatWouldBreakCaptionsIsRefused) {
+  Fixture f;
+  EXPECT_FALSE(NewSkin(f.tree, f.model, f.Answer("Fox (red)", "abcd"), f.dialogs));
+  ASSERT_EQ(f.dialogs.Messages().size(), 1u);
+  EXPECT_EQ(f.dialogs.Messages()[0].Text, "A skin description cannot contain \"(\": \"Fox (red)\". Please choose another one.");
+  EXPECT_TRUE(NewSkin(f.tree, f.model, f.Answer("Fox > red", "abcd"), f.dialogs));
+  EXPECT_EQ(ValidateTextureDialog("a.bmp", "Big (Head)"), "Face names cannot contain \"<\", \">\", \"(\" or \")\".");
+  std::vector<std::string> refused;
+  EXPECT_EQ(ImportTextures(f.tree, f.model, {f.Picture("abcd1face(2).bmp")}, &refused), 0);
+  EXPECT_EQ(refused.size(), 1u);
+}
+
 TEST(SkinCommands, EditSkinStartsFromTheCaption) {
   Fixture f;
   TreeNode* skin = NewSkin(f.tree, f.model, f.Answer("Red Fox", "abcd"), f.dialogs);
