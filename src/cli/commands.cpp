@@ -20,6 +20,7 @@ const char* kUsage =
     "                                   generate palettes and compile the project into its\n"
     "                                   .utx and .int (and install them, or pack a .umod);\n"
     "                                   --yes/--no answer the completeness question\n"
+    "  models [--home DIR]              the installed model extensions and their sections\n"
     "  package info|names|imports|exports FILE\n"
     "  package props FILE OBJECT        tagged properties (class: default properties)\n"
     "  package mesh FILE OBJECT         mesh counts and animation sequences\n"
@@ -52,6 +53,7 @@ int Run(const std::vector<std::string>& args) {
     if (cmd == "image") return RunImage(rest);
     if (cmd == "package") return RunPackage(rest);
     if (cmd == "compile") return RunCompile(rest);
+    if (cmd == "models") return RunModels(rest);
     throw UsageError("unknown command \"" + cmd + "\"");
   } catch (const UsageError& e) {
     std::fprintf(stderr, "korvane-cli: %s\nTry \"korvane-cli --help\".\n", e.what());

@@ -25,5 +25,6 @@ int Run(const std::vector<std::string>& args);
 int RunImage(const std::vector<std::string>& args);
 int RunPackage(const std::vector<std::string>& args);
 int RunCompile(const std::vector<std::string>& args);
+int RunModels(const std::vector<std::string>& args);
 
 }  // namespace korvane::cli

@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/console_dialogs.h"
+#include "cli/program_folder.h"
 #include "compiler/compile_project.h"
 #include "compiler/palettes.h"
 #include "platform/files.h"
@@ -15,18 +16,10 @@
 
 namespace korvane::cli {
 
-namespace {
-
-std::string ExecutableFolder() {
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : exe.parent_path().string();
-}
-
-}  // namespace
-
-int RunCompile(const std::vector<std::string>& args) {
-  std::string project, home;
+int RunCompile(const std::vector<std::string>& arguments) {
+  std::vector<std::string> args = arguments;
+  const std::string home = TakeHomeOption(args);
+  std::string project;
   bool install = false, umod = false;
   ConsoleDialogs dialogs;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -35,8 +28,6 @@ int RunCompile(const std::vector<std::string>& args) {
     else if (a == "--umod") umod = true;
     else if (a == "--yes") dialogs.Answer = true;
     else if (a == "--no") dialogs.Answer = false;
-    else if (a == "--home" && i + 1 < args.size()) home = args[++i];
-    else if (a.rfind("--home=", 0) == 0) home = a.substr(7);
     else if (!a.empty() && a[0] == '-') throw UsageError("unknown option \"" + a + "\" for compile");
     else if (project.empty()) project = a;
     else throw UsageError("compile takes one project file");
@@ -45,7 +36,7 @@ int RunCompile(const std::vector<std::string>& args) {
   if (install && umod) throw UsageError("--install and --umod exclude each other");
   project = std::filesystem::absolute(project).lexically_normal().string();
 
-  Workspace ws(ResolveProgramFolder(ProgramFolderSourcesFromEnvironment(home, ExecutableFolder())));
+  Workspace ws(CliProgramFolder(home));
   ws.ReadConfiguration();
   WineRegistry registry;
   ws.ResolveGameFolder(registry);

@@ -80,3 +80,21 @@ TEST(CompileCli, UsageAndMissingFiles) {
 
 }  // namespace
 }  // namespace korvane
+
+namespace korvane {
+namespace {
+
+TEST(ModelsCli, ListsTheCatalogue) {
+  Home home;
+  auto r = test::RunCli({"models", "--home", home.dir.Path().string()}, home.Env());
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Out.substr(0, r.Out.find('\n')), "Soldier\tsoldier\t" + home.dir.File("CustomModels/Soldier.kvre"));
+  EXPECT_NE(r.Out.find("\n\tBody\tSection 1"), std::string::npos) << r.Out;
+  test::WriteFileText(home.dir.File("CustomModels/Bad.kvre"), "[Model]\r\nPrefix=bad\r\nMesh=A.B\r\nScaleX=abc\r\n");
+  auto bad = test::RunCli({"models", "--home", home.dir.Path().string()}, home.Env());
+  EXPECT_EQ(bad.Code, 1);
+  EXPECT_NE(bad.Err.find("is not a valid number"), std::string::npos) << bad.Err;
+}
+
+}  // namespace
+}  // namespace korvane
