@@ -3,14 +3,12 @@
 #include <stdexcept>
 
 #include "unrealpackage/compact_index.h"
-#include "util/strings.h"
 
 namespace korvane {
 
 namespace {
 
-constexpr uint32_t kUTSignature = 0x9E2A83C1;
-constexpr int32_t kPackageVersion = 69;  // licensee 0 in the high word
+constexpr uint16_t kPackageVersion = 69;
 constexpr uint32_t kGroupFlags = 0x00070004;
 constexpr uint32_t kPaletteFlags = 0x00070004;
 constexpr uint32_t kTextureFlags = 0x000F0004;
@@ -51,19 +49,9 @@ UtxWriter::UtxWriter(const std::string& packageName) {
   AddImport("Core", "Class", -2, "Palette");
 }
 
-int32_t UtxWriter::AddName(const std::string& name) {
-  for (size_t i = 0; i < names_.size(); ++i)
-    if (SameText(names_[i].Name, name)) return static_cast<int32_t>(i);
-  if (name.size() > 254) throw std::runtime_error("The name \"" + name + "\" is too long for a package");
-  names_.push_back({name, NameFlagsFor(name)});
-  return static_cast<int32_t>(names_.size() - 1);
-}
+int32_t UtxWriter::AddName(const std::string& name) { return package_.AddName(name, NameFlagsFor(name)); }
 
-int32_t UtxWriter::ImportRef(const std::string& objectName) const {
-  for (size_t i = 0; i < imports_.size(); ++i)
-    if (SameText(names_[imports_[i].ObjectName].Name, objectName)) return -static_cast<int32_t>(i + 1);
-  return 0;
-}
+int32_t UtxWriter::ImportRef(const std::string& objectName) const { return package_.ImportRef(objectName); }
 
 void UtxWriter::AddImport(const std::string& classPackage, const std::string& className, int32_t packageRef,
                           const std::string& objectName) {
@@ -72,7 +60,7 @@ void UtxWriter::AddImport(const std::string& classPackage, const std::string& cl
   e.ClassName = AddName(className);
   e.PackageRef = packageRef;
   e.ObjectName = AddName(objectName);
-  imports_.push_back(e);
+  package_.AddImport(e);
 }
 
 void UtxWriter::WriteNameRef(ByteWriter& out, const std::string& name) { WriteCompactIndex(out, AddName(name)); }
@@ -127,8 +115,7 @@ int32_t UtxWriter::AddGroup(const std::string& skinCode) {
   ByteWriter data;
   WriteNameRef(data, "None");
   e.Data = data.Take();
-  exports_.push_back(std::move(e));
-  return static_cast<int32_t>(exports_.size());
+  return AddExport(std::move(e));
 }
 
 int32_t UtxWriter::AddPalette(const std::string& name, int32_t groupRef, const Palette& palette) {
@@ -149,8 +136,7 @@ int32_t UtxWriter::AddPalette(const std::string& name, int32_t groupRef, const P
     data.WriteByte(255);
   }
   e.Data = data.Take();
-  exports_.push_back(std::move(e));
-  return static_cast<int32_t>(exports_.size());
+  return AddExport(std::move(e));
 }
 
 int32_t UtxWriter::AddTexture(const std::string& name, int32_t groupRef, const UtxTextureInfo& info,
@@ -189,78 +175,18 @@ int32_t UtxWriter::AddTexture(const std::string& name, int32_t groupRef, const U
     WriteCompactIndex(data, w * h);
     for (int y = 0; y < h; ++y) data.WriteBytes(mip.ScanLine(y), static_cast<size_t>(w));
     data.PatchUInt32(field, static_cast<uint32_t>(data.Size()));
-    e.MipEndOffsetFields.push_back(field);
+    e.OffsetFields.push_back(field);
     data.WriteInt32(w);
     data.WriteInt32(h);
     data.WriteByte(static_cast<uint8_t>(FloorLog2(w)));
     data.WriteByte(static_cast<uint8_t>(FloorLog2(h)));
   }
   e.Data = data.Take();
-  exports_.push_back(std::move(e));
-  return static_cast<int32_t>(exports_.size());
+  return AddExport(std::move(e));
 }
 
 std::vector<uint8_t> UtxWriter::Build(uint32_t packageFlags, const Guid& guid) const {
-  ByteWriter out;
-  out.WriteUInt32(kUTSignature);
-  out.WriteInt32(kPackageVersion);
-  out.WriteUInt32(packageFlags);
-  out.WriteInt32(static_cast<int32_t>(names_.size()));
-  const size_t nameOffsetField = out.Size();
-  out.WriteInt32(0);
-  out.WriteInt32(static_cast<int32_t>(exports_.size()));
-  const size_t exportOffsetField = out.Size();
-  out.WriteInt32(0);
-  out.WriteInt32(static_cast<int32_t>(imports_.size()));
-  const size_t importOffsetField = out.Size();
-  out.WriteInt32(0);
-  out.WriteBytes(guid.data(), guid.size());
-  out.WriteInt32(1);
-  out.WriteInt32(static_cast<int32_t>(exports_.size()));
-  out.WriteInt32(static_cast<int32_t>(names_.size()));
-
-  out.PatchUInt32(nameOffsetField, static_cast<uint32_t>(out.Size()));
-  for (const auto& n : names_) {
-    out.WriteByte(static_cast<uint8_t>(n.Name.size() + 1));
-    out.WriteText(n.Name);
-    out.WriteByte(0);
-    out.WriteUInt32(n.Flags);
-  }
-
-  std::vector<std::pair<int32_t, int32_t>> serial;  // offset, size
-  for (const auto& e : exports_) {
-    const size_t offset = out.Size();
-    std::vector<uint8_t> data = e.Data;
-    for (size_t field : e.MipEndOffsetFields) {
-      uint32_t rel = static_cast<uint32_t>(data[field]) | (static_cast<uint32_t>(data[field + 1]) << 8) |
-                     (static_cast<uint32_t>(data[field + 2]) << 16) | (static_cast<uint32_t>(data[field + 3]) << 24);
-      uint32_t abs = rel + static_cast<uint32_t>(offset);
-      for (int i = 0; i < 4; ++i) data[field + i] = static_cast<uint8_t>(abs >> (8 * i));
-    }
-    out.WriteBytes(data.data(), data.size());
-    serial.emplace_back(static_cast<int32_t>(offset), static_cast<int32_t>(data.size()));
-  }
-
-  out.PatchUInt32(importOffsetField, static_cast<uint32_t>(out.Size()));
-  for (const auto& i : imports_) {
-    WriteCompactIndex(out, i.ClassPackage);
-    WriteCompactIndex(out, i.ClassName);
-    out.WriteInt32(i.PackageRef);
-    WriteCompactIndex(out, i.ObjectName);
-  }
-
-  out.PatchUInt32(exportOffsetField, static_cast<uint32_t>(out.Size()));
-  for (size_t k = 0; k < exports_.size(); ++k) {
-    const auto& e = exports_[k];
-    WriteCompactIndex(out, e.ClassRef);
-    WriteCompactIndex(out, e.SuperRef);
-    out.WriteInt32(e.PackageRef);
-    WriteCompactIndex(out, e.ObjectName);
-    out.WriteUInt32(e.Flags);
-    WriteCompactIndex(out, serial[k].second);
-    WriteCompactIndex(out, serial[k].first);
-  }
-  return out.Take();
+  return package_.Build(kPackageVersion, packageFlags, guid);
 }
 
 }  // namespace korvane

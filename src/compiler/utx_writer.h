@@ -11,6 +11,7 @@
 #include "image/bitmap.h"
 #include "platform/byte_reader.h"
 #include "platform/random.h"
+#include "unrealpackage/package_writer.h"
 
 namespace korvane {
 
@@ -41,22 +42,12 @@ class UtxWriter {
   // The whole file. packageFlags: 0x1 allow download, 0x2 optional on clients.
   std::vector<uint8_t> Build(uint32_t packageFlags, const Guid& guid) const;
 
-  struct NameEntry {
-    std::string Name;
-    uint32_t Flags;
-  };
-  struct ImportEntry {
-    int32_t ClassPackage, ClassName, PackageRef, ObjectName;
-  };
-  struct ExportEntry {
-    int32_t ClassRef, SuperRef, PackageRef, ObjectName;
-    uint32_t Flags;
-    std::vector<uint8_t> Data;
-    std::vector<size_t> MipEndOffsetFields;  // positions inside Data, relative until Build
-  };
-  const std::vector<NameEntry>& Names() const { return names_; }
-  const std::vector<ImportEntry>& Imports() const { return imports_; }
-  const std::vector<ExportEntry>& Exports() const { return exports_; }
+  using NameEntry = PackageWriter::NameEntry;
+  using ImportEntry = PackageWriter::ImportEntry;
+  using ExportEntry = PackageWriter::ExportEntry;
+  const std::vector<NameEntry>& Names() const { return package_.Names(); }
+  const std::vector<ImportEntry>& Imports() const { return package_.Imports(); }
+  const std::vector<ExportEntry>& Exports() const { return package_.Exports(); }
 
  private:
   void AddImport(const std::string& classPackage, const std::string& className, int32_t packageRef,
@@ -67,9 +58,9 @@ class UtxWriter {
   void WriteObjectProperty(ByteWriter& out, const std::string& name, int32_t ref);
   void WriteColorProperty(ByteWriter& out, const std::string& name, const std::array<uint8_t, 4>& rgba);
 
-  std::vector<NameEntry> names_;
-  std::vector<ImportEntry> imports_;
-  std::vector<ExportEntry> exports_;
+  int32_t AddExport(ExportEntry entry) { return package_.AddExport(std::move(entry)); }
+
+  PackageWriter package_;
 };
 
 // trunc(log2(v)) for v >= 1; 0 otherwise.

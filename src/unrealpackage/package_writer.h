@@ -1,0 +1,57 @@
+// Lays out a package file: header, name table, export data, import table and export table,
+// with compact indices where the format has them. What the objects hold is the caller's; this
+// class writes only the tables and places the data.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+class PackageWriter {
+ public:
+  struct NameEntry {
+    std::string Name;
+    uint32_t Flags;
+  };
+  struct ImportEntry {
+    int32_t ClassPackage, ClassName, PackageRef, ObjectName;
+  };
+  struct ExportEntry {
+    int32_t ClassRef, SuperRef, PackageRef, ObjectName;
+    uint32_t Flags;
+    std::vector<uint8_t> Data;
+    // Positions inside Data of int32 values counted from the object's start; Build makes
+    // them absolute file offsets once the object's place is known.
+    std::vector<size_t> OffsetFields;
+  };
+
+  // Index of the name found ignoring case, else appended with flags. Names longer than 254
+  // bytes do not fit the length byte and are refused.
+  int32_t AddName(const std::string& name, uint32_t flags);
+  // Index of the name (ignoring case), or -1.
+  int32_t FindName(const std::string& name) const;
+
+  // Each returns the new entry's object reference: -(i+1) for imports, i+1 for exports.
+  int32_t AddImport(const ImportEntry& entry);
+  int32_t AddExport(ExportEntry entry);
+  // -(i+1) of the first import with that object name (ignoring case); 0 when none.
+  int32_t ImportRef(const std::string& objectName) const;
+
+  // The whole file at version 68 or above (GUID in the header, one generation).
+  std::vector<uint8_t> Build(uint16_t version, uint32_t packageFlags,
+                             const std::array<uint8_t, 16>& guid) const;
+
+  const std::vector<NameEntry>& Names() const { return names_; }
+  const std::vector<ImportEntry>& Imports() const { return imports_; }
+  const std::vector<ExportEntry>& Exports() const { return exports_; }
+
+ private:
+  std::vector<NameEntry> names_;
+  std::vector<ImportEntry> imports_;
+  std::vector<ExportEntry> exports_;
+};
+
+}  // namespace korvane
