@@ -1,0 +1,41 @@
+// The project file reader over arbitrary INI text, with a fixed model of two sections.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "models/catalogue.h"
+#include "models/model_description.h"
+#include "platform/ini_file.h"
+#include "project/project_file.h"
+#include "project/texture_tree.h"
+#include "support/silent_dialogs.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace korvane;
+  static TModelo model;
+  if (model.Parts.empty()) {
+    model.Name = "Fuzz";
+    model.Prefix = "fuzz";
+    for (int n : {1, 2}) {
+      auto part = std::make_unique<TModeloPart>();
+      part->Flags = static_cast<uint32_t>(n);
+      part->Width = part->Height = 4;
+      model.Parts.push_back({n == 1 ? "Body" : "Head", std::move(part)});
+    }
+  }
+  static ModelCatalogue catalogue;
+  try {
+    IniFile ini = IniFile::Parse(std::string_view(reinterpret_cast<const char*>(data), size));
+    ArbolTexturas tree;
+    tree.AddProject("P (fuzz)");
+    ProjectOptions options;
+    ReadProjectOptions(ini, options);
+    korvane::fuzz::SilentDialogs dialogs;
+    ProjectContext context{tree, model, catalogue, options, "/nonexistent-korvane-fuzz", dialogs};
+    std::vector<std::string> missing;
+    ReadProjectTextures(context, ini, missing);
+    for (TreeNode* n : tree.Nodes()) (void)CompareNodes(*n, *tree.Project());
+  } catch (const std::exception&) {
+  }
+  return 0;
+}
