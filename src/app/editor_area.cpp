@@ -15,6 +15,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "image/bitmap.h"
+
 namespace korvane {
 
 namespace {
@@ -248,6 +250,42 @@ void SkinEditorPage::SetEditable(bool editable) {
   PaintingRow->setVisible(editable);
   sb_brushsize->setVisible(editable);
   sb_brushintensity->setVisible(editable);
+}
+
+QImage BitmapToImage(const Bitmap& bitmap) {
+  QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    if (bitmap.Format() == PixelFormat::Bits24) {
+      const uint8_t* bgr = bitmap.ScanLine(y);
+      for (int x = 0; x < bitmap.Width(); ++x, bgr += 3) line[x] = qRgb(bgr[2], bgr[1], bgr[0]);
+    } else {
+      for (int x = 0; x < bitmap.Width(); ++x) {
+        const Rgb c = bitmap.Pixel(x, y);
+        line[x] = qRgb(c.R, c.G, c.B);
+      }
+    }
+  }
+  return image;
+}
+
+void SkinEditorPage::ShowPicture(const Bitmap* image) {
+  if (!image || image->Empty()) {
+    ImageEditor->clear();
+    ImageEditor->resize(0, 0);
+    ScrollBoxEditor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollBoxEditor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return;
+  }
+  const int zoom = ZoomFactor();
+  QImage picture = BitmapToImage(*image);
+  if (zoom > 1) picture = picture.scaled(picture.size() * zoom);  // nearest neighbour
+  ImageEditor->setPixmap(QPixmap::fromImage(picture));
+  ImageEditor->resize(picture.size());
+  const bool large = picture.width() > 256 || picture.height() > 256;
+  const auto policy = large ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+  ScrollBoxEditor->setHorizontalScrollBarPolicy(policy);
+  ScrollBoxEditor->setVerticalScrollBarPolicy(policy);
 }
 
 int SkinEditorPage::ZoomFactor() const {

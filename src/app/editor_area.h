@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QPersistentModelIndex>
 #include <QToolButton>
 #include <QWidget>
@@ -19,6 +20,11 @@ class QSlider;
 class QTreeView;
 
 namespace korvane {
+
+class Bitmap;
+
+// The bitmap as a Qt image (paletted bitmaps through their palette).
+QImage BitmapToImage(const Bitmap& bitmap);
 
 // A button showing a colour, with a drop-down of named colours and "Custom Color".
 class ColorButton : public QToolButton {
@@ -47,6 +53,8 @@ class SkinEditorPage : public QWidget {
   void SetEditorDefaults();
   // The painting rows show only for textures that can be painted.
   void SetEditable(bool editable);
+  // The editor's picture; nullptr clears it. Scroll bars show only past 256 pixels.
+  void ShowPicture(const Bitmap* image);
   // Zoom factor of the zoom list: 1, 2 or 4.
   int ZoomFactor() const;
 

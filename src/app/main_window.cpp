@@ -18,6 +18,7 @@
 #include "app/options_page.h"
 #include "app/preview_area.h"
 #include "app/qt_dialogs.h"
+#include "app/texture_tree_view.h"
 #include "app/text_codec.h"
 #include "image/image_io.h"
 #include "platform/files.h"
@@ -56,6 +57,8 @@ Tmain_unificada::Tmain_unificada(Options options, QWidget* parent) : QMainWindow
 
   CreateMenus();
   CreateLayout();
+  ConnectTree();
+  ConnectProjectCommands();
   FormCreate();
 }
 
@@ -244,6 +247,10 @@ void Tmain_unificada::FormDestroy() {
       throw std::runtime_error(std::string("FormDestroy: ") + error.what());
     }
   });
+  // The tree borrows the model's sections: it goes first, and the view lets go of it.
+  work.Tree.Clear();
+  TreeModel->Detach();
+  work.Refresher.ReshowSelection = nullptr;
   work.CurrentModel.Source = nullptr;
   work.Catalogue.Entries.clear();
 }

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "app/application.h"
+#include "compiler/compile_project.h"
+#include "project/project_commands.h"
 #include "project/workspace.h"
 
 class QAction;
@@ -23,6 +25,9 @@ class PreviewArea;
 class ProjectOptionsPage;
 class QtDialogs;
 class SkinEditorPage;
+class Tfrm_newtexture;
+class TextureTreeModel;
+class TreeNode;
 
 class Tmain_unificada : public QMainWindow {
   Q_OBJECT
@@ -68,6 +73,45 @@ class Tmain_unificada : public QMainWindow {
   // destructor.
   void Shutdown();
 
+  // The 3D preview's hooks: building the preview of CurrentModel, and redrawing its textures
+  // from the tree. They do nothing until the preview has its renderer.
+  void InitializePreview();
+  void UpdatePreviewTextures();
+
+  // The project commands of the menus and of the tree's context menu (project_actions.cpp).
+  void NewProjectCommand();
+  // file empty: ask with the open dialog.
+  void LoadProjectCommand(const std::string& file = {});
+  void SaveProjectCommand();
+  void SaveProjectAsCommand();
+  void NewSkinCommand();
+  void EditSkinCommand();
+  void DeleteSkinCommand();
+  void AddTextureCommand();
+  void EditTextureCommand();
+  void DeleteTextureCommand();
+  void ImportTexturesCommand();
+  void ExportTemplatesCommand();
+  void RefreshTexturesCommand();
+  // A tick of TimerRefrescoTexturas.
+  void RefreshTimerTick();
+  void CompileCommand(CompileTarget target);
+  // Palette generation over the project, under the busy lock.
+  void GeneratePalettes();
+
+  // The tree node PopupNode stands for; nullptr when none.
+  TreeNode* PopupTreeNode() const;
+  // Shows a node as a change of selection to it does: the editor and the status bar.
+  void ShowSelectedNode(TreeNode* node);
+  // Puts the nodes' expansion and selection on the view; scrolls to a node when given.
+  void ShowTree(const TreeNode* scrollTo = nullptr);
+
+  TextureTreeModel* TreeModel = nullptr;
+  // Created once and reused for every texture dialog of the run.
+  Tfrm_newtexture* frm_newtexture = nullptr;
+  // The selected texture is 24-bit, so the painting tools apply to it.
+  bool EditableTexture = false;
+
   // Menus.
   QMenu* mnu_file = nullptr;
   QAction* mnu_newproject = nullptr;
@@ -107,6 +151,13 @@ class Tmain_unificada : public QMainWindow {
  private:
   void CreateMenus();
   void CreateLayout();
+  void ConnectProjectCommands();
+  void ConnectTree();
+  ProjectHooks Hooks();
+  // New skin, delete skin and texture edits rebuild the preview's skin, team and face lists.
+  void RefreshSelectors();
+  // After a new project or a load, also a failed one.
+  void ProjectOpened();
   void FormCreate();
   void FormDestroy();
   void ToggleLoadAnimations(bool checked);
@@ -119,6 +170,9 @@ class Tmain_unificada : public QMainWindow {
   Dialogs* dialogs_ = nullptr;
   std::unique_ptr<Workspace> workspace_;
   bool shutDown_ = false;
+  // The node whose texture the editor shows (or whose state the status bar shows).
+  const TreeNode* shownNode_ = nullptr;
+  bool syncingTree_ = false;
 };
 
 }  // namespace korvane

@@ -128,8 +128,11 @@ void ProjectOptionsPage::ConnectChanges() {
     connect(check, &QCheckBox::toggled, this, changed);
   connect(umod_serversupport, &QCheckBox::toggled, this, [this] { emit OptionsChanged(false); });
   connect(PaletteChoices, &QButtonGroup::idToggled, this, [this](int, bool checked) {
-    if (checked) emit OptionsChanged(true);
+    if (!checked) return;
+    emit OptionsChanged(true);
+    emit PaletteModeChanged();
   });
+  connect(btn_update_postprocess, &QPushButton::clicked, this, &ProjectOptionsPage::UpdatePressed);
   for (QSlider* slider : {tbBrightNess, tbSaturation})
     connect(slider, &QSlider::valueChanged, this, changed);
   for (QLineEdit* edit : {umod_productname, umod_url, umod_developer, umod_version,

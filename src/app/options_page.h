@@ -59,6 +59,10 @@ class ProjectOptionsPage : public QWidget {
  signals:
   // The user changed an option; every option but "Add Server support" is part of the project.
   void OptionsChanged(bool projectChanged);
+  // The user chose another palette mode (after OptionsChanged), or pressed "Update": the
+  // palettes are generated again and the preview redrawn.
+  void PaletteModeChanged();
+  void UpdatePressed();
 
  private:
   void ConnectChanges();

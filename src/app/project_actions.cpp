@@ -1,0 +1,347 @@
+// The main window's project commands: new, load, save, the tree's context menu, import and
+// template export, the texture refresh, the compile commands, and the change of selection.
+// The core's commands do the work; this file wires them to menus, dialogs and the view.
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
+
+#include "app/editor_area.h"
+#include "app/main_window.h"
+#include "app/options_page.h"
+#include "app/qt_dialogs.h"
+#include "app/select_model_dialog.h"
+#include "app/skin_dialogs.h"
+#include "app/text_codec.h"
+#include "app/texture_tree_view.h"
+#include "compiler/palettes.h"
+#include "models/model_description.h"
+#include "platform/files.h"
+#include "project/skin_commands.h"
+#include "util/format.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr const char* kPictureTitle = "Select Texture file";
+
+// Runs at the end of a scope, also when an error leaves it.
+template <typename F>
+struct Finally {
+  F Run;
+  ~Finally() { Run(); }
+};
+template <typename F>
+Finally(F) -> Finally<F>;
+
+}  // namespace
+
+void Tmain_unificada::ConnectProjectCommands() {
+  auto on = [this](QAction* item, void (Tmain_unificada::*command)()) {
+    connect(item, &QAction::triggered, this, [this, command] { Guard([&] { (this->*command)(); }); });
+  };
+  on(mnu_newproject, &Tmain_unificada::NewProjectCommand);
+  on(mnu_saveproject, &Tmain_unificada::SaveProjectCommand);
+  on(mnu_saveprojectas, &Tmain_unificada::SaveProjectAsCommand);
+  on(mnu_importtextures, &Tmain_unificada::ImportTexturesCommand);
+  on(mnu_exporttemplates, &Tmain_unificada::ExportTemplatesCommand);
+  on(mnu_refreshtextures, &Tmain_unificada::RefreshTexturesCommand);
+  on(EditorPage->popuparbol_newskin, &Tmain_unificada::NewSkinCommand);
+  on(EditorPage->popuparbol_editskin, &Tmain_unificada::EditSkinCommand);
+  on(EditorPage->popuparbol_deleteskin, &Tmain_unificada::DeleteSkinCommand);
+  on(EditorPage->popuparbol_addtexture, &Tmain_unificada::AddTextureCommand);
+  on(EditorPage->popuparbol_edittexture, &Tmain_unificada::EditTextureCommand);
+  on(EditorPage->popuparbol_deletetexture, &Tmain_unificada::DeleteTextureCommand);
+  connect(mnu_loadproject, &QAction::triggered, this,
+          [this] { Guard([this] { LoadProjectCommand(); }); });
+  connect(mnu_recentprojects, &QMenu::triggered, this, [this](QAction* item) {
+    Guard([this, item] { LoadProjectCommand(QStringToPath(item->data().toString())); });
+  });
+  const std::pair<QAction*, CompileTarget> compiles[] = {{mnu_compile, CompileTarget::Files},
+                                                         {mnu_compileinstall, CompileTarget::Install},
+                                                         {mnu_compileumod, CompileTarget::Umod}};
+  for (const auto& [item, target] : compiles)
+    connect(item, &QAction::triggered, this,
+            [this, target = target] { Guard([&] { CompileCommand(target); }); });
+
+  connect(TimerRefrescoTexturas, &QTimer::timeout, this, [this] { Guard([this] { RefreshTimerTick(); }); });
+  workspace_->Refresher.ReshowSelection = [this] { ShowSelectedNode(workspace_->Tree.FirstSelected()); };
+
+  auto regenerate = [this] {
+    Guard([this] {
+      GeneratePalettes();
+      UpdatePreviewTextures();
+    });
+  };
+  connect(OptionsPage, &ProjectOptionsPage::PaletteModeChanged, this, regenerate);
+  connect(OptionsPage, &ProjectOptionsPage::UpdatePressed, this, regenerate);
+
+  frm_newtexture = new Tfrm_newtexture(
+      *dialogs_,
+      [this](const std::string& current) -> std::optional<std::string> {
+        FileDialogOptions options;
+        options.Title = kPictureTitle;
+        options.Filter = workspace_->PictureFilter;
+        options.DefaultExt = workspace_->PictureDefaultExt;
+        options.InitialDir =
+            current.empty() ? workspace_->DialogFolder : files::ExtractFilePath(current);
+        return dialogs_->OpenFile(options);
+      },
+      this);
+}
+
+void Tmain_unificada::ConnectTree() {
+  QTreeView* view = EditorPage->ArbolTexturas;
+  TreeModel = new TextureTreeModel(workspace_->Tree, this);
+  view->setModel(TreeModel);
+  view->setItemDelegate(new TextureRowDelegate(view));
+  view->setSelectionMode(QAbstractItemView::SingleSelection);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->setUniformRowHeights(true);
+  view->setSortingEnabled(false);  // the core keeps the order
+  connect(TreeModel, &TextureTreeModel::TreeReset, this, [this] { ShowTree(); });
+  connect(view, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+    if (TreeNode* node = TreeModel->Node(index)) node->Expanded = true;
+  });
+  connect(view, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+    if (TreeNode* node = TreeModel->Node(index)) node->Expanded = false;
+  });
+  connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (syncingTree_) return;
+    Guard([this] {
+      StoreTreeSelection(*EditorPage->ArbolTexturas, *TreeModel, workspace_->Tree);
+      ShowSelectedNode(workspace_->Tree.FirstSelected());
+    });
+  });
+  // The placeholder picture follows the zoom list.
+  connect(EditorPage->cb_zoom, &QComboBox::currentIndexChanged, this, [this] {
+    const TreeNode* node = shownNode_;
+    if (node && node->Level() == 3 && node->Texture())
+      EditorPage->ShowPicture(node->Texture()->Image.get());
+  });
+}
+
+void Tmain_unificada::ShowTree(const TreeNode* scrollTo) {
+  QTreeView* view = EditorPage->ArbolTexturas;
+  syncingTree_ = true;
+  ShowTreeState(*view, *TreeModel);
+  syncingTree_ = false;
+  if (scrollTo) view->scrollTo(TreeModel->IndexOf(scrollTo));
+  // A reset may have removed or replaced the node the editor shows.
+  TreeNode* selected = workspace_->Tree.FirstSelected();
+  bool shownStays = shownNode_ == nullptr;
+  if (!shownStays)
+    workspace_->Tree.ForEach([&](TreeNode& node) { shownStays |= &node == shownNode_; });
+  if (selected != shownNode_ || !shownStays) ShowSelectedNode(selected);
+}
+
+TreeNode* Tmain_unificada::PopupTreeNode() const {
+  return TreeModel->Node(EditorPage->PopupNode);
+}
+
+void Tmain_unificada::ShowSelectedNode(TreeNode* node) {
+  SkinEditorPage& editor = *EditorPage;
+  shownNode_ = node;
+  editor.cb_zoom->setCurrentIndex(0);
+  if (node && node->Level() == 3 && node->Texture()) {
+    const TObjetoTextura& texture = *node->Texture();
+    const Bitmap* image = texture.Image.get();
+    editor.ToolPanel->show();
+    editor.EditorPanel->setEnabled(true);
+    EditableTexture = image && image->Format() == PixelFormat::Bits24;
+    editor.SetEditable(EditableTexture);
+    editor.ShowPicture(image);
+    const int width = image ? image->Width() : 0, height = image ? image->Height() : 0;
+    statusBar()->showMessage(DisplayText(Format("%s (%dx%d)", {texture.Filename, width, height})));
+    return;
+  }
+  if (node && node->Level() == 2 && node->Part())
+    statusBar()->showMessage(DisplayText(node->Part()->Describe()));
+  else
+    statusBar()->clearMessage();
+  EditableTexture = false;
+  editor.ShowPicture(nullptr);
+  editor.ToolPanel->hide();
+  editor.EditorPanel->setEnabled(false);
+}
+
+ProjectHooks Tmain_unificada::Hooks() {
+  ProjectHooks hooks;
+  hooks.SelectModel = [this](const ModelCatalogue& catalogue) {
+    return Tfrm_selectmodel::Ask(catalogue, this);
+  };
+  hooks.ShowOptions = [this] { ShowProjectOptions(); };
+  hooks.UpdateCaption = [this](bool folderIgnoringCase) { UpdateWindowCaption(folderIgnoringCase); };
+  hooks.TreeRebuilt = [this] {
+    ShowTree();
+    EditorPage->ArbolTexturas->scrollToTop();
+  };
+  hooks.InitializePreview = [this] { InitializePreview(); };
+  hooks.GeneratePalettes = [this] { GeneratePalettes(); };
+  return hooks;
+}
+
+void Tmain_unificada::ProjectOpened() {
+  if (workspace_->ProjectCommandsEnabled) EnableProjectCommands();
+  RefreshRecentMenu();
+}
+
+void Tmain_unificada::NewProjectCommand() {
+  Finally done{[this] { ProjectOpened(); }};
+  NewProject(*workspace_, *dialogs_, Hooks());
+}
+
+void Tmain_unificada::LoadProjectCommand(const std::string& file) {
+  Finally done{[this] { ProjectOpened(); }};
+  LoadProject(*workspace_, *dialogs_, Hooks(), file);
+}
+
+void Tmain_unificada::SaveProjectCommand() {
+  Finally done{[this] { RefreshRecentMenu(); }};
+  SaveProject(*workspace_, *dialogs_, false);
+}
+
+void Tmain_unificada::SaveProjectAsCommand() {
+  Finally done{[this] { RefreshRecentMenu(); }};
+  SaveProjectAs(*workspace_, *dialogs_, Hooks());
+}
+
+void Tmain_unificada::GeneratePalettes() {
+  RegeneratePalettes(*workspace_, *dialogs_);
+}
+
+void Tmain_unificada::RefreshSelectors() {
+  // The preview's skin, team and face lists come with the preview; it redraws here.
+  UpdatePreviewTextures();
+}
+
+void Tmain_unificada::InitializePreview() {}
+
+void Tmain_unificada::UpdatePreviewTextures() {}
+
+void Tmain_unificada::NewSkinCommand() {
+  Workspace& work = *workspace_;
+  const AskSkin ask = [this](const SkinDialogValues& initial) {
+    return Tfrm_newgroup::Ask(*dialogs_, this, initial);
+  };
+  TreeNode* skin = NewSkin(work.Tree, work.CurrentModel, ask, *dialogs_);
+  if (!skin) return;
+  ShowTree(skin);
+  work.ProjectModified = true;
+  RefreshSelectors();
+}
+
+void Tmain_unificada::EditSkinCommand() {
+  TreeNode* skin = PopupTreeNode();
+  const AskSkin ask = [this](const SkinDialogValues& initial) {
+    return Tfrm_newgroup::Ask(*dialogs_, this, initial);
+  };
+  if (EditSkin(workspace_->Tree, skin, ask, *dialogs_)) workspace_->ProjectModified = true;
+}
+
+void Tmain_unificada::DeleteSkinCommand() {
+  TreeNode* skin = PopupTreeNode();
+  if (!skin || skin->Level() != 1) return;
+  DeleteSkin(workspace_->Tree, skin);
+  workspace_->ProjectModified = true;
+  RefreshSelectors();
+  GeneratePalettes();
+}
+
+void Tmain_unificada::AddTextureCommand() {
+  Workspace& work = *workspace_;
+  TreeNode* section = PopupTreeNode();
+  if (!section || section->Level() != 2) return;
+  frm_newtexture->Prepare(PrepareTextureDialog(section, nullptr, work.Faces), section, work.Faces);
+  if (frm_newtexture->exec() != QDialog::Accepted) return;
+  const TextureNaming naming = NameFromDialog(frm_newtexture->TeamText(), frm_newtexture->FaceText());
+  TreeNode* texture = AddTexture(work.Tree, section, frm_newtexture->Bitmap(), naming);
+  if (!texture) return;
+  ShowTree(texture);
+  work.ProjectModified = true;
+  GeneratePalettes();
+  RefreshSelectors();
+}
+
+void Tmain_unificada::EditTextureCommand() {
+  Workspace& work = *workspace_;
+  TreeNode* texture = PopupTreeNode();
+  if (!texture || texture->Level() != 3) return;
+  TreeNode* section = texture->Parent();
+  frm_newtexture->Prepare(PrepareTextureDialog(section, texture, work.Faces), section, work.Faces);
+  if (frm_newtexture->exec() != QDialog::Accepted) return;
+  const TextureNaming naming = NameFromDialog(frm_newtexture->TeamText(), frm_newtexture->FaceText());
+  if (EditTexture(work.Tree, texture, naming)) work.ProjectModified = true;
+  GeneratePalettes();
+  RefreshSelectors();
+}
+
+void Tmain_unificada::DeleteTextureCommand() {
+  TreeNode* texture = PopupTreeNode();
+  if (!texture || texture->Level() != 3) return;
+  DeleteTexture(workspace_->Tree, texture);
+  workspace_->ProjectModified = true;
+  RefreshSelectors();
+  GeneratePalettes();
+}
+
+void Tmain_unificada::ImportTexturesCommand() {
+  Workspace& work = *workspace_;
+  FileDialogOptions options;
+  options.Title = kPictureTitle;
+  options.Filter = work.PictureFilter;
+  options.DefaultExt = work.PictureDefaultExt;
+  options.InitialDir = work.DialogFolder;
+  options.AllowMultiple = true;
+  const std::vector<std::string> files = dialogs_->OpenFiles(options);
+  if (files.empty()) return;
+  work.ProjectModified = true;
+  // Textures read before a file that fails stay; they get their palettes all the same.
+  Finally done{[this] {
+    ShowTree();
+    Guard([this] { GeneratePalettes(); });
+    RefreshSelectors();
+  }};
+  ImportTextures(work.Tree, work.CurrentModel, files);
+}
+
+void Tmain_unificada::ExportTemplatesCommand() {
+  const Workspace& work = *workspace_;
+  const std::string start =
+      work.ProjectFile.empty() ? work.DialogFolder : files::ExtractFilePath(work.ProjectFile);
+  const auto folder = dialogs_->ChooseFolder("Exporting Template Textures", start);
+  if (!folder) return;
+  ExportTemplateTextures(work.CurrentModel, *folder);
+}
+
+void Tmain_unificada::RefreshTexturesCommand() {
+  workspace_->Refresher.RefreshTextures(workspace_->Tree, *dialogs_);
+}
+
+void Tmain_unificada::RefreshTimerTick() {
+  // Not while a long operation holds the window (palette generation, a compilation).
+  if (!isEnabled()) return;
+  try {
+    if (workspace_->Refresher.RefreshTextures(workspace_->Tree, *dialogs_)) {
+      GeneratePalettes();
+      UpdatePreviewTextures();
+    }
+  } catch (const std::exception& error) {
+    throw std::runtime_error(std::string("RefreshTextures: ") + error.what());
+  }
+}
+
+void Tmain_unificada::CompileCommand(CompileTarget target) {
+  Workspace& work = *workspace_;
+  if (work.ProjectFile.empty()) return;
+  const CompileRequest request{work.Tree,        work.CurrentModel, work.Options, work.ProjectFile,
+                               work.GameFolder,  *dialogs_,         {},
+                               [this](bool enabled) { setEnabled(enabled); }};
+  CompileProject(request, target);
+}
+
+}  // namespace korvane
