@@ -9,6 +9,10 @@
 
 namespace korvane::test {
 
+inline std::vector<uint8_t> Bytes(const std::string& text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
 // ---- Unreal 3D ----
 struct U3DTriangle {
   uint16_t V[3] = {0, 1, 2};
