@@ -524,6 +524,8 @@ PackageModelOutput PackageModelImport::Output() const {
   out.TeamSkin = State.TeamSkin;
   out.AMS = State.AMS;
   out.TalkTextureID = State.TalkTextureID;
+  out.HighestSkinNumber = State.HighestSkinNumber;
+  out.bRelaxedSkinRules = State.bRelaxedSkinRules;
   out.OldTextureNames = State.OldTextureNames;
   out.ChangesWithTeam = State.ChangesWithTeam;
   out.ChangesWithFace = State.ChangesWithFace;

@@ -172,6 +172,8 @@ struct PackageModelOutput {
   std::string TeamSkin;
   bool AMS = false;
   std::string TalkTextureID = "C";
+  int32_t HighestSkinNumber = 3;
+  bool bRelaxedSkinRules = false;
   int32_t OldTextureNames = 0;
   std::array<bool, 4> ChangesWithTeam = {true, true, true, true};
   std::array<bool, 4> ChangesWithFace = {false, false, false, false};

@@ -1,0 +1,224 @@
+// korvane-cli model-compile for game packages: FILE is an INT file (its player classes) or a
+// compiled package (its meshes). Without --model the models are listed; with it the model is
+// compiled into the program folder's CustomModels/.
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/console_dialogs.h"
+#include "cli/program_folder.h"
+#include "modelcompiler/package_import.h"
+#include "modelcompiler/package_import_generate.h"
+#include "models/catalogue.h"
+#include "models/model_description.h"
+#include "unrealpackage/ut_class_factory.h"
+#include "util/strings.h"
+
+namespace korvane::cli {
+
+namespace {
+
+// Code points of the bytes 0x80 to 0x9F in code page 1252 (the undefined ones map to
+// themselves, as the platform's conversion did).
+constexpr char32_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Texts of packages and model extensions are code page 1252; the terminal speaks UTF-8.
+std::string Cp1252ToUtf8(const std::string& text) {
+  std::string out;
+  for (unsigned char b : text) {
+    const char32_t c = b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b;
+    AppendUtf8(out, c);
+  }
+  return out;
+}
+
+// nullopt when the text is not UTF-8 or holds a character code page 1252 has no byte for.
+std::optional<std::string> Utf8ToCp1252(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    char32_t c;
+    size_t length;
+    if (b < 0x80) {
+      c = b;
+      length = 1;
+    } else if ((b & 0xE0) == 0xC0) {
+      c = b & 0x1F;
+      length = 2;
+    } else if ((b & 0xF0) == 0xE0) {
+      c = b & 0x0F;
+      length = 3;
+    } else if ((b & 0xF8) == 0xF0) {
+      c = b & 0x07;
+      length = 4;
+    } else {
+      return std::nullopt;
+    }
+    if (i + length > text.size()) return std::nullopt;
+    for (size_t k = 1; k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return std::nullopt;
+      c = (c << 6) | (next & 0x3F);
+    }
+    i += length;
+    if (c < 0x80 || (c >= 0xA0 && c < 0x100)) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    int byte = -1;
+    for (int k = 0; k < 32; ++k)
+      if (kCp1252High[k] == c) byte = 0x80 + k;
+    if (byte < 0) return std::nullopt;
+    out += static_cast<char>(byte);
+  }
+  return out;
+}
+
+std::string Cp1252Argument(const std::string& option, const std::string& value) {
+  std::optional<std::string> text = Utf8ToCp1252(value);
+  if (!text)
+    throw UsageError(option + " \"" + value +
+                     "\" holds characters that game files cannot store (code page 1252)");
+  return *text;
+}
+
+struct Options {
+  std::string File;
+  std::optional<std::string> Model;
+  std::optional<std::string> Description;
+  bool Mirror = false;
+  bool Compress = true;
+  std::optional<bool> Answer;
+  std::string Home;
+};
+
+Options ParseOptions(std::vector<std::string> args) {
+  Options o;
+  o.Home = TakeHomeOption(args);
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](const std::string& name) -> std::optional<std::string> {
+      if (a == name) {
+        if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
+        return args[++i];
+      }
+      if (a.rfind(name + "=", 0) == 0) return a.substr(name.size() + 1);
+      return std::nullopt;
+    };
+    if (auto v = value("--model")) {
+      o.Model = *v;
+    } else if (auto d = value("--description")) {
+      o.Description = Cp1252Argument("--description", *d);
+    } else if (a == "--mirror") {
+      o.Mirror = true;
+    } else if (a == "--no-compress") {
+      o.Compress = false;
+    } else if (a == "--yes") {
+      o.Answer = true;
+    } else if (a == "--no") {
+      o.Answer = false;
+    } else if (a.size() > 1 && a[0] == '-') {
+      throw UsageError("model-compile: unknown option \"" + a + "\"");
+    } else if (o.File.empty()) {
+      o.File = a;
+    } else {
+      throw UsageError("model-compile takes one FILE");
+    }
+  }
+  if (o.File.empty()) throw UsageError("model-compile needs a FILE");
+  return o;
+}
+
+// The entry whose caption, or else whose mesh object name, is the name given (ignoring case).
+int FindModel(const PackageModelImport& import, const std::string& name) {
+  const std::optional<std::string> wanted = Utf8ToCp1252(name);
+  if (!wanted) return -1;
+  const auto& models = import.Page.Models;
+  for (size_t i = 0; i < models.size(); ++i)
+    if (SameText(models[i].Caption, *wanted)) return static_cast<int>(i);
+  for (size_t i = 0; i < models.size(); ++i)
+    if (SameText(import.Package.GetObjectName(models[i].Item.MeshRef), *wanted))
+      return static_cast<int>(i);
+  return -1;
+}
+
+}  // namespace
+
+int RunModelCompilePackage(const std::vector<std::string>& args) {
+  const Options options = ParseOptions(args);
+  RegisterReaderClasses();
+  ConsoleDialogs dialogs;
+  dialogs.Answer = options.Answer;
+  PackageModelImport import(dialogs);
+  import.Page.UseIntFiles = EndsWithText(options.File, ".int");
+  if (!import.ListPackageModels(options.File)) return kExitFailure;
+
+  if (!options.Model) {
+    for (const auto& m : import.Page.Models)
+      std::printf("%s\t%s\n", Cp1252ToUtf8(m.Caption).c_str(),
+                  Cp1252ToUtf8(import.Package.GetObjectPath(m.Item.MeshRef)).c_str());
+    return kExitOk;
+  }
+  const int index = FindModel(import, *options.Model);
+  if (index < 0) {
+    std::string known;
+    for (const auto& m : import.Page.Models)
+      known += (known.empty() ? "" : ", ") + Cp1252ToUtf8(m.Caption);
+    std::fprintf(stderr, "korvane-cli: %s has no model \"%s\" (models: %s)\n", options.File.c_str(),
+                 options.Model->c_str(), known.c_str());
+    return kExitFailure;
+  }
+  if (!import.SelectModel(index)) return kExitFailure;
+  import.Page.MirrorX = options.Mirror;
+  import.Page.UseCompression = options.Compress;
+  if (options.Description) import.Page.Description = *options.Description;
+
+  const std::string folder = CliProgramFolder(options.Home);
+  GenerationResult result;
+  std::vector<std::string> notes;
+  bool listed = false;
+  auto rebuild = [&] {
+    ModelCatalogue catalogue;
+    TModelo current;
+    RebuildCatalogue(catalogue, current, folder, false);
+    notes = catalogue.Notes;
+    listed = catalogue.FindByPrefix(import.State.MeshName) != nullptr;
+  };
+  TObjeto3D mesh;
+  const bool compiled = import.CompilePackageModel(
+      mesh, PackageModelExtensionWriter(folder, dialogs, {}, &result), rebuild);
+  for (const auto& note : notes) std::fprintf(stderr, "note: %s\n", ConsoleText(note).c_str());
+  if (!compiled) return kExitFailure;
+  for (const auto& file : result.Written) std::printf("%s\n", file.c_str());
+  if (!result.ExtensionWritten) {
+    std::fprintf(stderr, "korvane-cli: %s was kept as it was (give --yes to replace it)\n",
+                 result.ExtensionFile.c_str());
+    return kExitFailure;
+  }
+  if (!listed)
+    std::fprintf(stderr, "korvane-cli: the new model is not listed by the catalogue of %s\n",
+                 folder.c_str());
+  return listed ? kExitOk : kExitFailure;
+}
+
+}  // namespace korvane::cli
