@@ -6,27 +6,13 @@
 #include "compiler/compile_project.h"
 #include "compiler/palettes.h"
 #include "models/model_description.h"
-#include "platform/dialogs.h"
 #include "project/texture_tree.h"
+#include "support/silent_dialogs.h"
 
 namespace {
 
 using namespace korvane;
 
-class QuietDialogs : public Dialogs {
- public:
-  MsgResult MessageBox(const std::string&, const std::string&, MsgIcon, MsgButtons) override { return MsgResult::Yes; }
-  std::vector<std::string> OpenFiles(const FileDialogOptions&) override { return {}; }
-  std::optional<std::string> SaveFile(const FileDialogOptions&) override { return {}; }
-  std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override { return {}; }
-  std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&) override { return {}; }
-  std::optional<Rgb> ChooseColor(Rgb) override { return {}; }
-  void ShowProgress(const std::string&, bool) override {}
-  void SetProgress(int, int) override {}
-  void CloseProgress() override {}
-  void ProcessEvents() override {}
-  void SetBusyCursor(bool) override {}
-};
 
 void BM_WritePackage(benchmark::State& state) {
   const auto mode = static_cast<PaletteMode>(state.range(0));
@@ -57,7 +43,7 @@ void BM_WritePackage(benchmark::State& state) {
   }
   ProjectOptions options;
   options.ReducePalettes = mode;
-  QuietDialogs dialogs;
+  fuzz::SilentDialogs dialogs;
   GeneratePalettes(tree, options, dialogs);
   auto folder = std::filesystem::temp_directory_path() / "korvane-bench-compile";
   std::filesystem::create_directories(folder);
