@@ -43,7 +43,7 @@ void BM_WritePackage(benchmark::State& state) {
   }
   ProjectOptions options;
   options.ReducePalettes = mode;
-  fuzz::SilentDialogs dialogs;
+  test::SilentDialogs dialogs;
   GeneratePalettes(tree, options, dialogs);
   auto folder = std::filesystem::temp_directory_path() / "korvane-bench-compile";
   std::filesystem::create_directories(folder);

@@ -57,7 +57,7 @@ void AddModel(Workspace& ws) {
 
 void BM_LoadProject(benchmark::State& state) {
   ProjectOnDisk project;
-  fuzz::SilentDialogs dialogs;
+  test::SilentDialogs dialogs;
   for (auto _ : state) {
     Workspace ws(project.folder.string());
     AddModel(ws);
@@ -68,7 +68,7 @@ void BM_LoadProject(benchmark::State& state) {
 
 void BM_RefreshTickUnchanged(benchmark::State& state) {
   ProjectOnDisk project;
-  fuzz::SilentDialogs dialogs;
+  test::SilentDialogs dialogs;
   Workspace ws(project.folder.string());
   AddModel(ws);
   LoadProject(ws, dialogs, ProjectHooks{}, project.file);

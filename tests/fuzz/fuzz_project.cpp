@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tree.AddProject("P (fuzz)");
     ProjectOptions options;
     ReadProjectOptions(ini, options);
-    korvane::fuzz::SilentDialogs dialogs;
+    korvane::test::SilentDialogs dialogs;
     ProjectContext context{tree, model, catalogue, options, "/nonexistent-korvane-fuzz", dialogs};
     std::vector<std::string> missing;
     ReadProjectTextures(context, ini, missing);

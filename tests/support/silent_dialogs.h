@@ -1,9 +1,9 @@
-// Dialogs that answer No to everything and show nothing, for fuzz targets.
+// Dialogs that answer No to everything and show nothing, for fuzz targets and benchmarks.
 #pragma once
 
 #include "platform/dialogs.h"
 
-namespace korvane::fuzz {
+namespace korvane::test {
 
 class SilentDialogs : public Dialogs {
  public:
@@ -22,4 +22,4 @@ class SilentDialogs : public Dialogs {
   void SetBusyCursor(bool) override {}
 };
 
-}  // namespace korvane::fuzz
+}  // namespace korvane::test
