@@ -145,6 +145,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       result.ShowHelp = true;
     } else if (SameText(arg, "/updatekvre")) {
       throw CommandLineError("/updatekvre must be the first argument");
+    } else if (EndsWithText(arg, ".kvr") && result.ProjectFile.empty()) {
+      result.ProjectFile = arg;
     } else {
       throw CommandLineError("unknown argument \"" + arg + "\"");
     }
@@ -153,9 +155,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string CommandLineUsage() {
-  return "Usage: korvane [/updatekvre] [--home DIR]\n"
+  return "Usage: korvane [/updatekvre] [--home DIR] [PROJECT.kvr]\n"
          "  /updatekvre  rewrite and compress the installed model extensions while loading them\n"
-         "  --home DIR   keep the configuration and the model extensions in DIR\n";
+         "  --home DIR   keep the configuration and the model extensions in DIR\n"
+         "  PROJECT.kvr  open this project at start-up\n";
 }
 
 ProgramFolderSources ProgramFolderSourcesFromEnvironment(std::string homeOption,

@@ -67,6 +67,7 @@ void WriteRecentList(const std::string& programFolder, const RecentList& recent)
 struct CommandLine {
   bool UpdateExtensions = false;  // "/updatekvre" in first position, any letter case
   std::string Home;               // --home DIR; empty when not given
+  std::string ProjectFile;        // a project (".kvr") to open at start-up
   bool ShowHelp = false;
 };
 

@@ -170,11 +170,12 @@ TEST(CommandLineTest, Arguments) {
     EXPECT_EQ(line.Home, c.Home) << testing::PrintToString(c.Args);
   }
   EXPECT_TRUE(ParseCommandLine({"--help"}).ShowHelp);
+  EXPECT_EQ(ParseCommandLine({"--home", "/h", "demo/soldierSkins_Demo.KVR"}).ProjectFile, "demo/soldierSkins_Demo.KVR");
 }
 
 TEST(CommandLineTest, WrongArgumentsAreRefused) {
   const std::vector<std::string> wrong[] = {
-      {"--home"}, {"--home="}, {"--home", ""}, {"--home", "/h", "/updatekvre"}, {"-x"}, {"a.kvr"}};
+      {"--home"}, {"--home="}, {"--home", ""}, {"--home", "/h", "/updatekvre"}, {"-x"}, {"a.txt"}, {"a.kvr", "b.kvr"}};
   for (const auto& args : wrong)
     EXPECT_THROW(ParseCommandLine(args), CommandLineError) << testing::PrintToString(args);
 }
