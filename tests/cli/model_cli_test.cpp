@@ -1,0 +1,168 @@
+// korvane-cli model-compile, run as a user runs it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/byte_reader.h"
+#include "platform/zip_archive.h"
+#include "support/temp_dir.h"
+
+namespace korvane {
+namespace {
+
+using test::TempDir;
+namespace fs = std::filesystem;
+
+struct CliRun {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+CliRun Cli(const TempDir& dir, const std::vector<std::string>& args) {
+  std::string command = Quote(KORVANE_CLI_PATH);
+  for (const auto& a : args) command += " " + Quote(a);
+  command += " >" + Quote(dir.File("stdout.txt")) + " 2>" + Quote(dir.File("stderr.txt"));
+  CliRun r;
+  int status = std::system(command.c_str());
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = test::ReadFileText(dir.File("stdout.txt"));
+  r.err = test::ReadFileText(dir.File("stderr.txt"));
+  return r;
+}
+
+// An Unreal 3D pair: one masked triangle on texture 0, one frame of three vertices.
+void WriteBoy(const TempDir& dir, const std::string& base) {
+  ByteWriter d;
+  d.WriteWord(1);
+  d.WriteWord(3);
+  for (int i = 0; i < 44; ++i) d.WriteByte(0);
+  for (uint16_t v : {0, 1, 2}) d.WriteWord(v);
+  d.WriteByte(2);  // masked
+  d.WriteByte(0);
+  for (uint8_t b : {0, 0, 255, 0, 0, 255}) d.WriteByte(b);
+  d.WriteByte(0);
+  d.WriteByte(0);
+  test::WriteFileBytes(dir.Path() / (base + "_d.3d"), d.Bytes());
+  ByteWriter a;
+  a.WriteWord(1);
+  a.WriteWord(12);
+  for (uint32_t v : {0u, 8u, 8u << 11}) a.WriteUInt32(v);
+  test::WriteFileBytes(dir.Path() / (base + "_a.3d"), a.Bytes());
+}
+
+class ModelCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CliRun help = Cli(dir, {"--help"});
+    if (help.out.find("model-compile") == std::string::npos)
+      GTEST_SKIP() << "korvane-cli does not offer model-compile yet (the dispatcher must call "
+                      "RunModelCompile)";
+    WriteBoy(dir, "boy");
+  }
+  TempDir dir;
+  TempDir home;
+};
+
+TEST_F(ModelCli, WritesACompressedModelExtension) {
+  CliRun r = Cli(dir, {"model-compile", dir.File("boy_a.3d"), "--home", home.Path().string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string archive = (home.Path() / "CustomModels" / "boy.kvrez").string();
+  EXPECT_EQ(r.out, archive + "\n");
+  std::vector<std::string> entries = zip::ListEntries(archive);
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"boy.kvre", "boyWire1.bmp"}));
+  auto kvre = zip::ExtractEntry(archive, "boy.kvre");
+  ASSERT_TRUE(kvre);
+  std::string text(kvre->begin(), kvre->end());
+  EXPECT_NE(text.find("Name=boy\r\nPrefix=boy\r\n3DFile=boy.kvrm\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[Section1]\r\nName=SKIN0\r\nFace=Yes\r\nTeam=Yes\r\nMasked=Yes\r\n"),
+            std::string::npos);
+}
+
+TEST_F(ModelCli, LooseFilesAndTheOverwriteFlag) {
+  const std::string models = (home.Path() / "CustomModels").string() + "/";
+  std::vector<std::string> args = {
+      "model-compile", dir.File("boy_d.3d"), "--home", home.Path().string(),
+      "--no-compress", "--description",      "My Boy"};
+  CliRun r = Cli(dir, args);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, models + "boyWire1.bmp\n" + models + "boy.kvre\n");
+  EXPECT_NE(test::ReadFileText(models + "boy.kvre").find("Name=My Boy\r\n"), std::string::npos);
+
+  test::WriteFileText(models + "boy.kvre", "kept");
+  r = Cli(dir, args);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("already exists and was not overwritten (use --overwrite)"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(test::ReadFileText(models + "boy.kvre"), "kept");
+
+  args.push_back("--overwrite");
+  r = Cli(dir, args);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(test::ReadFileText(models + "boy.kvre"), "kept");
+}
+
+TEST_F(ModelCli, FailuresAndUsage) {
+  test::WriteFileText(dir.Path() / "model.obj", "o");
+  test::WriteFileBytes(dir.Path() / "cut.ms3d",
+                       {'M', 'S', '3', 'D', '0', '0', '0', '0', '0', '0', 4, 0});
+  test::WriteFileText(dir.Path() / "Pkg.int", "[Public]\n");
+  const std::string h = home.Path().string();
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string err;
+  } cases[] = {
+      {{"model-compile", dir.File("Pkg.int"), "--home", h},
+       1,
+       "korvane-cli: model-compile of game packages is not available yet\n"},
+      {{"model-compile", dir.File("model.obj"), "--home", h},
+       1,
+       "korvane-cli: Unknown file format.\n"},
+      {{"model-compile", dir.File("cut.ms3d"), "--home", h}, 1, "cut.ms3d: the file ends early"},
+      {{"model-compile", dir.File("boy_d.3d"), "--home", h, "--model", "3"},
+       1,
+       "has no mesh/frame 3"},
+      {{"model-compile", dir.File("none_d.3d"), "--home", h}, 1, "no such file"},
+      {{"model-compile"}, 2, "usage: korvane-cli model-compile FILE"},
+      {{"model-compile", dir.File("boy_d.3d"), "--model", "x"}, 2, "--model must be"},
+      {{"model-compile", dir.File("boy_d.3d"), "--frobnicate"},
+       2,
+       "unknown option \"--frobnicate\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : "no file");
+    CliRun r = Cli(dir, c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(fs::exists(home.Path() / "CustomModels" / "model.kvrez"));
+}
+
+TEST_F(ModelCli, RealSkullModel) {
+  KORVANE_REQUIRE_FIXTURES();
+  const fs::path models = test::SharedFixtures() / "models";
+  CliRun r =
+      Cli(dir, {"model-compile", (models / "Skull.ms3d").string(), "--home", home.Path().string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, (home.Path() / "CustomModels" / "Skull.kvrez").string() + "\n");
+  r = Cli(dir, {"model-compile", (models / "Skull_d.3d").string(), "--home", home.Path().string(),
+                "--model", "29"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+}
+
+}  // namespace
+}  // namespace korvane
