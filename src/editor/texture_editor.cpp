@@ -1,0 +1,323 @@
+#include "editor/texture_editor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "editor/paint_blend.h"
+#include "image/image_io.h"
+#include "image/resample.h"
+#include "models/model_description.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "project/texture_files.h"
+#include "project/texture_tree.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr int kMinBrushSize = 1, kMaxBrushSize = 64;
+constexpr int kMinIntensity = 1, kMaxIntensity = 100;
+
+void FillRect(Bitmap& bitmap, int left, int top, int right, int bottom, uint8_t grey) {
+  left = std::max(left, 0);
+  top = std::max(top, 0);
+  right = std::min(right, bitmap.Width());
+  bottom = std::min(bottom, bitmap.Height());
+  if (left >= right) return;
+  for (int y = top; y < bottom; ++y)
+    std::memset(bitmap.ScanLine(y) + 3 * static_cast<size_t>(left), grey,
+                3 * static_cast<size_t>(right - left));
+}
+
+// target = source at factor times the size, each pixel a factor-by-factor square: the plain
+// stretch for whole factors, done row by row into a buffer that is reused.
+void ZoomInto(const Bitmap& source, int factor, Bitmap& target) {
+  const int width = source.Width() * factor, height = source.Height() * factor;
+  if (target.Width() != width || target.Height() != height ||
+      target.Format() != PixelFormat::Bits24)
+    target = Bitmap(width, height, PixelFormat::Bits24);
+  const size_t rowBytes = 3 * static_cast<size_t>(width);
+  for (int y = 0; y < source.Height(); ++y) {
+    const uint8_t* in = source.ScanLine(y);
+    uint8_t* out = target.ScanLine(y * factor);
+    for (int x = 0; x < source.Width(); ++x, in += 3)
+      for (int k = 0; k < factor; ++k, out += 3) {
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = in[2];
+      }
+    const uint8_t* first = target.ScanLine(y * factor);
+    for (int k = 1; k < factor; ++k) std::memcpy(target.ScanLine(y * factor + k), first, rowBytes);
+  }
+}
+
+std::string Quoted(const std::string& path) {
+  return "\"" + path + "\"";
+}
+
+}  // namespace
+
+uint8_t BrushGrey(int intensity) {
+  // intensity * 2.55 rounded, with the factor held slightly below 2.55: halves round down
+  // (50 gives 127), everything else to the nearest. The exact products are multiples of 0.05,
+  // so whole arithmetic says the same without depending on how the product is rounded.
+  const int grey = (std::clamp(intensity, 0, 100) * 255 + 49) / 100;
+  return static_cast<uint8_t>(grey);
+}
+
+void FillEllipse(Bitmap& bitmap, int x1, int y1, int x2, int y2, uint8_t grey) {
+  if (x2 < x1) std::swap(x1, x2);
+  if (y2 < y1) std::swap(y1, y2);
+  const int64_t w = x2 - x1, h = y2 - y1;
+  if (w <= 0 || h <= 0) return;
+  // Pixel (x, y) is inside when its centre is: with a = 2x + 1 - x1 - x2 and b likewise,
+  // (a / w)^2 + (b / h)^2 <= 1, kept in integers.
+  const int64_t limit = w * w * h * h;
+  const int top = std::max(y1, 0), bottom = std::min(y2, bitmap.Height());
+  const int left = std::max(x1, 0), right = std::min(x2, bitmap.Width());
+  for (int y = top; y < bottom; ++y) {
+    const int64_t b = 2 * int64_t{y} + 1 - y1 - y2;
+    const int64_t rest = limit - b * b * w * w;
+    uint8_t* row = bitmap.ScanLine(y);
+    for (int x = left; x < right; ++x) {
+      const int64_t a = 2 * int64_t{x} + 1 - x1 - x2;
+      if (a * a * h * h <= rest) std::memset(row + 3 * static_cast<size_t>(x), grey, 3);
+    }
+  }
+}
+
+void StampDab(Bitmap& mask, int x, int y, int size, uint8_t grey) {
+  if (size < 3) {
+    FillRect(mask, x, y, x + size, y + size, grey);
+    return;
+  }
+  const double half = size / 2.0;
+  FillEllipse(
+      mask, static_cast<int>(std::nearbyint(x - half)), static_cast<int>(std::nearbyint(y - half)),
+      static_cast<int>(std::nearbyint(x + half)), static_cast<int>(std::nearbyint(y + half)), grey);
+}
+
+TextureEditor::TextureEditor(Dialogs& dialogs) : dialogs_(dialogs) {}
+
+void TextureEditor::SetTexture(TObjetoTextura* texture, const TModeloPart* section) {
+  texture_ = texture;
+  section_ = section;
+  stroking_ = false;
+  strokeMask_ = Bitmap();
+  zoom_ = 1;
+  ShowTexture();
+}
+
+void TextureEditor::Clear() {
+  texture_ = nullptr;
+  section_ = nullptr;
+  stroking_ = false;
+  strokeMask_ = Bitmap();
+  zoom_ = 1;
+  wireSource_.reset();
+  wireStretched_ = Bitmap();
+  ShowTexture();
+}
+
+bool TextureEditor::EditableTexture() const {
+  return texture_ && texture_->Image && !texture_->Image->Empty() &&
+         texture_->Image->Format() == PixelFormat::Bits24;
+}
+
+void TextureEditor::SetBrushSize(int size) {
+  brushSize_ = std::clamp(size, kMinBrushSize, kMaxBrushSize);
+}
+
+void TextureEditor::SetBrushIntensity(int intensity) {
+  brushIntensity_ = std::clamp(intensity, kMinIntensity, kMaxIntensity);
+}
+
+void TextureEditor::SetZoom(int factor) {
+  if (factor != 1 && factor != 2 && factor != 4) return;
+  zoom_ = factor;
+  ShowTexture();
+}
+
+void TextureEditor::SetWireOverlay(int percent) {
+  wireOverlay_ = std::clamp(percent, 0, 100);
+  ShowTexture();
+}
+
+void TextureEditor::Press(int x, int y) {
+  if (!EditableTexture()) return;
+  Bitmap& image = *texture_->Image;
+  if (tool_ == EditorTool::Picker) {
+    const int ix = ToImage(x), iy = ToImage(y);
+    if (ix < 0 || iy < 0 || ix >= image.Width() || iy >= image.Height()) return;
+    paintColour_ = image.Pixel(ix, iy);
+    if (OnColourPicked) OnColourPicked(paintColour_);
+    return;
+  }
+  if (texture_->Previous)
+    *texture_->Previous = image;
+  else
+    texture_->Previous = std::make_unique<Bitmap>(image);
+  strokeMask_ = Bitmap(image.Width(), image.Height(), PixelFormat::Bits24);
+  Dab(x, y);
+  Composite();
+  stroking_ = true;
+}
+
+void TextureEditor::Move(int x, int y) {
+  if (!stroking_) return;
+  Dab(x, y);
+  Composite();
+}
+
+void TextureEditor::Release(int x, int y) {
+  if (!stroking_) return;
+  Dab(x, y);
+  Composite();
+  stroking_ = false;
+  texture_->Modified = true;
+  Notify(OnEdited);
+}
+
+void TextureEditor::Dab(int pictureX, int pictureY) {
+  StampDab(strokeMask_, ToImage(pictureX), ToImage(pictureY), brushSize_,
+           BrushGrey(brushIntensity_));
+}
+
+void TextureEditor::Composite() {
+  // A composite that starts while another runs (window events let through by a hook) returns.
+  if (compositing_) return;
+  if (!EditableTexture() || !texture_->Previous) return;
+  Bitmap& image = *texture_->Image;
+  const Bitmap& previous = *texture_->Previous;
+  // The image may have been replaced under the stroke (a file reloaded): nothing to blend.
+  if (previous.Width() != image.Width() || previous.Height() != image.Height() ||
+      previous.Format() != PixelFormat::Bits24 || strokeMask_.Width() != image.Width() ||
+      strokeMask_.Height() != image.Height())
+    return;
+  compositing_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{compositing_};
+  PaintBlend(previous, strokeMask_, paintColour_, static_cast<int>(tool_), image);
+  ShowTexture();
+}
+
+bool TextureEditor::Save() {
+  if (!texture_ || !texture_->Image) return false;
+  const std::string& path = texture_->Filename;
+  const ImageFormat format = ImageFormatForExtension(files::ExtractFileExt(path));
+  if (!CanWriteImageFormat(format)) {
+    const std::string what = format == ImageFormat::Unknown
+                                 ? std::string(" is not of a picture format Korvane can write")
+                                 : std::string(" is a ") + ImageFormatName(format) +
+                                       " picture, which Korvane cannot write";
+    dialogs_.MessageBox("The texture file " + Quoted(path) + what +
+                            ", so it was not saved. The edits stay in the editor; Korvane "
+                            "writes BMP and PNG pictures.",
+                        "WARNING", MsgIcon::Warning);
+    return false;
+  }
+  try {
+    WriteImageFile(path, *texture_->Image);
+  } catch (const std::exception& e) {
+    dialogs_.MessageBox("The texture file " + Quoted(path) + " could not be saved: " + e.what(),
+                        "ERROR", MsgIcon::Error);
+    return false;
+  }
+  // Taking the new stamp keeps the refresh from reloading what was just written.
+  texture_->FileStamp = files::ModificationStamp(path);
+  texture_->Modified = false;
+  Notify(OnSaved);
+  return true;
+}
+
+bool TextureEditor::Revert() {
+  if (!texture_ || !texture_->Image) return false;
+  stroking_ = false;
+  Bitmap& image = *texture_->Image;
+  if (texture_->Previous)
+    *texture_->Previous = image;
+  else
+    texture_->Previous = std::make_unique<Bitmap>(image);
+  Bitmap reloaded;
+  try {
+    reloaded = ReadImageFile(texture_->Filename);
+    if (section_)
+      ConvertForSection(reloaded, *section_);
+    else if (image.Format() == PixelFormat::Bits24)
+      reloaded.SetFormat(PixelFormat::Bits24);
+  } catch (const std::exception& e) {
+    dialogs_.MessageBox(
+        "The texture file " + Quoted(texture_->Filename) + " could not be read: " + e.what(),
+        "ERROR", MsgIcon::Error);
+    return false;
+  }
+  image = std::move(reloaded);
+  texture_->Modified = false;
+  ShowTexture();
+  Notify(OnReverted);
+  return true;
+}
+
+bool TextureEditor::Undo() {
+  if (!texture_ || !texture_->Previous || stroking_) return false;
+  std::swap(texture_->Image, texture_->Previous);
+  ShowTexture();
+  texture_->Modified = true;
+  Notify(OnEdited);
+  return true;
+}
+
+void TextureEditor::BuildWire(int width, int height) {
+  const std::shared_ptr<const Bitmap>& wire = texture_->Wire;
+  if (wireSource_ == wire && wireStretched_.Width() == width && wireStretched_.Height() == height)
+    return;
+  wireStretched_ = StretchNearest(wire->ConvertedTo24(), width, height);
+  wireSource_ = wire;
+}
+
+void TextureEditor::ShowTexture() {
+  if (!texture_ || !texture_->Image || texture_->Image->Empty()) {
+    shown_ = Bitmap();
+    zoomed_ = Bitmap();
+    Notify(OnPictureChanged);
+    return;
+  }
+  const Bitmap& image = *texture_->Image;
+  if (image.Format() == PixelFormat::Bits24)
+    shown_ = image;  // reuses the buffer when the size stays
+  else
+    shown_ = image.ConvertedTo24();
+  const std::shared_ptr<const Bitmap>& wire = texture_->Wire;
+  if (wireOverlay_ > 0 && wire && !wire->Empty()) {
+    BuildWire(shown_.Width(), shown_.Height());
+    // channel = trunc(wire * (1 - c) + texture * c) with c = (100 - P) / 100; the two products
+    // come from tables, the sum is the same double sum.
+    const double c = (100 - wireOverlay_) / 100.0;
+    double wireTerm[256], textureTerm[256];
+    for (int v = 0; v < 256; ++v) {
+      wireTerm[v] = v * (1 - c);
+      textureTerm[v] = v * c;
+    }
+    const size_t rowBytes = 3 * static_cast<size_t>(shown_.Width());
+    for (int y = 0; y < shown_.Height(); ++y) {
+      const uint8_t* w = wireStretched_.ScanLine(y);
+      uint8_t* t = shown_.ScanLine(y);
+      for (size_t i = 0; i < rowBytes; ++i)
+        t[i] = static_cast<uint8_t>(std::min(wireTerm[w[i]] + textureTerm[t[i]], 255.0));
+    }
+  }
+  if (zoom_ > 1)
+    ZoomInto(shown_, zoom_, zoomed_);
+  else
+    zoomed_ = Bitmap();
+  Notify(OnPictureChanged);
+}
+
+}  // namespace korvane
