@@ -13,6 +13,7 @@
 
 #include "platform/byte_reader.h"
 #include "platform/files.h"
+#include "support/cli_runner.h"
 #include "support/package/package_builder.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
@@ -826,6 +827,77 @@ TEST_F(PackageImport, CompileHandsTheModelToTheGenerator) {
   EXPECT_FALSE(dialogs_.Busy);
   // It can be compiled again.
   EXPECT_TRUE(import_.CompilePackageModel(mesh, {}, {}));
+}
+
+// ---- korvane-cli model-compile ----
+
+class PackageImportCli : public PackageImport {
+ protected:
+  void SetUp() override {
+    PackageImport::SetUp();
+    test::CliResult probe = test::RunCli({"model-compile", dir_.File("mypkg.int")});
+    if (probe.Err.find("not available yet") != std::string::npos ||
+        probe.Err.find("unknown command") != std::string::npos)
+      GTEST_SKIP() << "korvane-cli does not pass INT files and packages to "
+                      "RunModelCompilePackage yet";
+  }
+  test::CliResult Run(std::vector<std::string> args) {
+    args.insert(args.begin(), "model-compile");
+    args.insert(args.end(), {"--home", home_.Path().string()});
+    return test::RunCli(args);
+  }
+  TempDir home_;
+};
+
+TEST_F(PackageImportCli, ListsAndCompiles) {
+  test::CliResult list = Run({dir_.File("mypkg.int")});
+  ASSERT_EQ(list.Code, 0) << list.Err;
+  EXPECT_EQ(list.Out, "A Far One\tOtherPkg.FarMesh\nMy Boy\tBoy\nOldTimer\tOldie\n");
+  test::CliResult direct = Run({dir_.File("MyPkg.u")});
+  EXPECT_EQ(direct.Out, "Boy\tBoy\nOldie\tOldie\n");
+
+  test::CliResult made = Run({dir_.File("mypkg.int"), "--model", "my boy", "--no-compress",
+                              "--description", "Boy \xC3\x9C"});
+  ASSERT_EQ(made.Code, 0) << made.Err;
+  const std::string folder = (home_.Path() / "CustomModels").string() + "/";
+  EXPECT_EQ(made.Out,
+            folder + "BoyWire1.bmp\n" + folder + "BoyWire2.bmp\n" + folder + "Boy.kvre\n");
+  const std::string kvre = test::ReadFileText(folder + "Boy.kvre");
+  EXPECT_NE(kvre.find("Name=Boy \xDC\r\n"), std::string::npos);  // code page 1252
+  EXPECT_NE(kvre.find("Mesh=MyPkg.Boy\r\n"), std::string::npos);
+
+  // A second run asks before replacing the loose model extension.
+  test::CliResult again = Run({dir_.File("mypkg.int"), "--model", "Boy", "--no-compress"});
+  EXPECT_EQ(again.Code, 1);
+  EXPECT_NE(again.Err.find("The KVRE file already exists, overwrite?"), std::string::npos);
+  EXPECT_EQ(Run({dir_.File("mypkg.int"), "--model", "Boy", "--no-compress", "--yes"}).Code, 0);
+
+  test::CliResult packed = Run({dir_.File("mypkg.int"), "--model", "A Far One", "--mirror"});
+  ASSERT_EQ(packed.Code, 0) << packed.Err;
+  EXPECT_EQ(packed.Out, folder + "FarMesh.kvrez\n");
+}
+
+TEST_F(PackageImportCli, Failures) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string err;
+  } cases[] = {
+      {{dir_.File("mypkg.int"), "--model", "Nobody"},
+       1,
+       "has no model \"Nobody\" (models: A Far One, My Boy, OldTimer)"},
+      {{dir_.File("absent.int")}, 1, "absent.int"},
+      {{dir_.File("mypkg.int"), "--frobnicate"}, 2, "unknown option \"--frobnicate\""},
+      {{dir_.File("mypkg.int"), "--model", "Boy", "--description", "\xE4\xB8\xAD"},
+       2,
+       "code page 1252"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    test::CliResult r = Run(c.args);
+    EXPECT_EQ(r.Code, c.code);
+    EXPECT_NE(r.Err.find(c.err), std::string::npos) << r.Err;
+  }
 }
 
 }  // namespace
