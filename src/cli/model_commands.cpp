@@ -1,10 +1,13 @@
 // korvane-cli model-compile: a model extension from an external model file.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/console_dialogs.h"
+#include "cli/program_folder.h"
 #include "modelcompiler/model_file_import.h"
 #include "models/catalogue.h"
 #include "models/model_description.h"
@@ -16,11 +19,13 @@
 namespace korvane::cli {
 
 int RunModelCompile(const std::vector<std::string>& args);
+// The game package path of the same command (INT files and compiled packages).
+int RunModelCompilePackage(const std::vector<std::string>& args);
 
 namespace {
 
 const char* kModelCompileUsage =
-    "usage: korvane-cli model-compile FILE [--model N] [--mirror] [--no-compress] [--overwrite]\n"
+    "usage: korvane-cli model-compile FILE [--model N] [--mirror] [--no-compress] [--yes|--no]\n"
     "                                 [--description TEXT] [--home DIR]";
 
 const char* kModelCompileHelp =
@@ -34,54 +39,45 @@ const char* kModelCompileHelp =
     "0)\n"
     "  --description TEXT  the model's display name (default: the file's name)\n"
     "  --no-compress       write loose files instead of a .kvrez archive\n"
-    "  --overwrite         replace an existing loose .kvre without asking (with --no-compress)\n"
+    "  --yes, --no         the answer to \"overwrite?\" for an existing loose .kvre (default No)\n"
     "  --mirror            mirror the mesh on X (game packages only)\n"
-    "  --home DIR          the program folder (default: $KORVANE_HOME, else\n"
-    "                      $XDG_DATA_HOME/korvane or ~/.local/share/korvane)\n";
+    "  --home DIR          the program folder (default: $KORVANE_HOME, else the program's\n"
+    "                      folder when writable, else $XDG_DATA_HOME/korvane)\n";
 
-// Messages are kept for the command to report; questions get the answer the flags gave.
-class ConsoleDialogs : public Dialogs {
- public:
-  explicit ConsoleDialogs(bool yes) : yes_(yes) {}
-  std::vector<std::string> Errors;
-  std::vector<std::string> Refused;
-
-  MsgResult MessageBox(const std::string& text, const std::string& title, MsgIcon,
-                       MsgButtons buttons) override {
-    if (buttons == MsgButtons::YesNo) {
-      if (!yes_) Refused.push_back(text);
-      return yes_ ? MsgResult::Yes : MsgResult::No;
+// Game files hold code page 1252 text; nullopt for text that is not UTF-8 or has a character
+// that code page lacks.
+std::optional<std::string> Utf8ToCp1252(const std::string& text) {
+  static const char16_t kHigh[32] = {
+      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    size_t length = b < 0x80             ? 1
+                    : (b & 0xE0) == 0xC0 ? 2
+                    : (b & 0xF0) == 0xE0 ? 3
+                    : (b & 0xF8) == 0xF0 ? 4
+                                         : 0;
+    if (length == 0 || i + length > text.size()) return std::nullopt;
+    char32_t c = length == 1 ? b : b & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return std::nullopt;
+      c = (c << 6) | (next & 0x3F);
     }
-    if (title == "ERROR") Errors.push_back(text);
-    return buttons == MsgButtons::Ok ? MsgResult::Ok : MsgResult::Cancel;
+    i += length;
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    int found = -1;
+    for (int k = 0; k < 32; ++k)
+      if (kHigh[k] != 0 && kHigh[k] == c) found = k;
+    if (found < 0) return std::nullopt;
+    out += static_cast<char>(0x80 + found);
   }
-  std::vector<std::string> OpenFiles(const FileDialogOptions&) override { return {}; }
-  std::optional<std::string> SaveFile(const FileDialogOptions&) override { return std::nullopt; }
-  std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override {
-    return std::nullopt;
-  }
-  std::optional<std::string> InputBox(const std::string&, const std::string&,
-                                      const std::string&) override {
-    return std::nullopt;
-  }
-  std::optional<Rgb> ChooseColor(Rgb) override { return std::nullopt; }
-  void ShowProgress(const std::string&, bool) override {}
-  void SetProgress(int, int) override {}
-  void CloseProgress() override {}
-  void ProcessEvents() override {}
-  void SetBusyCursor(bool) override {}
-
- private:
-  bool yes_;
-};
-
-std::string DefaultHome() {
-  if (const char* home = std::getenv("KORVANE_HOME"); home && *home) return home;
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
-    return files::JoinPath(data, "korvane");
-  if (const char* user = std::getenv("HOME"); user && *user)
-    return files::JoinPath(files::JoinPath(user, ".local/share"), "korvane");
-  throw UsageError("no program folder: give --home DIR or set KORVANE_HOME");
+  return out;
 }
 
 bool IsGamePackage(const std::string& path) {
@@ -94,8 +90,8 @@ bool IsGamePackage(const std::string& path) {
 int RunModelCompile(const std::vector<std::string>& args) {
   std::vector<std::string> positional;
   std::string model, description, home;
-  bool haveModel = false, haveDescription = false, mirror = false, noCompress = false,
-       overwrite = false;
+  bool haveModel = false, haveDescription = false, mirror = false, noCompress = false;
+  std::optional<bool> answer;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](const std::string& option) -> std::string {
@@ -122,8 +118,10 @@ int RunModelCompile(const std::vector<std::string>& args) {
       mirror = true;
     } else if (a == "--no-compress") {
       noCompress = true;
-    } else if (a == "--overwrite") {
-      overwrite = true;
+    } else if (a == "--yes") {
+      answer = true;
+    } else if (a == "--no") {
+      answer = false;
     } else if (a.size() > 1 && a[0] == '-') {
       throw UsageError("unknown option \"" + a + "\"\n" + kModelCompileUsage);
     } else {
@@ -132,10 +130,7 @@ int RunModelCompile(const std::vector<std::string>& args) {
   }
   if (positional.size() != 1) throw UsageError(kModelCompileUsage);
   const std::string& file = positional[0];
-  if (IsGamePackage(file)) {
-    std::fputs("korvane-cli: model-compile of game packages is not available yet\n", stderr);
-    return kExitFailure;
-  }
+  if (IsGamePackage(file)) return RunModelCompilePackage(args);
   int number = 0;
   if (haveModel && (!ParseInteger(model, number) || number < 0))
     throw UsageError("--model must be a mesh or frame number (0, 1, ...), not \"" + model + "\"");
@@ -143,15 +138,20 @@ int RunModelCompile(const std::vector<std::string>& args) {
     std::fprintf(stderr, "korvane-cli: %s: no such file\n", file.c_str());
     return kExitFailure;
   }
-  if (home.empty()) home = DefaultHome();
-
-  ConsoleDialogs dialogs(overwrite);
-  ExternalModelImport import(dialogs);
-  if (!import.LoadModelFile(file)) {
-    for (const std::string& e : dialogs.Errors)
-      std::fprintf(stderr, "korvane-cli: %s\n", e.c_str());
-    return kExitFailure;
+  if (haveDescription) {
+    std::optional<std::string> text = Utf8ToCp1252(description);
+    if (!text)
+      throw UsageError("--description \"" + description +
+                       "\" holds characters that game files cannot store (code page 1252)");
+    description = *text;
   }
+  home = CliProgramFolder(home);
+
+  ConsoleDialogs dialogs;
+  dialogs.Answer = answer;
+  ExternalModelImport import(dialogs);
+  // A refusal (unknown format, not a file of its kind) has been shown by the dialogs.
+  if (!import.LoadModelFile(file)) return kExitFailure;
   if (number > 0 && number > import.Maximum()) {
     std::fprintf(stderr, "korvane-cli: %s has no mesh/frame %d (the numbers go from 0 to %d)\n",
                  file.c_str(), number, std::max(0, import.Maximum()));
@@ -169,9 +169,10 @@ int RunModelCompile(const std::vector<std::string>& args) {
   GenerationResult result = import.CompileExternalModel(mesh, options, home);
   for (const std::string& path : result.Written) std::printf("%s\n", path.c_str());
   if (!result.ExtensionWritten) {
-    std::fprintf(stderr,
-                 "korvane-cli: %s already exists and was not overwritten (use --overwrite)\n",
-                 result.ExtensionFile.c_str());
+    std::fprintf(
+        stderr,
+        "korvane-cli: %s already exists and was not overwritten (give --yes to replace it)\n",
+        result.ExtensionFile.c_str());
     return kExitFailure;
   }
 

@@ -103,12 +103,12 @@ TEST_F(ModelCli, LooseFilesAndTheOverwriteFlag) {
   test::WriteFileText(models + "boy.kvre", "kept");
   r = Cli(dir, args);
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("already exists and was not overwritten (use --overwrite)"),
+  EXPECT_NE(r.err.find("already exists and was not overwritten (give --yes to replace it)"),
             std::string::npos)
       << r.err;
   EXPECT_EQ(test::ReadFileText(models + "boy.kvre"), "kept");
 
-  args.push_back("--overwrite");
+  args.push_back("--yes");
   r = Cli(dir, args);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(test::ReadFileText(models + "boy.kvre"), "kept");
@@ -118,19 +118,13 @@ TEST_F(ModelCli, FailuresAndUsage) {
   test::WriteFileText(dir.Path() / "model.obj", "o");
   test::WriteFileBytes(dir.Path() / "cut.ms3d",
                        {'M', 'S', '3', 'D', '0', '0', '0', '0', '0', '0', 4, 0});
-  test::WriteFileText(dir.Path() / "Pkg.int", "[Public]\n");
   const std::string h = home.Path().string();
   struct Case {
     std::vector<std::string> args;
     int exitCode;
     std::string err;
   } cases[] = {
-      {{"model-compile", dir.File("Pkg.int"), "--home", h},
-       1,
-       "korvane-cli: model-compile of game packages is not available yet\n"},
-      {{"model-compile", dir.File("model.obj"), "--home", h},
-       1,
-       "korvane-cli: Unknown file format.\n"},
+      {{"model-compile", dir.File("model.obj"), "--home", h}, 1, "ERROR: Unknown file format.\n"},
       {{"model-compile", dir.File("cut.ms3d"), "--home", h}, 1, "cut.ms3d: the file ends early"},
       {{"model-compile", dir.File("boy_d.3d"), "--home", h, "--model", "3"},
        1,

@@ -39,7 +39,7 @@ TEST(FuzzSeeds, WriteWhenAsked) {
                          U3DAnimation({{U3DPack(8, 0, 0), 0, 0, 0},
                                        {U3DPack(16, 24, 4), 0, 0, U3DPack(0, 0, 8)}})));
   WriteFileBytes(corpus / "model_unreal3d" / "one_triangle",
-                 U3DSeed(U3DData(3, {plain}), U3DAnimation({{0x7FF, 0x3FF << 22, 0}})));
+                 U3DSeed(U3DData(3, {plain}), U3DAnimation({{0x7FFu, 0x3FFu << 22, 0u}})));
 
   Mesh3DS quad;
   quad.Vertices = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 2};
