@@ -18,7 +18,8 @@ namespace {
 std::string ShellWord(const std::string& text) {
   bool plain = !text.empty();
   for (char c : text)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || std::string("/._-+,:=@%").find(c) != std::string::npos))
+    if (!(std::isalnum(static_cast<unsigned char>(c)) ||
+          std::string("/._-+,:=@%").find(c) != std::string::npos))
       plain = false;
   if (plain) return text;
   std::string quoted = "'";

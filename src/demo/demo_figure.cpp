@@ -38,8 +38,10 @@ std::array<double, 9> Multiply(const std::array<double, 9>& a, const std::array<
 // Rotation about X (a positive angle turns +Y towards +Z), then about Z (+X towards +Y).
 std::array<double, 9> Rotation(double pitchDegrees, double rollDegrees) {
   const double p = pitchDegrees * std::numbers::pi / 180, r = rollDegrees * std::numbers::pi / 180;
-  const std::array<double, 9> rx{1, 0, 0, 0, std::cos(p), -std::sin(p), 0, std::sin(p), std::cos(p)};
-  const std::array<double, 9> rz{std::cos(r), -std::sin(r), 0, std::sin(r), std::cos(r), 0, 0, 0, 1};
+  const std::array<double, 9> rx{1, 0,           0,          0, std::cos(p), -std::sin(p),
+                                 0, std::sin(p), std::cos(p)};
+  const std::array<double, 9> rz{
+      std::cos(r), -std::sin(r), 0, std::sin(r), std::cos(r), 0, 0, 0, 1};
   return Multiply(rz, rx);
 }
 
@@ -97,7 +99,13 @@ struct BoxDef {
 
 const BoxDef kBoxes[] = {
     {"torso", kDemoBody, kTorso, {-24, 0, -12}, {24, 52, 12}, 2, {0, 0, 256, 128}},
-    {"upperarm.l", kDemoBody, kUpperArmL, {-5.5, -32, -5.5}, {5.5, 0, 5.5}, 1, {128, 128, 256, 176}},
+    {"upperarm.l",
+     kDemoBody,
+     kUpperArmL,
+     {-5.5, -32, -5.5},
+     {5.5, 0, 5.5},
+     1,
+     {128, 128, 256, 176}},
     {"upperarm.r", kDemoBody, kUpperArmR, {-5.5, -32, -5.5}, {5.5, 0, 5.5}, 1, {0, 128, 128, 176}},
     {"forearm.l", kDemoBody, kForearmL, {-5, -28, -5}, {5, 0, 5}, 1, {128, 176, 256, 216}},
     {"forearm.r", kDemoBody, kForearmR, {-5, -28, -5}, {5, 0, 5}, 1, {0, 176, 128, 216}},
@@ -133,12 +141,18 @@ DemoRect SideRect(const DemoRect& cell, DemoSide side) {
 // j top to bottom as the side is seen from outside.
 std::array<int, 3> LatticePoint(DemoSide side, int i, int j, int n) {
   switch (side) {
-    case DemoSide::Front: return {i, n - j, n};
-    case DemoSide::Back: return {n - i, n - j, 0};
-    case DemoSide::Right: return {n, n - j, n - i};
-    case DemoSide::Left: return {0, n - j, i};
-    case DemoSide::Top: return {i, n, j};
-    case DemoSide::Bottom: return {i, 0, n - j};
+    case DemoSide::Front:
+      return {i, n - j, n};
+    case DemoSide::Back:
+      return {n - i, n - j, 0};
+    case DemoSide::Right:
+      return {n, n - j, n - i};
+    case DemoSide::Left:
+      return {0, n - j, i};
+    case DemoSide::Top:
+      return {i, n, j};
+    case DemoSide::Bottom:
+      return {i, 0, n - j};
   }
   return {0, 0, 0};
 }
@@ -218,14 +232,17 @@ std::array<Pose, kJointCount> JointPoses(const FramePose& frame) {
   return poses;
 }
 
-uint8_t TexelByte(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+uint8_t TexelByte(int v) {
+  return static_cast<uint8_t>(std::clamp(v, 0, 255));
+}
 
 }  // namespace
 
 uint32_t PackDemoVertex(float x, float y, float z) {
   // X and Y in eighths from -127.875 to 128, Z in quarters from -127.75 to 128.
   auto eighths = [](float v) {
-    int q = static_cast<int>(std::nearbyint(std::clamp(static_cast<double>(v), -127.875, 128.0) * 8));
+    int q =
+        static_cast<int>(std::nearbyint(std::clamp(static_cast<double>(v), -127.875, 128.0) * 8));
     return static_cast<uint32_t>(q < 0 ? q + 2048 : q) & 0x7FF;
   };
   int qz = static_cast<int>(std::nearbyint(std::clamp(static_cast<double>(z), -127.75, 128.0) * 4));
@@ -328,8 +345,8 @@ DemoFigure BuildDemoFigure() {
           local.Z *= 1 + framePose.Swell * 1.5;
         }
         const Vec3 p = poses[static_cast<size_t>(box.Joint)].Apply(local);
-        figure.PackedVertices.push_back(
-            PackDemoVertex(static_cast<float>(p.X), static_cast<float>(p.Y), static_cast<float>(p.Z)));
+        figure.PackedVertices.push_back(PackDemoVertex(
+            static_cast<float>(p.X), static_cast<float>(p.Y), static_cast<float>(p.Z)));
       }
       ++figure.FrameCount;
     }
@@ -349,8 +366,7 @@ TObjeto3D DemoFigureMesh(const DemoFigure& figure) {
     }
     mesh.AddFrame(std::move(frame));
   }
-  for (const UTMeshWedge& w : figure.Wedges)
-    mesh.AddTexCoord({w.U / 255.0f, 1.0f - w.V / 255.0f});
+  for (const UTMeshWedge& w : figure.Wedges) mesh.AddTexCoord({w.U / 255.0f, 1.0f - w.V / 255.0f});
   for (const UTMeshFace& face : figure.Faces) {
     TTriangle t;
     for (int c = 0; c < 3; ++c) {
@@ -363,8 +379,8 @@ TObjeto3D DemoFigureMesh(const DemoFigure& figure) {
   }
   for (const std::string& name : figure.MaterialNames) mesh.AddMaterial(name, kMaterialOrdinary);
   for (const DemoSequence& s : figure.Sequences) {
-    mesh.AddAnimation(s.Name, static_cast<uint32_t>(s.FirstFrame), static_cast<uint32_t>(s.FrameCount),
-                      s.Rate);
+    mesh.AddAnimation(s.Name, static_cast<uint32_t>(s.FirstFrame),
+                      static_cast<uint32_t>(s.FrameCount), s.Rate);
     if (s.Name == "Breath1") mesh.SetCurrentFrame(static_cast<uint32_t>(s.FirstFrame));
   }
   return mesh;

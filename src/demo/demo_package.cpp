@@ -53,7 +53,8 @@ void WriteSphere(ByteWriter& out, const Bounds& b) {
 }
 
 uint16_t Word(int32_t v, const char* what) {
-  if (v < 0 || v > 0xFFFF) throw std::logic_error(std::string("Demo mesh: ") + what + " beyond 16 bits");
+  if (v < 0 || v > 0xFFFF)
+    throw std::logic_error(std::string("Demo mesh: ") + what + " beyond 16 bits");
   return static_cast<uint16_t>(v);
 }
 
@@ -69,7 +70,8 @@ std::vector<uint8_t> DemoLodMeshData(const DemoFigure& figure, int32_t noneName,
                                      const std::vector<int32_t>& sequenceNames,
                                      const std::vector<int32_t>& groupNames,
                                      std::vector<size_t>& offsetFields) {
-  if (sequenceNames.size() != figure.Sequences.size() || groupNames.size() != figure.Sequences.size())
+  if (sequenceNames.size() != figure.Sequences.size() ||
+      groupNames.size() != figure.Sequences.size())
     throw std::logic_error("Demo mesh: one name and one group per sequence");
   std::vector<Bounds> frameBounds(static_cast<size_t>(figure.FrameCount));
   Bounds all;
@@ -121,7 +123,8 @@ std::vector<uint8_t> DemoLodMeshData(const DemoFigure& figure, int32_t noneName,
   PatchSkip(out, skip, offsetFields);
 
   WriteCompactIndex(out, static_cast<int32_t>(figure.Materials.size()));
-  for (size_t i = 0; i < figure.Materials.size(); ++i) WriteCompactIndex(out, 0);  // slots skinned later
+  for (size_t i = 0; i < figure.Materials.size(); ++i)
+    WriteCompactIndex(out, 0);  // slots skinned later
 
   WriteCompactIndex(out, figure.FrameCount);
   for (const Bounds& b : frameBounds) WriteBox(out, b);
@@ -130,13 +133,13 @@ std::vector<uint8_t> DemoLodMeshData(const DemoFigure& figure, int32_t noneName,
 
   out.WriteInt32(figure.FrameVertexCount);
   out.WriteInt32(figure.FrameCount);
-  out.WriteInt32(0);  // and flags
-  out.WriteInt32(0);  // or flags
-  WriteVector(out, {1, 1, 1});  // scale
-  WriteVector(out, {0, 0, 0});  // origin
+  out.WriteInt32(0);                              // and flags
+  out.WriteInt32(0);                              // or flags
+  WriteVector(out, {1, 1, 1});                    // scale
+  WriteVector(out, {0, 0, 0});                    // origin
   for (int i = 0; i < 3; ++i) out.WriteInt32(0);  // rotation origin
-  out.WriteInt32(0);  // current polygon
-  out.WriteInt32(0);  // current vertex
+  out.WriteInt32(0);                              // current polygon
+  out.WriteInt32(0);                              // current vertex
   WriteCompactIndex(out, static_cast<int32_t>(figure.Materials.size()));
   for (size_t i = 0; i < figure.Materials.size(); ++i) out.WriteFloat(1.0f);
 
@@ -160,7 +163,7 @@ std::vector<uint8_t> DemoLodMeshData(const DemoFigure& figure, int32_t noneName,
     out.WriteInt32(m.Flags);
     out.WriteInt32(m.TextureIndex);
   }
-  WriteCompactIndex(out, 0);  // special faces
+  WriteCompactIndex(out, 0);                // special faces
   out.WriteInt32(figure.FrameVertexCount);  // vertex total
   out.WriteInt32(0);                        // special vertices
   out.WriteFloat(1.0f);                     // scale value

@@ -68,7 +68,9 @@ DemoRect Part(const DemoRect& r, int left, int top, int right, int bottom) {
           r.Y0 + h * bottom / 100};
 }
 
-bool IsUpright(DemoSide s) { return s != DemoSide::Top && s != DemoSide::Bottom; }
+bool IsUpright(DemoSide s) {
+  return s != DemoSide::Top && s != DemoSide::Bottom;
+}
 
 void PaintFace(Painter& p, const DemoRect& r, const DemoSkinStyle& s) {
   p.Fill(r, s.Skin);
@@ -121,7 +123,8 @@ void PaintHead(Painter& p, const DemoPanel& panel, const DemoSkinStyle& s) {
   const DemoRect& r = panel.Rect;
   if (panel.Box == "neck") return p.Fill(r, Shade(s.Skin, -15));
   switch (panel.Side) {
-    case DemoSide::Front: return PaintFace(p, r, s);
+    case DemoSide::Front:
+      return PaintFace(p, r, s);
     case DemoSide::Back:
       p.Fill(r, s.Hair);
       return p.Fill(Part(r, 0, 85, 100, 100), Shade(s.Skin, -20));
@@ -133,8 +136,10 @@ void PaintHead(Painter& p, const DemoPanel& panel, const DemoSkinStyle& s) {
       p.Fill(panel.Side == DemoSide::Right ? Part(r, 50, 36, 100, 80) : Part(r, 0, 36, 50, 80),
              s.Hair);
       return p.Ellipse(Part(r, 40, 40, 58, 66), Shade(s.Skin, -28));  // ear
-    case DemoSide::Top: return p.Fill(r, s.Hair, 0);
-    case DemoSide::Bottom: return p.Fill(r, Shade(s.Skin, -35), 0);
+    case DemoSide::Top:
+      return p.Fill(r, s.Hair, 0);
+    case DemoSide::Bottom:
+      return p.Fill(r, Shade(s.Skin, -35), 0);
   }
 }
 
@@ -156,21 +161,23 @@ void PaintLegs(Painter& p, const DemoPanel& panel, const DemoSkinStyle& s) {
     p.Fill(Part(r, 0, 35, 100, 40), Shade(s.Boots, 35), 0);
   } else {
     p.Fill(r, s.Boots);
-    if (panel.Side == DemoSide::Bottom) p.Fill(r, Shade(s.Boots, -25), 0);
-    else if (IsUpright(panel.Side)) p.Fill(Part(r, 0, 75, 100, 100), Shade(s.Boots, -25), 0);
+    if (panel.Side == DemoSide::Bottom)
+      p.Fill(r, Shade(s.Boots, -25), 0);
+    else if (IsUpright(panel.Side))
+      p.Fill(Part(r, 0, 75, 100, 100), Shade(s.Boots, -25), 0);
   }
 }
 
 }  // namespace
 
 DemoSkinStyle DemoStyleSteel() {
-  return {{64, 112, 170}, {232, 188, 48}, {58, 62, 74}, {44, 34, 28}, {226, 182, 150},
-          {74, 48, 32},   {40, 60, 96}};
+  return {{64, 112, 170},  {232, 188, 48}, {58, 62, 74}, {44, 34, 28},
+          {226, 182, 150}, {74, 48, 32},   {40, 60, 96}};
 }
 
 DemoSkinStyle DemoStyleDesert() {
-  return {{186, 158, 108}, {104, 118, 58}, {146, 118, 80}, {92, 60, 36}, {168, 118, 86},
-          {30, 26, 26},    {150, 110, 60}};
+  return {{186, 158, 108}, {104, 118, 58}, {146, 118, 80}, {92, 60, 36},
+          {168, 118, 86},  {30, 26, 26},   {150, 110, 60}};
 }
 
 DemoSkinStyle DemoStyleRedTeam() {
@@ -186,9 +193,12 @@ Bitmap PaintDemoTexture(const DemoFigure& figure, int material, const DemoSkinSt
   p.Fill({0, 0, kDemoTextureSize, kDemoTextureSize}, {36, 36, 40}, 0);
   for (const DemoPanel& panel : figure.Panels) {
     if (panel.Material != material) continue;
-    if (material == kDemoBody) PaintBody(p, panel, style);
-    else if (material == kDemoHead) PaintHead(p, panel, style);
-    else PaintLegs(p, panel, style);
+    if (material == kDemoBody)
+      PaintBody(p, panel, style);
+    else if (material == kDemoHead)
+      PaintHead(p, panel, style);
+    else
+      PaintLegs(p, panel, style);
   }
   return b;
 }
@@ -198,9 +208,9 @@ Bitmap PaintDemoPortrait(const DemoSkinStyle& style) {
   Bitmap b(n, n, PixelFormat::Bits24);
   Painter p(b);
   p.Fill({0, 0, n, n}, style.Backdrop, 40);
-  p.Ellipse({6, 50, 58, 80}, style.Armour);                 // shoulders
-  p.Fill({26, 40, 38, 54}, Shade(style.Skin, -15));         // neck
-  p.Ellipse({16, 8, 48, 50}, style.Hair);                   // hair behind the face
+  p.Ellipse({6, 50, 58, 80}, style.Armour);          // shoulders
+  p.Fill({26, 40, 38, 54}, Shade(style.Skin, -15));  // neck
+  p.Ellipse({16, 8, 48, 50}, style.Hair);            // hair behind the face
   const DemoRect face{18, 12, 46, 48};
   p.Ellipse(face, style.Skin);
   p.Fill(Part(face, 10, 0, 90, 22), style.Hair, 0);

@@ -53,8 +53,8 @@ class DemoDialogs : public Dialogs {
 };
 
 struct DemoTexture {
-  int Material;     // kDemoBody..kDemoLegs, or -1 for the talk texture
-  int TeamIndex;    // 0 default, 1 red
+  int Material;   // kDemoBody..kDemoLegs, or -1 for the talk texture
+  int TeamIndex;  // 0 default, 1 red
   const char* File;
 };
 
@@ -99,7 +99,8 @@ void CheckFolder(const std::string& folder) {
     case DemoFolderState::EarlierDemo:
       return;
     case DemoFolderState::NotAFolder:
-      throw DemoError(folder + " exists and is not a folder; give a new or empty folder for the demo.");
+      throw DemoError(folder +
+                      " exists and is not a folder; give a new or empty folder for the demo.");
     case DemoFolderState::Occupied:
       throw DemoError("The folder " + folder + " is not empty and holds no earlier demo (no " +
                       kDemoPackageFile +
@@ -144,8 +145,9 @@ std::vector<std::string> WriteModelExtension(const DemoFigure& figure, const std
 TModeloPart* SectionForMaterial(TModelo& model, int material, const DemoFigure& figure) {
   for (auto& entry : model.Parts) {
     const bool talk = (entry.Part->Flags & TModeloPart::TalkTexture) != 0;
-    if (material < 0 ? talk
-                     : !talk && SameText(entry.Name, figure.MaterialNames[static_cast<size_t>(material)]))
+    if (material < 0
+            ? talk
+            : !talk && SameText(entry.Name, figure.MaterialNames[static_cast<size_t>(material)]))
       return entry.Part.get();
   }
   return nullptr;
@@ -186,8 +188,8 @@ DemoOutput WriteDemo(const std::string& folderArgument) {
     for (const DemoSkin& skin : skins) {
       for (const DemoTexture& t : skin.Textures) {
         const DemoSkinStyle style = t.TeamIndex == 1 ? DemoStyleRedTeam() : skin.Style();
-        const Bitmap image = t.Material < 0 ? PaintDemoPortrait(style)
-                                            : PaintDemoTexture(figure, t.Material, style);
+        const Bitmap image =
+            t.Material < 0 ? PaintDemoPortrait(style) : PaintDemoTexture(figure, t.Material, style);
         const std::string path = files::JoinPath(textureFolder, t.File);
         WriteImageFile(path, image);
         out.Written.push_back(path);
@@ -199,7 +201,8 @@ DemoOutput WriteDemo(const std::string& folderArgument) {
     TModelo currentModel;
     RebuildCatalogue(catalogue, currentModel, folder, false);
     TModelo* entry = catalogue.FindByPrefix(kDemoPrefix);
-    if (!entry) throw DemoError("The demo model was written but is not found in " + ModelFolder(folder));
+    if (!entry)
+      throw DemoError("The demo model was written but is not found in " + ModelFolder(folder));
     currentModel.Assign(*entry);
 
     out.Project = files::JoinPath(folder, kDemoProjectFile);

@@ -21,7 +21,7 @@ inline constexpr const char* kDemoProjectFile = "KorvaneDemoSkins_Demo.kvr";
 inline constexpr const char* kDemoTextureFolder = "DemoTextures";
 
 enum class DemoFolderState {
-  Missing,      // created by the demo
+  Missing,  // created by the demo
   Empty,
   EarlierDemo,  // holds the demo's mesh package: the demo is written again over it
   Occupied,     // anything else in it: refused

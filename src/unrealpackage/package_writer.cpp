@@ -79,7 +79,8 @@ std::vector<uint8_t> PackageWriter::Build(uint16_t version, uint32_t packageFlag
     const size_t offset = out.Size();
     std::vector<uint8_t> data = e.Data;
     for (size_t field : e.OffsetFields) {
-      if (field + 4 > data.size()) throw std::logic_error("PackageWriter: offset field outside the data");
+      if (field + 4 > data.size())
+        throw std::logic_error("PackageWriter: offset field outside the data");
       uint32_t rel = static_cast<uint32_t>(data[field]) |
                      (static_cast<uint32_t>(data[field + 1]) << 8) |
                      (static_cast<uint32_t>(data[field + 2]) << 16) |

@@ -63,7 +63,8 @@ TEST_F(DemoPackage, LodMeshReadsWithConsistentCounts) {
     ASSERT_LT(f.MaterialIndex, mesh_->MaterialCount());
     slotsUsed.insert(mesh_->GetMaterial(f.MaterialIndex).TextureIndex);
   }
-  for (int32_t i = 0; i < mesh_->WedgeCount(); ++i) ASSERT_LT(mesh_->GetWedge(i).VertexIndex, perFrame);
+  for (int32_t i = 0; i < mesh_->WedgeCount(); ++i)
+    ASSERT_LT(mesh_->GetWedge(i).VertexIndex, perFrame);
   EXPECT_EQ(slotsUsed, (std::set<int32_t>{0, 1, 2}));
   EXPECT_EQ(mesh_->TextureCount(), 3);
 
@@ -95,7 +96,8 @@ TEST_F(DemoPackage, SequencesMoveTheFigure) {
     for (int32_t f = first + 1; f < first + count; ++f)
       for (int32_t v = 0; v < figure_.FrameVertexCount; ++v) {
         const UTMeshVector a = figure_.Vertex(first, v), b = figure_.Vertex(f, v);
-        largest = std::max(largest, std::hypot(double{a.X} - b.X, double{a.Y} - b.Y, double{a.Z} - b.Z));
+        largest =
+            std::max(largest, std::hypot(double{a.X} - b.X, double{a.Y} - b.Y, double{a.Z} - b.Z));
       }
     return largest;
   };
@@ -152,7 +154,8 @@ TEST(DemoFigure, PackedVertexRange) {
   struct Case {
     float X, Y, Z;
   };
-  const Case cases[] = {{0, 0, 0}, {128, -127.875f, -127.75f}, {-3.125f, 99.5f, 12.25f}, {500, -500, 500}};
+  const Case cases[] = {
+      {0, 0, 0}, {128, -127.875f, -127.75f}, {-3.125f, 99.5f, 12.25f}, {500, -500, 500}};
   for (const Case& c : cases) {
     const UTMeshVector v = DecodePackedVertex(PackDemoVertex(c.X, c.Y, c.Z));
     EXPECT_EQ(v.X, std::clamp(c.X, -127.875f, 128.0f));

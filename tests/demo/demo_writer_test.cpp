@@ -53,18 +53,15 @@ TEST_F(DemoFolder, ListsEveryFileItWrote) {
   EXPECT_EQ(Folder(), fs::absolute(dir_->Path()).lexically_normal().string());
   EXPECT_EQ(output_->Project, Folder() + "/" + kDemoProjectFile);
   const std::string expected[] = {
-      std::string(kDemoPackageFile),
-      "CustomModels/KorvaneDemo.kvre",
-      "CustomModels/KorvaneDemoWire1.bmp",
-      "CustomModels/KorvaneDemoWire2.bmp",
-      "CustomModels/KorvaneDemoWire3.bmp",
-      "DemoTextures/stel_body_red.bmp",
-      "DemoTextures/dsrt_talk.bmp",
-      kDemoProjectFile,
+      std::string(kDemoPackageFile),       "CustomModels/KorvaneDemo.kvre",
+      "CustomModels/KorvaneDemoWire1.bmp", "CustomModels/KorvaneDemoWire2.bmp",
+      "CustomModels/KorvaneDemoWire3.bmp", "DemoTextures/stel_body_red.bmp",
+      "DemoTextures/dsrt_talk.bmp",        kDemoProjectFile,
   };
   for (const std::string& name : expected) {
     const std::string path = Folder() + "/" + name;
-    EXPECT_NE(std::find(output_->Written.begin(), output_->Written.end(), path), output_->Written.end())
+    EXPECT_NE(std::find(output_->Written.begin(), output_->Written.end(), path),
+              output_->Written.end())
         << name;
     EXPECT_TRUE(files::FileExists(path)) << name;
   }
@@ -127,7 +124,8 @@ TEST_F(DemoFolder, CatalogueFindsTheModelAndThePreviewItsPackage) {
   // A game other than Unreal Tournament: the mesh package is looked for in the program folder.
   WineRegistry registry;
   const GameMeshLocation where = GameSystemFolder(model->Game, registry, Folder());
-  EXPECT_TRUE(files::ResolveInFolder(where.Folder, std::string(kDemoPackageName) + where.Extension));
+  EXPECT_TRUE(
+      files::ResolveInFolder(where.Folder, std::string(kDemoPackageName) + where.Extension));
 }
 
 TEST_F(DemoFolder, ProjectLoadsWithItsSkinsAndTextures) {
@@ -147,7 +145,8 @@ TEST_F(DemoFolder, ProjectLoadsWithItsSkinsAndTextures) {
     const char* Caption;
     size_t Textures;
   };
-  for (const Want& w : {Want{"stel", "Steel Guard (stel)", 5}, Want{"dsrt", "Desert Ranger (dsrt)", 4}}) {
+  for (const Want& w :
+       {Want{"stel", "Steel Guard (stel)", 5}, Want{"dsrt", "Desert Ranger (dsrt)", 4}}) {
     SCOPED_TRACE(w.Code);
     TreeNode* skin = ws.Tree.FindSkinByCode(w.Code);
     ASSERT_NE(skin, nullptr);
@@ -161,7 +160,8 @@ TEST_F(DemoFolder, ProjectLoadsWithItsSkinsAndTextures) {
       EXPECT_FALSE(t->Missing);
       ASSERT_TRUE(t->Image);
       EXPECT_EQ(t->Image->Width(), node.Parent()->Part()->Width);
-      EXPECT_TRUE(t->Filename.rfind(Folder() + "/" + kDemoTextureFolder + "/", 0) == 0) << t->Filename;
+      EXPECT_TRUE(t->Filename.rfind(Folder() + "/" + kDemoTextureFolder + "/", 0) == 0)
+          << t->Filename;
     });
     EXPECT_EQ(textures, w.Textures);
   }
@@ -183,7 +183,8 @@ TEST_F(DemoFolder, ProjectCompilesIntoAReadablePackage) {
   const std::string game = Folder() + "/game";
   fs::create_directories(game + "/Textures");
   fs::create_directories(game + "/System");
-  CompileRequest request{ws.Tree, ws.CurrentModel, ws.Options, ws.ProjectFile, game, dialogs, {}, {}};
+  CompileRequest request{ws.Tree, ws.CurrentModel, ws.Options, ws.ProjectFile,
+                         game,    dialogs,         {},         {}};
   ASSERT_TRUE(CompileProject(request, CompileTarget::Install));
   ASSERT_FALSE(dialogs.Messages().empty());
   EXPECT_EQ(dialogs.Messages().back().Text, "Project compiled and installed under " + game);
@@ -239,7 +240,8 @@ TEST(DemoWriter, FolderRules) {
     WriteDemo(occupied);
     ADD_FAILURE() << "an occupied folder was accepted";
   } catch (const DemoError& e) {
-    EXPECT_NE(std::string(e.what()).find("is not empty and holds no earlier demo"), std::string::npos)
+    EXPECT_NE(std::string(e.what()).find("is not empty and holds no earlier demo"),
+              std::string::npos)
         << e.what();
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(occupied), fs::directory_iterator()), 1);
