@@ -280,7 +280,7 @@ std::vector<ActorAnimation> ActorAnimationsOf(const TObjeto3D& mesh) {
 
 std::string MeshPackageFolder(GameId game, const std::string& gameFolder, const Registry& registry,
                               const std::string& programFolder) {
-  if (game == kGameUnrealTournament && !gameFolder.empty())
+  if (game == kModelGameUnrealTournament && !gameFolder.empty())
     return files::IncludeTrailingSeparator(files::ToNativeSeparators(gameFolder)) + "System/";
   return GameSystemFolder(game, registry, programFolder).Folder;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/files.h"
+#include "platform/registry.h"
 #include "preview_fixtures.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
@@ -317,6 +318,13 @@ TEST_F(PackageMesh, FoundIgnoringCaseGameFolderFirst) {
 
   LoadPackageMesh(mesh, "Figures.Figure", false, program_ + "nowhere/", program_);
   EXPECT_EQ(mesh.Triangles().size(), 3u);
+}
+
+TEST_F(PackageMesh, FolderByGame) {
+  WineRegistry registry("/nonexistent-wine-prefix");
+  EXPECT_EQ(MeshPackageFolder(kModelGameUnrealTournament, "/games/ut/", registry, program_),
+            "/games/ut/System/");
+  EXPECT_EQ(MeshPackageFolder(kModelGameOther, "/games/ut", registry, program_), program_);
 }
 
 TEST_F(PackageMesh, MissingPackageMeshAndUnsafeNames) {

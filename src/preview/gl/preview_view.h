@@ -1,0 +1,70 @@
+// The 3D view of the preview (GLSceneViewer1): draws Preview's scene, hands mouse and wheel
+// input to Preview's handlers, and runs the cadencer on a timer while the scene's cadencer
+// is enabled.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QOpenGLWidget>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "preview/gl/preview_renderer.h"
+
+class QTimer;
+
+namespace korvane {
+
+class Dialogs;
+class Preview;
+
+class PreviewView : public QOpenGLWidget {
+  Q_OBJECT
+
+ public:
+  // The milliseconds between two cadencer ticks (the actors' own intervals decide the pace).
+  static constexpr int kCadencerTickMs = 15;
+
+  PreviewView(Preview& preview, Dialogs& dialogs, QWidget* parent = nullptr);
+  ~PreviewView() override;
+
+  // After anything changed the scene: repaints, and starts or stops the cadencer timer as
+  // the scene's cadencer says.
+  void SceneChanged();
+  bool CadencerRunning() const;
+  // One cadencer tick of the given length, as the timer runs it.
+  void Tick(double seconds);
+
+  // The driver's description; makes the view's context current (or a short-lived one when
+  // the view has not been shown yet). nullopt with the reason when there is no OpenGL.
+  std::optional<OpenGLInfo> Information(QString* error = nullptr);
+  // Why the view draws nothing (no OpenGL 2 functions); empty when it draws.
+  const QString& FailureText() const { return failure_; }
+
+ signals:
+  // The camera moved by mouse or wheel.
+  void CameraMoved();
+
+ protected:
+  void initializeGL() override;
+  void paintGL() override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  // Runs a handler; an error it raises is shown in a box and the view goes on.
+  void Guard(const std::function<void()>& body);
+  void ReleaseGL();
+
+  Preview& preview_;
+  Dialogs& dialogs_;
+  PreviewRenderer renderer_;
+  QTimer* cadencer_ = nullptr;
+  QElapsedTimer clock_;
+  QString failure_;
+};
+
+}  // namespace korvane
