@@ -366,7 +366,9 @@ TObjeto3D DemoFigureMesh(const DemoFigure& figure) {
     }
     mesh.AddFrame(std::move(frame));
   }
-  for (const UTMeshWedge& w : figure.Wedges) mesh.AddTexCoord({w.U / 255.0f, 1.0f - w.V / 255.0f});
+  // Computed in double and held as float, as the preview converts wedge bytes.
+  for (const UTMeshWedge& w : figure.Wedges)
+    mesh.AddTexCoord({static_cast<float>(w.U / 255.0), static_cast<float>(1.0 - w.V / 255.0)});
   for (const UTMeshFace& face : figure.Faces) {
     TTriangle t;
     for (int c = 0; c < 3; ++c) {

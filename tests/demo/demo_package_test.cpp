@@ -123,7 +123,8 @@ TEST(DemoFigureMesh, WedgeMeshUprightAndFacingTheViewer) {
   ASSERT_EQ(mesh.Animations().size(), 3u);
   EXPECT_EQ(mesh.Animations()[0].Name, "Breath1");
   EXPECT_EQ(mesh.CurrentFrame(), static_cast<uint32_t>(figure.Sequences[0].FirstFrame));
-  EXPECT_EQ(mesh.TexCoords()[5].U, figure.Wedges[5].U / 255.0f);
+  EXPECT_EQ(mesh.TexCoords()[5].U, static_cast<float>(figure.Wedges[5].U / 255.0));
+  EXPECT_EQ(mesh.TexCoords()[5].V, static_cast<float>(1.0 - figure.Wedges[5].V / 255.0));
 
   float minY = 1e9f, maxY = -1e9f, minX = 1e9f, maxX = -1e9f;
   for (const TVertex& v : mesh.Frames()[0]) {
