@@ -1,0 +1,138 @@
+// The texture editor's panel on the "Skin Editor" page: the picture in a scroll box, the tool
+// buttons, Save, Revert and Undo, the zoom list, the colour button and the brush and wire
+// sliders. It turns pointer events and clicks into calls on the editor core and paints the
+// core's picture; what the rest of the window reruns afterwards it learns from the signals.
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QImage>
+#include <QToolButton>
+#include <QWidget>
+
+#include "editor/texture_editor.h"
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QSlider;
+class QScrollArea;
+
+namespace korvane {
+
+class Dialogs;
+class HeaderLabel;
+class TModeloPart;
+class ValueSlider;
+struct TObjetoTextura;
+
+// Shows the editor's picture at its own size and reports pointer events on it, in its own
+// pixel coordinates, with any mouse button.
+class TexturePicture : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TexturePicture(QWidget* parent);
+  // Wraps the bitmap's pixels (no copy): call again after every change of the bitmap.
+  void SetPicture(const Bitmap& picture);
+  QSize sizeHint() const override { return image_.size(); }
+
+ signals:
+  void Pressed(int x, int y);
+  void Moved(int x, int y);
+  void Released(int x, int y);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  QImage image_;
+};
+
+// The paint colour: a click opens the colour dialog; the drop-down offers the named and
+// system colours and "Custom Color". Any choice becomes plain red, green and blue bytes.
+class PaintColorButton : public QToolButton {
+  Q_OBJECT
+
+ public:
+  PaintColorButton(Dialogs& dialogs, QWidget* parent);
+  Rgb Color() const { return color_; }
+  // Shows the colour; emits nothing.
+  void SetColor(Rgb color);
+
+ signals:
+  void ColorChosen(Rgb color);
+
+ private:
+  void Choose(Rgb color);
+  void ChooseCustom();
+
+  Dialogs& dialogs_;
+  Rgb color_{0, 0, 0};
+};
+
+class TextureEditorPanel : public QFrame {
+  Q_OBJECT
+
+ public:
+  // Messages (a refused save, a revert that cannot read its file) go through dialogs.
+  TextureEditorPanel(Dialogs& dialogs, QWidget* parent = nullptr);
+  ~TextureEditorPanel() override;
+
+  // A texture node became the selection: zoom back to "1X", the tool panel shown, the
+  // painting rows only for a 24-bit Image, the picture shown. The panel keeps the pointers
+  // until the next SetTexture or Clear: call Clear before freeing the texture.
+  void SetTexture(TObjetoTextura* texture, const TModeloPart* section);
+  // Any other node, or the tree emptied: picture cleared, tool panel hidden, panel disabled.
+  void Clear();
+  // Shows the current texture again (after its Image was replaced elsewhere).
+  void ShowTexture();
+  // Paint colour black, brush size 15, intensity 50, zoom "1X", tool "Brush".
+  void SetEditorDefaults();
+
+  TextureEditor& Editor() { return editor_; }
+  int ZoomFactor() const { return editor_.Zoom(); }
+
+  HeaderLabel* Header = nullptr;
+  QScrollArea* ScrollBoxEditor = nullptr;
+  TexturePicture* ImageEditor = nullptr;
+  QWidget* ToolPanel = nullptr;
+  QWidget* PaintingRow = nullptr;
+  QButtonGroup* PaintTools = nullptr;
+  QToolButton* btn_save = nullptr;
+  QToolButton* btn_revert = nullptr;
+  QToolButton* btn_undo = nullptr;
+  QComboBox* cb_zoom = nullptr;
+  PaintColorButton* btn_color = nullptr;
+  ValueSlider* sb_brushsize = nullptr;
+  ValueSlider* sb_brushintensity = nullptr;
+  QSlider* tbWire = nullptr;
+  QLabel* WireValue = nullptr;
+
+ signals:
+  // A stroke finished or Undo exchanged the images (the texture is marked Modified): rerun
+  // palette generation, redraw the preview's textures, mark the project modified.
+  void Edited();
+  // The texture file was written: rerun palette generation.
+  void Saved();
+  // The texture was read back from its file: rerun palette generation and redraw the
+  // preview's textures; the project is not marked modified.
+  void Reverted();
+
+ private:
+  void BuildTools();
+  void PictureChanged();
+  void UpdateScrollBars();
+  void SetEditable(bool editable);
+  // Runs a handler; an error it raises is shown as a message, and the panel goes on.
+  template <typename F>
+  void Guarded(F&& handler);
+
+  Dialogs& dialogs_;
+  TextureEditor editor_;
+};
+
+}  // namespace korvane
