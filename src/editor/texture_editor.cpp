@@ -34,6 +34,13 @@ void FillRect(Bitmap& bitmap, int left, int top, int right, int bottom, uint8_t 
                 3 * static_cast<size_t>(right - left));
 }
 
+// Each pixel of a row repeated Factor times; byte stores may alias anything, hence restrict.
+template <int Factor>
+void ZoomRow(const uint8_t* __restrict in, uint8_t* __restrict out, int width) {
+  for (int x = 0; x < width; ++x, in += 3)
+    for (int k = 0; k < Factor; ++k, out += 3) std::memcpy(out, in, 3);
+}
+
 // target = source at factor times the size, each pixel a factor-by-factor square: the plain
 // stretch for whole factors, done row by row into a buffer that is reused.
 void ZoomInto(const Bitmap& source, int factor, Bitmap& target) {
@@ -43,15 +50,11 @@ void ZoomInto(const Bitmap& source, int factor, Bitmap& target) {
     target = Bitmap(width, height, PixelFormat::Bits24);
   const size_t rowBytes = 3 * static_cast<size_t>(width);
   for (int y = 0; y < source.Height(); ++y) {
-    const uint8_t* in = source.ScanLine(y);
-    uint8_t* out = target.ScanLine(y * factor);
-    for (int x = 0; x < source.Width(); ++x, in += 3)
-      for (int k = 0; k < factor; ++k, out += 3) {
-        out[0] = in[0];
-        out[1] = in[1];
-        out[2] = in[2];
-      }
-    const uint8_t* first = target.ScanLine(y * factor);
+    uint8_t* first = target.ScanLine(y * factor);
+    if (factor == 2)
+      ZoomRow<2>(source.ScanLine(y), first, source.Width());
+    else
+      ZoomRow<4>(source.ScanLine(y), first, source.Width());
     for (int k = 1; k < factor; ++k) std::memcpy(target.ScanLine(y * factor + k), first, rowBytes);
   }
 }
@@ -297,20 +300,22 @@ void TextureEditor::ShowTexture() {
   const std::shared_ptr<const Bitmap>& wire = texture_->Wire;
   if (wireOverlay_ > 0 && wire && !wire->Empty()) {
     BuildWire(shown_.Width(), shown_.Height());
-    // channel = trunc(wire * (1 - c) + texture * c) with c = (100 - P) / 100; the two products
-    // come from tables, the sum is the same double sum.
-    const double c = (100 - wireOverlay_) / 100.0;
-    double wireTerm[256], textureTerm[256];
-    for (int v = 0; v < 256; ++v) {
-      wireTerm[v] = v * (1 - c);
-      textureTerm[v] = v * c;
+    if (wireTableFor_ != wireOverlay_) {
+      // channel = trunc(wire * (1 - c) + texture * c) with c = (100 - P) / 100, for every
+      // pair of values at once: the slider moves far less often than the picture is shown.
+      const double c = (100 - wireOverlay_) / 100.0;
+      wireTable_.resize(256 * 256);
+      for (int w = 0; w < 256; ++w)
+        for (int t = 0; t < 256; ++t)
+          wireTable_[w << 8 | t] = static_cast<uint8_t>(std::min(w * (1 - c) + t * c, 255.0));
+      wireTableFor_ = wireOverlay_;
     }
+    const uint8_t* table = wireTable_.data();
     const size_t rowBytes = 3 * static_cast<size_t>(shown_.Width());
     for (int y = 0; y < shown_.Height(); ++y) {
-      const uint8_t* w = wireStretched_.ScanLine(y);
-      uint8_t* t = shown_.ScanLine(y);
-      for (size_t i = 0; i < rowBytes; ++i)
-        t[i] = static_cast<uint8_t>(std::min(wireTerm[w[i]] + textureTerm[t[i]], 255.0));
+      const uint8_t* __restrict w = wireStretched_.ScanLine(y);
+      uint8_t* __restrict t = shown_.ScanLine(y);
+      for (size_t i = 0; i < rowBytes; ++i) t[i] = table[w[i] << 8 | t[i]];
     }
   }
   if (zoom_ > 1)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "image/bitmap.h"
 
@@ -126,6 +127,9 @@ class TextureEditor {
   // The wire stretched to the texture's size, kept while wire and size stay.
   std::shared_ptr<const Bitmap> wireSource_;
   Bitmap wireStretched_;
+  // Blend results by wire and texture value for the overlay percentage wireTableFor_.
+  std::vector<uint8_t> wireTable_;
+  int wireTableFor_ = -1;
 };
 
 }  // namespace korvane
