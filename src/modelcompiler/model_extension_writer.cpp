@@ -31,6 +31,15 @@ std::string ResolveModelFolder(const std::string& programFolder) {
   return folder;
 }
 
+// Values come from package properties and model files: a line break inside one would add keys
+// or sections of its own, so control characters become blanks.
+std::string Value(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  return out;
+}
+
 void AddFormatLines(std::vector<std::string>& lines, const std::string& section) {
   lines.push_back("FormatNoTeamNoFace=%SKIN%" + section);
   lines.push_back("FormatNoTeamFace=%SKIN%" + section + "%FACE%");
@@ -44,7 +53,10 @@ std::string ModelExtensionBaseName(std::string_view basePath) {
   std::string name = files::ExtractFileName(basePath);
   size_t dot = name.rfind('.');
   if (dot != std::string::npos) name.erase(dot);
-  if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos)
+  const bool control = std::any_of(name.begin(), name.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+  });
+  if (name.empty() || name == "." || name == ".." || control)
     throw ModelGenerationError("The model has no usable name to write its files under (\"" +
                                std::string(basePath) + "\").");
   return name;
@@ -55,12 +67,12 @@ std::vector<std::string> ModelExtensionLines(const TObjeto3D& mesh,
   const std::string base = ModelExtensionBaseName(request.BasePath);
   const bool package = request.SourceKind == kSourceGamePackage;
   const AdvancedModelSupportInfo& ams = request.Ams;
-  std::vector<std::string> lines = {"[Model]", "FormatVersion=2", "Name=" + request.Name,
+  std::vector<std::string> lines = {"[Model]", "FormatVersion=2", "Name=" + Value(request.Name),
                                     "Prefix=" + base};
   if (request.WithMeshFile) lines.push_back("3DFile=" + base + ".kvrm");
   if (package) {
     lines.push_back("Game=UnrealTournament");
-    lines.push_back("Mesh=" + request.MeshPackage + "." + request.MeshName);
+    lines.push_back("Mesh=" + Value(request.MeshPackage) + "." + Value(request.MeshName));
     if (request.MirrorX) lines.push_back("MirrorX=Yes");
   }
   const char* scale = package ? "1.5" : "1.0";
@@ -97,7 +109,7 @@ std::vector<std::string> ModelExtensionLines(const TObjeto3D& mesh,
     const int32_t index = static_cast<int32_t>(i);
     lines.push_back("");
     lines.push_back("[Section" + std::to_string(i + 1) + "]");
-    lines.push_back("Name=" + UpperCase(materials[i].Name));
+    lines.push_back("Name=" + Value(UpperCase(materials[i].Name)));
     if (ams.AMS) {
       // The skin-info class describes the first four slots only.
       if (i < 4) {
@@ -109,13 +121,13 @@ std::vector<std::string> ModelExtensionLines(const TObjeto3D& mesh,
       lines.push_back("Face=Yes");
       lines.push_back("Team=Yes");
       if (!request.TeamSkin.empty())
-        lines.push_back("FormatTeamNoFace=" + request.TeamSkin + "%TEAM%");
+        lines.push_back("FormatTeamNoFace=" + Value(request.TeamSkin) + "%TEAM%");
     } else {
       if (request.FaceSkin == index) lines.push_back("Face=Yes");
       if (request.TeamSkin1 == index || request.TeamSkin2 == index) {
         lines.push_back("Team=Yes");
         if (!request.TeamSkin.empty())
-          lines.push_back("FormatTeamNoFace=" + request.TeamSkin + "%TEAM%");
+          lines.push_back("FormatTeamNoFace=" + Value(request.TeamSkin) + "%TEAM%");
       }
     }
     switch (kind) {
@@ -145,7 +157,7 @@ std::vector<std::string> ModelExtensionLines(const TObjeto3D& mesh,
     lines.push_back("LODSetWorld=Yes");
     lines.push_back("TextureSize=64x64");
     lines.push_back("TalkTexture=Yes");
-    if (ams.AMS) AddFormatLines(lines, ams.TalkTextureID);
+    if (ams.AMS) AddFormatLines(lines, Value(ams.TalkTextureID));
   }
   return lines;
 }

@@ -367,11 +367,23 @@ TEST(ModelExtensionGeneration, ExistingArchiveIsUpdated) {
 }
 
 TEST(ModelExtensionGeneration, UnusableBaseNamesAreRefused) {
-  for (const char* base : {"", "..", "/models/", "dir/."}) {
+  for (const char* base : {"", "..", "/models/", "dir/.", "bad\nname"}) {
     EXPECT_THROW(ModelExtensionBaseName(base), ModelGenerationError) << base;
   }
   EXPECT_EQ(ModelExtensionBaseName("C:\\Models\\boy.3ds"), "boy");
   EXPECT_EQ(ModelExtensionBaseName("../../etc/Soldier"), "Soldier");
+}
+
+TEST(ModelExtensionGeneration, LineBreaksInValuesCannotAddKeys) {
+  TObjeto3D mesh = MakeMesh({{0, 0, 0}}, {{"Head\r\n[Section9]", 0}}, {});
+  ModelExtensionRequest r = SoldierRequest();
+  r.Name = "Evil\r\nMesh=Other.Mesh";
+  r.MeshName = "Soldier\n";
+  auto lines = ModelExtensionLines(mesh, r);
+  EXPECT_EQ(lines[2], "Name=Evil  Mesh=Other.Mesh");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Mesh=Botpack.Soldier "), lines.end());
+  EXPECT_EQ(Section(lines, 1), std::vector<std::string>{"Name=HEAD  [SECTION9]"});
+  EXPECT_FALSE(HasSection(lines, 9));
 }
 
 // ---- wire bitmaps ----
