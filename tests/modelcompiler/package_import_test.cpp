@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "modelcompiler/package_import_generate.h"
 #include "platform/byte_reader.h"
 #include "platform/files.h"
 #include "support/cli_runner.h"
@@ -827,6 +829,42 @@ TEST_F(PackageImport, CompileHandsTheModelToTheGenerator) {
   EXPECT_FALSE(dialogs_.Busy);
   // It can be compiled again.
   EXPECT_TRUE(import_.CompilePackageModel(mesh, {}, {}));
+}
+
+TEST_F(PackageImport, GeneratedModelExtension) {
+  ASSERT_TRUE(import_.ListPackageModels(dir_.File("mypkg.int")));
+  Select("My Boy");
+  import_.Page.UseCompression = false;
+  TempDir home;
+  GenerationResult result;
+  TObjeto3D mesh;
+  ASSERT_TRUE(import_.CompilePackageModel(
+      mesh, PackageModelExtensionWriter(home.Path().string(), dialogs_, {}, &result), {}));
+  ASSERT_TRUE(result.ExtensionWritten);
+  EXPECT_EQ(test::ReadFileText(result.ExtensionFile),
+            "[Model]\r\nFormatVersion=2\r\nName=My Boy\r\nPrefix=Boy\r\n"
+            "Game=UnrealTournament\r\nMesh=MyPkg.Boy\r\n"
+            "ScaleX=1.5\r\nScaleY=1.5\r\nScaleZ=1.5\r\n"
+            "OffsetX=-1.500\r\nOffsetY=-3.000\r\nOffsetZ=-4.500\r\n"
+            "Pitch=0\r\nRoll=0\r\nTurn=0\r\n"
+            "\r\n[Section1]\r\nName=SKIN0\r\nMasked=Yes\r\n"
+            "\r\n[Section2]\r\nName=SKIN1\r\nTeam=Yes\r\nFormatTeamNoFace=T_boy_%TEAM%\r\n"
+            "\r\n[Section5]\r\nName=Talk Texture\r\nFace=Yes\r\nOneMipMap=Yes\r\n"
+            "LODSetWorld=Yes\r\nTextureSize=64x64\r\nTalkTexture=Yes\r\n");
+
+  // The imported mesh with Advanced Model Support, mirrored.
+  Select("A Far One");
+  import_.Page.MirrorX = true;
+  const ModelExtensionRequest request = PackageModelRequest(import_.Output());
+  EXPECT_FALSE(request.WithMeshFile);
+  EXPECT_EQ(request.SourceKind, kSourceGamePackage);
+  EXPECT_TRUE(request.Ams.AMS);
+  EXPECT_EQ(request.Ams.HighestSkinNumber, 5);
+  ASSERT_TRUE(import_.BuildModel(mesh));
+  const std::vector<std::string> lines = ModelExtensionLines(mesh, request);
+  for (const char* line :
+       {"Mesh=OtherPkg.FarMesh", "MirrorX=Yes", "AMS=Yes", "FormatTeamNoFace=%SKIN%XT_%TEAM%"})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
 }
 
 // ---- korvane-cli model-compile ----
