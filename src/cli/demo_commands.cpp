@@ -10,8 +10,6 @@
 
 namespace korvane::cli {
 
-int RunDemo(const std::vector<std::string>& args);
-
 namespace {
 
 // A path as one shell word, so the printed commands can be pasted as they are.
