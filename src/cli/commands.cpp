@@ -21,6 +21,11 @@ const char* kUsage =
     "                                   .utx and .int (and install them, or pack a .umod);\n"
     "                                   --yes/--no answer the completeness question\n"
     "  models [--home DIR]              the installed model extensions and their sections\n"
+    "  model-compile FILE [--model NAME] [--mirror] [--no-compress] [--description TEXT]\n"
+    "                [--home DIR]       a model extension from an INT file, a game package or\n"
+    "                                   a model file (.3d, .3ds, .ms3d, .p3d); lists the\n"
+    "                                   package's models without --model\n"
+    "  demo DIR                         write the demo model and example project into DIR\n"
     "  package info|names|imports|exports FILE\n"
     "  package props FILE OBJECT        tagged properties (class: default properties)\n"
     "  package mesh FILE OBJECT         mesh counts and animation sequences\n"
@@ -54,6 +59,8 @@ int Run(const std::vector<std::string>& args) {
     if (cmd == "package") return RunPackage(rest);
     if (cmd == "compile") return RunCompile(rest);
     if (cmd == "models") return RunModels(rest);
+    if (cmd == "model-compile") return RunModelCompile(rest);
+    if (cmd == "demo") return RunDemo(rest);
     throw UsageError("unknown command \"" + cmd + "\"");
   } catch (const UsageError& e) {
     std::fprintf(stderr, "korvane-cli: %s\nTry \"korvane-cli --help\".\n", e.what());

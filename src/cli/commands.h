@@ -26,5 +26,10 @@ int RunImage(const std::vector<std::string>& args);
 int RunPackage(const std::vector<std::string>& args);
 int RunCompile(const std::vector<std::string>& args);
 int RunModels(const std::vector<std::string>& args);
+int RunModelCompile(const std::vector<std::string>& args);
+int RunModelCompilePackage(const std::vector<std::string>& args);
+int RunDemo(const std::vector<std::string>& args);
+int RunPackageMesh(const std::vector<std::string>& args);
+int RunPackageTextures(const std::vector<std::string>& args);
 
 }  // namespace korvane::cli

@@ -18,10 +18,6 @@
 
 namespace korvane::cli {
 
-int RunModelCompile(const std::vector<std::string>& args);
-// The game package path of the same command (INT files and compiled packages).
-int RunModelCompilePackage(const std::vector<std::string>& args);
-
 namespace {
 
 const char* kModelCompileUsage =

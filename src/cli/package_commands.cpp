@@ -14,10 +14,6 @@
 
 namespace korvane::cli {
 
-// Defined in package_mesh_commands.cpp.
-int RunPackageMesh(const std::vector<std::string>& args);
-int RunPackageTextures(const std::vector<std::string>& args);
-
 namespace {
 
 std::string Field(const std::string& text) {
