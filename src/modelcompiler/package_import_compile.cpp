@@ -180,13 +180,6 @@ std::optional<std::string> PackageModelImport::FillModel(TObjeto3D& mesh) const 
   const bool mirror = Page.MirrorX;
   const int32_t frameCount = animated ? s.FrameCount : 1;
   if (auto problem = CheckMeshData(s, animated ? 0 : frame, frameCount)) return problem;
-  if (animated)
-    for (const PackageMeshSequence& q : s.Sequences)
-      if (q.FirstFrame < 0 || q.FrameCount < 0 ||
-          int64_t{q.FirstFrame} + q.FrameCount > s.FrameCount)
-        return "The animation sequence " + q.Name + " of the mesh " + s.MeshName +
-               " runs past its " + N(s.FrameCount) + " frames.";
-
   const int64_t perFrame = s.FrameVertexCount;
   const int64_t offset = animated ? 0 : int64_t{frame} * perFrame;
   auto position = [&](int32_t f, int64_t inFrame) {
@@ -196,10 +189,15 @@ std::optional<std::string> PackageModelImport::FillModel(TObjeto3D& mesh) const 
   };
 
   for (int32_t f = 0; f < frameCount; ++f) mesh.AddFrame();
+  // Packages do hold sequences longer than their frames (a one-frame mesh with a sequence
+  // of 14): such a sequence keeps the frames there are, one that starts past them is left out.
   if (animated)
-    for (const PackageMeshSequence& q : s.Sequences)
-      mesh.AddAnimation(q.Name, static_cast<uint32_t>(q.FirstFrame),
-                        static_cast<uint32_t>(q.FrameCount), q.Rate);
+    for (const PackageMeshSequence& q : s.Sequences) {
+      if (q.FirstFrame < 0 || q.FrameCount < 0 || q.FirstFrame >= frameCount) continue;
+      const int32_t count = std::min(q.FrameCount, frameCount - q.FirstFrame);
+      mesh.AddAnimation(q.Name, static_cast<uint32_t>(q.FirstFrame), static_cast<uint32_t>(count),
+                        q.Rate);
+    }
 
   std::vector<TaggedName> materials;
   if (s.MeshClass == PackageMeshClass::Mesh) {

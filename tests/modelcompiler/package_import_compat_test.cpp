@@ -41,10 +41,11 @@ void CompileEvery(PackageModelImport& import, const test::TempDir& home, Scripte
               lod ? s.Wedges.size() : static_cast<size_t>(s.FrameVertexCount));
     EXPECT_EQ(mesh.Triangles().size(), lod ? s.Faces.size() : s.MeshTriangles.size());
     EXPECT_EQ(mesh.TexCoords().size(), lod ? s.Wedges.size() : 3 * s.MeshTriangles.size());
-    EXPECT_EQ(mesh.Animations().size(), s.Sequences.size());
+    EXPECT_LE(mesh.Animations().size(), s.Sequences.size());
     EXPECT_GE(mesh.Materials().size(), 1u);
     for (size_t t = 0; t < mesh.Triangles().size(); ++t) {
-      if (mesh.HasMaterial(t)) EXPECT_FALSE(mesh.Material(mesh.Triangle(t).Material).Name.empty());
+      if (!mesh.HasMaterial(t)) continue;
+      EXPECT_FALSE(mesh.Material(mesh.Triangle(t).Material).Name.empty());
     }
 
     ASSERT_TRUE(result.ExtensionWritten);
@@ -100,6 +101,19 @@ TEST(PackageImportCompat, RelicsMeshesReadDirectly) {
   import.Page.UseIntFiles = false;
   ASSERT_TRUE(import.ListPackageModels(Fixture("relics.u")));
   EXPECT_EQ(import.Page.Models.size(), 6u);
+  test::TempDir home;
+  CompileEvery(import, home, dialogs);
+}
+
+// Deus Ex (package version 68, wide vertices), some of whose sequences run past the frames.
+TEST(PackageImportCompat, DeusExMeshesReadDirectly) {
+  KORVANE_REQUIRE_FIXTURES();
+  RegisterReaderClasses();
+  ScriptedDialogs dialogs;
+  PackageModelImport import(dialogs);
+  import.Page.UseIntFiles = false;
+  ASSERT_TRUE(import.ListPackageModels((test::SharedFixtures() / "deusex" / "Endemia.u").string()));
+  EXPECT_EQ(import.Page.Models.size(), 53u);
   test::TempDir home;
   CompileEvery(import, home, dialogs);
 }

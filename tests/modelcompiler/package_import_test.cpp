@@ -770,11 +770,6 @@ TEST_F(PackageImportState_, RefusedFramesAndDamagedIndices) {
       {"skeletal wedge beyond the points", PackageMeshClass::SkeletalMesh,
        [](PackageModelImport& m) { m.State.Wedges[0].VertexIndex = 6; },
        "Wedge 0 of the mesh M uses vertex 6, which is not in its vertex data."},
-      {"mesh sequence beyond the frames", PackageMeshClass::LodMesh,
-       [](PackageModelImport& m) {
-         m.State.Sequences = {{"Jump", 1, 5, 10}};
-       },
-       "The animation sequence Jump of the mesh M runs past its 2 frames."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -782,7 +777,15 @@ TEST_F(PackageImportState_, RefusedFramesAndDamagedIndices) {
     c.change(import_);
     EXPECT_EQ(Refusal(), c.message);
   }
-  // The refusals leave every frame of a valid choice usable.
+  // Sequences longer than the frames keep the frames there are; one past them is left out.
+  UseMesh(PackageMeshClass::LodMesh);
+  import_.State.Sequences = {{"Jump", 1, 5, 10}, {"Gone", 2, 1, 10}, {"Run", 0, 2, 10}};
+  TObjeto3D animated;
+  ASSERT_TRUE(import_.BuildModel(animated));
+  EXPECT_EQ(animated.Animations(),
+            (std::vector<TaggedName>{{"Jump", TObjeto3D::PackSequence(1, 1, 10)},
+                                     {"Run", TObjeto3D::PackSequence(0, 2, 10)}}));
+
   UseMesh(PackageMeshClass::SkeletalMesh);
   TObjeto3D mesh;
   EXPECT_TRUE(import_.BuildModel(mesh));
