@@ -92,7 +92,9 @@ std::vector<MaterialSlot> BuildMaterialOrderList(const TObjeto3D& mesh) {
 void AdjustMaterials(TObjeto3D& mesh, const std::vector<MaterialSlot>& order) {
   const auto& materials = mesh.Materials();
   std::vector<uint8_t> triangleMaterials;
-  for (const TTriangle& t : mesh.Triangles()) triangleMaterials.push_back(t.Material);
+  // A triangle without a material entry stays without one, whatever positions the list adds.
+  for (const TTriangle& t : mesh.Triangles())
+    triangleMaterials.push_back(t.Material < materials.size() ? t.Material : kNoMaterial);
   const std::vector<uint8_t> remembered = triangleMaterials;
   // One entry more than there are materials: without a SKIN material every key takes a slot
   // from 1 on, and the last one lands on the position after the last material.

@@ -110,6 +110,11 @@ TEST(ModelFileImport, AdjustingWithoutASkinMaterial) {
   EXPECT_EQ(NamesAndKinds(mesh), (std::vector<std::string>{":0", "HEAD:0", "BODY:0"}));
   EXPECT_EQ(mesh.Triangle(0).Material, 1);
   EXPECT_EQ(mesh.Triangle(1).Material, 2);
+  // A triangle naming material 2 of two had none, and still has none at position 2.
+  mesh = WithMaterials({"Head", "Body"});
+  mesh.AddTriangle({{0, 0, 0}, {0, 0, 0}, 2});
+  AdjustMaterials(mesh, BuildMaterialOrderList(mesh));
+  EXPECT_EQ(mesh.Triangle(2).Material, kNoMaterial);
   // Two materials of one key with the list reordered still share one entry.
   mesh = WithMaterials({"Head", "Body", "head.mask"});
   order = BuildMaterialOrderList(mesh);
