@@ -5,6 +5,17 @@
 // PackageModelImport is the headless half of the compiler window's package page: it owns the
 // package object, the import state and the page's values, and talks to the user only through
 // Dialogs and the status callback. The window shows Page after each call.
+//
+// How the window uses it: one PackageModelImport for its lifetime; Page.UseIntFiles follows
+// the "Use INT files" box; ListPackageModels after a confirmed file choice; SelectModel when
+// the list selection changes; edits of the description, "Mirror X" and "Use compression" go
+// into Page; "Compile..." calls
+//     CompilePackageModel(mesh, PackageModelExtensionWriter(programFolder, dialogs, status),
+//                         [&] { RebuildCatalogue(catalogue, currentModel, programFolder, false);
+//                         });
+// (package_import_generate.h). A damaged class or mesh throws the package library's error
+// (EUTPackageError) out of these calls for the application's error display; the page is
+// enabled again and keeps what was read before.
 #pragma once
 
 #include <array>
