@@ -15,7 +15,7 @@
 //                         });
 // (package_import_generate.h). A damaged class or mesh throws the package library's error
 // (EUTPackageError) out of these calls for the application's error display; the page is
-// enabled again and keeps what was read before.
+// enabled again, and a model whose reading failed is not compiled until it is read again.
 #pragma once
 
 #include <array>
