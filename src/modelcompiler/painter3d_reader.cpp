@@ -58,12 +58,11 @@ class MeshParser {
     return static_cast<float>(v);
   }
 
-  uint16_t Index(size_t line, const std::string& text, size_t count, const char* what) const {
+  uint16_t Index(size_t line, const std::string& text, const char* what) const {
     double v = 0;
     if (!ParseFloat(text, v) || !std::isfinite(v) || v != std::floor(v))
       Fail(line, "'" + text + "' is not a valid integer value");
     if (v < 1 || v > 65536) Fail(line, std::string(what) + " " + text + " does not exist");
-    (void)count;
     return static_cast<uint16_t>(v - 1);
   }
 
@@ -83,8 +82,8 @@ class MeshParser {
     if (fields.size() < 3)
       Fail(line,
            "a triangle corner needs at least 3 numbers, found " + std::to_string(fields.size()));
-    triangle_.Vertex[corners_] = Index(line, fields[0], 0, "vertex");
-    triangle_.TexCoord[corners_] = Index(line, fields[2], 0, "texture coordinate");
+    triangle_.Vertex[corners_] = Index(line, fields[0], "vertex");
+    triangle_.TexCoord[corners_] = Index(line, fields[2], "texture coordinate");
     ++corners_;
   }
 
