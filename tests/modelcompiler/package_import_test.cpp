@@ -475,6 +475,20 @@ TEST_F(PackageImport, ListingMessages) {
   }
 }
 
+TEST_F(PackageImport, DamagedPlayerClassEndsTheListingWithTheReadersError) {
+  PackageBuilder b(69);
+  b.Name("None");
+  b.AddExport(0, "Broken", {0x05, 0x7F});
+  test::WriteFileBytes(dir_.Path() / "Broken.u", b.Build());
+  test::WriteFileText(dir_.Path() / "Broken.int",
+                      "Object=(Name=Broken.Broken,Class=Class,MetaClass=Botpack.TournamentPlayer)");
+  EXPECT_THROW(import_.ListPackageModels(dir_.File("Broken.int")), std::exception);
+  EXPECT_TRUE(import_.Page.PageEnabled);
+  EXPECT_FALSE(dialogs_.Busy);
+  EXPECT_FALSE(import_.ModelRead());
+  EXPECT_EQ(import_.Package.StreamUseCount(), 0);
+}
+
 TEST_F(PackageImport, OversizedIntFileIsRefusedUnread) {
   std::vector<uint8_t> huge(kMaxIntFileSize + 1, ' ');
   EXPECT_THROW(import_.ListPackageModels(dir_.File("mypkg.int"), huge), FileError);
