@@ -199,6 +199,9 @@ class PreviewScene {
   Rgb Background{192, 192, 192};  // silver
   bool FaceCulling = true;
   bool TwoSidedLighting = true;
+  // Objects are drawn farthest first; Player's children keep their list order among them, so
+  // transparent actors moved to the end come after the opaque ones.
+  bool RenderFarthestFirst = true;
 
   SceneObject Player;
   // Actor1 ... Actor8 at indices 0 ... 7.
