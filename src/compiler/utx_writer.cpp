@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "unrealpackage/compact_index.h"
+#include "unrealpackage/ut_texture_layout.h"
 
 namespace korvane {
 
@@ -127,8 +128,8 @@ int32_t UtxWriter::AddPalette(const std::string& name, int32_t groupRef, const P
   e.Flags = kPaletteFlags;
   ByteWriter data;
   WriteNameRef(data, "None");
-  WriteCompactIndex(data, 256);
-  for (size_t i = 0; i < 256; ++i) {
+  WriteCompactIndex(data, kPaletteColorCount);
+  for (size_t i = 0; i < static_cast<size_t>(kPaletteColorCount); ++i) {
     Rgb c = i < palette.size() ? palette[i] : Rgb{};
     data.WriteByte(c.R);
     data.WriteByte(c.G);
@@ -154,7 +155,7 @@ int32_t UtxWriter::AddTexture(const std::string& name, int32_t groupRef, const U
   const int width = mips[0].Width(), height = mips[0].Height();
   ByteWriter data;
   if (info.WriteLodSet) WriteByteProperty(data, "LODSet", 2);
-  WriteObjectProperty(data, "Palette", info.PaletteRef);
+  WriteObjectProperty(data, kTexturePropertyPalette, info.PaletteRef);
   WriteByteProperty(data, "UBits", static_cast<uint8_t>(FloorLog2(width)));
   WriteByteProperty(data, "VBits", static_cast<uint8_t>(FloorLog2(height)));
   WriteIntProperty(data, "USize", width);
