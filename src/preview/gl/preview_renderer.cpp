@@ -1,6 +1,7 @@
 #include "preview/gl/preview_renderer.h"
 
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QOpenGLFunctions_2_0>
 #include <QOpenGLVersionFunctionsFactory>
 #include <QSurfaceFormat>
@@ -27,9 +28,12 @@ GLenum GlPolygonMode(PolygonMode mode) {
 
 GLint GlTextureMode(TextureMode mode) {
   switch (mode) {
-    case TextureMode::Decal: return GL_DECAL;
-    case TextureMode::Modulate: return GL_MODULATE;
-    case TextureMode::Replace: return GL_REPLACE;
+    case TextureMode::Decal:
+      return GL_DECAL;
+    case TextureMode::Modulate:
+      return GL_MODULATE;
+    case TextureMode::Replace:
+      return GL_REPLACE;
   }
   return GL_MODULATE;
 }
@@ -61,9 +65,15 @@ OpenGLInfo QueryOpenGLInfo(QOpenGLContext& context) {
   info.ShadingLanguageVersion = text(GL_SHADING_LANGUAGE_VERSION);
   const QSurfaceFormat format = context.format();
   switch (format.profile()) {
-    case QSurfaceFormat::CompatibilityProfile: info.Profile = "compatibility"; break;
-    case QSurfaceFormat::CoreProfile: info.Profile = "core"; break;
-    default: info.Profile = "none"; break;
+    case QSurfaceFormat::CompatibilityProfile:
+      info.Profile = "compatibility";
+      break;
+    case QSurfaceFormat::CoreProfile:
+      info.Profile = "core";
+      break;
+    default:
+      info.Profile = "none";
+      break;
   }
   info.DepthBits = format.depthBufferSize();
   info.StencilBits = format.stencilBufferSize();
@@ -106,9 +116,9 @@ void PreviewRenderer::Release() {
   gl_ = nullptr;
 }
 
-unsigned PreviewRenderer::TextureFor(CachedTexture& cache, const Bitmap& picture,
-                                     uint64_t revision, ImageAlphaMode alpha,
-                                     Rgb transparentColor, uint8_t fixedAlpha) {
+unsigned PreviewRenderer::TextureFor(CachedTexture& cache, const Bitmap& picture, uint64_t revision,
+                                     ImageAlphaMode alpha, Rgb transparentColor,
+                                     uint8_t fixedAlpha) {
   if (cache.Id && cache.Revision == revision && cache.Source == &picture && cache.Alpha == alpha &&
       cache.TransparentColor == transparentColor && cache.FixedAlpha == fixedAlpha)
     return cache.Id;
@@ -205,12 +215,12 @@ void PreviewRenderer::DrawActor(const ActorDrawItem& item, const Matrix4& view) 
   gl_->glPolygonMode(GL_FRONT, GlPolygonMode(m.FrontMode));
   gl_->glPolygonMode(GL_BACK, GlPolygonMode(m.BackMode));
 
-  const bool textured = m.TextureEnabled && m.Texture && !m.Texture->Empty() &&
-                        !item.TexCoords.empty();
+  const bool textured =
+      m.TextureEnabled && m.Texture && !m.Texture->Empty() && !item.TexCoords.empty();
   if (textured) {
-    const unsigned id = TextureFor(actorTextures_[static_cast<size_t>(item.ActorIndex)],
-                                   *m.Texture, m.TextureRevision, m.ImageAlpha,
-                                   m.TransparentColor, m.FixedAlpha);
+    const unsigned id =
+        TextureFor(actorTextures_[static_cast<size_t>(item.ActorIndex)], *m.Texture,
+                   m.TextureRevision, m.ImageAlpha, m.TransparentColor, m.FixedAlpha);
     gl_->glEnable(GL_TEXTURE_2D);
     gl_->glBindTexture(GL_TEXTURE_2D, id);
     gl_->glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GlTextureMode(m.Mode));

@@ -104,8 +104,9 @@ void PreviewView::initializeGL() {
   } catch (const std::exception& error) {
     failure_ = QString::fromUtf8(error.what());
   }
-  connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] { ReleaseGL(); },
-          Qt::UniqueConnection);
+  disconnect(contextWatch_);
+  contextWatch_ =
+      connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] { ReleaseGL(); });
 }
 
 void PreviewView::paintGL() {

@@ -65,6 +65,7 @@ class PreviewView : public QOpenGLWidget {
   QTimer* cadencer_ = nullptr;
   QElapsedTimer clock_;
   QString failure_;
+  QMetaObject::Connection contextWatch_;
 };
 
 }  // namespace korvane

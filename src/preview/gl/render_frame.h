@@ -100,9 +100,15 @@ inline std::vector<uint8_t> TexturePixels(const Bitmap& picture, ImageAlphaMode 
       *out++ = c.G;
       *out++ = c.B;
       switch (alphaMode) {
-        case ImageAlphaMode::Default: *out++ = 255; break;
-        case ImageAlphaMode::FromTransparentColor: *out++ = c == transparentColor ? 0 : 255; break;
-        case ImageAlphaMode::Fixed: *out++ = fixedAlpha; break;
+        case ImageAlphaMode::Default:
+          *out++ = 255;
+          break;
+        case ImageAlphaMode::FromTransparentColor:
+          *out++ = c == transparentColor ? 0 : 255;
+          break;
+        case ImageAlphaMode::Fixed:
+          *out++ = fixedAlpha;
+          break;
       }
     }
   }

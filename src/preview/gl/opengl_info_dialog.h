@@ -1,0 +1,18 @@
+// "OpenGL Information...": the driver's vendor, renderer, version, the context's buffers and
+// the list of extensions.
+#pragma once
+
+#include <QDialog>
+
+#include "preview/gl/preview_renderer.h"
+
+namespace korvane {
+
+class OpenGLInfoDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  OpenGLInfoDialog(const OpenGLInfo& info, QWidget* parent = nullptr);
+};
+
+}  // namespace korvane
