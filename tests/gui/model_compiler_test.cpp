@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest/QtTest>
 #include <filesystem>
@@ -86,7 +87,7 @@ uint32_t Packed(int x, int y, int z) {
 
 struct MeshSpec {
   std::vector<std::array<int, 3>> Vertices;
-  std::vector<korvane::UTMeshTriangle> Triangles;  // classic Mesh
+  std::vector<korvane::UTMeshTriangle> Triangles;                         // classic Mesh
   std::vector<std::pair<std::string, std::array<int32_t, 2>>> Sequences;  // first, count
   int32_t FrameVertexCount = 0, FrameCount = 0;
   std::vector<korvane::UTMeshFace> Faces;  // LodMesh
@@ -254,7 +255,10 @@ std::vector<uint8_t> MyPkg() {
   old.Triangles = {t};
   const int32_t oldRef = AddMesh(b, "Oldie", old, false);
   AddClass(b, "MyBoy", [&](PropertyListWriter& p) {
-    p.Object("Mesh", boyRef).Str("MenuName", "My Boy").Str("TeamSkin", "T_boy_").Byte("FaceSkin", 3);
+    p.Object("Mesh", boyRef)
+        .Str("MenuName", "My Boy")
+        .Str("TeamSkin", "T_boy_")
+        .Byte("FaceSkin", 3);
   });
   AddClass(b, "OldTimer", [&](PropertyListWriter& p) { p.Object("Mesh", oldRef); });
   return b.Build();
@@ -302,7 +306,9 @@ QStringList Items(const QListWidget* list) {
 
 // One window over its own program folder, registry and dialogs.
 struct Session {
-  Session() : Work(Home.Path().string()) { korvane::test::WriteFileBytes(Files.Path() / "MyPkg.u", MyPkg()); }
+  Session() : Work(Home.Path().string()) {
+    korvane::test::WriteFileBytes(Files.Path() / "MyPkg.u", MyPkg());
+  }
   Tmodelcompiler& Open() {
     Window = std::make_unique<Tmodelcompiler>(Work, Boxes, Registry);
     Window->show();
@@ -340,7 +346,8 @@ class ModelCompilerTest : public QObject {
   void compiledPackageListsItsMeshes();
   void frameChooserFollowsTheSequence();
   void compilesAnExternalModelFile();
-  void externalFileOfUnknownFormat();
+  void externalFilesThatCannotBeRead();
+  void runsModallyAndTellsWhetherAModelWasWritten();
   void finishClosesWithoutCompiling();
 };
 
@@ -372,7 +379,8 @@ void ModelCompilerTest::gameFolderFromTheRegistry_data() {
   QTest::addColumn<QString>("value");  // empty: no key
   QTest::addColumn<QString>("folder");
   QTest::addColumn<bool>("useIntFiles");
-  QTest::newRow("no key") << 0 << "" << "C:\\UnrealTournament\\System" << true;
+  QTest::newRow("no key") << 0 << ""
+                          << "C:\\UnrealTournament\\System" << true;
   QTest::newRow("command line") << 0 << "C:\\Games\\UT\\System\\UnrealTournament.exe %1"
                                 << "C:\\Games\\UT\\System" << true;
   QTest::newRow("quoted") << 0 << "\"D:\\UT\\System\\UnrealTournament.exe\" \"%1\""
@@ -381,10 +389,14 @@ void ModelCompilerTest::gameFolderFromTheRegistry_data() {
                               << "c:\\ut\\System" << true;
   QTest::newRow("no System folder") << 0 << "C:\\UT\\UnrealTournament.exe"
                                     << "C:\\UnrealTournament\\System" << true;
-  QTest::newRow("DeusEx") << 1 << "E:\\DX\\System\\DeusEx.exe" << "E:\\DX\\System" << false;
-  QTest::newRow("DeusEx, no key") << 1 << "" << "C:\\DeusEx\\System" << false;
-  QTest::newRow("Klingon Honor Guard") << 2 << "" << "C:\\Klingon Honor Guard\\System" << false;
-  QTest::newRow("Other") << 3 << "" << "C:" << false;
+  QTest::newRow("DeusEx") << 1 << "E:\\DX\\System\\DeusEx.exe"
+                          << "E:\\DX\\System" << false;
+  QTest::newRow("DeusEx, no key") << 1 << ""
+                                  << "C:\\DeusEx\\System" << false;
+  QTest::newRow("Klingon Honor Guard") << 2 << ""
+                                       << "C:\\Klingon Honor Guard\\System" << false;
+  QTest::newRow("Other") << 3 << ""
+                         << "C:" << false;
 }
 
 void ModelCompilerTest::gameFolderFromTheRegistry() {
@@ -403,7 +415,8 @@ void ModelCompilerTest::gameFolderFromTheRegistry() {
 
 void ModelCompilerTest::gameBoxSetsFolderAndIntFiles() {
   Session s;
-  s.Registry.Values["\\unreal\\Shell\\open\\command"] = "C:\\Games\\UT\\System\\UnrealTournament.exe %1";
+  s.Registry.Values["\\unreal\\Shell\\open\\command"] =
+      "C:\\Games\\UT\\System\\UnrealTournament.exe %1";
   s.Registry.Values["\\deusex\\Shell\\open\\command"] = "E:\\DX\\System\\DeusEx.exe";
   Tmodelcompiler& w = s.Open();
   QCOMPARE(w.GameFolder(), std::string("C:\\Games\\UT\\System"));
@@ -479,7 +492,9 @@ void ModelCompilerTest::compilesAPlayerModelFromAnIntFile() {
   QVERIFY(!s.Boxes.Busy);
 
   // Another model of the list is read at once.
-  w.lv_models->setCurrentRow(1);
+  QTest::mouseClick(w.lv_models->viewport(), Qt::LeftButton, {},
+                    w.lv_models->visualItemRect(w.lv_models->item(1)).center());
+  QCOMPARE(w.lv_models->currentRow(), 1);
   QCOMPARE(w.ed_description->text(), QString("OldTimer"));
   QCOMPARE(Items(w.lb_summary).mid(0, 2), (QStringList{"Unreal Mesh model", "Triangles = 1"}));
   w.lv_models->setCurrentRow(0);
@@ -487,8 +502,10 @@ void ModelCompilerTest::compilesAPlayerModelFromAnIntFile() {
 
   QTest::keyClicks(w.ed_description, " Deluxe");
   QTest::mouseClick(w.btn_compile, Qt::LeftButton);
-  QCOMPARE(s.Boxes.MessageTexts(), std::vector<std::string>{"Compilation: Model compilation finished!"});
-  QCOMPARE(w.StatusText(), std::string("End of compilation, press the \"Finish\" button to leave."));
+  QCOMPARE(s.Boxes.MessageTexts(),
+           std::vector<std::string>{"Compilation: Model compilation finished!"});
+  QCOMPARE(w.StatusText(),
+           std::string("End of compilation, press the \"Finish\" button to leave."));
   QVERIFY(w.TabUnrealMesh->isEnabled());
   QVERIFY(w.ModelWritten());
   QVERIFY(std::filesystem::exists(s.Home.Path() / "CustomModels" / "Boy.kvrez"));
@@ -509,8 +526,9 @@ void ModelCompilerTest::compilesAPlayerModelFromAnIntFile() {
 void ModelCompilerTest::packagesThatListNothingKeepThePanelsHidden() {
   Session s;
   korvane::test::WriteFileText(s.Files.Path() / "mypkg.int", kMyPkgInt);
-  korvane::test::WriteFileText(s.Files.Path() / "voices.int",
-                               "Object=(Name=Voices.Male,Class=Class,MetaClass=Botpack.VoiceMale)\r\n");
+  korvane::test::WriteFileText(
+      s.Files.Path() / "voices.int",
+      "Object=(Name=Voices.Male,Class=Class,MetaClass=Botpack.VoiceMale)\r\n");
   korvane::test::WriteFileText(s.Files.Path() / "broken.int", kMyPkgInt);
   korvane::test::WriteFileText(s.Files.Path() / "broken.u", "not a package at all");
   Tmodelcompiler& w = s.Open();
@@ -626,8 +644,10 @@ void ModelCompilerTest::compilesAnExternalModelFile() {
   w.cbUseCompression->setChecked(false);
   w.ed_extdescription->setText("Gun Man");
   QTest::mouseClick(w.btn_compileexternal, Qt::LeftButton);
-  QCOMPARE(s.Boxes.MessageTexts(), std::vector<std::string>{"Compilation: Model compilation finished!"});
-  QCOMPARE(w.StatusText(), std::string("End of compilation, press the \"Finish\" button to leave."));
+  QCOMPARE(s.Boxes.MessageTexts(),
+           std::vector<std::string>{"Compilation: Model compilation finished!"});
+  QCOMPARE(w.StatusText(),
+           std::string("End of compilation, press the \"Finish\" button to leave."));
   QVERIFY(w.ModelWritten());
   QVERIFY(std::filesystem::exists(s.Home.Path() / "CustomModels" / "gun.kvre"));
   const korvane::TModelo* model = s.Work.Catalogue.FindByPrefix("gun");
@@ -644,19 +664,56 @@ void ModelCompilerTest::compilesAnExternalModelFile() {
   QCOMPARE(s.Boxes.Messages()[1].Text, std::string("The KVRE file already exists, overwrite?"));
 }
 
-void ModelCompilerTest::externalFileOfUnknownFormat() {
+void ModelCompilerTest::externalFilesThatCannotBeRead() {
   Session s;
   WriteUnreal3D(s.Files);
   korvane::test::WriteFileText(s.Files.Path() / "notes.txt", "hello");
+  korvane::test::WriteFileBytes(s.Files.Path() / "short_d.3d", {3, 0, 4, 0, 0, 0});
+  korvane::test::WriteFileBytes(s.Files.Path() / "short_a.3d", {1, 0, 16, 0});
   Tmodelcompiler& w = s.Open();
   w.PageControl1->setCurrentIndex(1);
-  s.Browse(w.fe_modelfile, s.Files.Path() / "gun_d.3d");
-  QVERIFY(s.Shown(w.pnl_data));
-  s.Browse(w.fe_modelfile, s.Files.Path() / "notes.txt");
-  QCOMPARE(s.Boxes.MessageTexts(), std::vector<std::string>{"ERROR: Unknown file format."});
-  QVERIFY(!s.Shown(w.pnl_data));
-  QVERIFY(w.TabExternalModel->isEnabled());
-  QVERIFY(!s.Boxes.Busy);
+  struct Case {
+    std::string file, title;
+    std::string text;  // start of the message
+    bool dataShown;
+  } cases[] = {
+      {"notes.txt", "ERROR", "Unknown file format.", false},
+      // Its counts read, its one frame is read at once: the mesh itself is cut short.
+      {"short_d.3d", "Korvane", s.Files.File("short_d.3d") + ": the file ends early", true},
+  };
+  for (const Case& c : cases) {
+    s.Browse(w.fe_modelfile, s.Files.Path() / "gun_d.3d");
+    QVERIFY(s.Shown(w.pnl_data));
+    s.Boxes.Log.clear();
+    s.Browse(w.fe_modelfile, s.Files.Path() / c.file);
+    const auto boxes = s.Boxes.Messages();
+    QCOMPARE(boxes.size(), size_t{1});
+    QCOMPARE(boxes[0].Title, c.title);
+    QVERIFY2(boxes[0].Text.rfind(c.text, 0) == 0, boxes[0].Text.c_str());
+    QCOMPARE(s.Shown(w.pnl_data), c.dataShown);
+    QVERIFY(!s.Shown(w.pnl_materials));
+    QVERIFY(w.TabExternalModel->isEnabled());
+    QVERIFY(!s.Boxes.Busy);
+  }
+}
+
+void ModelCompilerTest::runsModallyAndTellsWhetherAModelWasWritten() {
+  for (bool compile : {false, true}) {
+    Session s;
+    korvane::test::WriteFileText(s.Files.Path() / "mypkg.int", kMyPkgInt);
+    QTimer::singleShot(0, [&] {
+      auto* w = qobject_cast<Tmodelcompiler*>(QApplication::activeModalWidget());
+      QVERIFY(w);
+      if (compile) {
+        s.Boxes.OpenAnswers.push_back({s.Files.File("mypkg.int")});
+        QTest::mouseClick(w->fe_package->Button, Qt::LeftButton);
+        QTest::mouseClick(w->btn_compile, Qt::LeftButton);
+      }
+      QTest::mouseClick(w->btn_finish, Qt::LeftButton);
+    });
+    QCOMPARE(korvane::RunModelCompiler(nullptr, s.Work, s.Boxes, s.Registry), compile);
+    QCOMPARE(s.Work.Catalogue.FindByPrefix("Boy") != nullptr, compile);
+  }
 }
 
 void ModelCompilerTest::finishClosesWithoutCompiling() {

@@ -21,6 +21,7 @@
 #include <optional>
 
 #include "app/application.h"
+#include "app/qt_dialogs.h"
 #include "app/text_codec.h"
 #include "app/widgets.h"
 #include "modelcompiler/model_file_import.h"
@@ -534,8 +535,16 @@ void Tmodelcompiler::ShowPackagePage() {
   TabUnrealMesh->setEnabled(page.PageEnabled);
   cbUseIntFiles->setChecked(page.UseIntFiles);
 
-  lv_models->clear();
-  for (const PackageModelEntry& entry : page.Models) lv_models->addItem(FromCp1252(entry.Caption));
+  // The list is refilled only when its entries changed: a step may run from the list's own
+  // selection change.
+  bool same = lv_models->count() == static_cast<int>(page.Models.size());
+  for (int i = 0; same && i < lv_models->count(); ++i)
+    same = lv_models->item(i)->text() == FromCp1252(page.Models[static_cast<size_t>(i)].Caption);
+  if (!same) {
+    lv_models->clear();
+    for (const PackageModelEntry& entry : page.Models)
+      lv_models->addItem(FromCp1252(entry.Caption));
+  }
   if (page.SelectedModel >= 0 && page.SelectedModel < lv_models->count())
     lv_models->setCurrentRow(page.SelectedModel);
   pnl_modellist->setVisible(page.ModelListVisible);
@@ -650,6 +659,16 @@ void Tmodelcompiler::CompileExternalModel() {
 bool RunModelCompiler(QWidget* parent, Workspace& workspace, Dialogs& dialogs,
                       const Registry& registry) {
   Tmodelcompiler window(workspace, dialogs, registry, parent);
+  // Message boxes belong over the compiler window while it is open.
+  auto* boxes = dynamic_cast<QtDialogs*>(&dialogs);
+  struct Reparent {
+    QtDialogs* Boxes;
+    QWidget* Parent;
+    ~Reparent() {
+      if (Boxes) Boxes->SetParent(Parent);
+    }
+  } restore{boxes, parent};
+  if (boxes) boxes->SetParent(&window);
   window.exec();
   return window.ModelWritten();
 }
