@@ -158,6 +158,19 @@ int FindPreset(const SelectionList& presets, const std::string& wanted) {
   return -1;
 }
 
+// The console's dialogs, telling each progress message once however often it is shown again.
+class RenderDialogs : public ConsoleDialogs {
+ public:
+  void ShowProgress(const std::string& message, bool withBar) override {
+    if (message == shown_) return;
+    shown_ = message;
+    ConsoleDialogs::ShowProgress(message, withBar);
+  }
+
+ private:
+  std::string shown_;
+};
+
 [[noreturn]] void Fail(const std::string& message) {
   throw std::runtime_error(message);
 }
@@ -177,7 +190,7 @@ void WritePng(const QImage& picture, const std::string& path) {
 int Render(const RenderOptions& options, const std::string& home) {
   const std::string project =
       std::filesystem::absolute(options.Project).lexically_normal().string();
-  ConsoleDialogs dialogs;
+  RenderDialogs dialogs;
   Workspace ws(CliProgramFolder(home));
   ws.ReadConfiguration();
   WineRegistry registry;

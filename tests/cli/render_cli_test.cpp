@@ -1,0 +1,128 @@
+// korvane-cli render over the demo project: the picture it writes, its options and its
+// refusals. Drawing needs an X server: those cases skip themselves without DISPLAY.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "demo/demo_writer.h"
+#include "image/bitmap.h"
+#include "image/image_io.h"
+#include "support/cli_runner.h"
+
+namespace korvane {
+namespace {
+
+struct DemoHome {
+  test::TempDir dir;
+  DemoOutput demo = WriteDemo(dir.File("home"));
+  std::string Out(const std::string& name) const { return dir.File(name); }
+  std::vector<std::string> Args(std::vector<std::string> extra) const {
+    std::vector<std::string> args = {"render", demo.Project, "--home", demo.ProgramFolder};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  }
+};
+
+const std::vector<std::string> kNoWine = {"WINEPREFIX=/nonexistent"};
+
+bool HaveDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  return display && *display;
+}
+
+// A build without the Qt renderer has no render command.
+#define SKIP_WITHOUT_RENDER(result)                                                    \
+  if ((result).Code == 2 && (result).Err.find("unknown command") != std::string::npos) \
+  GTEST_SKIP() << "korvane-cli has no render command in this build"
+
+bool IsSilver(Rgb c) {
+  return c.R == 192 && c.G == 192 && c.B == 192;
+}
+
+TEST(RenderCli, WritesThePreviewAsPng) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no X server (DISPLAY is not set)";
+  DemoHome home;
+  const std::string out = home.Out("shot.png");
+  auto r = test::RunCli(home.Args({"-o", out}), kNoWine);
+  SKIP_WITHOUT_RENDER(r);
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_NE(r.Out.find("shot.png"), std::string::npos);
+  const Bitmap picture = ReadImageFile(out);
+  EXPECT_EQ(picture.Width(), 480);
+  EXPECT_EQ(picture.Height(), 640);
+  EXPECT_TRUE(IsSilver(picture.Pixel(470, 630)));
+  int model = 0;
+  for (int y = 200; y < 440; ++y) model += IsSilver(picture.Pixel(240, y)) ? 0 : 1;
+  EXPECT_GT(model, 100) << "the figure stands in the middle of the picture";
+  EXPECT_FALSE(IsSilver(picture.Pixel(32, 32))) << "the talk portrait sits in the corner";
+
+  // Another skin, team, preset and size.
+  const std::string other = home.Out("other.png");
+  auto s = test::RunCli(home.Args({"--skin", "stel", "--team", "red", "--preset", "Head", "--size",
+                                   "200x300", "-o", other}),
+                        kNoWine);
+  ASSERT_EQ(s.Code, 0) << s.Err;
+  const Bitmap close = ReadImageFile(other);
+  EXPECT_EQ(close.Width(), 200);
+  EXPECT_EQ(close.Height(), 300);
+  EXPECT_FALSE(IsSilver(close.Pixel(100, 150))) << "the head preset fills the middle";
+}
+
+TEST(RenderCli, RefusalsLeaveTheOldPictureAlone) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no X server (DISPLAY is not set)";
+  DemoHome home;
+  const std::string out = home.Out("kept.png");
+  test::WriteFileText(out, "old");
+  const struct {
+    std::vector<std::string> Args;
+    const char* Message;
+  } cases[] = {
+      {{"--skin", "none"},
+       "no skin \"none\" in the project (skins: Desert Ranger (dsrt), Steel Guard (stel))"},
+      {{"--skin", "dsrt", "--team", "blue"}, "no team \"blue\" in the skin (teams: < Default >)"},
+      {{"--face", "Grim"}, "no face \"Grim\""},
+      {{"--preset", "9"}, "no camera preset \"9\" (presets: "},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.Args;
+    args.push_back("-o");
+    args.push_back(out);
+    auto r = test::RunCli(home.Args(args), kNoWine);
+    SKIP_WITHOUT_RENDER(r);
+    EXPECT_EQ(r.Code, 1) << c.Message;
+    EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
+    EXPECT_EQ(test::ReadFileText(out), "old");
+  }
+}
+
+TEST(RenderCli, CommandLineAndDisplayChecks) {
+  DemoHome home;
+  const std::vector<std::string> noDisplay = {"WINEPREFIX=/nonexistent",
+                                              "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
+  auto r = test::RunCli(home.Args({"-o", home.Out("x.png")}), noDisplay);
+  SKIP_WITHOUT_RENDER(r);
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("korvane-cli render needs an X server (DISPLAY) or EGL"), std::string::npos)
+      << r.Err;
+  const struct {
+    std::vector<std::string> Args;
+    const char* Message;
+  } usage[] = {
+      {{"render"}, "render needs a project file (.kvr)"},
+      {{"render", home.demo.Project}, "render needs -o OUT.png"},
+      {{"render", home.demo.Project, "-o", "a.png", "--size", "0x10"}, "--size takes WIDTHxHEIGHT"},
+      {{"render", home.demo.Project, "-o", "a.png", "--size", "wide"}, "--size takes WIDTHxHEIGHT"},
+      {{"render", home.demo.Project, "-o", "a.png", "--bogus"}, "unknown option \"--bogus\""},
+      {{"render", home.demo.Project, "-o"}, "-o needs a value"},
+  };
+  for (const auto& c : usage) {
+    auto u = test::RunCli(c.Args, noDisplay);
+    EXPECT_EQ(u.Code, 2) << c.Message;
+    EXPECT_NE(u.Err.find(c.Message), std::string::npos) << u.Err;
+  }
+}
+
+}  // namespace
+}  // namespace korvane
