@@ -67,7 +67,7 @@ TEST(PreviewMesh, LodMeshWindingMirrorAndSkeletal) {
     ASSERT_EQ(mesh.Triangles().size(), 1u);
     EXPECT_EQ(Corners(mesh.Triangle(0)), c.corners);
     const TTriangle& t = mesh.Triangle(0);
-    EXPECT_EQ(t.TexCoord[0], t.Vertex[0]);
+    EXPECT_EQ(+t.TexCoord[0], +t.Vertex[0]);
     EXPECT_EQ(t.Material, 3);  // the texture index of the face's material
     // One vertex per wedge and frame, after the special vertex.
     const float sign = c.mirror ? -1.0f : 1.0f;
@@ -106,15 +106,15 @@ TEST(PreviewMesh, UvBytesGiveTheSameCoordinatesInBothKinds) {
   EXPECT_FLOAT_EQ(mesh.TexCoord(2).V, 0.6f);
   const TTriangle& t = mesh.Triangle(0);
   EXPECT_EQ(Corners(t), (std::array<uint16_t, 3>{0, 1, 2}));
-  EXPECT_EQ(t.TexCoord[0], 0);
-  EXPECT_EQ(t.TexCoord[2], 2);
+  EXPECT_EQ(+t.TexCoord[0], 0);
+  EXPECT_EQ(+t.TexCoord[2], 2);
   EXPECT_EQ(t.Material, 1);
 
   ConvertMesh(classic, true, mesh);
   const TTriangle& m = mesh.Triangle(0);
   EXPECT_EQ(Corners(m), (std::array<uint16_t, 3>{2, 1, 0}));
-  EXPECT_EQ(m.TexCoord[0], 2);
-  EXPECT_EQ(m.TexCoord[2], 0);
+  EXPECT_EQ(+m.TexCoord[0], 2);
+  EXPECT_EQ(+m.TexCoord[2], 0);
   EXPECT_EQ(mesh.Vertex(0, 1).X, -1.0f);
 }
 
@@ -420,8 +420,8 @@ TEST(PreviewMeshCompat, EpicCustomModelsConvertWithIndicesInRange) {
     const size_t vertices = mesh.Frame(0).size();
     for (const TTriangle& t : mesh.Triangles())
       for (int c = 0; c < 3; ++c) {
-        ASSERT_LT(t.Vertex[c], vertices);
-        ASSERT_LT(t.TexCoord[c], mesh.TexCoords().size());
+        ASSERT_LT(+t.Vertex[c], vertices);
+        ASSERT_LT(+t.TexCoord[c], mesh.TexCoords().size());
       }
     for (const TFrame& frame : mesh.Frames()) ASSERT_EQ(frame.size(), vertices);
     size_t shown = 0;
