@@ -86,6 +86,7 @@ Tfrm_newgroup::Tfrm_newgroup(Dialogs& dialogs, QWidget* parent)
 void Tfrm_newgroup::SetValues(const SkinDialogValues& values) {
   edt_description->setText(FromCp1252(values.Description));
   edt_code->setText(FromCp1252(values.Code));
+  edt_code->setCursorPosition(0);
   edt_description->setFocus();
 }
 
@@ -118,6 +119,12 @@ void Tfrm_newgroup::RefuseCode() {
 }
 
 bool Tfrm_newgroup::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edt_code && event->type() == QEvent::FocusIn) {
+    // An empty code is typed from its first position, wherever the cursor was.
+    QTimer::singleShot(0, this, [this] {
+      if (edt_code->displayText().count('_') == 4) edt_code->setCursorPosition(0);
+    });
+  }
   if (watched == edt_code && event->type() == QEvent::FocusOut && !refusing_) {
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
     // Only the user moving on within the dialog leaves the field.
