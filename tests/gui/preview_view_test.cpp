@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QToolButton>
 #include <QtTest/QtTest>
 #include <cmath>
@@ -273,6 +274,31 @@ class PreviewViewTest : public QObject {
     QVERIFY(CountNear(masked, kSilver, head) > CountNear(plain, kSilver, head));
     s.Panel->cbEnableMasking->setChecked(true);
     QCOMPARE(CountNear(s.Grab(), kMask, head), 0);
+  }
+
+  void TranslucentSectionsShowWhatLiesBehind() {
+    Session& s = *session_;
+    s.Panel->animseq_selection->setCurrentIndex(0);
+    s.Work.CurrentModel.Parts[2].Part->Flags |= TModeloPart::Translucent;
+    s.Panel->btn_refresh->click();
+    QCOMPARE(s.ThePreview.Scene.PlayerChildren().back(), 2);  // drawn after the opaque ones
+    const QImage image = s.Grab();
+    image.save("/tmp/korvane_preview_translucent.png");
+    const QRect legs = ProjectedBounds(s.ThePreview.Scene, 2, image.width(), image.height());
+    const int solid = CountNear(image, kLegs, legs);
+    int bluish = 0;
+    for (int y = legs.top(); y <= legs.bottom(); ++y)
+      for (int x = legs.left(); x <= legs.right(); ++x) {
+        const QRgb p = image.pixel(x, y);
+        bluish += qBlue(p) > qRed(p) + 30 && qRed(p) > kLegs.R + 30 ? 1 : 0;
+      }
+    QVERIFY(bluish > legs.width() * legs.height() / 10);
+    // Without masking the section is opaque again; only where many of its faces overlap did
+    // the translucent one come as close to the texture's colour.
+    s.Panel->cbEnableMasking->setChecked(false);
+    const int opaque = CountNear(s.Grab(), kLegs, legs);
+    QVERIFY(opaque > legs.width() * legs.height() / 10);
+    QVERIFY2(solid * 4 < opaque, qPrintable(QString("%1 of %2").arg(solid).arg(opaque)));
   }
 
   void LeftDragOrbitsTheCamera() {
