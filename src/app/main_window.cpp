@@ -18,6 +18,7 @@
 #include "app/options_page.h"
 #include "app/preview_area.h"
 #include "app/qt_dialogs.h"
+#include "app/texture_editor_panel.h"
 #include "app/texture_tree_view.h"
 #include "app/text_codec.h"
 #include "image/image_io.h"
@@ -76,7 +77,7 @@ void Tmain_unificada::CreateLayout() {
   PageControl = new QTabWidget(central);
   PageControl->setObjectName("PageControl");
   PageControl->setFixedWidth(270);
-  EditorPage = new SkinEditorPage(PageControl);
+  EditorPage = new SkinEditorPage(*dialogs_, PageControl);
   OptionsPage = new ProjectOptionsPage(
       [this](const QString& current) {
         return BrowseOptionFile("Select bitmap", kBitmapFilter, current);
@@ -247,7 +248,9 @@ void Tmain_unificada::FormDestroy() {
       throw std::runtime_error(std::string("FormDestroy: ") + error.what());
     }
   });
-  // The tree borrows the model's sections: it goes first, and the view lets go of it.
+  // The tree borrows the model's sections: it goes first, and the view and the editor let go
+  // of it.
+  ReleaseEditor();
   work.Tree.Clear();
   TreeModel->Detach();
   work.Refresher.ReshowSelection = nullptr;

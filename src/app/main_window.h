@@ -158,6 +158,11 @@ class Tmain_unificada : public QMainWindow {
   void RefreshSelectors();
   // After a new project or a load, also a failed one.
   void ProjectOpened();
+  // The editor lets go of its texture before the tree may free it; ShowSelectedNode shows it
+  // again.
+  void ReleaseEditor();
+  // The editor's Edited, Saved and Reverted.
+  void TextureEdited(bool marksProject);
   void FormCreate();
   void FormDestroy();
   void ToggleLoadAnimations(bool checked);

@@ -16,6 +16,7 @@
 #include "app/select_model_dialog.h"
 #include "app/skin_dialogs.h"
 #include "app/text_codec.h"
+#include "app/texture_editor_panel.h"
 #include "app/texture_tree_view.h"
 #include "compiler/palettes.h"
 #include "models/model_description.h"
@@ -117,12 +118,10 @@ void Tmain_unificada::ConnectTree() {
       ShowSelectedNode(workspace_->Tree.FirstSelected());
     });
   });
-  // The placeholder picture follows the zoom list.
-  connect(EditorPage->cb_zoom, &QComboBox::currentIndexChanged, this, [this] {
-    const TreeNode* node = shownNode_;
-    if (node && node->Level() == 3 && node->Texture())
-      EditorPage->ShowPicture(node->Texture()->Image.get());
-  });
+  TextureEditorPanel* editor = EditorPage->EditorPanel;
+  connect(editor, &TextureEditorPanel::Edited, this, [this] { TextureEdited(true); });
+  connect(editor, &TextureEditorPanel::Saved, this, [this] { TextureEdited(false); });
+  connect(editor, &TextureEditorPanel::Reverted, this, [this] { TextureEdited(false); });
 }
 
 void Tmain_unificada::ShowTree(const TreeNode* scrollTo) {
@@ -144,17 +143,13 @@ TreeNode* Tmain_unificada::PopupTreeNode() const {
 }
 
 void Tmain_unificada::ShowSelectedNode(TreeNode* node) {
-  SkinEditorPage& editor = *EditorPage;
+  TextureEditorPanel& editor = *EditorPage->EditorPanel;
   shownNode_ = node;
-  editor.cb_zoom->setCurrentIndex(0);
   if (node && node->Level() == 3 && node->Texture()) {
-    const TObjetoTextura& texture = *node->Texture();
+    TObjetoTextura& texture = *node->Texture();
     const Bitmap* image = texture.Image.get();
-    editor.ToolPanel->show();
-    editor.EditorPanel->setEnabled(true);
     EditableTexture = image && image->Format() == PixelFormat::Bits24;
-    editor.SetEditable(EditableTexture);
-    editor.ShowPicture(image);
+    editor.SetTexture(&texture, node->Parent() ? node->Parent()->Part() : nullptr);
     const int width = image ? image->Width() : 0, height = image ? image->Height() : 0;
     statusBar()->showMessage(DisplayText(Format("%s (%dx%d)", {texture.Filename, width, height})));
     return;
@@ -164,9 +159,19 @@ void Tmain_unificada::ShowSelectedNode(TreeNode* node) {
   else
     statusBar()->clearMessage();
   EditableTexture = false;
-  editor.ShowPicture(nullptr);
-  editor.ToolPanel->hide();
-  editor.EditorPanel->setEnabled(false);
+  editor.Clear();
+}
+
+void Tmain_unificada::ReleaseEditor() {
+  ShowSelectedNode(nullptr);
+}
+
+void Tmain_unificada::TextureEdited(bool marksProject) {
+  Guard([this, marksProject] {
+    if (marksProject) workspace_->ProjectModified = true;
+    GeneratePalettes();
+    UpdatePreviewTextures();
+  });
 }
 
 ProjectHooks Tmain_unificada::Hooks() {
@@ -186,16 +191,20 @@ ProjectHooks Tmain_unificada::Hooks() {
 }
 
 void Tmain_unificada::ProjectOpened() {
+  // A cancelled command leaves the tree as it was: its selection is shown again.
+  if (!shownNode_) ShowSelectedNode(workspace_->Tree.FirstSelected());
   if (workspace_->ProjectCommandsEnabled) EnableProjectCommands();
   RefreshRecentMenu();
 }
 
 void Tmain_unificada::NewProjectCommand() {
+  ReleaseEditor();
   Finally done{[this] { ProjectOpened(); }};
   NewProject(*workspace_, *dialogs_, Hooks());
 }
 
 void Tmain_unificada::LoadProjectCommand(const std::string& file) {
+  ReleaseEditor();
   Finally done{[this] { ProjectOpened(); }};
   LoadProject(*workspace_, *dialogs_, Hooks(), file);
 }
@@ -246,6 +255,7 @@ void Tmain_unificada::EditSkinCommand() {
 void Tmain_unificada::DeleteSkinCommand() {
   TreeNode* skin = PopupTreeNode();
   if (!skin || skin->Level() != 1) return;
+  ReleaseEditor();
   DeleteSkin(workspace_->Tree, skin);
   workspace_->ProjectModified = true;
   RefreshSelectors();
@@ -283,6 +293,7 @@ void Tmain_unificada::EditTextureCommand() {
 void Tmain_unificada::DeleteTextureCommand() {
   TreeNode* texture = PopupTreeNode();
   if (!texture || texture->Level() != 3) return;
+  ReleaseEditor();
   DeleteTexture(workspace_->Tree, texture);
   workspace_->ProjectModified = true;
   RefreshSelectors();

@@ -27,6 +27,7 @@
 
 #include "app/about_box.h"
 #include "app/editor_area.h"
+#include "app/texture_editor_panel.h"
 #include "app/main_window.h"
 #include "app/options_page.h"
 #include "app/preview_area.h"
@@ -153,7 +154,7 @@ class MainWindowTest : public QObject {
     QVERIFY(!w.PageControl->isEnabled());
     QVERIFY(!w.Preview->isEnabled());
     QVERIFY(!w.EditorPage->EditorPanel->isEnabled());
-    QVERIFY(w.EditorPage->ToolPanel->isHidden());
+    QVERIFY(w.EditorPage->EditorPanel->ToolPanel->isHidden());
     QCOMPARE(w.PageControl->tabText(0), QString("Skin Editor"));
     QCOMPARE(w.PageControl->tabText(1), QString("Project Options"));
 
@@ -210,16 +211,9 @@ class MainWindowTest : public QObject {
     korvane::SkinEditorPage& editor = *w.EditorPage;
     QCOMPARE(editor.ArbolTexturas->toolTip(), QString("Right-click for popup menu"));
     QCOMPARE(editor.EditorPanel->height(), 363);
-    QCOMPARE(editor.sb_brushsize->Value(), 15);
-    QCOMPARE(editor.sb_brushintensity->Value(), 50);
-    QCOMPARE(editor.cb_zoom->currentText(), QString("1X"));
-    QCOMPARE(editor.btn_color->Color(), QColor(Qt::black));
-    QCOMPARE(editor.PaintTools->checkedId(), 0);
-    QCOMPARE(editor.tbWire->value(), 0);
-    QCOMPARE(editor.btn_save->toolTip(), QString("Save the Texture"));
-    QCOMPARE(editor.btn_revert->toolTip(), QString("Revert to saved texture"));
-    QCOMPARE(editor.btn_undo->toolTip(), QString("Undo last edit"));
-    QCOMPARE(editor.btn_color->toolTip(), QString("Select Color"));
+    // The editor panel's own controls are its suite's; here, that the window starts it cleared.
+    QCOMPARE(editor.EditorPanel->sb_brushsize->Value(), 15);
+    QCOMPARE(editor.EditorPanel->cb_zoom->currentText(), QString("1X"));
   }
 
   void TreePopupShowsTheItemsOfTheNodesLevel() {

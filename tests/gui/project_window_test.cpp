@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "app/editor_area.h"
+#include "app/texture_editor_panel.h"
 #include "app/main_window.h"
 #include "app/options_page.h"
 #include "app/select_model_dialog.h"
@@ -417,14 +418,14 @@ class ProjectWindowTest : public QObject {
     Session s(home);
     NewProject(s, home.File("soldierSkins_a.kvr"));
     Import(s, home, {"abcd1.bmp", "abcd3.bmp"});
-    korvane::SkinEditorPage& editor = *s.W().EditorPage;
+    korvane::TextureEditorPanel& editor = *s.W().EditorPage->EditorPanel;
     Select(s, "< Default > ()");
     QCOMPARE(s.Status(), home.File("abcd1.bmp") + " (16x16)");
-    QVERIFY(editor.EditorPanel->isEnabled());
+    QVERIFY(editor.isEnabled());
     QVERIFY(!editor.ToolPanel->isHidden());
     QVERIFY(s.W().EditableTexture);
     QVERIFY(!editor.PaintingRow->isHidden());
-    QCOMPARE(editor.ImageEditor->pixmap().size(), QSize(16, 16));
+    QCOMPARE(editor.ImageEditor->sizeHint(), QSize(16, 16));
 
     // An 8-bit texture of a masked section: shown, with the wire slider but no painting tools.
     const QModelIndex antenna = Find(s.Model(), "Antenna");
@@ -437,16 +438,40 @@ class ProjectWindowTest : public QObject {
 
     Select(s, "Torso");
     QCOMPARE(s.Status(), s.W().Work().CurrentModel.Parts[0].Part->Describe());
-    QVERIFY(!editor.EditorPanel->isEnabled());
+    QVERIFY(!editor.isEnabled());
     QVERIFY(editor.ToolPanel->isHidden());
     Select(s, "abcd (abcd)");
     QCOMPARE(s.Status(), std::string());
 
     // Deleting the texture shown clears the editor.
     Select(s, "< Default > ()");
-    OnNode(s, "< Default > ()", editor.popuparbol_deletetexture);
-    QVERIFY(!editor.EditorPanel->isEnabled());
-    QVERIFY(editor.ImageEditor->pixmap().isNull());
+    OnNode(s, "< Default > ()", s.W().EditorPage->popuparbol_deletetexture);
+    QVERIFY(!editor.isEnabled());
+    QVERIFY(editor.ToolPanel->isHidden());
+    QCOMPARE(s.Status(), std::string());
+  }
+
+  void EditorSignalsRegeneratePalettes() {
+    Home home;
+    Session s(home);
+    NewProject(s, home.File("soldierSkins_a.kvr"));
+    Import(s, home, {"abcd1.bmp"});
+    Select(s, "< Default > ()");
+    korvane::TObjetoTextura& texture = *s.Model().Node(Find(s.Model(), "< Default > ()"))->Texture();
+    korvane::TextureEditorPanel& editor = *s.W().EditorPage->EditorPanel;
+    const struct {
+      void (korvane::TextureEditorPanel::*Signal)();
+      bool Marks;
+    } cases[] = {{&korvane::TextureEditorPanel::Reverted, false},
+                 {&korvane::TextureEditorPanel::Saved, false},
+                 {&korvane::TextureEditorPanel::Edited, true}};
+    for (const auto& c : cases) {
+      s.W().Work().ProjectModified = false;
+      texture.Processed.reset();
+      emit(editor.*c.Signal)();
+      QVERIFY(texture.Processed);
+      QCOMPARE(s.W().Work().ProjectModified, c.Marks);
+    }
   }
 
   void ImportByFileNames() {
@@ -512,7 +537,7 @@ class ProjectWindowTest : public QObject {
     fs::last_write_time(home.File("abcd1.bmp"), fs::last_write_time(home.File("abcd1.bmp")) + std::chrono::seconds(2));
     s.W().RefreshTimerTick();
     QCOMPARE(s.Status(), home.File("abcd1.bmp") + " (32x32)");  // shown again
-    QCOMPARE(s.W().EditorPage->ImageEditor->pixmap().size(), QSize(32, 32));
+    QCOMPARE(s.W().EditorPage->EditorPanel->ImageEditor->sizeHint(), QSize(32, 32));
     const korvane::TObjetoTextura& texture = *s.Model().Node(Find(s.Model(), "< Default > ()"))->Texture();
     QCOMPARE(texture.Processed->Width(), 32);  // palettes made again
 
