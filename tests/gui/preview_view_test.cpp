@@ -103,6 +103,13 @@ void WriteHome(const TempDir& home) {
   test::WriteFileText(home.File("testfigSkins_test.kvr"), project);
 }
 
+// With KORVANE_SCREENSHOTS=DIR set, the pictures checked are kept there to look at.
+void Keep(const QImage& image, const char* name) {
+  const QByteArray folder = qgetenv("KORVANE_SCREENSHOTS");
+  if (!folder.isEmpty())
+    image.save(QString::fromLocal8Bit(folder) + "/korvane_preview_" + name + ".png");
+}
+
 bool Near(QRgb pixel, Rgb c, int tolerance = 10) {
   return std::abs(qRed(pixel) - c.R) <= tolerance && std::abs(qGreen(pixel) - c.G) <= tolerance &&
          std::abs(qBlue(pixel) - c.B) <= tolerance;
@@ -229,7 +236,7 @@ class PreviewViewTest : public QObject {
     Session& s = *session_;
     s.Panel->animseq_selection->setCurrentIndex(0);  // rest frame, nothing moves
     const QImage image = s.Grab();
-    image.save("/tmp/korvane_preview_model.png");
+    Keep(image, "model");
     const int w = s.View()->width(), h = s.View()->height();
     QCOMPARE(image.size(), QSize(w, h));
     const QRect body = ProjectedBounds(s.ThePreview.Scene, 0, w, h);
@@ -262,8 +269,8 @@ class PreviewViewTest : public QObject {
     s.Panel->cbEnableMasking->setChecked(false);
     QVERIFY(!s.ThePreview.EnableMasking);
     const QImage plain = s.Grab();
-    masked.save("/tmp/korvane_preview_masked.png");
-    plain.save("/tmp/korvane_preview_unmasked.png");
+    Keep(masked, "masked");
+    Keep(plain, "unmasked");
     const QRect head = ProjectedBounds(s.ThePreview.Scene, 1, plain.width(), plain.height());
     // Unmasked, the head shows both stripe colours; masked, only the second one is left and
     // the silver behind comes through.
@@ -283,7 +290,7 @@ class PreviewViewTest : public QObject {
     s.Panel->btn_refresh->click();
     QCOMPARE(s.ThePreview.Scene.PlayerChildren().back(), 2);  // drawn after the opaque ones
     const QImage image = s.Grab();
-    image.save("/tmp/korvane_preview_translucent.png");
+    Keep(image, "translucent");
     const QRect legs = ProjectedBounds(s.ThePreview.Scene, 2, image.width(), image.height());
     const int solid = CountNear(image, kLegs, legs);
     int bluish = 0;
@@ -318,7 +325,7 @@ class PreviewViewTest : public QObject {
     QVERIFY(!(moved == camera));
     QVERIFY(std::abs(Length(moved) - Length(camera)) < 1.0);  // an orbit keeps the distance
     const QImage after = s.Grab();
-    after.save("/tmp/korvane_preview_orbit.png");
+    Keep(after, "orbit");
     QVERIFY(Differences(before, after) > 500);
     // A wheel notch away shrinks the model.
     const QRect body = ProjectedBounds(s.ThePreview.Scene, 0, view->width(), view->height());
@@ -388,7 +395,7 @@ class PreviewViewTest : public QObject {
     QTest::keyClick(s.Panel->presets, 'a');
     QVERIFY(s.ThePreview.Scene.DummyCubeVisible.ShowAxes);
     const QImage axes = s.Grab();
-    axes.save("/tmp/korvane_preview_axes.png");
+    Keep(axes, "axes");
     QVERIFY(CountNear(axes, Rgb{255, 0, 0}) > 20);
   }
 
@@ -406,7 +413,7 @@ class PreviewViewTest : public QObject {
     Session& s = *session_;
     s.Panel->animseq_selection->setCurrentIndex(0);
     const QImage picture = RenderPreviewImage(s.ThePreview.Scene, 300, 400);
-    picture.save("/tmp/korvane_preview_offscreen.png");
+    Keep(picture, "offscreen");
     QCOMPARE(picture.size(), QSize(300, 400));
     const QRect body = ProjectedBounds(s.ThePreview.Scene, 0, 300, 400);
     QVERIFY(CountNear(picture, kBody, body) > body.width() * body.height() / 10);
