@@ -27,9 +27,7 @@
 #include "unrealpackage/compact_index.h"
 #include "unrealpackage/ut_mesh_data.h"
 
-// The GUI programs are not linked with the package fixture library; its builder is small
-// enough to compile in here.
-#include "support/package/package_builder.cpp"  // NOLINT(bugprone-suspicious-include)
+#include "support/package/package_builder.h"
 
 using korvane::CompilerGame;
 using korvane::FileDialogOptions;
