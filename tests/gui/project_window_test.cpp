@@ -143,6 +143,12 @@ void WhenModal(std::function<void(D*)> act) {
   poll->start(10);
 }
 
+// With KORVANE_SCREENSHOTS set to a folder, the widget is saved there as name.png to be looked at.
+void Screenshot(QWidget* widget, const char* name) {
+  const QString folder = qEnvironmentVariable("KORVANE_SCREENSHOTS");
+  if (!folder.isEmpty()) widget->grab().save(folder + "/" + name + ".png");
+}
+
 // The tree as indented captions, depth-first.
 QStringList TreeLines(const QAbstractItemModel& model, const QModelIndex& parent = {}, int depth = 0) {
   QStringList lines;
@@ -225,6 +231,7 @@ class ProjectWindowTest : public QObject {
       for (int i = 0; i < dialog->ListView1->topLevelItemCount(); ++i)
         names << dialog->ListView1->topLevelItem(i)->text(0);
       okAtFirst = dialog->btn_ok->isEnabled();
+      Screenshot(dialog, "select_model");
       dialog->btn_cancel->click();
     });
     s.W().mnu_newproject->trigger();
@@ -270,6 +277,7 @@ class ProjectWindowTest : public QObject {
       QTRY_VERIFY(!s.Boxes.Log.empty() && s.Boxes.Log.back().Kind == "message");
       QTRY_VERIFY(dialog->edt_code->hasFocus());
       dialog->edt_code->setText("rfox");
+      Screenshot(dialog, "new_skin");
       dialog->btn_ok->click();
     });
     OnNode(s, "soldierSkins_a (soldier)", s.W().EditorPage->popuparbol_newskin);
@@ -320,6 +328,7 @@ class ProjectWindowTest : public QObject {
       QTest::keyClicks(dialog->cb_face->lineEdit(), "<Big> (Head)");  // brackets are ignored
       QCOMPARE(dialog->cb_face->currentText(), QString("Big Head"));
       dialog->cb_team->setCurrentText("<Red Team>");
+      Screenshot(dialog, "new_texture");
       dialog->btn_ok->click();
     });
     s.W().EditorPage->PopupNode = torso;
@@ -410,7 +419,8 @@ class ProjectWindowTest : public QObject {
     QCOMPARE(shot.pixelColor(l + 1, t + h / 2), background);
     QCOMPARE(shot.pixelColor(l + 2, t + h - 2), background);
     QCOMPARE(shot.pixelColor(plain.left() + 4, plain.top() + plain.height() / 2), background);
-    shot.save(QString::fromStdString(home.File("tree.png")));
+    Select(s, "<Red Team> (t_0)");
+    Screenshot(&s.W(), "main_window");
   }
 
   void SelectionShowsTheTextureInEditorAndStatusBar() {
