@@ -43,7 +43,8 @@ Finally(F) -> Finally<F>;
 
 void Tmain_unificada::ConnectProjectCommands() {
   auto on = [this](QAction* item, void (Tmain_unificada::*command)()) {
-    connect(item, &QAction::triggered, this, [this, command] { Guard([&] { (this->*command)(); }); });
+    connect(item, &QAction::triggered, this,
+            [this, command] { Guard([&] { (this->*command)(); }); });
   };
   on(mnu_newproject, &Tmain_unificada::NewProjectCommand);
   on(mnu_saveproject, &Tmain_unificada::SaveProjectCommand);
@@ -62,15 +63,19 @@ void Tmain_unificada::ConnectProjectCommands() {
   connect(mnu_recentprojects, &QMenu::triggered, this, [this](QAction* item) {
     Guard([this, item] { LoadProjectCommand(QStringToPath(item->data().toString())); });
   });
-  const std::pair<QAction*, CompileTarget> compiles[] = {{mnu_compile, CompileTarget::Files},
-                                                         {mnu_compileinstall, CompileTarget::Install},
-                                                         {mnu_compileumod, CompileTarget::Umod}};
+  const std::pair<QAction*, CompileTarget> compiles[] = {
+      {mnu_compile, CompileTarget::Files},
+      {mnu_compileinstall, CompileTarget::Install},
+      {mnu_compileumod, CompileTarget::Umod}};
   for (const auto& [item, target] : compiles)
     connect(item, &QAction::triggered, this,
             [this, target = target] { Guard([&] { CompileCommand(target); }); });
 
-  connect(TimerRefrescoTexturas, &QTimer::timeout, this, [this] { Guard([this] { RefreshTimerTick(); }); });
-  workspace_->Refresher.ReshowSelection = [this] { ShowSelectedNode(workspace_->Tree.FirstSelected()); };
+  connect(TimerRefrescoTexturas, &QTimer::timeout, this,
+          [this] { Guard([this] { RefreshTimerTick(); }); });
+  workspace_->Refresher.ReshowSelection = [this] {
+    ShowSelectedNode(workspace_->Tree.FirstSelected());
+  };
 
   auto regenerate = [this] {
     Guard([this] {
@@ -180,7 +185,9 @@ ProjectHooks Tmain_unificada::Hooks() {
     return Tfrm_selectmodel::Ask(catalogue, this);
   };
   hooks.ShowOptions = [this] { ShowProjectOptions(); };
-  hooks.UpdateCaption = [this](bool folderIgnoringCase) { UpdateWindowCaption(folderIgnoringCase); };
+  hooks.UpdateCaption = [this](bool folderIgnoringCase) {
+    UpdateWindowCaption(folderIgnoringCase);
+  };
   hooks.TreeRebuilt = [this] {
     ShowTree();
     EditorPage->ArbolTexturas->scrollToTop();
@@ -268,7 +275,8 @@ void Tmain_unificada::AddTextureCommand() {
   if (!section || section->Level() != 2) return;
   frm_newtexture->Prepare(PrepareTextureDialog(section, nullptr, work.Faces), section, work.Faces);
   if (frm_newtexture->exec() != QDialog::Accepted) return;
-  const TextureNaming naming = NameFromDialog(frm_newtexture->TeamText(), frm_newtexture->FaceText());
+  const TextureNaming naming =
+      NameFromDialog(frm_newtexture->TeamText(), frm_newtexture->FaceText());
   TreeNode* texture = AddTexture(work.Tree, section, frm_newtexture->Bitmap(), naming);
   if (!texture) return;
   ShowTree(texture);
@@ -284,7 +292,8 @@ void Tmain_unificada::EditTextureCommand() {
   TreeNode* section = texture->Parent();
   frm_newtexture->Prepare(PrepareTextureDialog(section, texture, work.Faces), section, work.Faces);
   if (frm_newtexture->exec() != QDialog::Accepted) return;
-  const TextureNaming naming = NameFromDialog(frm_newtexture->TeamText(), frm_newtexture->FaceText());
+  const TextureNaming naming =
+      NameFromDialog(frm_newtexture->TeamText(), frm_newtexture->FaceText());
   if (EditTexture(work.Tree, texture, naming)) work.ProjectModified = true;
   GeneratePalettes();
   RefreshSelectors();
@@ -349,8 +358,13 @@ void Tmain_unificada::RefreshTimerTick() {
 void Tmain_unificada::CompileCommand(CompileTarget target) {
   Workspace& work = *workspace_;
   if (work.ProjectFile.empty()) return;
-  const CompileRequest request{work.Tree,        work.CurrentModel, work.Options, work.ProjectFile,
-                               work.GameFolder,  *dialogs_,         {},
+  const CompileRequest request{work.Tree,
+                               work.CurrentModel,
+                               work.Options,
+                               work.ProjectFile,
+                               work.GameFolder,
+                               *dialogs_,
+                               {},
                                [this](bool enabled) { setEnabled(enabled); }};
   CompileProject(request, target);
 }

@@ -46,7 +46,8 @@ QModelIndex TextureTreeModel::IndexOf(const TreeNode* node) const {
 
 QModelIndex TextureTreeModel::index(int row, int column, const QModelIndex& parent) const {
   if (!tree_ || column != 0 || row < 0) return {};
-  if (!parent.isValid()) return row == 0 && tree_->Project() ? IndexOf(tree_->Project()) : QModelIndex();
+  if (!parent.isValid())
+    return row == 0 && tree_->Project() ? IndexOf(tree_->Project()) : QModelIndex();
   const TreeNode* node = Node(parent);
   if (!node || static_cast<size_t>(row) >= node->ChildCount()) return {};
   return createIndex(row, 0, node->Child(static_cast<size_t>(row)));

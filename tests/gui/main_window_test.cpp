@@ -27,10 +27,10 @@
 
 #include "app/about_box.h"
 #include "app/editor_area.h"
-#include "app/texture_editor_panel.h"
 #include "app/main_window.h"
 #include "app/options_page.h"
 #include "app/preview_area.h"
+#include "app/texture_editor_panel.h"
 #include "platform/ini_file.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"

@@ -21,11 +21,11 @@
 #include <memory>
 
 #include "app/editor_area.h"
-#include "app/texture_editor_panel.h"
 #include "app/main_window.h"
 #include "app/options_page.h"
 #include "app/select_model_dialog.h"
 #include "app/skin_dialogs.h"
+#include "app/texture_editor_panel.h"
 #include "app/texture_tree_view.h"
 #include "image/image_io.h"
 #include "models/model_description.h"
@@ -116,7 +116,8 @@ struct Session {
 template <typename D>
 void WhenModal(std::function<void(D*)> act) {
   auto* poll = new QTimer;
-  auto started = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+  auto started =
+      std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
   QObject::connect(poll, &QTimer::timeout, [poll, act, started] {
     if (auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget())) {
       poll->stop();
@@ -150,7 +151,8 @@ void Screenshot(QWidget* widget, const char* name) {
 }
 
 // The tree as indented captions, depth-first.
-QStringList TreeLines(const QAbstractItemModel& model, const QModelIndex& parent = {}, int depth = 0) {
+QStringList TreeLines(const QAbstractItemModel& model, const QModelIndex& parent = {},
+                      int depth = 0) {
   QStringList lines;
   for (int row = 0; row < model.rowCount(parent); ++row) {
     const QModelIndex index = model.index(row, 0, parent);
@@ -160,7 +162,8 @@ QStringList TreeLines(const QAbstractItemModel& model, const QModelIndex& parent
   return lines;
 }
 
-QModelIndex Find(const QAbstractItemModel& model, const QString& caption, const QModelIndex& parent = {}) {
+QModelIndex Find(const QAbstractItemModel& model, const QString& caption,
+                 const QModelIndex& parent = {}) {
   for (int row = 0; row < model.rowCount(parent); ++row) {
     const QModelIndex index = model.index(row, 0, parent);
     if (index.data().toString() == caption) return index;
@@ -245,7 +248,8 @@ class ProjectWindowTest : public QObject {
     Home home;
     Session s(home);
     NewProject(s, home.File("soldierSkinsRed.kvr"), true);
-    QCOMPARE(s.Boxes.Log.at(0).Title, std::string("Creating Korvane Project (prefix must be \"soldierSkins\")"));
+    QCOMPARE(s.Boxes.Log.at(0).Title,
+             std::string("Creating Korvane Project (prefix must be \"soldierSkins\")"));
     QCOMPARE(s.W().windowTitle(), QString("Korvane v2.5 beta 5 - (Soldier) soldierSkinsRed.kvr"));
     QCOMPARE(TreeLines(s.Model()), QStringList({"soldierSkinsRed (soldier)"}));
     QVERIFY(s.W().mnu_saveproject->isEnabled());
@@ -282,7 +286,8 @@ class ProjectWindowTest : public QObject {
     });
     OnNode(s, "soldierSkins_a (soldier)", s.W().EditorPage->popuparbol_newskin);
     QCOMPARE(size, QSize(301, 104));
-    QCOMPARE(s.LastMessage(), std::string("Invalid input value.  Use escape key to abandon changes"));
+    QCOMPARE(s.LastMessage(),
+             std::string("Invalid input value.  Use escape key to abandon changes"));
     QCOMPARE(TreeLines(s.Model()), QStringList({"soldierSkins_a (soldier)", "  Red Fox (rfox)",
                                                 "    Torso", "    Face", "    Antenna"}));
     QVERIFY(s.View().isExpanded(Find(s.Model(), "Red Fox (rfox)")));
@@ -333,11 +338,13 @@ class ProjectWindowTest : public QObject {
     });
     s.W().EditorPage->PopupNode = torso;
     s.W().EditorPage->popuparbol_addtexture->trigger();
-    QCOMPARE(teams, QStringList({"< Default >", "<Blue Team>", "<Gold Team>", "<Green Team>", "<Red Team>"}));
+    QCOMPARE(teams, QStringList({"< Default >", "<Blue Team>", "<Gold Team>", "<Green Team>",
+                                 "<Red Team>"}));
     // Team textures after the default one, whatever their faces.
     QCOMPARE(TreeLines(s.Model()),
-             QStringList({"soldierSkins_a (soldier)", "  abcd (abcd)", "    Torso", "      < Default > ()",
-                          "      <Red Team>Big Head (t_0bighead)", "    Face", "    Antenna"}));
+             QStringList({"soldierSkins_a (soldier)", "  abcd (abcd)", "    Torso",
+                          "      < Default > ()", "      <Red Team>Big Head (t_0bighead)",
+                          "    Face", "    Antenna"}));
     TreeLinesMatchTheCoreOrder(s);
 
     // Edit mode: the bitmap is fixed and the face list offers the skin's faces.
@@ -393,7 +400,8 @@ class ProjectWindowTest : public QObject {
   }
 
   void TextureRowsShowSwatchAndFace() {
-    QCOMPARE(korvane::TextureRowOf("<Red Team>Big Head (t_0bighead)").Face, std::string("Big Head"));
+    QCOMPARE(korvane::TextureRowOf("<Red Team>Big Head (t_0bighead)").Face,
+             std::string("Big Head"));
     QCOMPARE(korvane::TextureRowOf("<Red Team>Big Head (t_0bighead)").TeamIndex, 1);
     QCOMPARE(korvane::TextureRowOf("< Default > ()").Face, std::string("(default)"));
     QCOMPARE(korvane::TextureRowOf("< Default > ()").TeamIndex, 0);
@@ -467,7 +475,8 @@ class ProjectWindowTest : public QObject {
     NewProject(s, home.File("soldierSkins_a.kvr"));
     Import(s, home, {"abcd1.bmp"});
     Select(s, "< Default > ()");
-    korvane::TObjetoTextura& texture = *s.Model().Node(Find(s.Model(), "< Default > ()"))->Texture();
+    korvane::TObjetoTextura& texture =
+        *s.Model().Node(Find(s.Model(), "< Default > ()"))->Texture();
     korvane::TextureEditorPanel& editor = *s.W().EditorPage->EditorPanel;
     const struct {
       void (korvane::TextureEditorPanel::*Signal)();
@@ -490,8 +499,9 @@ class ProjectWindowTest : public QObject {
     NewProject(s, home.File("soldierSkins_a.kvr"));
     Import(s, home, {"abcd1.bmp", "abcd2t_1bighead.bmp", "abcd9.bmp"});
     QCOMPARE(TreeLines(s.Model()),
-             QStringList({"soldierSkins_a (soldier)", "  abcd (abcd)", "    Torso", "      < Default > ()",
-                          "    Face", "      <Blue Team>bighead (t_1bighead)", "    Antenna"}));
+             QStringList({"soldierSkins_a (soldier)", "  abcd (abcd)", "    Torso",
+                          "      < Default > ()", "    Face",
+                          "      <Blue Team>bighead (t_1bighead)", "    Antenna"}));
     QVERIFY(s.Boxes.Messages().empty());  // the file of a missing section is skipped silently
     QCOMPARE(s.Boxes.Log.at(s.Boxes.Log.size() - 2).Title, std::string("Select Texture file"));
     QCOMPARE(s.Boxes.Log.back().Text, std::string("Generating palettes..."));
@@ -544,11 +554,13 @@ class ProjectWindowTest : public QObject {
     QVERIFY(s.W().TimerRefrescoTexturas->isActive());
 
     home.WritePicture("abcd1.bmp", 32, 10);
-    fs::last_write_time(home.File("abcd1.bmp"), fs::last_write_time(home.File("abcd1.bmp")) + std::chrono::seconds(2));
+    fs::last_write_time(home.File("abcd1.bmp"),
+                        fs::last_write_time(home.File("abcd1.bmp")) + std::chrono::seconds(2));
     s.W().RefreshTimerTick();
     QCOMPARE(s.Status(), home.File("abcd1.bmp") + " (32x32)");  // shown again
     QCOMPARE(s.W().EditorPage->EditorPanel->ImageEditor->sizeHint(), QSize(32, 32));
-    const korvane::TObjetoTextura& texture = *s.Model().Node(Find(s.Model(), "< Default > ()"))->Texture();
+    const korvane::TObjetoTextura& texture =
+        *s.Model().Node(Find(s.Model(), "< Default > ()"))->Texture();
     QCOMPARE(texture.Processed->Width(), 32);  // palettes made again
 
     fs::remove(home.File("abcd1.bmp"));
@@ -556,7 +568,8 @@ class ProjectWindowTest : public QObject {
     s.W().RefreshTimerTick();
     auto messages = s.Boxes.Messages();
     QCOMPARE(messages.size(), size_t{1});  // warned once
-    QCOMPARE(messages[0].Text, "The texture file \"" + home.File("abcd1.bmp") + "\" has been deleted!");
+    QCOMPARE(messages[0].Text,
+             "The texture file \"" + home.File("abcd1.bmp") + "\" has been deleted!");
     QCOMPARE(messages[0].Title, std::string("WARNING"));
   }
 
