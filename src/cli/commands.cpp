@@ -26,6 +26,10 @@ const char* kUsage =
     "                                   a model file (.3d, .3ds, .ms3d, .p3d); lists the\n"
     "                                   package's models without --model\n"
     "  demo DIR                         write the demo model and example project into DIR\n"
+#ifdef KORVANE_HAVE_RENDER
+    "  render PROJECT.kvr -o OUT.png [--skin CODE] [--team T] [--face F] [--size WxH]\n"
+    "         [--preset N] [--home DIR] the 3D preview drawn offscreen (needs a display)\n"
+#endif
     "  package info|names|imports|exports FILE\n"
     "  package props FILE OBJECT        tagged properties (class: default properties)\n"
     "  package mesh FILE OBJECT         mesh counts and animation sequences\n"
@@ -61,6 +65,9 @@ int Run(const std::vector<std::string>& args) {
     if (cmd == "models") return RunModels(rest);
     if (cmd == "model-compile") return RunModelCompile(rest);
     if (cmd == "demo") return RunDemo(rest);
+#ifdef KORVANE_HAVE_RENDER
+    if (cmd == "render") return RunRender(rest);
+#endif
     throw UsageError("unknown command \"" + cmd + "\"");
   } catch (const UsageError& e) {
     std::fprintf(stderr, "korvane-cli: %s\nTry \"korvane-cli --help\".\n", e.what());
