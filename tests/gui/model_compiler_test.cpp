@@ -27,6 +27,7 @@
 #include "unrealpackage/compact_index.h"
 #include "unrealpackage/ut_mesh_data.h"
 
+#include "support/package/mesh_builder.h"
 #include "support/package/package_builder.h"
 
 using korvane::CompilerGame;
@@ -35,6 +36,7 @@ using korvane::FindCompilerGameFolder;
 using korvane::MsgResult;
 using korvane::Tmodelcompiler;
 using korvane::Workspace;
+using korvane::test::MeshSpec;
 using korvane::test::PackageBuilder;
 using korvane::test::PropertyListWriter;
 using korvane::test::ScriptedDialogs;
@@ -78,121 +80,12 @@ class RecordingDialogs : public ScriptedDialogs {
 
 // ---- A player package: MyPkg.u with two player classes ----
 
-uint32_t Packed(int x, int y, int z) {
-  return static_cast<uint32_t>(x * 8) | static_cast<uint32_t>(y * 8) << 11 |
-         static_cast<uint32_t>(z * 4) << 22;
-}
-
-struct MeshSpec {
-  std::vector<std::array<int, 3>> Vertices;
-  std::vector<korvane::UTMeshTriangle> Triangles;                         // classic Mesh
-  std::vector<std::pair<std::string, std::array<int32_t, 2>>> Sequences;  // first, count
-  int32_t FrameVertexCount = 0, FrameCount = 0;
-  std::vector<korvane::UTMeshFace> Faces;  // LodMesh
-  std::vector<korvane::UTMeshWedge> Wedges;
-  std::vector<korvane::UTMeshMaterial> Materials;
-};
-
-// Mesh and LodMesh data at package version 69 (with its skip offset).
-std::vector<uint8_t> MeshData(PackageBuilder& b, const MeshSpec& s, bool lod, int32_t offset,
-                              const std::vector<uint8_t>& properties) {
-  korvane::ByteWriter w;
-  auto index = [&](int32_t v) { korvane::WriteCompactIndex(w, v); };
-  auto bounds = [&] {
-    for (int i = 0; i < 6; ++i) w.WriteFloat(0);
-    w.WriteByte(1);
-    for (int i = 0; i < 4; ++i) w.WriteFloat(0);
-  };
-  auto words = [&](int n) {
-    index(n);
-    for (int i = 0; i < n; ++i) w.WriteWord(0);
-  };
-  w.WriteBytes(properties);
-  bounds();
-  const size_t skipAt = w.Size();
-  w.WriteInt32(0);
-  index(static_cast<int32_t>(s.Vertices.size()));
-  for (const auto& v : s.Vertices) w.WriteUInt32(Packed(v[0], v[1], v[2]));
-  w.PatchInt32(skipAt, static_cast<int32_t>(offset + w.Size()));
-  w.WriteInt32(0);
-  index(static_cast<int32_t>(s.Triangles.size()));
-  for (const auto& t : s.Triangles) {
-    for (int32_t i : t.VertexIndex) w.WriteWord(static_cast<uint16_t>(i));
-    for (const auto& uv : t.UV) {
-      w.WriteByte(uv.U);
-      w.WriteByte(uv.V);
-    }
-    w.WriteInt32(t.PolyFlags);
-    w.WriteInt32(t.TextureIndex);
-  }
-  index(static_cast<int32_t>(s.Sequences.size()));
-  for (const auto& [name, frames] : s.Sequences) {
-    index(b.Name(name));
-    index(b.Name("None"));
-    w.WriteInt32(frames[0]);
-    w.WriteInt32(frames[1]);
-    index(0);
-    w.WriteFloat(15.0f);
-  }
-  w.WriteInt32(0);
-  index(0);  // connections
-  bounds();
-  w.WriteInt32(0);
-  index(0);  // vertex links
-  index(1);  // texture slots
-  index(0);
-  index(0);  // frame boxes
-  index(0);  // frame spheres
-  w.WriteInt32(s.FrameVertexCount);
-  w.WriteInt32(s.FrameCount);
-  w.WriteInt32(0);
-  w.WriteInt32(0);
-  for (int i = 0; i < 6; ++i) w.WriteFloat(1);  // scale, origin
-  for (int i = 0; i < 3; ++i) w.WriteInt32(0);  // rotation origin
-  w.WriteInt32(0);
-  w.WriteInt32(0);
-  index(0);  // texture LODs
-  if (!lod) return w.Take();
-  words(0);  // point collapse
-  words(0);  // face levels
-  index(static_cast<int32_t>(s.Faces.size()));
-  for (const auto& f : s.Faces) {
-    for (int32_t i : f.WedgeIndex) w.WriteWord(static_cast<uint16_t>(i));
-    w.WriteWord(static_cast<uint16_t>(f.MaterialIndex));
-  }
-  words(0);  // wedge collapse
-  index(static_cast<int32_t>(s.Wedges.size()));
-  for (const auto& x : s.Wedges) {
-    w.WriteWord(static_cast<uint16_t>(x.VertexIndex));
-    w.WriteByte(x.U);
-    w.WriteByte(x.V);
-  }
-  index(static_cast<int32_t>(s.Materials.size()));
-  for (const auto& m : s.Materials) {
-    w.WriteInt32(m.Flags);
-    w.WriteInt32(m.TextureIndex);
-  }
-  index(0);  // special faces
-  w.WriteInt32(0);
-  w.WriteInt32(0);  // special vertices
-  for (int i = 0; i < 3; ++i) w.WriteFloat(0);
-  w.WriteInt32(0);
-  w.WriteFloat(0);
-  w.WriteFloat(0);
-  words(0);  // remap
-  w.WriteInt32(0);
-  return w.Take();
-}
-
-int32_t AddMesh(PackageBuilder& b, const std::string& name, const MeshSpec& spec, bool lod) {
-  b.Name("None");
-  for (const auto& q : spec.Sequences) b.Name(q.first);
-  const std::vector<uint8_t> props = PropertyListWriter(b).End().Take();
-  const int32_t ref = b.AddExport(b.ImportClass(lod ? "LodMesh" : "Mesh"), name);
-  b.SetExportDataGenerator(ref, [&b, spec, lod, props](int32_t offset) {
-    return MeshData(b, spec, lod, offset, props);
-  });
-  return ref;
+// A mesh export whose class is LodMesh or, when lod is false, the classic Mesh; one texture
+// slot.
+int32_t AddMesh(PackageBuilder& b, const std::string& name, MeshSpec spec, bool lod) {
+  spec.Class = lod ? korvane::test::MeshClass::LodMesh : korvane::test::MeshClass::Mesh;
+  spec.Textures = {0};
+  return korvane::test::AddMesh(b, name, spec);
 }
 
 // A script class: a short script walked before its defaults.
@@ -232,13 +125,14 @@ std::vector<uint8_t> MyPkg() {
   b.Name("None");
   MeshSpec boy;
   for (int f = 0; f < 2; ++f)
-    for (int i = 0; i < 4; ++i) boy.Vertices.push_back({f * 10 + i, i * 2, i * 3});
+    for (int i = 0; i < 4; ++i)
+      boy.Vertices.push_back({float(f * 10 + i), float(i * 2), float(i * 3)});
   boy.FrameVertexCount = 4;
   boy.FrameCount = 2;
   boy.Wedges = {{0, 0, 0}, {1, 255, 0}, {2, 0, 255}, {3, 51, 102}};
   boy.Faces = {{{0, 1, 2}, 0}, {{1, 3, 2}, 1}};
   boy.Materials = {{0, 0}, {0, 1}};
-  boy.Sequences = {{"Walk", {0, 2}}, {"Breath1", {1, 1}}};
+  boy.Sequences = {{"Walk", 0, 2, 15}, {"Breath1", 1, 1, 15}};
   const int32_t boyRef = AddMesh(b, "Boy", boy, true);
   MeshSpec old;
   old.Vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
@@ -292,7 +186,8 @@ void WriteUnreal3D(const TempDir& dir) {
   a.WriteWord(2);   // frames
   a.WriteWord(16);  // frame size
   for (int f = 0; f < 2; ++f)
-    for (int v = 0; v < 4; ++v) a.WriteUInt32(Packed(v + f, v, 1));
+    for (int v = 0; v < 4; ++v)
+      a.WriteUInt32(korvane::test::PackVertex({float(v + f), float(v), 1}));
   korvane::test::WriteFileBytes(dir.Path() / "gun_a.3d", a.Take());
 }
 

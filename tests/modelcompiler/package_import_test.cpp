@@ -16,6 +16,7 @@
 #include "platform/byte_reader.h"
 #include "platform/files.h"
 #include "support/cli_runner.h"
+#include "support/package/mesh_builder.h"
 #include "support/package/package_builder.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
@@ -25,6 +26,8 @@
 namespace korvane {
 namespace {
 
+using test::MeshClass;
+using test::MeshSpec;
 using test::PackageBuilder;
 using test::PropertyListWriter;
 using test::ScriptedDialogs;
@@ -32,137 +35,10 @@ using test::TempDir;
 
 // ---- Package bytes ----
 
-uint32_t Packed(int x, int y, int z) {
-  return static_cast<uint32_t>(x * 8) | static_cast<uint32_t>(y * 8) << 11 |
-         static_cast<uint32_t>(z * 4) << 22;
-}
-
-struct Sequence {
-  std::string Name;
-  int32_t First, Count;
-  float Rate;
-};
-
-// What a test puts into a mesh; the rest of the layout is filler of the right width.
-struct MeshSpec {
-  std::vector<std::array<int, 3>> Vertices;  // whole numbers 0..127
-  std::vector<UTMeshTriangle> Triangles;     // classic Mesh
-  std::vector<Sequence> Sequences;
-  std::vector<int32_t> Textures;
-  int32_t FrameVertexCount = 0, FrameCount = 0;
-  std::vector<UTMeshFace> Faces;  // LodMesh
-  std::vector<UTMeshWedge> Wedges;
-  std::vector<UTMeshMaterial> Materials;
-  int32_t SpecialVertexCount = 0;
-};
-
-// Mesh data at package version 69, which stores skip offsets (hence the serial offset).
-std::vector<uint8_t> MeshData(PackageBuilder& b, const MeshSpec& s, bool lod, int32_t offset,
-                              const std::vector<uint8_t>& properties) {
-  ByteWriter w;
-  auto index = [&](int32_t v) { WriteCompactIndex(w, v); };
-  auto box = [&] {
-    for (int i = 0; i < 6; ++i) w.WriteFloat(0);
-    w.WriteByte(1);
-  };
-  auto sphere = [&] {
-    for (int i = 0; i < 4; ++i) w.WriteFloat(0);
-  };
-  auto words = [&](int n) {
-    index(n);
-    for (int i = 0; i < n; ++i) w.WriteWord(0);
-  };
-  w.WriteBytes(properties);
-  box();
-  sphere();
-  const size_t skipAt = w.Size();
-  w.WriteInt32(0);
-  index(static_cast<int32_t>(s.Vertices.size()));
-  const size_t start = w.Size();
-  for (const auto& v : s.Vertices) w.WriteUInt32(Packed(v[0], v[1], v[2]));
-  w.PatchInt32(skipAt, static_cast<int32_t>(offset + w.Size()));
-  (void)start;
-  w.WriteInt32(0);
-  index(static_cast<int32_t>(s.Triangles.size()));
-  for (const auto& t : s.Triangles) {
-    for (int32_t i : t.VertexIndex) w.WriteWord(static_cast<uint16_t>(i));
-    for (const auto& uv : t.UV) {
-      w.WriteByte(uv.U);
-      w.WriteByte(uv.V);
-    }
-    w.WriteInt32(t.PolyFlags);
-    w.WriteInt32(t.TextureIndex);
-  }
-  index(static_cast<int32_t>(s.Sequences.size()));
-  for (const auto& q : s.Sequences) {
-    index(b.Name(q.Name));
-    index(b.Name("None"));
-    w.WriteInt32(q.First);
-    w.WriteInt32(q.Count);
-    index(0);
-    w.WriteFloat(q.Rate);
-  }
-  w.WriteInt32(0);
-  index(0);  // connections
-  box();
-  sphere();
-  w.WriteInt32(0);
-  index(0);  // vertex links
-  index(static_cast<int32_t>(s.Textures.size()));
-  for (int32_t t : s.Textures) index(t);
-  index(0);  // frame boxes
-  index(0);  // frame spheres
-  w.WriteInt32(s.FrameVertexCount);
-  w.WriteInt32(s.FrameCount);
-  w.WriteInt32(0);
-  w.WriteInt32(0);
-  for (int i = 0; i < 6; ++i) w.WriteFloat(1);  // scale, origin
-  for (int i = 0; i < 3; ++i) w.WriteInt32(0);  // rotation origin
-  w.WriteInt32(0);
-  w.WriteInt32(0);
-  index(0);  // texture LODs
-  if (!lod) return w.Take();
-  words(0);  // point collapse
-  words(0);  // face levels
-  index(static_cast<int32_t>(s.Faces.size()));
-  for (const auto& f : s.Faces) {
-    for (int32_t i : f.WedgeIndex) w.WriteWord(static_cast<uint16_t>(i));
-    w.WriteWord(static_cast<uint16_t>(f.MaterialIndex));
-  }
-  words(0);  // wedge collapse
-  index(static_cast<int32_t>(s.Wedges.size()));
-  for (const auto& x : s.Wedges) {
-    w.WriteWord(static_cast<uint16_t>(x.VertexIndex));
-    w.WriteByte(x.U);
-    w.WriteByte(x.V);
-  }
-  index(static_cast<int32_t>(s.Materials.size()));
-  for (const auto& m : s.Materials) {
-    w.WriteInt32(m.Flags);
-    w.WriteInt32(m.TextureIndex);
-  }
-  index(0);  // special faces
-  w.WriteInt32(0);
-  w.WriteInt32(s.SpecialVertexCount);
-  for (int i = 0; i < 3; ++i) w.WriteFloat(0);
-  w.WriteInt32(0);
-  w.WriteFloat(0);
-  w.WriteFloat(0);
-  words(0);  // remap
-  w.WriteInt32(0);
-  return w.Take();
-}
-
-int32_t AddMesh(PackageBuilder& b, const std::string& name, const MeshSpec& spec, bool lod) {
-  b.Name("None");
-  // Names used by the data must be in the table before the package is laid out.
-  for (const auto& q : spec.Sequences) b.Name(q.Name);
-  const std::vector<uint8_t> props = PropertyListWriter(b).End().Take();
-  const int32_t ref = b.AddExport(b.ImportClass(lod ? "LodMesh" : "Mesh"), name);
-  b.SetExportDataGenerator(ref, [&b, spec, lod, props](int32_t offset) {
-    return MeshData(b, spec, lod, offset, props);
-  });
-  return ref;
+// A mesh export whose class is LodMesh or, when lod is false, the classic Mesh.
+int32_t AddMesh(PackageBuilder& b, const std::string& name, MeshSpec spec, bool lod) {
+  spec.Class = lod ? MeshClass::LodMesh : MeshClass::Mesh;
+  return test::AddMesh(b, name, spec);
 }
 
 // A script class whose code is walked before its defaults: a virtual call with two empty
@@ -224,7 +100,8 @@ MeshSpec BoyMesh() {
   MeshSpec s;
   for (int f = 0; f < 2; ++f) {
     for (int i = 0; i < 3; ++i) s.Vertices.push_back({100, 100, 100});
-    for (int i = 0; i < 4; ++i) s.Vertices.push_back({f * 10 + i, i * 2, i * 3});
+    for (int i = 0; i < 4; ++i)
+      s.Vertices.push_back({float(f * 10 + i), float(i * 2), float(i * 3)});
   }
   s.FrameVertexCount = 7;
   s.FrameCount = 2;

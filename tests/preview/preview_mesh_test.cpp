@@ -17,9 +17,9 @@
 namespace korvane {
 namespace {
 
+using test::MeshSpec;
 using test::ScriptedDialogs;
 using test::TempDir;
-using test::TestMesh;
 
 // One LOD face over three wedges, two frames of four vertices (one special vertex first).
 struct LodArrays {
@@ -308,8 +308,8 @@ class PackageMesh : public testing::Test {
 };
 
 TEST_F(PackageMesh, FoundIgnoringCaseGameFolderFirst) {
-  TestMesh inGame = test::StripMesh(2, 1);
-  TestMesh inProgram = test::StripMesh(3, 1);
+  MeshSpec inGame = test::StripMesh(2, 1);
+  MeshSpec inProgram = test::StripMesh(3, 1);
   test::WriteFileBytes(game_ + "figures.u", test::MeshPackageBytes(inGame));
   test::WriteFileBytes(program_ + "FIGURES.U", test::MeshPackageBytes(inProgram));
   TObjeto3D mesh;
@@ -357,8 +357,8 @@ TEST_F(PackageMesh, MissingPackageMeshAndUnsafeNames) {
 }
 
 TEST_F(PackageMesh, SkeletalBeforeLodBeforeClassic) {
-  TestMesh classic;
-  classic.ClassName = "Mesh";
+  MeshSpec classic;
+  classic.Class = test::MeshClass::Mesh;
   classic.Vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
   classic.FrameVertexCount = 3;
   classic.FrameCount = 1;
@@ -366,9 +366,9 @@ TEST_F(PackageMesh, SkeletalBeforeLodBeforeClassic) {
   t.VertexIndex[1] = 1;
   t.VertexIndex[2] = 2;
   classic.Triangles = {t};
-  TestMesh lod = test::StripMesh(2, 1);
-  TestMesh skeletal = test::StripMesh(4, 1);
-  skeletal.ClassName = "SkeletalMesh";
+  MeshSpec lod = test::StripMesh(2, 1);
+  MeshSpec skeletal = test::StripMesh(4, 1);
+  skeletal.Class = test::MeshClass::SkeletalMesh;
   skeletal.Points = skeletal.Vertices;
 
   TObjeto3D mesh;
