@@ -24,9 +24,9 @@
 #include "project/workspace.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
-#include "unrealpackage/compact_index.h"
 #include "unrealpackage/ut_mesh_data.h"
 
+#include "support/package/class_builder.h"
 #include "support/package/mesh_builder.h"
 #include "support/package/package_builder.h"
 
@@ -36,6 +36,7 @@ using korvane::FindCompilerGameFolder;
 using korvane::MsgResult;
 using korvane::Tmodelcompiler;
 using korvane::Workspace;
+using korvane::test::AddScriptClass;
 using korvane::test::MeshSpec;
 using korvane::test::PackageBuilder;
 using korvane::test::PropertyListWriter;
@@ -88,37 +89,6 @@ int32_t AddMesh(PackageBuilder& b, const std::string& name, MeshSpec spec, bool 
   return korvane::test::AddMesh(b, name, spec);
 }
 
-// A script class: a short script walked before its defaults.
-int32_t AddClass(PackageBuilder& b, const std::string& name,
-                 const std::function<void(PropertyListWriter&)>& defaults) {
-  korvane::ByteWriter w;
-  auto index = [&](int32_t v) { korvane::WriteCompactIndex(w, v); };
-  for (int i = 0; i < 4; ++i) index(0);  // super field, next, script text, children
-  index(b.Name(name));
-  w.WriteInt32(1);
-  w.WriteInt32(0);
-  w.WriteInt32(8);  // script: a virtual call with two empty arguments
-  w.WriteByte(0x1B);
-  index(b.Name("PostBeginPlay"));
-  w.WriteByte(0x0B);
-  w.WriteByte(0x0B);
-  w.WriteByte(0x16);
-  for (int i = 0; i < 4; ++i) w.WriteInt32(0);  // probe and ignore masks
-  w.WriteWord(0xFFFF);                          // label table
-  w.WriteInt32(0);                              // state flags
-  w.WriteInt32(0);                              // class flags
-  for (int i = 0; i < 16; ++i) w.WriteByte(0);  // GUID
-  index(0);                                     // dependencies
-  index(0);                                     // package imports
-  index(0);                                     // within
-  index(b.Name("User"));
-  PropertyListWriter props(b);
-  defaults(props);
-  props.End();
-  w.WriteBytes(props.Bytes());
-  return b.AddExport(0, name, w.Take());
-}
-
 // MyBoy: a LodMesh "Boy" of two frames with sequences; OldTimer: a classic Mesh "Oldie".
 std::vector<uint8_t> MyPkg() {
   PackageBuilder b(69);
@@ -146,13 +116,13 @@ std::vector<uint8_t> MyPkg() {
   t.UV[2] = {0, 255};
   old.Triangles = {t};
   const int32_t oldRef = AddMesh(b, "Oldie", old, false);
-  AddClass(b, "MyBoy", [&](PropertyListWriter& p) {
+  AddScriptClass(b, "MyBoy", [&](PropertyListWriter& p) {
     p.Object("Mesh", boyRef)
         .Str("MenuName", "My Boy")
         .Str("TeamSkin", "T_boy_")
         .Byte("FaceSkin", 3);
   });
-  AddClass(b, "OldTimer", [&](PropertyListWriter& p) { p.Object("Mesh", oldRef); });
+  AddScriptClass(b, "OldTimer", [&](PropertyListWriter& p) { p.Object("Mesh", oldRef); });
   return b.Build();
 }
 

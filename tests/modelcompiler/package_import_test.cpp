@@ -16,16 +16,17 @@
 #include "platform/byte_reader.h"
 #include "platform/files.h"
 #include "support/cli_runner.h"
+#include "support/package/class_builder.h"
 #include "support/package/mesh_builder.h"
 #include "support/package/package_builder.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
-#include "unrealpackage/compact_index.h"
 #include "unrealpackage/ut_class_factory.h"
 
 namespace korvane {
 namespace {
 
+using test::AddScriptClass;
 using test::MeshClass;
 using test::MeshSpec;
 using test::PackageBuilder;
@@ -39,41 +40,6 @@ using test::TempDir;
 int32_t AddMesh(PackageBuilder& b, const std::string& name, MeshSpec spec, bool lod) {
   spec.Class = lod ? MeshClass::LodMesh : MeshClass::Mesh;
   return test::AddMesh(b, name, spec);
-}
-
-// A script class whose code is walked before its defaults: a virtual call with two empty
-// arguments (token, name, two "nothing" tokens, end of arguments).
-int32_t AddClass(PackageBuilder& b, const std::string& name,
-                 const std::function<void(PropertyListWriter&)>& defaults) {
-  ByteWriter w;
-  auto index = [&](int32_t v) { WriteCompactIndex(w, v); };
-  index(0);  // super field
-  index(0);  // next
-  index(0);  // script text
-  index(0);  // children
-  index(b.Name(name));
-  w.WriteInt32(1);
-  w.WriteInt32(0);
-  w.WriteInt32(8);  // script size in memory bytes
-  w.WriteByte(0x1B);
-  index(b.Name("PostBeginPlay"));
-  w.WriteByte(0x0B);
-  w.WriteByte(0x0B);
-  w.WriteByte(0x16);
-  for (int i = 0; i < 4; ++i) w.WriteInt32(0);  // probe and ignore masks
-  w.WriteWord(0xFFFF);                          // label table
-  w.WriteInt32(0);                              // state flags
-  w.WriteInt32(0);                              // class flags
-  for (int i = 0; i < 16; ++i) w.WriteByte(0);  // GUID
-  index(0);                                     // dependencies
-  index(0);                                     // package imports
-  index(0);                                     // within
-  index(b.Name("User"));
-  PropertyListWriter props(b);
-  defaults(props);
-  props.End();
-  w.WriteBytes(props.Bytes());
-  return b.AddExport(0, name, w.Take());
 }
 
 std::vector<uint8_t> Text(const std::string& text) {
@@ -128,7 +94,7 @@ std::vector<uint8_t> MyPkg() {
   old.Textures = {0, 0};  // index 3 has no slot
   const int32_t oldie = AddMesh(b, "Oldie", old, false);
   const int32_t far = b.AddImport("Engine", "LodMesh", "FarMesh", b.ImportPackage("OtherPkg"));
-  AddClass(b, "MyBoy", [&](PropertyListWriter& p) {
+  AddScriptClass(b, "MyBoy", [&](PropertyListWriter& p) {
     p.Object("Mesh", boy)
         .Str("MenuName", "My Boy")
         .Str("TeamSkin", "T_boy_")
@@ -137,10 +103,10 @@ std::vector<uint8_t> MyPkg() {
         .Byte("TeamSkin1", 1)
         .Byte("TeamSkin2", 2);
   });
-  AddClass(b, "OldTimer", [&](PropertyListWriter& p) { p.Object("Mesh", oldie); });
-  AddClass(b, "Ghost", [&](PropertyListWriter& p) { p.Str("MenuName", "Nobody"); });
-  AddClass(b, "Far",
-           [&](PropertyListWriter& p) { p.Object("Mesh", far).Str("MenuName", "A Far One"); });
+  AddScriptClass(b, "OldTimer", [&](PropertyListWriter& p) { p.Object("Mesh", oldie); });
+  AddScriptClass(b, "Ghost", [&](PropertyListWriter& p) { p.Str("MenuName", "Nobody"); });
+  AddScriptClass(
+      b, "Far", [&](PropertyListWriter& p) { p.Object("Mesh", far).Str("MenuName", "A Far One"); });
   b.AddExport(b.ImportClass("Texture"), "Decoy");
   return b.Build();
 }
@@ -155,7 +121,7 @@ std::vector<uint8_t> OtherPkg(bool withSkinInfo) {
   AddMesh(b, "FarMesh", s, true);
   b.ImportPackage("AdvancedModelSupport");
   if (withSkinInfo)
-    AddClass(b, "OtherPkgSkinInfo", [&](PropertyListWriter& p) {
+    AddScriptClass(b, "OtherPkgSkinInfo", [&](PropertyListWriter& p) {
       p.Str("TalkTextureID", "X")
           .Int("HighestSkinNumber", 5)
           .Bool("bRelaxedSkinRules", true)
@@ -317,7 +283,7 @@ TEST_F(PackageImport, ListingMessages) {
   test::WriteFileText(dir_.Path() / "Broken.u", "not a package at all");
   test::WriteFileText(dir_.Path() / "Lonely.int", kMyPkgInt);
   PackageBuilder classesOnly(69);
-  AddClass(classesOnly, "Lonely", [](PropertyListWriter&) {});
+  AddScriptClass(classesOnly, "Lonely", [](PropertyListWriter&) {});
   test::WriteFileBytes(dir_.Path() / "NoMeshes.u", classesOnly.Build());
 
   struct Case {
@@ -461,7 +427,7 @@ TEST_F(PackageImport, ImportedMeshThatCannotBeReached) {
     PackageBuilder b(69);
     b.Name("None");
     const int32_t far = b.AddImport("Engine", "LodMesh", "FarMesh", b.ImportPackage(c.packageName));
-    AddClass(b, "Far", [&](PropertyListWriter& p) { p.Object("Mesh", far); });
+    AddScriptClass(b, "Far", [&](PropertyListWriter& p) { p.Object("Mesh", far); });
     TempDir dir;
     std::filesystem::create_directories(dir.Path() / "inner");
     test::WriteFileBytes(dir.Path() / "inner" / "Pkg.u", b.Build());
@@ -485,7 +451,7 @@ TEST_F(PackageImport, MeshNotFoundAndInvalidClass) {
   b.Name("None");
   const int32_t gone = b.AddImport("Engine", "LodMesh", "Gone", b.ImportPackage("OtherPkg"));
   const int32_t vert = b.AddExport(b.ImportClass("VertMesh"), "Verty");
-  AddClass(b, "Lost", [&](PropertyListWriter& p) { p.Object("Mesh", gone); });
+  AddScriptClass(b, "Lost", [&](PropertyListWriter& p) { p.Object("Mesh", gone); });
   test::WriteFileBytes(dir_.Path() / "Odd.u", b.Build());
   test::WriteFileText(dir_.Path() / "Odd.int",
                       "Object=(Name=Odd.Lost,Class=Class,MetaClass=Botpack.TournamentPlayer)");
