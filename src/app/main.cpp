@@ -1,6 +1,8 @@
 #include <QLocale>
 #include <QMessageBox>
+#include <QTimer>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,7 +61,15 @@ int main(int argc, char** argv) {
     return Fail(error.what(), 1);
   }
 
+  if (!commandLine.ProjectFile.empty()) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(commandLine.ProjectFile, error);
+    options.ProjectFile = error ? commandLine.ProjectFile : absolute.lexically_normal().string();
+  }
+
   korvane::Tmain_unificada window(options);
   window.showMaximized();
+  // From the event loop, so the load's progress window paints over a window already shown.
+  QTimer::singleShot(0, &window, [&window] { window.OpenStartupProject(); });
   return QApplication::exec();
 }

@@ -6,8 +6,10 @@
 
 #include "app/help.h"
 #include "app/main_window.h"
-#include "app/preview_area.h"
 #include "app/text_codec.h"
+#include "modelcompiler/ui/model_compiler_window.h"
+#include "platform/registry.h"
+#include "preview/gl/preview_panel.h"
 
 namespace korvane {
 
@@ -87,6 +89,13 @@ void Tmain_unificada::CreateMenus() {
   connect(mnu_contents, &QAction::triggered, this,
           [this] { Guard([this] { OpenHelp(kHelpContents); }); });
   connect(mnu_about, &QAction::triggered, this, [this] { Guard([this] { ShowAboutBox(); }); });
+  connect(mnu_openglinfo, &QAction::triggered, this, [this] {
+    Guard([this] {
+      if (PreviewTools) PreviewTools->ShowOpenGLInformation();
+    });
+  });
+  connect(mnu_modelcompiler, &QAction::triggered, this,
+          [this] { Guard([this] { ModelCompilerCommand(); }); });
 }
 
 void Tmain_unificada::RefreshRecentMenu() {
@@ -110,7 +119,16 @@ void Tmain_unificada::EnableProjectCommands() {
 
 void Tmain_unificada::SetAdvancedMode(bool on) {
   mnu_modelcompiler->setVisible(on);
-  Preview->SetAdvancedMode(on);
+  if (PreviewTools) PreviewTools->SetAdvancedMode(on);
+}
+
+void Tmain_unificada::ModelCompilerCommand() {
+  // Not while a long operation holds the window.
+  if (!isEnabled()) return;
+  RunModelCompiler(this, *workspace_, *dialogs_, *registry_);
+  // The catalogue was rebuilt: the open project's model description may have been rewritten.
+  UpdateWindowCaption();
+  if (PreviewTools) PreviewTools->ReloadSelections();
 }
 
 void Tmain_unificada::ToggleLoadAnimations(bool checked) {

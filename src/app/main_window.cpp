@@ -16,7 +16,6 @@
 #include "app/editor_area.h"
 #include "app/help.h"
 #include "app/options_page.h"
-#include "app/preview_area.h"
 #include "app/qt_dialogs.h"
 #include "app/text_codec.h"
 #include "app/texture_editor_panel.h"
@@ -24,6 +23,9 @@
 #include "image/image_io.h"
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "preview/gl/preview_panel.h"
+#include "preview/preview.h"
+#include "unrealpackage/ut_class_factory.h"
 #include "util/format.h"
 
 namespace korvane {
@@ -34,13 +36,6 @@ constexpr int kRefreshInterval = 3000;  // milliseconds between checks of the te
 
 const char* const kBitmapFilter = "Bitmap files (*.bmp)|*.bmp|All files (*.*)|*.*";
 const char* const kReadmeFilter = "Read me files (*.txt, *.htm)|*.txt;*.htm|All files (*.*)|*.*";
-
-// The placement of the preview's player actor before a preview is built.
-struct Placement {
-  double Scale[3] = {1, 1, 1};
-  double Position[3] = {0, 0, 0};
-  double Rotation[3] = {0, 0, 0};  // pitch, roll, turn in degrees
-};
 
 }  // namespace
 
@@ -55,6 +50,11 @@ Tmain_unificada::Tmain_unificada(Options options, QWidget* parent) : QMainWindow
   }
   workspace_ = std::make_unique<Workspace>(options.ProgramFolder, options.UpdateExtensions);
   workspace_->OnBusyChanged = [this](bool locked) { setEnabled(!locked); };
+  registry_ = options.RegistryPrefix.empty()
+                  ? std::make_unique<WineRegistry>()
+                  : std::make_unique<WineRegistry>(options.RegistryPrefix);
+  preview_ = std::make_unique<Preview>(*workspace_, *dialogs_, *registry_);
+  startupProject_ = options.ProjectFile;
 
   CreateMenus();
   CreateLayout();
@@ -97,9 +97,8 @@ void Tmain_unificada::CreateLayout() {
   PageControl->setEnabled(false);
   layout->addWidget(PageControl);
 
-  Preview = new PreviewArea(central);
-  Preview->setEnabled(false);
-  layout->addWidget(Preview, 1);
+  PreviewTools = new PreviewPanel(*workspace_, *dialogs_, *preview_, central);
+  layout->addWidget(PreviewTools, 1);
   setCentralWidget(central);
 
   statusBar()->setObjectName("StatusBar1");
@@ -115,6 +114,7 @@ void Tmain_unificada::CreateLayout() {
 
 void Tmain_unificada::FormCreate() {
   Workspace& work = *workspace_;
+  RegisterReaderClasses();
   Guard([&] {
     try {
       work.PreviewMesh = std::make_unique<TObjeto3D>();
@@ -145,10 +145,7 @@ void Tmain_unificada::FormCreate() {
   EditorPage->SetEditorDefaults();
   work.ProjectModified = false;
 
-  Guard([&] {
-    const WineRegistry registry;
-    work.ResolveGameFolder(registry);
-  });
+  Guard([&] { work.ResolveGameFolder(*registry_); });
   RegisterFileTypes();
   Guard([this] { UpdateCaption(); });
   TimerRefrescoTexturas->start();
@@ -170,19 +167,7 @@ void Tmain_unificada::UpdateWindowCaption(bool folderIgnoringCase) {
 }
 
 void Tmain_unificada::UpdateCaption() {
-  try {
-    const Placement player;
-    const std::string panels[3] = {
-        FormatLocale("Scale=(%.2f %.2f %.2f)", {player.Scale[0], player.Scale[1], player.Scale[2]}),
-        FormatLocale("Position=(%.1f %.1f %.1f)",
-                     {player.Position[0], player.Position[1], player.Position[2]}),
-        FormatLocale("Rotation=(%.0f %.0f %.0f)",
-                     {player.Rotation[0], player.Rotation[1], player.Rotation[2]}),
-    };
-    for (int i = 0; i < 3; ++i) Preview->StatusPanels[i]->setText(DisplayText(panels[i]));
-  } catch (const std::exception& error) {
-    throw std::runtime_error(std::string("UpdateCaption: ") + error.what());
-  }
+  if (PreviewTools) PreviewTools->UpdateCaption();
 }
 
 void Tmain_unificada::OpenHelp(int context) {
@@ -234,6 +219,9 @@ void Tmain_unificada::closeEvent(QCloseEvent* event) {
 void Tmain_unificada::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
+  // The panel's view draws the preview's scene: it goes before the preview and the tree.
+  delete PreviewTools;
+  PreviewTools = nullptr;
   FormDestroy();
 }
 

@@ -1,7 +1,8 @@
 // The program's main window: menus, the "Skin Editor" and "Project Options" pages on the
 // left, the preview on the right, the status bar. It owns the Workspace for the whole run.
 // The window is put together in several files by area: main_menus.cpp (menus and their
-// enabling), options_page, editor_area, preview_area; start-up and shutdown are here.
+// enabling), options_page, editor_area, project_actions; the preview panel comes from the
+// preview library. Start-up and shutdown are here.
 #pragma once
 
 #include <QMainWindow>
@@ -21,13 +22,15 @@ class QTimer;
 namespace korvane {
 
 class Dialogs;
-class PreviewArea;
+class Preview;
+class PreviewPanel;
 class ProjectOptionsPage;
 class QtDialogs;
 class SkinEditorPage;
 class Tfrm_newtexture;
 class TextureTreeModel;
 class TreeNode;
+class WineRegistry;
 
 class Tmain_unificada : public QMainWindow {
   Q_OBJECT
@@ -39,6 +42,10 @@ class Tmain_unificada : public QMainWindow {
     bool UpdateExtensions = false;
     // The boxes and dialogs to use; the window's own Qt dialogs when null.
     Dialogs* UseDialogs = nullptr;
+    // A project to open once the window is shown (see OpenStartupProject); empty for none.
+    std::string ProjectFile;
+    // The Wine prefix for the registry look-ups; empty: WINEPREFIX, else ~/.wine.
+    std::string RegistryPrefix;
   };
 
   explicit Tmain_unificada(Options options, QWidget* parent = nullptr);
@@ -77,6 +84,12 @@ class Tmain_unificada : public QMainWindow {
   // from the tree. They do nothing until the preview has its renderer.
   void InitializePreview();
   void UpdatePreviewTextures();
+  // Loads the project named by the options with the menu's Load command; call it once the
+  // window is shown. Does nothing when none was given.
+  void OpenStartupProject();
+  // File > "Model Compiler...": the compiler's dialog, then the window shows the rebuilt
+  // catalogue.
+  void ModelCompilerCommand();
 
   // The project commands of the menus and of the tree's context menu (project_actions.cpp).
   void NewProjectCommand();
@@ -139,7 +152,9 @@ class Tmain_unificada : public QMainWindow {
   QTabWidget* PageControl = nullptr;
   SkinEditorPage* EditorPage = nullptr;
   ProjectOptionsPage* OptionsPage = nullptr;
-  PreviewArea* Preview = nullptr;
+  // Owned by the window's widget tree, but destroyed in Shutdown ahead of the preview it
+  // shows; null after that.
+  PreviewPanel* PreviewTools = nullptr;
   QTimer* TimerRefrescoTexturas = nullptr;
 
   // The help page found at start-up; empty when there is none.
@@ -174,6 +189,10 @@ class Tmain_unificada : public QMainWindow {
   std::unique_ptr<QtDialogs> ownDialogs_;
   Dialogs* dialogs_ = nullptr;
   std::unique_ptr<Workspace> workspace_;
+  // Declared after the workspace and before the preview: destroyed in the reverse order.
+  std::unique_ptr<WineRegistry> registry_;
+  std::unique_ptr<Preview> preview_;
+  std::string startupProject_;
   bool shutDown_ = false;
   // The node whose texture the editor shows (or whose state the status bar shows).
   const TreeNode* shownNode_ = nullptr;

@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
+#include <utility>
 
 #include "app/editor_area.h"
 #include "app/main_window.h"
@@ -21,6 +22,8 @@
 #include "compiler/palettes.h"
 #include "models/model_description.h"
 #include "platform/files.h"
+#include "preview/gl/preview_panel.h"
+#include "preview/preview.h"
 #include "project/skin_commands.h"
 #include "util/format.h"
 
@@ -231,13 +234,22 @@ void Tmain_unificada::GeneratePalettes() {
 }
 
 void Tmain_unificada::RefreshSelectors() {
-  // The preview's skin, team and face lists come with the preview; it redraws here.
-  UpdatePreviewTextures();
+  if (PreviewTools) PreviewTools->ReloadSelections();
 }
 
-void Tmain_unificada::InitializePreview() {}
+void Tmain_unificada::InitializePreview() {
+  if (PreviewTools) PreviewTools->InitializePreview();
+}
 
-void Tmain_unificada::UpdatePreviewTextures() {}
+void Tmain_unificada::UpdatePreviewTextures() {
+  if (PreviewTools) PreviewTools->UpdatePreviewTextures();
+}
+
+void Tmain_unificada::OpenStartupProject() {
+  if (startupProject_.empty()) return;
+  const std::string file = std::exchange(startupProject_, {});
+  Guard([&] { LoadProjectCommand(file); });
+}
 
 void Tmain_unificada::NewSkinCommand() {
   Workspace& work = *workspace_;
@@ -249,6 +261,11 @@ void Tmain_unificada::NewSkinCommand() {
   ShowTree(skin);
   work.ProjectModified = true;
   RefreshSelectors();
+  // The new skin becomes the previewed one.
+  const std::vector<TreeNode*>& skins = preview_->skin_selection.Nodes;
+  for (size_t row = 0; row < skins.size(); ++row)
+    if (skins[row] == skin && PreviewTools)
+      PreviewTools->skin_selection->setCurrentIndex(static_cast<int>(row));
 }
 
 void Tmain_unificada::EditSkinCommand() {

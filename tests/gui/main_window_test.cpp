@@ -29,9 +29,10 @@
 #include "app/editor_area.h"
 #include "app/main_window.h"
 #include "app/options_page.h"
-#include "app/preview_area.h"
 #include "app/texture_editor_panel.h"
 #include "platform/ini_file.h"
+#include "preview/gl/preview_panel.h"
+#include "preview/gl/preview_view.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 
@@ -152,7 +153,7 @@ class MainWindowTest : public QObject {
     QVERIFY(w.mnu_loadanimations->isChecked());
     QVERIFY(!w.mnu_advancedmode->isChecked());
     QVERIFY(!w.PageControl->isEnabled());
-    QVERIFY(!w.Preview->isEnabled());
+    QVERIFY(!w.PreviewTools->ToolColumn->isEnabled());
     QVERIFY(!w.EditorPage->EditorPanel->isEnabled());
     QVERIFY(w.EditorPage->EditorPanel->ToolPanel->isHidden());
     QCOMPARE(w.PageControl->tabText(0), QString("Skin Editor"));
@@ -164,7 +165,7 @@ class MainWindowTest : public QObject {
           "mnu_exporttemplates", "mnu_compile", "mnu_compileinstall", "mnu_compileumod"})
       QVERIFY2(Find<QAction>(&w, name)->isEnabled(), name);
     QVERIFY(w.PageControl->isEnabled());
-    QVERIFY(!w.Preview->isEnabled());  // until a preview is built
+    QVERIFY(!w.PreviewTools->ToolColumn->isEnabled());  // until a preview is built
     QVERIFY(w.Work().ProjectCommandsEnabled);
   }
 
@@ -174,18 +175,18 @@ class MainWindowTest : public QObject {
     Tmain_unificada& w = *s.Window;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QVERIFY(!w.Preview->btn_defaultposition->isVisible());
-    QVERIFY(!w.Preview->StatusBarPreview->isVisible());
+    QVERIFY(!w.PreviewTools->btn_defaultposition->isVisible());
+    QVERIFY(!w.PreviewTools->StatusBarPreview->isVisible());
     for (bool on : {true, false}) {
       w.mnu_advancedmode->trigger();
       QCOMPARE(w.mnu_advancedmode->isChecked(), on);
       QCOMPARE(w.mnu_modelcompiler->isVisible(), on);
-      QCOMPARE(w.Preview->btn_defaultposition->isVisible(), on);
-      QCOMPARE(w.Preview->StatusBarPreview->isVisible(), on);
+      QCOMPARE(w.PreviewTools->btn_defaultposition->isVisible(), on);
+      QCOMPARE(w.PreviewTools->StatusBarPreview->isVisible(), on);
     }
-    QCOMPARE(w.Preview->StatusPanels[0]->text(), QString("Scale=(1.00 1.00 1.00)"));
-    QCOMPARE(w.Preview->StatusPanels[1]->text(), QString("Position=(0.0 0.0 0.0)"));
-    QCOMPARE(w.Preview->StatusPanels[2]->text(), QString("Rotation=(0 0 0)"));
+    QCOMPARE(w.PreviewTools->StatusPanels[0]->text(), QString("Scale=(1.00 1.00 1.00)"));
+    QCOMPARE(w.PreviewTools->StatusPanels[1]->text(), QString("Position=(0.0 0.0 0.0)"));
+    QCOMPARE(w.PreviewTools->StatusPanels[2]->text(), QString("Rotation=(0 0 0)"));
     // Not stored.
     QVERIFY(!std::filesystem::exists(s.Home + "/korvane.ini"));
   }
@@ -194,18 +195,18 @@ class MainWindowTest : public QObject {
     TempDir home;
     Session s(home);
     Tmain_unificada& w = *s.Window;
-    QCOMPARE(w.Preview->Header->text(), QString("Preview"));
-    QCOMPARE(w.Preview->Header->toolTip(),
+    QCOMPARE(w.PreviewTools->Header->text(), QString("Preview"));
+    QCOMPARE(w.PreviewTools->Header->toolTip(),
              QString("Left-Click rotates;Wheel or Left+Right-click zooms;Right-Click pans (XY);"
                      "Ctrl+Right-Click pans (ZY)"));
-    QVERIFY(w.Preview->cbEnableMasking->isChecked());
-    QVERIFY(w.Preview->btn_animationstopped->isCheckable());
-    QVERIFY(!w.Preview->btn_animationstopped->isChecked());
-    QCOMPARE(w.Preview->btn_defaultposition->text(), QString("Model Default\nPosition"));
-    QCOMPARE(w.Preview->ToolColumn->width(), 136);
-    QVERIFY(w.Preview->GLSceneViewer1->minimumWidth() >= 330);
-    QVERIFY(w.Preview->GLSceneViewer1->minimumHeight() >= 480);
-    QCOMPARE(w.Preview->Increments->checkedAction()->text(), QString("Small"));
+    QVERIFY(w.PreviewTools->cbEnableMasking->isChecked());
+    QVERIFY(w.PreviewTools->btn_animationstopped->isCheckable());
+    QVERIFY(!w.PreviewTools->btn_animationstopped->isChecked());
+    QCOMPARE(w.PreviewTools->btn_defaultposition->text(), QString("Model Default\nPosition"));
+    QCOMPARE(w.PreviewTools->ToolColumn->width(), 136);
+    QVERIFY(w.PreviewTools->View()->minimumWidth() >= 330);
+    QVERIFY(w.PreviewTools->View()->minimumHeight() >= 480);
+    QCOMPARE(w.PreviewTools->Increments->checkedAction()->text(), QString("Small"));
     QCOMPARE(w.PageControl->width(), 270);
 
     korvane::SkinEditorPage& editor = *w.EditorPage;
