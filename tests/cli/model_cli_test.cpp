@@ -1,45 +1,23 @@
 // korvane-cli model-compile, run as a user runs it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/byte_reader.h"
 #include "platform/zip_archive.h"
+#include "support/cli_runner.h"
 #include "support/temp_dir.h"
 
 namespace korvane {
 namespace {
 
+using test::CliResult;
+using test::RunCli;
 using test::TempDir;
 namespace fs = std::filesystem;
-
-struct CliRun {
-  int exitCode = -1;
-  std::string out, err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-CliRun Cli(const TempDir& dir, const std::vector<std::string>& args) {
-  std::string command = Quote(KORVANE_CLI_PATH);
-  for (const auto& a : args) command += " " + Quote(a);
-  command += " >" + Quote(dir.File("stdout.txt")) + " 2>" + Quote(dir.File("stderr.txt"));
-  CliRun r;
-  int status = std::system(command.c_str());
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = test::ReadFileText(dir.File("stdout.txt"));
-  r.err = test::ReadFileText(dir.File("stderr.txt"));
-  return r;
-}
 
 // An Unreal 3D pair: one masked triangle on texture 0, one frame of three vertices.
 void WriteBoy(const TempDir& dir, const std::string& base) {
@@ -64,8 +42,8 @@ void WriteBoy(const TempDir& dir, const std::string& base) {
 class ModelCli : public ::testing::Test {
  protected:
   void SetUp() override {
-    CliRun help = Cli(dir, {"--help"});
-    if (help.out.find("model-compile") == std::string::npos)
+    CliResult help = RunCli({"--help"});
+    if (help.Out.find("model-compile") == std::string::npos)
       GTEST_SKIP() << "korvane-cli does not offer model-compile yet (the dispatcher must call "
                       "RunModelCompile)";
     WriteBoy(dir, "boy");
@@ -75,10 +53,10 @@ class ModelCli : public ::testing::Test {
 };
 
 TEST_F(ModelCli, WritesACompressedModelExtension) {
-  CliRun r = Cli(dir, {"model-compile", dir.File("boy_a.3d"), "--home", home.Path().string()});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
+  CliResult r = RunCli({"model-compile", dir.File("boy_a.3d"), "--home", home.Path().string()});
+  ASSERT_EQ(r.Code, 0) << r.Err;
   const std::string archive = (home.Path() / "CustomModels" / "boy.kvrez").string();
-  EXPECT_EQ(r.out, archive + "\n");
+  EXPECT_EQ(r.Out, archive + "\n");
   std::vector<std::string> entries = zip::ListEntries(archive);
   std::sort(entries.begin(), entries.end());
   EXPECT_EQ(entries, (std::vector<std::string>{"boy.kvre", "boyWire1.bmp"}));
@@ -95,22 +73,22 @@ TEST_F(ModelCli, LooseFilesAndTheOverwriteFlag) {
   std::vector<std::string> args = {
       "model-compile", dir.File("boy_d.3d"), "--home", home.Path().string(),
       "--no-compress", "--description",      "My Boy"};
-  CliRun r = Cli(dir, args);
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, models + "boyWire1.bmp\n" + models + "boy.kvre\n");
+  CliResult r = RunCli(args);
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Out, models + "boyWire1.bmp\n" + models + "boy.kvre\n");
   EXPECT_NE(test::ReadFileText(models + "boy.kvre").find("Name=My Boy\r\n"), std::string::npos);
 
   test::WriteFileText(models + "boy.kvre", "kept");
-  r = Cli(dir, args);
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("already exists and was not overwritten (give --yes to replace it)"),
+  r = RunCli(args);
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("already exists and was not overwritten (give --yes to replace it)"),
             std::string::npos)
-      << r.err;
+      << r.Err;
   EXPECT_EQ(test::ReadFileText(models + "boy.kvre"), "kept");
 
   args.push_back("--yes");
-  r = Cli(dir, args);
-  EXPECT_EQ(r.exitCode, 0) << r.err;
+  r = RunCli(args);
+  EXPECT_EQ(r.Code, 0) << r.Err;
   EXPECT_NE(test::ReadFileText(models + "boy.kvre"), "kept");
 }
 
@@ -138,10 +116,10 @@ TEST_F(ModelCli, FailuresAndUsage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : "no file");
-    CliRun r = Cli(dir, c.args);
-    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
-    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
-    EXPECT_EQ(r.out, "");
+    CliResult r = RunCli(c.args);
+    EXPECT_EQ(r.Code, c.exitCode) << r.Err;
+    EXPECT_NE(r.Err.find(c.err), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Out, "");
   }
   EXPECT_FALSE(fs::exists(home.Path() / "CustomModels" / "model.kvrez"));
 }
@@ -149,13 +127,13 @@ TEST_F(ModelCli, FailuresAndUsage) {
 TEST_F(ModelCli, RealSkullModel) {
   KORVANE_REQUIRE_FIXTURES();
   const fs::path models = test::SharedFixtures() / "models";
-  CliRun r =
-      Cli(dir, {"model-compile", (models / "Skull.ms3d").string(), "--home", home.Path().string()});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, (home.Path() / "CustomModels" / "Skull.kvrez").string() + "\n");
-  r = Cli(dir, {"model-compile", (models / "Skull_d.3d").string(), "--home", home.Path().string(),
-                "--model", "29"});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
+  CliResult r =
+      RunCli({"model-compile", (models / "Skull.ms3d").string(), "--home", home.Path().string()});
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Out, (home.Path() / "CustomModels" / "Skull.kvrez").string() + "\n");
+  r = RunCli({"model-compile", (models / "Skull_d.3d").string(), "--home", home.Path().string(),
+              "--model", "29"});
+  ASSERT_EQ(r.Code, 0) << r.Err;
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
 // korvane-cli package mesh and package textures, run as a user runs them.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "image/image_io.h"
+#include "support/cli_runner.h"
 #include "support/package/package_builder.h"
 #include "support/temp_dir.h"
 #include "unrealpackage/compact_index.h"
@@ -15,32 +14,11 @@
 namespace korvane {
 namespace {
 
+using test::CliResult;
 using test::PackageBuilder;
 using test::PropertyListWriter;
+using test::RunCli;
 using test::TempDir;
-
-struct CliRun {
-  int exitCode = -1;
-  std::string out, err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-CliRun Cli(const TempDir& dir, const std::vector<std::string>& args) {
-  std::string command = Quote(KORVANE_CLI_PATH);
-  for (const auto& a : args) command += " " + Quote(a);
-  command += " >" + Quote(dir.File("stdout.txt")) + " 2>" + Quote(dir.File("stderr.txt"));
-  CliRun r;
-  int status = std::system(command.c_str());
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = test::ReadFileText(dir.File("stdout.txt"));
-  r.err = test::ReadFileText(dir.File("stderr.txt"));
-  return r;
-}
 
 // A version-69 classic Mesh: 4 packed vertices in 2 frames, 1 triangle, two texture slots
 // and two sequences.
@@ -193,10 +171,10 @@ TEST_F(PackageMeshCli, MeshCountsAndSequences) {
       "Sequence\tStill\t0\t1\t1\n"
       "Sequence\tWave\t1\t1\t15.5\n";
   for (const char* name : {"Model", "model"}) {
-    CliRun r = Cli(dir_, {"package", "mesh", file, name});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, expected);
-    EXPECT_EQ(r.err, "");
+    CliResult r = RunCli({"package", "mesh", file, name});
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    EXPECT_EQ(r.Out, expected);
+    EXPECT_EQ(r.Err, "");
   }
 }
 
@@ -220,34 +198,34 @@ TEST_F(PackageMeshCli, MeshErrors) {
       {{"package", "mesh", file}, 2, {}},
   };
   for (const auto& c : cases) {
-    CliRun r = Cli(dir_, c.args);
-    EXPECT_EQ(r.exitCode, c.exitCode) << c.args.back();
-    EXPECT_EQ(r.out, "");
+    CliResult r = RunCli(c.args);
+    EXPECT_EQ(r.Code, c.exitCode) << c.args.back();
+    EXPECT_EQ(r.Out, "");
     if (c.exitCode == 2) {
-      EXPECT_NE(r.err.find("package mesh needs FILE and OBJECT"), std::string::npos);
+      EXPECT_NE(r.Err.find("package mesh needs FILE and OBJECT"), std::string::npos);
     } else {
-      EXPECT_EQ(r.err, c.err);
+      EXPECT_EQ(r.Err, c.err);
     }
   }
   // The reader's message names the file and the cause.
-  CliRun missing = Cli(dir_, {"package", "mesh", dir_.File("missing.u"), "Model"});
-  EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_EQ(missing.err.rfind(
+  CliResult missing = RunCli({"package", "mesh", dir_.File("missing.u"), "Model"});
+  EXPECT_EQ(missing.Code, 1);
+  EXPECT_EQ(missing.Err.rfind(
                 "korvane-cli: Exception processing package " + dir_.File("missing.u") + "\n", 0),
             0u)
-      << missing.err;
+      << missing.Err;
 }
 
 TEST_F(PackageMeshCli, TexturesWritesFirstMipsAsPng) {
   const std::string file = BuildPackage(false);
   const std::string out = dir_.File("out/new");  // created when missing
-  CliRun r = Cli(dir_, {"package", "textures", file, out});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out,
+  CliResult r = RunCli({"package", "textures", file, out});
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Out,
             "Skins.Body.png\t4x2\tP8\n"
             "Skins.Shiny.png\t4x4\tDXT1\n"
             "Odd_..Name.png\t1x1\tP8\n");
-  EXPECT_EQ(r.err, "korvane-cli: Fire: skipped, its first mip level holds no pixels\n");
+  EXPECT_EQ(r.Err, "korvane-cli: Fire: skipped, its first mip level holds no pixels\n");
 
   Bitmap body = ReadImageFile(out + "/Skins.Body.png");
   ASSERT_EQ(body.Width(), 4);
@@ -266,14 +244,14 @@ TEST_F(PackageMeshCli, TexturesWritesFirstMipsAsPng) {
 TEST_F(PackageMeshCli, TexturesGoesOnAfterADamagedTexture) {
   const std::string file = BuildPackage(true);
   const std::string out = dir_.File("out");
-  CliRun r = Cli(dir_, {"package", "textures", file, out});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.out.find("Skins.Body.png"), std::string::npos);
-  EXPECT_NE(r.err.find("korvane-cli: Broken: "), std::string::npos) << r.err;
+  CliResult r = RunCli({"package", "textures", file, out});
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Out.find("Skins.Body.png"), std::string::npos);
+  EXPECT_NE(r.Err.find("korvane-cli: Broken: "), std::string::npos) << r.Err;
   EXPECT_FALSE(std::filesystem::exists(out + "/Broken.png"));
 
-  CliRun usage = Cli(dir_, {"package", "textures", file});
-  EXPECT_EQ(usage.exitCode, 2);
+  CliResult usage = RunCli({"package", "textures", file});
+  EXPECT_EQ(usage.Code, 2);
 }
 
 }  // namespace

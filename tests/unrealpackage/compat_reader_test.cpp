@@ -1,10 +1,11 @@
 // The reader against real game packages (skipped when the shared fixtures are absent).
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "support/cli_runner.h"
 #include "support/temp_dir.h"
 #include "unrealpackage/ut_class_factory.h"
 #include "unrealpackage/ut_object.h"
@@ -39,17 +40,15 @@ std::string FixturePath(const char* relative) {
 
 // What korvane-cli prints for "package SUB FILE", as lines.
 std::vector<std::string> CliLines(const std::string& sub, const std::string& file) {
-  std::string command = std::string(KORVANE_CLI_PATH) + " package " + sub + " '" + file + "'";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  const std::string out = test::RunCli({"package", sub, file}).Out;
   std::vector<std::string> lines;
-  if (!pipe) return lines;
   std::string current;
-  for (int c; (c = std::fgetc(pipe.get())) != EOF;) {
+  for (char c : out) {
     if (c == '\n') {
       lines.push_back(current);
       current.clear();
     } else {
-      current += static_cast<char>(c);
+      current += c;
     }
   }
   return lines;

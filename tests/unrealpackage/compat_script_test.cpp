@@ -3,11 +3,11 @@
 // fixtures.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
 
+#include "support/cli_runner.h"
 #include "support/temp_dir.h"
 #include "unrealpackage/ut_class_factory.h"
 #include "unrealpackage/ut_object.h"
@@ -169,14 +169,10 @@ TEST_F(CompatScript, StructDefaultsDecodeThroughDefinitions) {
 // korvane-cli package props on a class export prints the class's default properties.
 TEST_F(CompatScript, CliPrintsClassDefaults) {
   KORVANE_REQUIRE_FIXTURES();
-  const std::string command = std::string("'") + KORVANE_CLI_PATH + "' package props '" +
-                              (test::SharedFixtures() / "ut99/MultiMesh.u").string() + "' TCow";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string out;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  EXPECT_EQ(pclose(pipe), 0);
+  const test::CliResult r = test::RunCli(
+      {"package", "props", (test::SharedFixtures() / "ut99/MultiMesh.u").string(), "TCow"});
+  const std::string& out = r.Out;
+  EXPECT_EQ(r.Code, 0);
   EXPECT_NE(out.find("Mesh\tObject\tLodMesh'EpicCustomModels.TCowMesh'\n"), std::string::npos)
       << out;
   EXPECT_NE(out.find("MenuName\tStr\t\"Nali Cow\"\n"), std::string::npos) << out;
