@@ -381,7 +381,7 @@ void Tmain_unificada::CompileCommand(CompileTarget target) {
                                work.ProjectFile,
                                work.GameFolder,
                                *dialogs_,
-                               {},
+                               RequirementUrlsOf(work),
                                [this](bool enabled) { setEnabled(enabled); }};
   CompileProject(request, target);
 }

@@ -46,7 +46,8 @@ int RunCompile(const std::vector<std::string>& arguments) {
   hooks.GeneratePalettes = [&] { RegeneratePalettes(ws, dialogs); };
   if (!LoadProject(ws, dialogs, hooks, project)) return kExitFailure;
 
-  CompileRequest request{ws.Tree, ws.CurrentModel, ws.Options, ws.ProjectFile, ws.GameFolder, dialogs, {}, {}};
+  CompileRequest request{ws.Tree, ws.CurrentModel, ws.Options, ws.ProjectFile, ws.GameFolder, dialogs,
+                         RequirementUrlsOf(ws), {}};
   CompileTarget target = umod ? CompileTarget::Umod : install ? CompileTarget::Install : CompileTarget::Files;
   if (!CompileProject(request, target)) {
     std::fprintf(stderr, "korvane-cli: compilation stopped: the project is incomplete\n");

@@ -13,6 +13,7 @@
 #include "platform/random.h"
 #include "project/texture_files.h"
 #include "project/texture_tree.h"
+#include "project/workspace.h"
 #include "util/strings.h"
 
 namespace korvane {
@@ -39,6 +40,14 @@ std::string InstallTarget(const std::string& gameFolder, const std::string& subf
 }
 
 }  // namespace
+
+UmodRequirementUrls RequirementUrlsOf(const Workspace& ws) {
+  UmodRequirementUrls urls;
+  urls.ProductUrl = ws.UmodRequirement.ProductUrl;
+  urls.VersionUrl = ws.UmodRequirement.VersionUrl;
+  urls.DeveloperUrl = ws.UmodRequirement.DeveloperUrl;
+  return urls;
+}
 
 bool CheckProjectComplete(const ArbolTexturas& tree, Dialogs& dialogs) {
   std::string notes;

@@ -13,10 +13,14 @@ namespace korvane {
 class ArbolTexturas;
 class Dialogs;
 class TModelo;
+class Workspace;
 
 // Lists the skins that lack textures their sections require and asks whether to go on;
 // true to continue.
 bool CheckProjectComplete(const ArbolTexturas& tree, Dialogs& dialogs);
+
+// The requirement section's addresses as the configuration holds them.
+UmodRequirementUrls RequirementUrlsOf(const Workspace& workspace);
 
 struct CompileRequest {
   const ArbolTexturas& Tree;

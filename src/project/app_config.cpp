@@ -111,6 +111,10 @@ AppConfig ReadAppConfig(const std::string& programFolder) {
   config.LoadAnimations = ini.ReadBool(kConfigSection, kLoadAnimationsKey, true);
   config.UnrealTournamentDirectory = ini.ReadString(kConfigSection, kGameFolderKey);
   config.Recent.Load(ini);
+  UmodRequirementAddresses& umod = config.UmodRequirement;
+  umod.ProductUrl = ini.ReadString("UMOD", "ProductURL", umod.ProductUrl);
+  umod.VersionUrl = ini.ReadString("UMOD", "VersionURL", umod.VersionUrl);
+  umod.DeveloperUrl = ini.ReadString("UMOD", "DeveloperURL", umod.DeveloperUrl);
   return config;
 }
 

@@ -47,10 +47,19 @@ class RecentList {
 };
 
 // What the configuration file holds; the defaults are what a missing file reads as.
+// The addresses a UMOD installer names for the game it requires (section "UMOD", keys
+// "ProductURL", "VersionURL", "DeveloperURL"); read only, the user may set them by hand.
+struct UmodRequirementAddresses {
+  std::string ProductUrl = "http://www.unrealtournament.com/";
+  std::string VersionUrl = "http://www.unrealtournament.com/";
+  std::string DeveloperUrl = "http://www.epicgames.com/";
+};
+
 struct AppConfig {
   bool LoadAnimations = true;
   std::string UnrealTournamentDirectory;
   RecentList Recent;
+  UmodRequirementAddresses UmodRequirement;
 };
 
 std::string ConfigFilePath(const std::string& programFolder);

@@ -18,6 +18,7 @@ void Workspace::ReadConfiguration() {
   LoadAnimations = config.LoadAnimations;
   GameFolder = config.UnrealTournamentDirectory;
   Recent = std::move(config.Recent);
+  UmodRequirement = config.UmodRequirement;
 }
 
 void Workspace::SetLoadAnimations(bool value) {

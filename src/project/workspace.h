@@ -59,6 +59,7 @@ class Workspace {
   bool LoadAnimations = true;
   std::string GameFolder;
   RecentList Recent;
+  UmodRequirementAddresses UmodRequirement;
 
   // Scans the model folders again; see korvane::RebuildCatalogue. Throws
   // ModelExtensionError when the scan stops at a malformed file.

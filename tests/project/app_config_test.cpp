@@ -104,8 +104,12 @@ TEST(AppConfigTest, ReadsTheStoredValues) {
   test::WriteFileText(home.Path() / kConfigFileName,
                       "[configuration]\r\nloadanimations=0\r\n"
                       "UnrealTournamentDirectory=  \"D:\\Games\\UT\\\"  \r\n"
-                      "[MRU]\r\nItem_0=/p/a.kvr\r\nItem_1=/p/b.kvr\r\n");
+                      "[MRU]\r\nItem_0=/p/a.kvr\r\nItem_1=/p/b.kvr\r\n"
+                      "[UMOD]\r\nVersionURL=http://example.org/ut/\r\n");
   AppConfig config = ReadAppConfig(home.Path().string());
+  EXPECT_EQ(config.UmodRequirement.VersionUrl, "http://example.org/ut/");
+  EXPECT_EQ(config.UmodRequirement.ProductUrl, "http://www.unrealtournament.com/");
+  EXPECT_EQ(ReadAppConfig(home.File("nothing-here")).UmodRequirement.DeveloperUrl, "http://www.epicgames.com/");
   EXPECT_FALSE(config.LoadAnimations);
   EXPECT_EQ(config.UnrealTournamentDirectory, "D:\\Games\\UT\\");
   EXPECT_EQ(config.Recent.Items(), (std::vector<std::string>{"/p/a.kvr", "/p/b.kvr"}));
