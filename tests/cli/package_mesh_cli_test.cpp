@@ -7,6 +7,7 @@
 
 #include "image/image_io.h"
 #include "support/cli_runner.h"
+#include "support/package/mesh_builder.h"
 #include "support/package/package_builder.h"
 #include "support/temp_dir.h"
 #include "unrealpackage/compact_index.h"
@@ -20,56 +21,22 @@ using test::PropertyListWriter;
 using test::RunCli;
 using test::TempDir;
 
-// A version-69 classic Mesh: 4 packed vertices in 2 frames, 1 triangle, two texture slots
-// and two sequences.
-std::vector<uint8_t> MeshData(PackageBuilder& b, int32_t textureRef, int32_t serialOffset) {
-  ByteWriter w;
-  w.WriteBytes(PropertyListWriter(b).End().Bytes());
-  for (int i = 0; i < 6; ++i) w.WriteFloat(0);  // bounding box
-  w.WriteByte(1);
-  for (int i = 0; i < 4; ++i) w.WriteFloat(0);  // bounding sphere
-  const size_t skip = w.Size();
-  w.WriteInt32(0);
-  WriteCompactIndex(w, 4);
-  for (uint32_t v = 0; v < 4; ++v) w.WriteUInt32(v * 8);
-  w.PatchInt32(skip, serialOffset + static_cast<int32_t>(w.Size()));
-  w.WriteInt32(0);
-  WriteCompactIndex(w, 1);  // triangles
-  for (int i = 0; i < 3; ++i) w.WriteWord(static_cast<uint16_t>(i));
-  for (int i = 0; i < 6; ++i) w.WriteByte(0);
-  w.WriteInt32(0);
-  w.WriteInt32(1);
-  WriteCompactIndex(w, 2);  // sequences
-  const struct {
-    const char* name;
-    int32_t first, count;
-    float rate;
-  } seqs[] = {{"Still", 0, 1, 1.0f}, {"Wave", 1, 1, 15.5f}};
-  for (const auto& s : seqs) {
-    WriteCompactIndex(w, b.Name(s.name));
-    WriteCompactIndex(w, b.Name("None"));
-    w.WriteInt32(s.first);
-    w.WriteInt32(s.count);
-    WriteCompactIndex(w, 0);
-    w.WriteFloat(s.rate);
-  }
-  w.WriteInt32(0);
-  WriteCompactIndex(w, 0);  // connections
-  for (int i = 0; i < 6; ++i) w.WriteFloat(0);
-  w.WriteByte(1);
-  for (int i = 0; i < 4; ++i) w.WriteFloat(0);
-  w.WriteInt32(0);
-  WriteCompactIndex(w, 0);  // vertex links
-  WriteCompactIndex(w, 2);  // texture slots
-  WriteCompactIndex(w, 0);
-  WriteCompactIndex(w, textureRef);
-  WriteCompactIndex(w, 0);  // frame boxes
-  WriteCompactIndex(w, 0);  // frame spheres
-  w.WriteInt32(2);          // frame vertices
-  w.WriteInt32(2);          // frames
-  for (int i = 0; i < 2 + 3 + 3 + 3 + 2; ++i) w.WriteInt32(0);
-  WriteCompactIndex(w, 0);  // texture LODs
-  return w.Take();
+// A classic Mesh: 4 vertices in 2 frames, 1 triangle, two texture slots (none and
+// `texture`) and two sequences.
+test::MeshSpec ModelMesh(int32_t texture) {
+  test::MeshSpec s;
+  s.Class = test::MeshClass::Mesh;
+  s.Vertices = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
+  UTMeshTriangle t;
+  t.VertexIndex[1] = 1;
+  t.VertexIndex[2] = 2;
+  t.TextureIndex = 1;
+  s.Triangles = {t};
+  s.Sequences = {{"Still", 0, 1, 1.0f}, {"Wave", 1, 1, 15.5f}};
+  s.Textures = {0, texture};
+  s.FrameVertexCount = 2;
+  s.FrameCount = 2;
+  return s;
 }
 
 std::vector<uint8_t> PaletteData(PackageBuilder& b) {
@@ -127,11 +94,7 @@ class PackageMeshCli : public ::testing::Test {
     addTexture("Shiny", group, 3, 4, 4, {0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0});
     addTexture("Odd/..Name", 0, 0, 1, 1, {7});
     addTexture("Fire", 0, 0, 8, 8, {});
-    b.Name("Still");  // the names must be in the table before the data is laid out
-    b.Name("Wave");
-    const int32_t mesh = b.AddExport(b.ImportClass("Mesh"), "Model");
-    b.SetExportDataGenerator(mesh,
-                             [&b, body](int32_t offset) { return MeshData(b, body, offset); });
+    test::AddMesh(b, "Model", ModelMesh(body));
     if (withBroken) {
       PropertyListWriter p(b);
       p.End();
