@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
 
   if (!commandLine.ProjectFile.empty()) {
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(commandLine.ProjectFile, error);
+    const std::filesystem::path absolute =
+        std::filesystem::absolute(commandLine.ProjectFile, error);
     options.ProjectFile = error ? commandLine.ProjectFile : absolute.lexically_normal().string();
   }
 
