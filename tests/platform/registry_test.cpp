@@ -2,40 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
+#include "support/environment.h"
 #include "support/temp_dir.h"
 
 namespace korvane {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ScopedEnv;
 using test::TempDir;
 using test::WriteFileText;
-
-// Sets an environment variable for one test and puts the old value back afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 const char kSystemReg[] =
     "WINE REGISTRY Version 2\n"
@@ -65,12 +44,10 @@ class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     prefix_ = dir_.Path() / "prefix";
-    fs::create_directories(prefix_ / "dosdevices");
+    test::MakeWinePrefix(prefix_, kSystemReg);
     fs::create_directories(prefix_ / "drive_c" / "UnrealTournament" / "System");
     fs::create_directories(prefix_ / "drive_d" / "Games");
     WriteFileText(prefix_ / "drive_c" / "UnrealTournament" / "System" / "UnrealTournament.exe", "");
-    fs::create_directory_symlink("../drive_c", prefix_ / "dosdevices" / "c:");
-    WriteFileText(prefix_ / "system.reg", kSystemReg);
   }
 
   TempDir dir_;

@@ -10,47 +10,25 @@
 
 #include "platform/ini_file.h"
 #include "platform/registry.h"
+#include "support/environment.h"
 #include "support/temp_dir.h"
 
 namespace korvane {
 namespace {
 
+using test::ScopedEnv;
 using test::TempDir;
 namespace fs = std::filesystem;
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value->c_str(), 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // A Wine prefix with a C: drive and, when given, the game's link handler in system.reg.
 fs::path MakePrefix(const TempDir& temp, const std::optional<std::string>& handler) {
   fs::path prefix = temp.Path() / "wine";
-  fs::create_directories(prefix / "drive_c" / "games" / "ut" / "system");
-  fs::create_directories(prefix / "dosdevices");
-  fs::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
   std::string reg = "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n";
   if (handler)
     reg += "[Software\\\\Classes\\\\unreal\\\\Shell\\\\open\\\\command] 1600000000\n@=\"" +
            *handler + "\"\n\n";
-  test::WriteFileText(prefix / "system.reg", reg);
+  test::MakeWinePrefix(prefix, reg);
+  fs::create_directories(prefix / "drive_c" / "games" / "ut" / "system");
   return prefix;
 }
 
