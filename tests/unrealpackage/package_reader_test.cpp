@@ -492,11 +492,15 @@ TEST_F(PackageReader, ClassFactoryPicksReadersByClassName) {
   p.OpenMemory("x.u", b.Build());
   EXPECT_EQ(p.GetExport(0)->GetClassName(), "");
   EXPECT_NE(dynamic_cast<TUTObjectClassClass*>(p.GetExport(0)->GetInstance()), nullptr);
-  EXPECT_EQ(typeid(*p.GetExport(1)->GetInstance()), typeid(TUTObject));
-  EXPECT_EQ(typeid(*p.GetExport(2)->GetInstance()), typeid(TUTObjectClassFireTexture));
-  EXPECT_EQ(typeid(*p.GetExport(3)->GetInstance()), typeid(TUTObjectClassTexture));
-  EXPECT_EQ(typeid(*p.GetExport(4)->GetInstance()), typeid(TUTObjectClassMover));
-  EXPECT_EQ(typeid(*p.GetExport(5)->GetInstance()), typeid(TUTObject));
+  auto classOf = [&](int i) -> const std::type_info& {
+    const TUTObject& object = *p.GetExport(i)->GetInstance();
+    return typeid(object);
+  };
+  EXPECT_EQ(classOf(1), typeid(TUTObject));
+  EXPECT_EQ(classOf(2), typeid(TUTObjectClassFireTexture));
+  EXPECT_EQ(classOf(3), typeid(TUTObjectClassTexture));
+  EXPECT_EQ(classOf(4), typeid(TUTObjectClassMover));
+  EXPECT_EQ(classOf(5), typeid(TUTObject));
 
   const auto& rows = UTClassFactory().Rows();
   ASSERT_GE(rows.size(), 3u);
@@ -515,7 +519,9 @@ TEST_F(PackageReader, ClassFactoryPicksReadersByClassName) {
 TEST_F(PackageReader, UnregisteredFactoryGivesPlainObjects) {
   TUTClassFactory empty;
   EXPECT_EQ(empty.Find("Texture"), nullptr);
-  EXPECT_EQ(typeid(*empty.Create("Texture", nullptr, 0)), typeid(TUTObject));
+  auto created = empty.Create("Texture", nullptr, 0);
+  const TUTObject& object = *created;
+  EXPECT_EQ(typeid(object), typeid(TUTObject));
 }
 
 }  // namespace
