@@ -144,7 +144,8 @@ void TexturePicture::SetPicture(const Bitmap& picture) {
     image_ = QImage();
   else
     image_ = QImage(picture.Pixels().data(), picture.Width(), picture.Height(),
-                    static_cast<qsizetype>(picture.Stride()), QImage::Format_BGR888);
+                    static_cast<qsizetype>(picture.Stride()), QImage::Format_BGR888)
+                 .copy();
   if (size() != image_.size()) setFixedSize(image_.size());
   update();
 }

@@ -33,7 +33,9 @@ class TexturePicture : public QWidget {
 
  public:
   explicit TexturePicture(QWidget* parent);
-  // Wraps the bitmap's pixels (no copy): call again after every change of the bitmap.
+  // Shows a copy of the bitmap's pixels: call again after every change of the bitmap. The copy
+  // keeps a repaint safe when the bitmap is replaced while an event loop runs (a message box
+  // in the middle of a texture refresh, an error between a rebuild and its notice).
   void SetPicture(const Bitmap& picture);
   QSize sizeHint() const override { return image_.size(); }
 

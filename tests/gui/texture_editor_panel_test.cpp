@@ -210,6 +210,21 @@ class TextureEditorPanelTest : public QObject {
     QCOMPARE(t.texture.FileStamp, korvane::files::ModificationStamp(t.texture.Filename));
     QVERIFY(dialogs.Messages().empty());
   }
+
+  // The picture keeps what it was given: a bitmap changed or freed afterwards (a texture
+  // replaced while a message box runs the event loop) does not reach the screen.
+  void ThePictureShowsItsOwnCopy() {
+    korvane::TexturePicture picture(nullptr);
+    auto bitmap = std::make_unique<Bitmap>(Filled(16, Rgb{200, 10, 10}));
+    picture.SetPicture(*bitmap);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) bitmap->SetPixel(x, y, Rgb{10, 10, 200});
+    QCOMPARE(picture.grab().toImage().pixel(5, 5) & 0xFFFFFF, QRgb(0xC80A0A));
+    bitmap.reset();
+    QCOMPARE(picture.grab().toImage().pixel(5, 5) & 0xFFFFFF, QRgb(0xC80A0A));
+    picture.SetPicture(Bitmap());
+    QCOMPARE(picture.size(), QSize(0, 0));
+  }
 };
 
 QTEST_MAIN(TextureEditorPanelTest)
