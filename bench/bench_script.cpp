@@ -2,10 +2,11 @@
 // compiler's path to player classes.
 #include <benchmark/benchmark.h>
 
-#include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "shared_fixture.h"
 #include "unrealpackage/ut_class_factory.h"
 #include "unrealpackage/ut_object.h"
 #include "unrealpackage/ut_package.h"
@@ -13,18 +14,11 @@
 namespace korvane {
 namespace {
 
-std::string EnginePath() {
-  return std::string(KORVANE_SHARED_FIXTURES) + "/ut99/Engine.u";
-}
-
 void BM_EngineClassDefaults(benchmark::State& state) {
-  const std::string path = EnginePath();
-  std::error_code ec;
-  const auto fileSize = std::filesystem::file_size(path, ec);
-  if (ec) {
-    state.SkipWithError("shared fixture ut99/Engine.u not found");
-    return;
-  }
+  const std::optional<std::string> found = bench::SharedFixtureOrSkip(state, "ut99/Engine.u");
+  if (!found) return;
+  const std::string& path = *found;
+  const auto fileSize = std::filesystem::file_size(path);
   RegisterReaderClasses();
   int64_t classes = 0;
   int64_t properties = 0;
@@ -54,27 +48,11 @@ BENCHMARK(BM_EngineClassDefaults)->Unit(benchmark::kMillisecond);
 
 // Every export interpreted: the walker runs over every function's and state's code too.
 void BM_EngineEveryExport(benchmark::State& state) {
-  const std::string path = EnginePath();
-  std::error_code ec;
-  const auto fileSize = std::filesystem::file_size(path, ec);
-  if (ec) {
-    state.SkipWithError("shared fixture ut99/Engine.u not found");
-    return;
-  }
+  const std::optional<std::string> path = bench::SharedFixtureOrSkip(state, "ut99/Engine.u");
+  if (!path) return;
+  const auto fileSize = std::filesystem::file_size(*path);
   RegisterReaderClasses();
-  for (auto _ : state) {
-    TUTPackage package(path);
-    package.OpenStream();
-    for (int32_t i = 0; i < package.ExportCount(); ++i) {
-      TUTObject* object = package.GetExport(i)->GetInstance();
-      try {
-        object->ReadObject(true);
-      } catch (const std::exception&) {
-      }
-      object->ReleaseObject();
-    }
-    package.CloseStream();
-  }
+  for (auto _ : state) bench::ReadEveryExport(*path, [](TUTObject&) {});
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(fileSize));
 }

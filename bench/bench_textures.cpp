@@ -1,10 +1,11 @@
 // Decoding every mip level of every texture of a real texture-carrying package.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "shared_fixture.h"
 #include "unrealpackage/ut_class_factory.h"
 #include "unrealpackage/ut_package.h"
 #include "unrealpackage/ut_texture_decode.h"
@@ -15,13 +16,10 @@ namespace {
 using namespace korvane;
 
 void DecodeAllTextures(benchmark::State& state, const char* fixture) {
-  const std::filesystem::path file = std::filesystem::path(KORVANE_SHARED_FIXTURES) / fixture;
-  if (!std::filesystem::exists(file)) {
-    state.SkipWithError("shared fixture not found");
-    return;
-  }
+  const std::optional<std::string> file = bench::SharedFixtureOrSkip(state, fixture);
+  if (!file) return;
   RegisterReaderClasses();
-  TUTPackage package(file.string());
+  TUTPackage package(*file);
   package.OpenStream();  // keep the file in memory: the decoding is what is measured
   int64_t bytes = 0, pixels = 0;
   for (auto _ : state) {
