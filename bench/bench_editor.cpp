@@ -6,38 +6,15 @@
 
 #include "editor/texture_editor.h"
 #include "models/model_description.h"
-#include "platform/dialogs.h"
 #include "project/texture_tree.h"
+#include "support/silent_dialogs.h"
 
 namespace {
-
-class NoDialogs : public korvane::Dialogs {
- public:
-  korvane::MsgResult MessageBox(const std::string&, const std::string&, korvane::MsgIcon,
-                                korvane::MsgButtons) override {
-    return korvane::MsgResult::Ok;
-  }
-  std::vector<std::string> OpenFiles(const korvane::FileDialogOptions&) override { return {}; }
-  std::optional<std::string> SaveFile(const korvane::FileDialogOptions&) override { return {}; }
-  std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override {
-    return {};
-  }
-  std::optional<std::string> InputBox(const std::string&, const std::string&,
-                                      const std::string&) override {
-    return {};
-  }
-  std::optional<korvane::Rgb> ChooseColor(korvane::Rgb) override { return {}; }
-  void ShowProgress(const std::string&, bool) override {}
-  void SetProgress(int, int) override {}
-  void CloseProgress() override {}
-  void ProcessEvents() override {}
-  void SetBusyCursor(bool) override {}
-};
 
 // size, zoom, wire overlay percentage.
 void BM_EditorPointerMove(benchmark::State& state) {
   const int size = static_cast<int>(state.range(0));
-  NoDialogs dialogs;
+  korvane::test::SilentDialogs dialogs;
   korvane::TModeloPart section;
   korvane::TObjetoTextura texture;
   texture.Image = std::make_unique<korvane::Bitmap>(size, size, korvane::PixelFormat::Bits24);

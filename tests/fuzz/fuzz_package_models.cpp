@@ -14,6 +14,7 @@
 #include "modelcompiler/package_import.h"
 #include "platform/byte_reader.h"
 #include "platform/files.h"
+#include "support/silent_dialogs.h"
 #include "unrealpackage/compact_index.h"
 #include "unrealpackage/ut_class_factory.h"
 
@@ -21,29 +22,6 @@ namespace {
 
 using korvane::ByteWriter;
 using korvane::WriteCompactIndex;
-
-class SilentDialogs : public korvane::Dialogs {
- public:
-  korvane::MsgResult MessageBox(const std::string&, const std::string&, korvane::MsgIcon,
-                                korvane::MsgButtons buttons) override {
-    return buttons == korvane::MsgButtons::Ok ? korvane::MsgResult::Ok : korvane::MsgResult::No;
-  }
-  std::vector<std::string> OpenFiles(const korvane::FileDialogOptions&) override { return {}; }
-  std::optional<std::string> SaveFile(const korvane::FileDialogOptions&) override { return {}; }
-  std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override {
-    return {};
-  }
-  std::optional<std::string> InputBox(const std::string&, const std::string&,
-                                      const std::string&) override {
-    return {};
-  }
-  std::optional<korvane::Rgb> ChooseColor(korvane::Rgb) override { return {}; }
-  void ShowProgress(const std::string&, bool) override {}
-  void SetProgress(int, int) override {}
-  void CloseProgress() override {}
-  void ProcessEvents() override {}
-  void SetBusyCursor(bool) override {}
-};
 
 enum Name : int32_t {
   kNone,
@@ -224,7 +202,7 @@ const std::string& IntFile() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = (korvane::RegisterReaderClasses(), true);
   (void)registered;
-  SilentDialogs dialogs;
+  korvane::test::SilentDialogs dialogs;
   korvane::PackageModelImport import(dialogs);
   try {
     if (!import.ListPackageModels(IntFile(), std::vector<uint8_t>(data, data + size))) return 0;
