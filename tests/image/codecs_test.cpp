@@ -9,11 +9,20 @@
 #include <vector>
 
 #include "image/image_io.h"
+#include "image_checks.h"
 
 namespace korvane {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using test::ExpectImageError;
+using test::kBlack;
+using test::kBlue;
+using test::kGreen;
+using test::kRed;
+using test::kWhite;
+using test::Row;
+using test::RowColours;
 
 // Little-endian appenders.
 void U8(Bytes& b, unsigned v) {
@@ -33,33 +42,6 @@ void Append(Bytes& b, std::initializer_list<unsigned> values) {
 void Append(Bytes& b, const std::string& text) {
   b.insert(b.end(), text.begin(), text.end());
 }
-
-std::vector<uint8_t> Row(const Bitmap& image, int y) {
-  std::vector<uint8_t> row;
-  for (int x = 0; x < image.Width(); ++x) row.push_back(image.Index(x, y));
-  return row;
-}
-
-std::vector<Rgb> RowColours(const Bitmap& image, int y) {
-  std::vector<Rgb> row;
-  for (int x = 0; x < image.Width(); ++x) row.push_back(image.Pixel(x, y));
-  return row;
-}
-
-void ExpectImageError(const Bytes& bytes, ImageFormat format, const std::string& fragment) {
-  try {
-    DecodeImage(bytes, format);
-    ADD_FAILURE() << "no error; expected one containing \"" << fragment << "\"";
-  } catch (const ImageError& e) {
-    EXPECT_NE(std::string(e.what()).find(fragment), std::string::npos) << e.what();
-  }
-}
-
-constexpr Rgb kRed{255, 0, 0};
-constexpr Rgb kGreen{0, 255, 0};
-constexpr Rgb kBlue{0, 0, 255};
-constexpr Rgb kWhite{255, 255, 255};
-constexpr Rgb kBlack{0, 0, 0};
 
 // ---------------------------------------------------------------- BMP
 

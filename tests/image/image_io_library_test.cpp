@@ -15,33 +15,20 @@
 #include <tiffio.h>
 
 #include "image/image_io.h"
+#include "image_checks.h"
 #include "support/temp_dir.h"
 
 namespace korvane {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-constexpr Rgb kRed{255, 0, 0};
-constexpr Rgb kGreen{0, 255, 0};
-constexpr Rgb kBlue{0, 0, 255};
-constexpr Rgb kWhite{255, 255, 255};
-constexpr Rgb kBlack{0, 0, 0};
-
-std::vector<uint8_t> Row(const Bitmap& image, int y) {
-  std::vector<uint8_t> row;
-  for (int x = 0; x < image.Width(); ++x) row.push_back(image.Index(x, y));
-  return row;
-}
-
-void ExpectImageError(const Bytes& bytes, ImageFormat format, const std::string& fragment) {
-  try {
-    DecodeImage(bytes, format);
-    ADD_FAILURE() << "no error; expected one containing \"" << fragment << "\"";
-  } catch (const ImageError& e) {
-    EXPECT_NE(std::string(e.what()).find(fragment), std::string::npos) << e.what();
-  }
-}
+using test::ExpectImageError;
+using test::kBlack;
+using test::kBlue;
+using test::kGreen;
+using test::kRed;
+using test::kWhite;
+using test::Row;
 
 void ExpectNear(Rgb actual, Rgb expected, int tolerance) {
   EXPECT_NEAR(actual.R, expected.R, tolerance);
