@@ -60,26 +60,32 @@ std::string Pattern(const IniFile& ini, std::string_view section, std::string_vi
   return value.empty() ? std::string(def) : value;
 }
 
+// The yes-or-no part flags: a key of its own in a section of the current format, a keyword
+// (any letter case) after the name in the old one.
+struct PartFlagName {
+  const char* Name;
+  uint32_t Flag;
+};
+const PartFlagName kPartFlagNames[] = {
+    {"NoINT", TModeloPart::NoINT},
+    {"OneMipMap", TModeloPart::OneMipMap},
+    {"LODSetWorld", TModeloPart::LODSetWorld},
+    {"TalkTexture", TModeloPart::TalkTexture},
+    {"Masked", TModeloPart::Masked},
+    {"Translucent", TModeloPart::Translucent},
+    {"CannotResample", TModeloPart::CannotResample},
+};
+
 struct OldPatterns {
   std::string Default, Face, Team, Talk;
 };
 
 void ReadOldSections(const IniFile& ini, const std::string& section, const OldPatterns& patterns,
                      TModelo& model) {
-  struct Keyword {
-    const char* Text;
-    uint32_t Flag;
-  };
-  static const Keyword keywords[] = {
-      {"TEAM", TModeloPart::AllowsTeam},
-      {"FACE", TModeloPart::AllowsFace},
-      {"NOINT", TModeloPart::NoINT},
-      {"ONEMIPMAP", TModeloPart::OneMipMap},
-      {"LODSETWORLD", TModeloPart::LODSetWorld},
-      {"TALKTEXTURE", TModeloPart::TalkTexture},
-      {"MASKED", TModeloPart::Masked},
-      {"TRANSLUCENT", TModeloPart::Translucent},
-      {"CANNOTRESAMPLE", TModeloPart::CannotResample},
+  // The old format also names team and face support this way.
+  static const PartFlagName oldOnly[] = {
+      {"Team", TModeloPart::AllowsTeam},
+      {"Face", TModeloPart::AllowsFace},
   };
   for (int n = 1; n <= 8; ++n) {
     std::string line = ini.ReadString(section, "Section" + std::to_string(n));
@@ -92,8 +98,10 @@ void ReadOldSections(const IniFile& ini, const std::string& section, const OldPa
     bool sized = false;
     for (size_t i = 1; i < items.size(); ++i) {
       std::string item = UpperCase(Trim(items[i]));
-      for (const auto& k : keywords)
-        if (item == k.Text) flags |= k.Flag;
+      for (const auto& k : oldOnly)
+        if (SameText(item, k.Name)) flags |= k.Flag;
+      for (const auto& k : kPartFlagNames)
+        if (SameText(item, k.Name)) flags |= k.Flag;
       if (!sized && item.rfind("TEXTUREIS", 0) == 0) {
         std::string rest = item.substr(9);
         int64_t w = 0, h = 0;
@@ -116,19 +124,6 @@ void ReadOldSections(const IniFile& ini, const std::string& section, const OldPa
 void ReadCurrentSections(const IniFile& ini, const std::vector<std::string>& sections,
                          size_t modelIndex, const std::string& knownPath,
                          const ModelReadOptions& options, TModelo& model) {
-  struct YesKey {
-    const char* Key;
-    uint32_t Flag;
-  };
-  static const YesKey yesKeys[] = {
-      {"NoINT", TModeloPart::NoINT},
-      {"OneMipMap", TModeloPart::OneMipMap},
-      {"LODSetWorld", TModeloPart::LODSetWorld},
-      {"TalkTexture", TModeloPart::TalkTexture},
-      {"Masked", TModeloPart::Masked},
-      {"Translucent", TModeloPart::Translucent},
-      {"CannotResample", TModeloPart::CannotResample},
-  };
   for (size_t s = modelIndex + 1; s < sections.size(); ++s) {
     const std::string& section = sections[s];
     if (!StartsWithText(section, "section")) continue;
@@ -158,8 +153,8 @@ void ReadCurrentSections(const IniFile& ini, const std::vector<std::string>& sec
     if (IsNeed(face)) flags |= TModeloPart::NeedsFace;
     if (IsNeed(ini.ReadString(section, "Default"))) flags |= TModeloPart::NeedsDefault;
     if (IsNeed(ini.ReadString(section, "TeamFace"))) flags |= TModeloPart::NeedsTeamFace;
-    for (const auto& k : yesKeys)
-      if (IsYes(ini.ReadString(section, k.Key))) flags |= k.Flag;
+    for (const auto& k : kPartFlagNames)
+      if (IsYes(ini.ReadString(section, k.Name))) flags |= k.Flag;
     if (flags & TModeloPart::TalkTexture) model.TalkTextureIndex = static_cast<int32_t>(number);
     if (flags & TModeloPart::Masked) model.HasMasked = true;
 
