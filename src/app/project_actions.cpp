@@ -350,7 +350,11 @@ void Tmain_unificada::ExportTemplatesCommand() {
   const Workspace& work = *workspace_;
   const std::string start =
       work.ProjectFile.empty() ? work.DialogFolder : files::ExtractFilePath(work.ProjectFile);
-  const auto folder = dialogs_->ChooseFolder("Exporting Template Textures", start);
+  FolderDialogOptions browse;
+  browse.Title = "Exporting Template Textures";
+  browse.InitialDir = start;
+  browse.Prompt = "Select save directory";
+  const auto folder = dialogs_->ChooseFolder(browse);
   if (!folder) return;
   ExportTemplateTextures(work.CurrentModel, *folder);
 }

@@ -135,6 +135,18 @@ std::optional<std::string> QtDialogs::ChooseFolder(const std::string& title,
   return QStringToPath(folder);
 }
 
+std::optional<std::string> QtDialogs::ChooseFolderWithPrompt(const FolderDialogOptions& options) {
+  if (options.Prompt.empty()) return ChooseFolder(options.Title, options.InitialDir);
+  QFileDialog dialog(parent_, DisplayText(options.Title), PathToQString(options.InitialDir));
+  dialog.setObjectName("FolderDialog");
+  dialog.setFileMode(QFileDialog::Directory);
+  // The desktop's own dialog would not show the prompt.
+  dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+  dialog.setLabelText(QFileDialog::LookIn, DisplayText(options.Prompt));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return QStringToPath(dialog.selectedFiles().front());
+}
+
 std::optional<std::string> QtDialogs::InputBox(const std::string& title, const std::string& prompt,
                                                const std::string& initialValue) {
   QString text = FromCp1252(initialValue);

@@ -29,6 +29,7 @@ class QtDialogs : public Dialogs {
                        MsgButtons buttons = MsgButtons::Ok) override;
   std::vector<std::string> OpenFiles(const FileDialogOptions& options) override;
   std::optional<std::string> SaveFile(const FileDialogOptions& options) override;
+  using Dialogs::ChooseFolder;
   std::optional<std::string> ChooseFolder(const std::string& title,
                                           const std::string& initialDir) override;
   std::optional<std::string> InputBox(const std::string& title, const std::string& prompt,
@@ -39,6 +40,9 @@ class QtDialogs : public Dialogs {
   void CloseProgress() override;
   void ProcessEvents() override;
   void SetBusyCursor(bool busy) override;
+
+ protected:
+  std::optional<std::string> ChooseFolderWithPrompt(const FolderDialogOptions& options) override;
 
  private:
   QPointer<QWidget> parent_;

@@ -29,6 +29,13 @@ struct FileDialogOptions {
   bool AllowMultiple = false;
 };
 
+struct FolderDialogOptions {
+  std::string Title;
+  std::string InitialDir;
+  // A line above the folder list telling what the folder is for; empty for none.
+  std::string Prompt;
+};
+
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
@@ -41,6 +48,10 @@ class Dialogs {
   virtual std::optional<std::string> SaveFile(const FileDialogOptions& options) = 0;
   virtual std::optional<std::string> ChooseFolder(const std::string& title,
                                                   const std::string& initialDir) = 0;
+  // The folder browser with its prompt; nullopt when cancelled.
+  std::optional<std::string> ChooseFolder(const FolderDialogOptions& options) {
+    return ChooseFolderWithPrompt(options);
+  }
   // nullopt when cancelled.
   virtual std::optional<std::string> InputBox(const std::string& title, const std::string& prompt,
                                               const std::string& initialValue) = 0;
@@ -60,6 +71,12 @@ class Dialogs {
     auto files = OpenFiles(options);
     if (files.empty()) return std::nullopt;
     return files.front();
+  }
+
+ protected:
+  // Implementers that can show the prompt override this; by default it is left out.
+  virtual std::optional<std::string> ChooseFolderWithPrompt(const FolderDialogOptions& options) {
+    return ChooseFolder(options.Title, options.InitialDir);
   }
 };
 

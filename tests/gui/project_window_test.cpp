@@ -515,6 +515,7 @@ class ProjectWindowTest : public QObject {
     s.Boxes.FolderAnswers.push_back(std::nullopt);
     s.W().mnu_exporttemplates->trigger();
     QCOMPARE(s.Boxes.Log.back().Title, std::string("Exporting Template Textures"));
+    QVERIFY(s.Boxes.Log.back().Text.ends_with("|Select save directory"));
   }
 
   void SaveThenLoadRestoresTheTree() {

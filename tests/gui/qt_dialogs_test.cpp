@@ -2,6 +2,7 @@
 // progress window, the code page 1252 edge and the help page's address.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -14,6 +15,7 @@
 #include "app/progress_window.h"
 #include "app/qt_dialogs.h"
 #include "app/text_codec.h"
+#include "support/temp_dir.h"
 
 using namespace korvane;
 
@@ -80,6 +82,29 @@ class QtDialogsTest : public QObject {
     });
     dialogs.MessageBox("Working", "NOTE", MsgIcon::Information);
     QVERIFY(enabled);
+  }
+
+  void FolderBrowserShowsItsPrompt() {
+    test::TempDir dir;
+    QtDialogs dialogs;
+    QString title, prompt;
+    bool directories = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      title = dialog->windowTitle();
+      prompt = dialog->labelText(QFileDialog::LookIn);
+      directories = dialog->fileMode() == QFileDialog::Directory;
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    const auto chosen =
+        dialogs.ChooseFolder(FolderDialogOptions{"Exporting Template Textures",
+                                                 dir.Path().string(), "Select save directory"});
+    QCOMPARE(title, QString("Exporting Template Textures"));
+    QCOMPARE(prompt, QString("Select save directory"));
+    QVERIFY(directories);
+    QVERIFY(chosen);
+    QCOMPARE(std::filesystem::path(*chosen), dir.Path());
   }
 
   void FileFiltersInQtForm() {

@@ -45,6 +45,13 @@ std::optional<std::string> ScriptedDialogs::ChooseFolder(const std::string& titl
   return Take(FolderAnswers, "folder dialog \"" + title + "\"");
 }
 
+std::optional<std::string> ScriptedDialogs::ChooseFolderWithPrompt(
+    const FolderDialogOptions& options) {
+  if (options.Prompt.empty()) return ChooseFolder(options.Title, options.InitialDir);
+  Log.push_back({"folder", options.Title, options.InitialDir + "|" + options.Prompt});
+  return Take(FolderAnswers, "folder dialog \"" + options.Title + "\"");
+}
+
 std::optional<std::string> ScriptedDialogs::InputBox(const std::string& title, const std::string& prompt,
                                                      const std::string& initialValue) {
   Log.push_back({"input", title, prompt + "|" + initialValue});

@@ -40,6 +40,7 @@ class ScriptedDialogs : public Dialogs {
                        MsgButtons buttons) override;
   std::vector<std::string> OpenFiles(const FileDialogOptions& options) override;
   std::optional<std::string> SaveFile(const FileDialogOptions& options) override;
+  using Dialogs::ChooseFolder;
   std::optional<std::string> ChooseFolder(const std::string& title, const std::string& initialDir) override;
   std::optional<std::string> InputBox(const std::string& title, const std::string& prompt,
                                       const std::string& initialValue) override;
@@ -52,6 +53,10 @@ class ScriptedDialogs : public Dialogs {
 
   // The message boxes only (not file dialogs or progress), in order.
   std::vector<ShownBox> Messages() const;
+
+ protected:
+  // Logged as a "folder" box whose Text is the initial folder, "|", the prompt.
+  std::optional<std::string> ChooseFolderWithPrompt(const FolderDialogOptions& options) override;
 };
 
 }  // namespace korvane::test
