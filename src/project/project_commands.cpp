@@ -24,6 +24,19 @@ void ResetOptions(ProjectOptions& o) {
 
 void EmptyTree(Workspace& ws) { ws.Tree.Clear(); }
 
+// The save dialog of a new project and of Save As: project files in the program folder, the
+// name offered being the prefix the file name must start with.
+std::optional<std::string> AskProjectFile(const Workspace& ws, Dialogs& dialogs,
+                                          const std::string& doing, const std::string& required) {
+  FileDialogOptions save;
+  save.Title = doing + " Korvane Project (prefix must be \"" + required + "\")";
+  save.Filter = kProjectFilter;
+  save.DefaultExt = "kvr";
+  save.InitialDir = ws.ProgramFolder();
+  save.FileName = required;
+  return dialogs.SaveFile(save);
+}
+
 }  // namespace
 
 bool NewProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks) {
@@ -34,13 +47,7 @@ bool NewProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks) {
   TModelo& entry = *ws.Catalogue.Entries[*chosen];
   const std::string required = entry.Prefix + "Skins";
 
-  FileDialogOptions save;
-  save.Title = "Creating Korvane Project (prefix must be \"" + required + "\")";
-  save.Filter = kProjectFilter;
-  save.DefaultExt = "kvr";
-  save.InitialDir = ws.ProgramFolder();
-  save.FileName = required;
-  auto file = dialogs.SaveFile(save);
+  auto file = AskProjectFile(ws, dialogs, "Creating", required);
   if (!file) return false;
 
   const std::string lowerRequired = LowerCase(required);
@@ -86,13 +93,7 @@ bool SaveProject(Workspace& ws, Dialogs& dialogs, bool asking) {
 bool SaveProjectAs(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks) {
   if (ws.ProjectFile.empty()) return false;
   const std::string required = ws.CurrentModel.Prefix + "Skins";
-  FileDialogOptions save;
-  save.Title = "Saving Korvane Project (prefix must be \"" + required + "\")";
-  save.Filter = kProjectFilter;
-  save.DefaultExt = "kvr";
-  save.InitialDir = ws.ProgramFolder();
-  save.FileName = required;
-  auto file = dialogs.SaveFile(save);
+  auto file = AskProjectFile(ws, dialogs, "Saving", required);
   if (!file) return false;
   ws.ProjectFile = *file;
   if (hooks.UpdateCaption) hooks.UpdateCaption(false);
