@@ -124,9 +124,11 @@ ProjectOptionsPage::ProjectOptionsPage(FileField::Browser browseBitmap,
 
 void ProjectOptionsPage::ConnectChanges() {
   auto changed = [this] { emit OptionsChanged(true); };
-  for (QCheckBox* check : {opt_mipmaps, opt_optional, opt_reduced_int, opt_nodownload})
+  for (QCheckBox* check : {opt_mipmaps, opt_optional, opt_reduced_int})
     connect(check, &QCheckBox::toggled, this, changed);
-  connect(umod_serversupport, &QCheckBox::toggled, this, [this] { emit OptionsChanged(false); });
+  // The project file does not store these two, so they do not mark it modified.
+  for (QCheckBox* check : {umod_serversupport, opt_nodownload})
+    connect(check, &QCheckBox::toggled, this, [this] { emit OptionsChanged(false); });
   connect(PaletteChoices, &QButtonGroup::idToggled, this, [this](int, bool checked) {
     if (!checked) return;
     emit OptionsChanged(true);

@@ -329,8 +329,11 @@ class MainWindowTest : public QObject {
     Tmain_unificada& w = *s.Window;
     korvane::ProjectOptionsPage& page = *w.OptionsPage;
     w.EnableProjectCommands();
-    page.umod_serversupport->click();  // not part of the project
+    // Neither is stored in the project; both reach what the compile reads.
+    page.umod_serversupport->click();
     QVERIFY(!w.Work().Options.ServerSupport);
+    page.opt_nodownload->setChecked(true);
+    QVERIFY(w.Work().Options.NoDownload);
     QVERIFY(!w.Work().ProjectModified);
     page.tbSaturation->setValue(60);
     QCOMPARE(w.Work().Options.Saturation, 60);
