@@ -30,16 +30,42 @@ void DecodeP8(Bitmap& bitmap, const uint8_t* src) {
     std::copy(src, src + width, bitmap.ScanLine(y));
 }
 
-// Direct-colour formats: bytesPerPixel of input per pixel, each output channel (blue, green,
-// red) taken from byte offset[i] of the pixel, shifted left by shift.
-void DecodeDirect(Bitmap& bitmap, const uint8_t* src, int bytesPerPixel, const int (&offset)[3],
-                  int shift) {
+// A direct-colour format: BytesPerPixel of input per pixel, each output channel (blue, green,
+// red) taken from byte Offset[i] of the pixel, shifted left by Shift.
+struct DirectLayout {
+  int BytesPerPixel;
+  int Offset[3];
+  int Shift;
+};
+
+// The layout of a direct-colour format, or nullptr for the others.
+const DirectLayout* DirectLayoutOf(uint8_t format) {
+  static constexpr DirectLayout kRgba7{4, {0, 1, 2}, 1};
+  // Little-endian words: the high byte of word i is byte 2i+1.
+  static constexpr DirectLayout kRgb16{6, {1, 3, 5}, 0};
+  static constexpr DirectLayout kRgb8{3, {0, 1, 2}, 0};
+  static constexpr DirectLayout kRgba8{4, {0, 1, 2}, 0};
+  switch (static_cast<UTTextureFormat>(format)) {
+    case UTTextureFormat::Rgba7:
+      return &kRgba7;
+    case UTTextureFormat::Rgb16:
+      return &kRgb16;
+    case UTTextureFormat::Rgb8:
+      return &kRgb8;
+    case UTTextureFormat::Rgba8:
+      return &kRgba8;
+    default:
+      return nullptr;
+  }
+}
+
+void DecodeDirect(Bitmap& bitmap, const uint8_t* src, const DirectLayout& layout) {
   for (int y = 0; y < bitmap.Height(); ++y) {
     uint8_t* out = bitmap.ScanLine(y);
-    for (int x = 0; x < bitmap.Width(); ++x, src += bytesPerPixel, out += 3) {
-      out[0] = static_cast<uint8_t>(src[offset[0]] << shift);
-      out[1] = static_cast<uint8_t>(src[offset[1]] << shift);
-      out[2] = static_cast<uint8_t>(src[offset[2]] << shift);
+    for (int x = 0; x < bitmap.Width(); ++x, src += layout.BytesPerPixel, out += 3) {
+      out[0] = static_cast<uint8_t>(src[layout.Offset[0]] << layout.Shift);
+      out[1] = static_cast<uint8_t>(src[layout.Offset[1]] << layout.Shift);
+      out[2] = static_cast<uint8_t>(src[layout.Offset[2]] << layout.Shift);
     }
   }
 }
@@ -104,17 +130,10 @@ int64_t TexturePixelBytes(uint8_t format, int width, int height) {
   // Sizes no file can hold (from a damaged header) saturate rather than overflow.
   if (pixels > std::numeric_limits<int64_t>::max() / 16)
     return IsDecodedTextureFormat(format) ? std::numeric_limits<int64_t>::max() : -1;
+  if (const DirectLayout* layout = DirectLayoutOf(format)) return pixels * layout->BytesPerPixel;
   switch (static_cast<UTTextureFormat>(format)) {
     case UTTextureFormat::P8:
       return pixels;
-    case UTTextureFormat::Rgba7:
-      return pixels * 4;
-    case UTTextureFormat::Rgb16:
-      return pixels * 6;
-    case UTTextureFormat::Rgb8:
-      return pixels * 3;
-    case UTTextureFormat::Rgba8:
-      return pixels * 4;
     case UTTextureFormat::Dxt1:
       return int64_t{BlockColumns(width)} * BlockRows(height) * kDxtColorBlockBytes;
     case UTTextureFormat::Dxt3:
@@ -134,41 +153,19 @@ Bitmap DecodeTexturePixels(uint8_t format, int width, int height, std::span<cons
   if (needed > static_cast<int64_t>(pixels.size())) throw ReadError(kStreamReadError);
 
   const uint8_t* src = pixels.data();
-  switch (static_cast<UTTextureFormat>(format)) {
-    case UTTextureFormat::P8: {
-      Bitmap bitmap(width, height, PixelFormat::Bits8);
-      if (palette) bitmap.Colors() = *palette;
-      bitmap.Colors().resize(kPaletteColorCount);
-      DecodeP8(bitmap, src);
-      return bitmap;
-    }
-    case UTTextureFormat::Rgba7: {
-      Bitmap bitmap(width, height, PixelFormat::Bits24);
-      DecodeDirect(bitmap, src, 4, {0, 1, 2}, 1);
-      return bitmap;
-    }
-    case UTTextureFormat::Rgb16: {
-      // Little-endian words: the high byte of word i is byte 2i+1.
-      Bitmap bitmap(width, height, PixelFormat::Bits24);
-      DecodeDirect(bitmap, src, 6, {1, 3, 5}, 0);
-      return bitmap;
-    }
-    case UTTextureFormat::Rgb8: {
-      Bitmap bitmap(width, height, PixelFormat::Bits24);
-      DecodeDirect(bitmap, src, 3, {0, 1, 2}, 0);
-      return bitmap;
-    }
-    case UTTextureFormat::Rgba8: {
-      Bitmap bitmap(width, height, PixelFormat::Bits24);
-      DecodeDirect(bitmap, src, 4, {0, 1, 2}, 0);
-      return bitmap;
-    }
-    default: {
-      Bitmap bitmap(width, height, PixelFormat::Bits24);
-      DecodeBlocks(bitmap, src, format);
-      return bitmap;
-    }
+  if (static_cast<UTTextureFormat>(format) == UTTextureFormat::P8) {
+    Bitmap bitmap(width, height, PixelFormat::Bits8);
+    if (palette) bitmap.Colors() = *palette;
+    bitmap.Colors().resize(kPaletteColorCount);
+    DecodeP8(bitmap, src);
+    return bitmap;
   }
+  Bitmap bitmap(width, height, PixelFormat::Bits24);
+  if (const DirectLayout* layout = DirectLayoutOf(format))
+    DecodeDirect(bitmap, src, *layout);
+  else
+    DecodeBlocks(bitmap, src, format);
+  return bitmap;
 }
 
 Palette MakeBitmapPalette(std::span<const uint8_t> entries) {
