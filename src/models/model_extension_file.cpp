@@ -60,8 +60,8 @@ std::string Pattern(const IniFile& ini, std::string_view section, std::string_vi
   return value.empty() ? std::string(def) : value;
 }
 
-// The yes-or-no part flags: a key of its own in a section of the current format, a keyword
-// (any letter case) after the name in the old one.
+// The yes-or-no part flags, in the order they are written: a key of its own in a section of
+// the current format, a keyword (any letter case) after the name in the old one.
 struct PartFlagName {
   const char* Name;
   uint32_t Flag;
@@ -348,17 +348,8 @@ IniFile CanonicalModelExtension(const TModelo& model) {
       ini.WriteString(s, "Face", part.Has(TModeloPart::NeedsFace) ? "Need" : "Yes");
     if (part.Has(TModeloPart::NeedsDefault)) ini.WriteString(s, "Default", "Need");
     if (part.Has(TModeloPart::NeedsTeamFace)) ini.WriteString(s, "TeamFace", "Need");
-    static const std::pair<const char*, uint32_t> yesKeys[] = {
-        {"NoINT", TModeloPart::NoINT},
-        {"OneMipMap", TModeloPart::OneMipMap},
-        {"LODSetWorld", TModeloPart::LODSetWorld},
-        {"TalkTexture", TModeloPart::TalkTexture},
-        {"Masked", TModeloPart::Masked},
-        {"Translucent", TModeloPart::Translucent},
-        {"CannotResample", TModeloPart::CannotResample},
-    };
-    for (const auto& [key, flag] : yesKeys)
-      if (part.Has(flag)) ini.WriteString(s, key, "Yes");
+    for (const auto& k : kPartFlagNames)
+      if (part.Has(k.Flag)) ini.WriteString(s, k.Name, "Yes");
     ini.WriteString(s, "TextureSize", Format("%dx%d", {part.Width, part.Height}));
     ini.WriteString(s, "FormatNoTeamNoFace", part.FormatNoTeamNoFace);
     ini.WriteString(s, "FormatNoTeamFace", part.FormatNoTeamFace);
