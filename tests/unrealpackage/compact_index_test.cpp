@@ -9,29 +9,32 @@
 namespace korvane {
 namespace {
 
-struct DecodeCase {
+struct IndexForm {
   std::vector<uint8_t> Bytes;
   int32_t Value;
+  bool Shortest = true;  // what the writer gives for Value
+};
+
+// Forms of every length and sign, and the odd forms other writers leave.
+const IndexForm kForms[] = {
+    {{0x00}, 0},
+    {{0x3F}, 63},
+    {{0x40, 0x01}, 64},
+    {{0x7F, 0x7F}, 8191},
+    {{0x40, 0x80, 0x01}, 8192},
+    {{0x81}, -1},
+    {{0xC0, 0x01}, -64},
+    {{0x80}, 0, false},                         // negative zero
+    {{0x40, 0x00}, 0, false},                   // longer than needed
+    {{0x41, 0x80, 0x80, 0x00}, 1, false},       // longer than needed
+    {{0x7F, 0xFF, 0xFF, 0xFF, 0x0F}, INT_MAX},  // 5 bytes
+    {{0xC0, 0x80, 0x80, 0x80, 0x10}, INT_MIN},
+    // The fifth byte's top three bits are lost: 0xFF keeps only bits 27-31.
+    {{0x40, 0x80, 0x80, 0x80, 0xFF}, static_cast<int32_t>(0xF8000000u), false},
 };
 
 TEST(CompactIndex, DecodesEveryLengthAndSign) {
-  const DecodeCase cases[] = {
-      {{0x00}, 0},
-      {{0x3F}, 63},
-      {{0x40, 0x01}, 64},
-      {{0x7F, 0x7F}, 8191},
-      {{0x40, 0x80, 0x01}, 8192},
-      {{0x81}, -1},
-      {{0xC0, 0x01}, -64},
-      {{0x80}, 0},                                // negative zero
-      {{0x40, 0x00}, 0},                          // longer than needed
-      {{0x41, 0x80, 0x80, 0x00}, 1},              // longer than needed
-      {{0x7F, 0xFF, 0xFF, 0xFF, 0x0F}, INT_MAX},  // 5 bytes
-      {{0xC0, 0x80, 0x80, 0x80, 0x10}, INT_MIN},
-      // The fifth byte's top three bits are lost: 0xFF keeps only bits 27-31.
-      {{0x40, 0x80, 0x80, 0x80, 0xFF}, static_cast<int32_t>(0xF8000000u)},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kForms) {
     ByteReader stream(c.Bytes);
     EXPECT_EQ(ReadCompactIndex(stream), c.Value) << testing::PrintToString(c.Bytes);
     EXPECT_TRUE(stream.AtEnd());
@@ -66,18 +69,8 @@ TEST(CompactIndex, TruncatedFormsFailWithTheStreamReadError) {
 }
 
 TEST(CompactIndex, WritesTheShortestForm) {
-  const DecodeCase cases[] = {
-      {{0x00}, 0},
-      {{0x3F}, 63},
-      {{0x40, 0x01}, 64},
-      {{0x7F, 0x7F}, 8191},
-      {{0x40, 0x80, 0x01}, 8192},
-      {{0x81}, -1},
-      {{0xC0, 0x01}, -64},
-      {{0x7F, 0xFF, 0xFF, 0xFF, 0x0F}, INT_MAX},
-      {{0xC0, 0x80, 0x80, 0x80, 0x10}, INT_MIN},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kForms) {
+    if (!c.Shortest) continue;
     ByteWriter w;
     WriteCompactIndex(w, c.Value);
     EXPECT_EQ(w.Bytes(), c.Bytes) << c.Value;
