@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMenuBar>
+#include <QOpenGLContext>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -24,6 +25,7 @@
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "preview/gl/preview_panel.h"
+#include "preview/gl/preview_view.h"
 #include "preview/preview.h"
 #include "unrealpackage/ut_class_factory.h"
 #include "util/format.h"
@@ -219,7 +221,11 @@ void Tmain_unificada::closeEvent(QCloseEvent* event) {
 void Tmain_unificada::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
-  // The panel's view draws the preview's scene: it goes before the preview and the tree.
+  // The panel's view draws the preview's scene: it goes before the preview and the tree. The
+  // view releases its GL resources in its own destructor; its watch on the context would fire
+  // again from the base class's destructor, on a view already half gone, so it is cut first.
+  if (PreviewView* view = PreviewTools ? PreviewTools->View() : nullptr; view && view->context())
+    QObject::disconnect(view->context(), static_cast<const char*>(nullptr), view, nullptr);
   delete PreviewTools;
   PreviewTools = nullptr;
   FormDestroy();
