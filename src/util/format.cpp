@@ -31,35 +31,35 @@ std::string WithSeparator(std::string s, char separator) {
   return s;
 }
 
-struct Spec {
+struct Shape {
   bool left = false;
   int width = -1;
   int precision = -1;
   char type = 0;
 };
 
-std::string Pad(std::string s, const Spec& spec) {
-  if (spec.width > 0 && static_cast<int>(s.size()) < spec.width) {
-    std::string pad(spec.width - s.size(), ' ');
-    s = spec.left ? s + pad : pad + s;
+std::string Pad(std::string s, const Shape& shape) {
+  if (shape.width > 0 && static_cast<int>(s.size()) < shape.width) {
+    std::string pad(shape.width - s.size(), ' ');
+    s = shape.left ? s + pad : pad + s;
   }
   return s;
 }
 
-std::string Convert(const FormatArg& arg, const Spec& spec, char separator) {
+std::string Convert(const FormatArg& arg, const Shape& shape, char separator) {
   const auto& v = arg.Value();
-  switch (spec.type) {
+  switch (shape.type) {
     case 'd':
     case 'u': {
       if (!std::holds_alternative<int64_t>(v)) throw std::invalid_argument("Format: %d needs an integer");
       int64_t n = std::get<int64_t>(v);
-      if (spec.type == 'u') n = static_cast<uint32_t>(n);
+      if (shape.type == 'u') n = static_cast<uint32_t>(n);
       bool neg = n < 0;
       uint64_t mag = neg ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
       std::string digits = std::to_string(mag);
-      if (spec.precision > static_cast<int>(digits.size()))
-        digits.insert(0, spec.precision - digits.size(), '0');
-      return Pad(neg ? "-" + digits : digits, spec);
+      if (shape.precision > static_cast<int>(digits.size()))
+        digits.insert(0, shape.precision - digits.size(), '0');
+      return Pad(neg ? "-" + digits : digits, shape);
     }
     case 'x': {
       if (!std::holds_alternative<int64_t>(v)) throw std::invalid_argument("Format: %x needs an integer");
@@ -72,16 +72,16 @@ std::string Convert(const FormatArg& arg, const Spec& spec, char separator) {
       std::string digits(buf, res.ptr);
       for (char& c : digits)
         if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
-      if (spec.precision > static_cast<int>(digits.size()))
-        digits.insert(0, spec.precision - digits.size(), '0');
-      return Pad(digits, spec);
+      if (shape.precision > static_cast<int>(digits.size()))
+        digits.insert(0, shape.precision - digits.size(), '0');
+      return Pad(digits, shape);
     }
     case 's': {
       std::string s;
       if (std::holds_alternative<std::string_view>(v)) s = std::string(std::get<std::string_view>(v));
       else throw std::invalid_argument("Format: %s needs a text");
-      if (spec.precision >= 0 && static_cast<int>(s.size()) > spec.precision) s.resize(spec.precision);
-      return Pad(s, spec);
+      if (shape.precision >= 0 && static_cast<int>(s.size()) > shape.precision) s.resize(shape.precision);
+      return Pad(s, shape);
     }
     case 'f':
     case 'g': {
@@ -89,11 +89,11 @@ std::string Convert(const FormatArg& arg, const Spec& spec, char separator) {
       if (std::holds_alternative<double>(v)) d = std::get<double>(v);
       else if (std::holds_alternative<int64_t>(v)) d = static_cast<double>(std::get<int64_t>(v));
       else throw std::invalid_argument("Format: %f needs a number");
-      if (spec.type == 'f') return Pad(WithSeparator(FixedDigits(d, spec.precision < 0 ? 2 : spec.precision), separator), spec);
-      return Pad(FormatGeneral(d, separator), spec);
+      if (shape.type == 'f') return Pad(WithSeparator(FixedDigits(d, shape.precision < 0 ? 2 : shape.precision), separator), shape);
+      return Pad(FormatGeneral(d, separator), shape);
     }
     default:
-      throw std::invalid_argument(std::string("Format: unknown conversion %") + spec.type);
+      throw std::invalid_argument(std::string("Format: unknown conversion %") + shape.type);
   }
 }
 
@@ -121,7 +121,7 @@ std::string DoFormat(std::string_view pattern, std::initializer_list<FormatArg> 
       if (j > s) target = n;
       return j > s;
     };
-    Spec spec;
+    Shape shape;
     int index = -1;
     {
       size_t save = j;
@@ -134,21 +134,21 @@ std::string DoFormat(std::string_view pattern, std::initializer_list<FormatArg> 
       }
     }
     if (j < pattern.size() && pattern[j] == '-') {
-      spec.left = true;
+      shape.left = true;
       ++j;
     }
-    readNumber(spec.width);
+    readNumber(shape.width);
     if (j < pattern.size() && pattern[j] == '.') {
       ++j;
-      spec.precision = 0;
-      readNumber(spec.precision);
+      shape.precision = 0;
+      readNumber(shape.precision);
     }
     if (j >= pattern.size()) throw std::invalid_argument("Format: incomplete conversion");
-    spec.type = static_cast<char>(pattern[j] | 0x20);
+    shape.type = static_cast<char>(pattern[j] | 0x20);
     size_t argIndex = index >= 0 ? static_cast<size_t>(index) : next;
     if (argIndex >= list.size()) throw std::invalid_argument("Format: too few arguments");
     next = argIndex + 1;
-    out += Convert(*list[argIndex], spec, separator);
+    out += Convert(*list[argIndex], shape, separator);
     i = j;
   }
   return out;

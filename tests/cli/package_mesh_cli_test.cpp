@@ -23,8 +23,8 @@ using test::TempDir;
 
 // A classic Mesh: 4 vertices in 2 frames, 1 triangle, two texture slots (none and
 // `texture`) and two sequences.
-test::MeshSpec ModelMesh(int32_t texture) {
-  test::MeshSpec s;
+test::MeshShape ModelMesh(int32_t texture) {
+  test::MeshShape s;
   s.Class = test::MeshClass::Mesh;
   s.Vertices = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
   UTMeshTriangle t;

@@ -37,7 +37,7 @@ using korvane::MsgResult;
 using korvane::Tmodelcompiler;
 using korvane::Workspace;
 using korvane::test::AddScriptClass;
-using korvane::test::MeshSpec;
+using korvane::test::MeshShape;
 using korvane::test::PackageBuilder;
 using korvane::test::PropertyListWriter;
 using korvane::test::ScriptedDialogs;
@@ -83,17 +83,17 @@ class RecordingDialogs : public ScriptedDialogs {
 
 // A mesh export whose class is LodMesh or, when lod is false, the classic Mesh; one texture
 // slot.
-int32_t AddMesh(PackageBuilder& b, const std::string& name, MeshSpec spec, bool lod) {
-  spec.Class = lod ? korvane::test::MeshClass::LodMesh : korvane::test::MeshClass::Mesh;
-  spec.Textures = {0};
-  return korvane::test::AddMesh(b, name, spec);
+int32_t AddMesh(PackageBuilder& b, const std::string& name, MeshShape shape, bool lod) {
+  shape.Class = lod ? korvane::test::MeshClass::LodMesh : korvane::test::MeshClass::Mesh;
+  shape.Textures = {0};
+  return korvane::test::AddMesh(b, name, shape);
 }
 
 // MyBoy: a LodMesh "Boy" of two frames with sequences; OldTimer: a classic Mesh "Oldie".
 std::vector<uint8_t> MyPkg() {
   PackageBuilder b(69);
   b.Name("None");
-  MeshSpec boy;
+  MeshShape boy;
   for (int f = 0; f < 2; ++f)
     for (int i = 0; i < 4; ++i)
       boy.Vertices.push_back({float(f * 10 + i), float(i * 2), float(i * 3)});
@@ -104,7 +104,7 @@ std::vector<uint8_t> MyPkg() {
   boy.Materials = {{0, 0}, {0, 1}};
   boy.Sequences = {{"Walk", 0, 2, 15}, {"Breath1", 1, 1, 15}};
   const int32_t boyRef = AddMesh(b, "Boy", boy, true);
-  MeshSpec old;
+  MeshShape old;
   old.Vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
   old.FrameVertexCount = 3;
   old.FrameCount = 1;

@@ -45,7 +45,7 @@ void Append(Bytes& b, const std::string& text) {
 
 // ---------------------------------------------------------------- BMP
 
-struct BmpSpec {
+struct BmpShape {
   int32_t Width = 1;
   int32_t Height = 1;  // negative: top-down
   int Bits = 24;
@@ -58,7 +58,7 @@ struct BmpSpec {
   int64_t OffBits = -1;              // -1: right after the palette
 };
 
-Bytes BuildBmp(const BmpSpec& s) {
+Bytes BuildBmp(const BmpShape& s) {
   Bytes h;
   U32(h, s.HeaderSize);
   if (s.HeaderSize == 12) {
@@ -100,7 +100,7 @@ Bytes BuildBmp(const BmpSpec& s) {
 TEST(BmpReader, PalettedDepthsBecomeEightBitWithTheirPalette) {
   struct Case {
     const char* Name;
-    BmpSpec Spec;
+    BmpShape Shape;
     std::vector<std::vector<uint8_t>> Rows;  // top to bottom
   };
   std::vector<Case> cases = {
@@ -141,21 +141,21 @@ TEST(BmpReader, PalettedDepthsBecomeEightBitWithTheirPalette) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    Bitmap image = DecodeImage(BuildBmp(c.Spec), ImageFormat::Bmp);
+    Bitmap image = DecodeImage(BuildBmp(c.Shape), ImageFormat::Bmp);
     ASSERT_EQ(image.Format(), PixelFormat::Bits8);
     ASSERT_EQ(image.Height(), static_cast<int>(c.Rows.size()));
     for (int y = 0; y < image.Height(); ++y) EXPECT_EQ(Row(image, y), c.Rows[y]) << "row " << y;
     ASSERT_EQ(image.Colors().size(), 256u);  // padded with black
-    for (size_t i = 0; i < c.Spec.Palette.size(); ++i)
-      EXPECT_EQ(image.Colors()[i], c.Spec.Palette[i]);
-    EXPECT_EQ(image.Colors()[255], c.Spec.Palette.size() == 256 ? kGreen : kBlack);
+    for (size_t i = 0; i < c.Shape.Palette.size(); ++i)
+      EXPECT_EQ(image.Colors()[i], c.Shape.Palette[i]);
+    EXPECT_EQ(image.Colors()[255], c.Shape.Palette.size() == 256 ? kGreen : kBlack);
   }
 }
 
 TEST(BmpReader, DirectColourDepthsBecomeBgr) {
   struct Case {
     const char* Name;
-    BmpSpec Spec;
+    BmpShape Shape;
     std::vector<Rgb> Pixels;  // one row
   };
   std::vector<Case> cases = {
@@ -193,7 +193,7 @@ TEST(BmpReader, DirectColourDepthsBecomeBgr) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    Bitmap image = DecodeImage(BuildBmp(c.Spec), ImageFormat::Bmp);
+    Bitmap image = DecodeImage(BuildBmp(c.Shape), ImageFormat::Bmp);
     ASSERT_EQ(image.Format(), PixelFormat::Bits24);
     EXPECT_EQ(RowColours(image, 0), c.Pixels);
   }
@@ -204,7 +204,7 @@ TEST(BmpReader, Rle8RunsAbsoluteRunsDeltaEndOfLineAndEnd) {
   //   run 3x1, end of line;
   //   absolute 4,5,6 (odd: one pad byte), end of line;
   //   delta +2, run 2x9, end of bitmap.
-  BmpSpec s{.Width = 4,
+  BmpShape s{.Width = 4,
             .Height = 3,
             .Bits = 8,
             .Compression = 1,
@@ -218,7 +218,7 @@ TEST(BmpReader, Rle8RunsAbsoluteRunsDeltaEndOfLineAndEnd) {
 
 TEST(BmpReader, Rle4NibbleRunsAndAbsoluteRun) {
   // 5x2: bottom row a run of 5 alternating 1,2; top row absolute 3,4,5 (two bytes, no pad).
-  BmpSpec s{.Width = 5,
+  BmpShape s{.Width = 5,
             .Height = 2,
             .Bits = 4,
             .Compression = 2,
@@ -232,7 +232,7 @@ TEST(BmpReader, Rle4NibbleRunsAndAbsoluteRun) {
 TEST(BmpReader, RleThatOverrunsTheBitmapIsClipped) {
   // 2x1: a run of 255, a delta far below the picture, then more runs: nothing is written
   // outside, and the delta ends the picture.
-  BmpSpec s{.Width = 2,
+  BmpShape s{.Width = 2,
             .Height = 1,
             .Bits = 8,
             .Compression = 1,
@@ -247,7 +247,7 @@ TEST(BmpReader, HostileAndDamagedFilesGiveClearErrors) {
     Bytes File;
     const char* Message;
   };
-  auto bmp = [](BmpSpec s) { return BuildBmp(s); };
+  auto bmp = [](BmpShape s) { return BuildBmp(s); };
   Bytes valid = bmp({.Width = 2, .Height = 2, .Bits = 24, .Pixels = Bytes(16, 0)});
   Bytes cutHeader(valid.begin(), valid.begin() + 30);
   Bytes cutPixels(valid.begin(), valid.end() - 5);
@@ -292,7 +292,7 @@ TEST(BmpReader, HostileAndDamagedFilesGiveClearErrors) {
 
 // ---------------------------------------------------------------- PCX
 
-struct PcxSpec {
+struct PcxShape {
   uint8_t Version = 5;
   int Bits = 8;
   int Planes = 1;
@@ -304,7 +304,7 @@ struct PcxSpec {
   std::vector<Rgb> EndPalette = {};     // 256 entries after 0x0C, or none
 };
 
-Bytes BuildPcx(const PcxSpec& s) {
+Bytes BuildPcx(const PcxShape& s) {
   Bytes b;
   Append(b, {0x0A, s.Version, 1, static_cast<unsigned>(s.Bits)});
   U16(b, 10);  // xMin, yMin not zero: the size is max - min + 1
@@ -336,7 +336,7 @@ TEST(PcxReader, EightBitWithEndPaletteAndRuns) {
   palette[0xC7] = kGreen;
   // 3x2, 4 bytes per line. Top row: a run of three 5s, then a literal pad byte. Bottom row: a
   // one-byte run for 0xC7 (too big for a literal), literals 1 and 2, a pad.
-  PcxSpec s{.Width = 3,
+  PcxShape s{.Width = 3,
             .Height = 2,
             .BytesPerLine = 4,
             .Data = {0xC3, 5, 0, 0xC1, 0xC7, 1, 2, 0},
@@ -352,7 +352,7 @@ TEST(PcxReader, EightBitWithEndPaletteAndRuns) {
 TEST(PcxReader, TwentyFourBitThreePlanesAndRunsAcrossLines) {
   // 2x2, planes red, green, blue per line. The last byte of the first line and the first of
   // the second come from one run of two 0x60s.
-  PcxSpec s{.Planes = 3,
+  PcxShape s{.Planes = 3,
             .Width = 2,
             .Height = 2,
             .BytesPerLine = 2,
@@ -430,7 +430,7 @@ TEST(PcxReader, HostileAndDamagedFilesGiveClearErrors) {
 
 // ---------------------------------------------------------------- TGA
 
-struct TgaSpec {
+struct TgaShape {
   uint8_t Type = 2;
   uint8_t MapType = 0;
   unsigned MapFirst = 0;
@@ -445,7 +445,7 @@ struct TgaSpec {
   Bytes Data = {};
 };
 
-Bytes BuildTga(const TgaSpec& s) {
+Bytes BuildTga(const TgaShape& s) {
   Bytes b;
   Append(b, {static_cast<unsigned>(s.Id.size()), s.MapType, s.Type});
   U16(b, s.MapFirst);
@@ -466,7 +466,7 @@ Bytes BuildTga(const TgaSpec& s) {
 TEST(TgaReader, RleColourMappedPacketsRunAcrossRows) {
   // Colour map of two BGR entries starting at index 1. 3x2 from the bottom: a run packet of
   // four 1s (crossing into the second row), then a raw packet 2, 1.
-  TgaSpec s{.Type = 9,
+  TgaShape s{.Type = 9,
             .MapType = 1,
             .MapFirst = 1,
             .MapLength = 2,
@@ -488,7 +488,7 @@ TEST(TgaReader, RleColourMappedPacketsRunAcrossRows) {
 TEST(TgaReader, GreyBothOriginsAndCompressions) {
   struct Case {
     const char* Name;
-    TgaSpec Spec;
+    TgaShape Shape;
   };
   // Every case holds the picture {10, 20} over {30, 40}.
   std::vector<Case> cases = {
@@ -520,7 +520,7 @@ TEST(TgaReader, GreyBothOriginsAndCompressions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    Bitmap image = DecodeImage(BuildTga(c.Spec), ImageFormat::Tga);
+    Bitmap image = DecodeImage(BuildTga(c.Shape), ImageFormat::Tga);
     ASSERT_EQ(image.Format(), PixelFormat::Bits8);
     EXPECT_EQ(Row(image, 0), (std::vector<uint8_t>{10, 20}));
     EXPECT_EQ(Row(image, 1), (std::vector<uint8_t>{30, 40}));
@@ -531,7 +531,7 @@ TEST(TgaReader, GreyBothOriginsAndCompressions) {
 TEST(TgaReader, TrueColourDepths) {
   struct Case {
     const char* Name;
-    TgaSpec Spec;
+    TgaShape Shape;
     std::vector<Rgb> Pixels;
   };
   std::vector<Case> cases = {
@@ -547,7 +547,7 @@ TEST(TgaReader, TrueColourDepths) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    Bitmap image = DecodeImage(BuildTga(c.Spec), ImageFormat::Tga);
+    Bitmap image = DecodeImage(BuildTga(c.Shape), ImageFormat::Tga);
     ASSERT_EQ(image.Format(), PixelFormat::Bits24);
     EXPECT_EQ(RowColours(image, 0), c.Pixels);
   }

@@ -38,7 +38,7 @@ void ExpectNear(Rgb actual, Rgb expected, int tolerance) {
 
 // ---------------------------------------------------------------- PNG
 
-struct PngSpec {
+struct PngShape {
   int Width = 1;
   int Height = 1;
   int ColourType = PNG_COLOR_TYPE_RGB;
@@ -54,7 +54,7 @@ extern "C" void AppendPng(png_structp png, png_bytep data, size_t size) {
 }
 extern "C" void FlushNothing(png_structp) {}
 
-Bytes WritePngWithLibpng(PngSpec spec) {
+Bytes WritePngWithLibpng(PngShape shape) {
   Bytes out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -64,14 +64,14 @@ Bytes WritePngWithLibpng(PngSpec spec) {
     return {};
   }
   png_set_write_fn(png, &out, AppendPng, FlushNothing);
-  png_set_IHDR(png, info, spec.Width, spec.Height, spec.BitDepth, spec.ColourType,
-               spec.Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, shape.Width, shape.Height, shape.BitDepth, shape.ColourType,
+               shape.Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!spec.Palette.empty())
-    png_set_PLTE(png, info, spec.Palette.data(), static_cast<int>(spec.Palette.size()));
+  if (!shape.Palette.empty())
+    png_set_PLTE(png, info, shape.Palette.data(), static_cast<int>(shape.Palette.size()));
   png_write_info(png, info);
   std::vector<png_bytep> rows;
-  for (Bytes& r : spec.Rows) rows.push_back(r.data());
+  for (Bytes& r : shape.Rows) rows.push_back(r.data());
   png_write_image(png, rows.data());
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
@@ -81,7 +81,7 @@ Bytes WritePngWithLibpng(PngSpec spec) {
 TEST(PngReader, ColourTypesAndDepths) {
   struct Case {
     const char* Name;
-    PngSpec Spec;
+    PngShape Shape;
     PixelFormat Format;
     std::vector<Rgb> Pixels;  // first row
   };
@@ -121,15 +121,15 @@ TEST(PngReader, ColourTypesAndDepths) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    Bitmap image = DecodeImage(WritePngWithLibpng(c.Spec), ImageFormat::Png);
+    Bitmap image = DecodeImage(WritePngWithLibpng(c.Shape), ImageFormat::Png);
     ASSERT_EQ(image.Format(), c.Format);
-    ASSERT_EQ(image.Width(), c.Spec.Width);
+    ASSERT_EQ(image.Width(), c.Shape.Width);
     for (int x = 0; x < image.Width(); ++x) EXPECT_EQ(image.Pixel(x, 0), c.Pixels[x]) << "x " << x;
   }
 }
 
 TEST(PngReader, PaletteKeepsItsIndicesAndInterlacingIsUndone) {
-  PngSpec spec{.Width = 8,
+  PngShape shape{.Width = 8,
                .Height = 8,
                .ColourType = PNG_COLOR_TYPE_PALETTE,
                .Interlaced = true,
@@ -137,11 +137,11 @@ TEST(PngReader, PaletteKeepsItsIndicesAndInterlacingIsUndone) {
   for (int y = 0; y < 8; ++y) {
     Bytes row;
     for (int x = 0; x < 8; ++x) row.push_back(static_cast<uint8_t>((x + y) % 3));
-    spec.Rows.push_back(row);
+    shape.Rows.push_back(row);
   }
-  Bitmap image = DecodeImage(WritePngWithLibpng(spec), ImageFormat::Png);
+  Bitmap image = DecodeImage(WritePngWithLibpng(shape), ImageFormat::Png);
   ASSERT_EQ(image.Format(), PixelFormat::Bits8);
-  for (int y = 0; y < 8; ++y) EXPECT_EQ(Row(image, y), spec.Rows[y]);
+  for (int y = 0; y < 8; ++y) EXPECT_EQ(Row(image, y), shape.Rows[y]);
   EXPECT_EQ(image.Colors()[2], kBlue);
   EXPECT_EQ(image.Colors().size(), 256u);
 }
@@ -184,9 +184,9 @@ TEST(PngReader, DamagedFilesGiveClearErrors) {
   Bytes badCrc = good;
   badCrc[29] ^= 0xFF;  // IHDR's CRC
   // A wide IHDR with a correct CRC: refused before anything is allocated.
-  PngSpec wideSpec{
+  PngShape wideShape{
       .Width = 100000, .ColourType = PNG_COLOR_TYPE_GRAY, .BitDepth = 1, .Rows = {Bytes(12500, 0)}};
-  Bytes wide = WritePngWithLibpng(wideSpec);
+  Bytes wide = WritePngWithLibpng(wideShape);
   ExpectImageError({'G', 'I', 'F', '8', '9', 'a', 0, 0}, ImageFormat::Png, "Not a PNG file");
   ExpectImageError(cut, ImageFormat::Png, "Truncated PNG file");
   ExpectImageError(badCrc, ImageFormat::Png, "Damaged PNG file");
@@ -354,7 +354,7 @@ TEST(GifReader, DamagedFilesGiveClearErrors) {
 
 // ---------------------------------------------------------------- TIFF
 
-struct TiffSpec {
+struct TiffShape {
   int Width = 1;
   int Height = 1;
   int Bits = 8;
@@ -366,7 +366,7 @@ struct TiffSpec {
   std::vector<Bytes> Rows = {};                           // packed as stored
 };
 
-Bytes WriteTiffWithLibtiff(const TiffSpec& s) {
+Bytes WriteTiffWithLibtiff(const TiffShape& s) {
   test::TempDir dir;
   std::string path = dir.File("t.tif");
   TIFF* tif = TIFFOpen(path.c_str(), "w");

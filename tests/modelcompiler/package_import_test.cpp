@@ -28,7 +28,7 @@ namespace {
 
 using test::AddScriptClass;
 using test::MeshClass;
-using test::MeshSpec;
+using test::MeshShape;
 using test::PackageBuilder;
 using test::PropertyListWriter;
 using test::ScriptedDialogs;
@@ -37,9 +37,9 @@ using test::TempDir;
 // ---- Package bytes ----
 
 // A mesh export whose class is LodMesh or, when lod is false, the classic Mesh.
-int32_t AddMesh(PackageBuilder& b, const std::string& name, MeshSpec spec, bool lod) {
-  spec.Class = lod ? MeshClass::LodMesh : MeshClass::Mesh;
-  return test::AddMesh(b, name, spec);
+int32_t AddMesh(PackageBuilder& b, const std::string& name, MeshShape shape, bool lod) {
+  shape.Class = lod ? MeshClass::LodMesh : MeshClass::Mesh;
+  return test::AddMesh(b, name, shape);
 }
 
 std::vector<uint8_t> Text(const std::string& text) {
@@ -62,8 +62,8 @@ UTMeshTriangle Tri(int a, int b, int c, int32_t flags, int32_t texture) {
 
 // A LodMesh of two frames: three special vertices, then four model vertices per frame
 // (frame 1 is frame 0 moved by 10 in X); four wedges, two faces, two materials.
-MeshSpec BoyMesh() {
-  MeshSpec s;
+MeshShape BoyMesh() {
+  MeshShape s;
   for (int f = 0; f < 2; ++f) {
     for (int i = 0; i < 3; ++i) s.Vertices.push_back({100, 100, 100});
     for (int i = 0; i < 4; ++i)
@@ -86,7 +86,7 @@ std::vector<uint8_t> MyPkg() {
   PackageBuilder b(69);
   b.Name("None");
   const int32_t boy = AddMesh(b, "Boy", BoyMesh(), true);
-  MeshSpec old;
+  MeshShape old;
   old.Vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
   old.FrameVertexCount = 4;
   old.FrameCount = 1;
@@ -116,7 +116,7 @@ std::vector<uint8_t> MyPkg() {
 std::vector<uint8_t> OtherPkg(bool withSkinInfo) {
   PackageBuilder b(69);
   b.Name("None");
-  MeshSpec s = BoyMesh();
+  MeshShape s = BoyMesh();
   s.Sequences.clear();
   AddMesh(b, "FarMesh", s, true);
   b.ImportPackage("AdvancedModelSupport");

@@ -16,19 +16,19 @@
 namespace korvane::test {
 
 // A package holding the meshes as exports, in order.
-inline std::vector<uint8_t> MeshPackageBytes(const std::vector<MeshSpec>& meshes) {
+inline std::vector<uint8_t> MeshPackageBytes(const std::vector<MeshShape>& meshes) {
   PackageBuilder builder(69);
-  for (const MeshSpec& mesh : meshes) AddMesh(builder, "Figure", mesh);
+  for (const MeshShape& mesh : meshes) AddMesh(builder, "Figure", mesh);
   return builder.Build();
 }
-inline std::vector<uint8_t> MeshPackageBytes(const MeshSpec& mesh) {
-  return MeshPackageBytes(std::vector<MeshSpec>{mesh});
+inline std::vector<uint8_t> MeshPackageBytes(const MeshShape& mesh) {
+  return MeshPackageBytes(std::vector<MeshShape>{mesh});
 }
 
 // A LodMesh of `faces` faces over 3 * faces wedges (one vertex each) and `frames` frames,
 // face i on texture slot slotOf(i).
-inline MeshSpec StripMesh(int faces, int frames, int slots = 1) {
-  MeshSpec m;
+inline MeshShape StripMesh(int faces, int frames, int slots = 1) {
+  MeshShape m;
   m.FrameVertexCount = faces * 3;
   m.FrameCount = frames;
   for (int f = 0; f < frames; ++f)

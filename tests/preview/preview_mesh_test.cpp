@@ -17,7 +17,7 @@
 namespace korvane {
 namespace {
 
-using test::MeshSpec;
+using test::MeshShape;
 using test::ScriptedDialogs;
 using test::TempDir;
 
@@ -308,8 +308,8 @@ class PackageMesh : public testing::Test {
 };
 
 TEST_F(PackageMesh, FoundIgnoringCaseGameFolderFirst) {
-  MeshSpec inGame = test::StripMesh(2, 1);
-  MeshSpec inProgram = test::StripMesh(3, 1);
+  MeshShape inGame = test::StripMesh(2, 1);
+  MeshShape inProgram = test::StripMesh(3, 1);
   test::WriteFileBytes(game_ + "figures.u", test::MeshPackageBytes(inGame));
   test::WriteFileBytes(program_ + "FIGURES.U", test::MeshPackageBytes(inProgram));
   TObjeto3D mesh;
@@ -357,7 +357,7 @@ TEST_F(PackageMesh, MissingPackageMeshAndUnsafeNames) {
 }
 
 TEST_F(PackageMesh, SkeletalBeforeLodBeforeClassic) {
-  MeshSpec classic;
+  MeshShape classic;
   classic.Class = test::MeshClass::Mesh;
   classic.Vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
   classic.FrameVertexCount = 3;
@@ -366,8 +366,8 @@ TEST_F(PackageMesh, SkeletalBeforeLodBeforeClassic) {
   t.VertexIndex[1] = 1;
   t.VertexIndex[2] = 2;
   classic.Triangles = {t};
-  MeshSpec lod = test::StripMesh(2, 1);
-  MeshSpec skeletal = test::StripMesh(4, 1);
+  MeshShape lod = test::StripMesh(2, 1);
+  MeshShape skeletal = test::StripMesh(4, 1);
   skeletal.Class = test::MeshClass::SkeletalMesh;
   skeletal.Points = skeletal.Vertices;
 

@@ -25,7 +25,7 @@ class PreviewFlow : public testing::Test {
     std::filesystem::create_directories(dir_.Path() / "prog");
     workspace_ = std::make_unique<Workspace>((dir_.Path() / "prog").string());
     workspace_->GameFolder = (dir_.Path() / "UT").string();
-    test::MeshSpec mesh = test::StripMesh(6, 4, 3);
+    test::MeshShape mesh = test::StripMesh(6, 4, 3);
     mesh.Sequences = {{"Walk", 0, 3, 20}, {"Breath1", 2, 2, 10}, {"Still", 1, 1, 0}};
     test::WriteFileBytes(dir_.Path() / "prog" / "Figures.u", test::MeshPackageBytes(mesh));
 

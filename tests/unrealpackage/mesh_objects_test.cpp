@@ -19,7 +19,7 @@ using test::PropertyListWriter;
 
 using test::MeshClass;
 using test::MeshField;
-using test::MeshSpec;
+using test::MeshShape;
 
 // A package with one mesh export "M" of the given class, opened from memory.
 struct MeshPackage {
@@ -31,12 +31,12 @@ struct MeshPackage {
   }
 };
 
-MeshPackage MakeMeshPackage(MeshSpec spec, MeshClass meshClass, uint16_t version = 69,
+MeshPackage MakeMeshPackage(MeshShape shape, MeshClass meshClass, uint16_t version = 69,
                             uint8_t game = kGameUnknown) {
   RegisterReaderClasses();
   PackageBuilder builder(version);
-  spec.Class = meshClass;
-  test::AddMesh(builder, "M", spec);
+  shape.Class = meshClass;
+  test::AddMesh(builder, "M", shape);
   MeshPackage result;
   result.Package = std::make_unique<TUTPackage>();
   result.Package->OpenMemory("test.u", builder.Build(), game);
@@ -45,24 +45,24 @@ MeshPackage MakeMeshPackage(MeshSpec spec, MeshClass meshClass, uint16_t version
 }
 
 // Every field the readers keep is written with a value of its own.
-MeshSpec FilledSpec() {
-  MeshSpec s;
+MeshShape FilledShape() {
+  MeshShape s;
   s.Scale = {1, 2, 3};
   s.Origin = {4, 5, 6};
   s.Rotation = {7, 8, 9};
   return s;
 }
 
-MeshSpec PackedSpec(size_t vertices) {
-  MeshSpec s = FilledSpec();
+MeshShape PackedShape(size_t vertices) {
+  MeshShape s = FilledShape();
   for (size_t i = 0; i < vertices; ++i) s.Vertices.push_back({static_cast<float>(i), 0, 0});
   s.FrameVertexCount = static_cast<int32_t>(vertices);
   s.FrameCount = 1;
   return s;
 }
 
-MeshSpec WideSpec(size_t vertices) {
-  MeshSpec s = FilledSpec();
+MeshShape WideShape(size_t vertices) {
+  MeshShape s = FilledShape();
   for (size_t i = 0; i < vertices; ++i)
     s.WideVertices.push_back({static_cast<uint16_t>(i * 256), 0x0100, 0xFF00, 0xABCD});
   s.FrameVertexCount = static_cast<int32_t>(vertices);
@@ -87,9 +87,9 @@ TEST(MeshObjects, VertexFormFromSkipOffsetAndGame) {
       {"version 61 Deus Ex", 61, kGameDeusEx, true, -1, UTVertexForm::Wide8},
   };
   for (const auto& c : cases) {
-    MeshSpec spec = c.writeWide ? WideSpec(100) : PackedSpec(100);
-    spec.ClaimedVertexBytes = c.claimed;
-    auto pkg = MakeMeshPackage(spec, MeshClass::Mesh, c.version, c.game);
+    MeshShape shape = c.writeWide ? WideShape(100) : PackedShape(100);
+    shape.ClaimedVertexBytes = c.claimed;
+    auto pkg = MakeMeshPackage(shape, MeshClass::Mesh, c.version, c.game);
     auto* mesh = pkg.As<TUTObjectClassMesh>();
     ASSERT_NE(mesh, nullptr);
     mesh->ReadObject(true);
@@ -106,7 +106,7 @@ TEST(MeshObjects, VertexFormFromSkipOffsetAndGame) {
 }
 
 TEST(MeshObjects, ZeroVerticesNeedNoDivision) {
-  auto pkg = MakeMeshPackage(PackedSpec(0), MeshClass::Mesh);
+  auto pkg = MakeMeshPackage(PackedShape(0), MeshClass::Mesh);
   auto* mesh = pkg.As<TUTObjectClassMesh>();
   mesh->ReadObject(true);
   EXPECT_EQ(mesh->VertexCount(), 0);
@@ -125,9 +125,9 @@ TEST(MeshObjects, VersionThresholds) {
       {65, 0.25f, 1}, {66, 0.25f, 3}, {69, 0.25f, 3},
   };
   for (const auto& c : cases) {
-    MeshSpec spec = PackedSpec(4);
-    spec.TextureLods = {1.0f, 2.0f, 3.0f};
-    auto pkg = MakeMeshPackage(spec, MeshClass::Mesh, c.version);
+    MeshShape shape = PackedShape(4);
+    shape.TextureLods = {1.0f, 2.0f, 3.0f};
+    auto pkg = MakeMeshPackage(shape, MeshClass::Mesh, c.version);
     auto* mesh = pkg.As<TUTObjectClassMesh>();
     mesh->ReadObject(true);
     EXPECT_EQ(mesh->TrailingBytes, 0) << c.version;
@@ -142,9 +142,9 @@ TEST(MeshObjects, VersionThresholds) {
 }
 
 TEST(MeshObjects, ClassicMeshFields) {
-  MeshSpec spec = PackedSpec(6);
-  spec.FrameVertexCount = 3;
-  spec.FrameCount = 2;
+  MeshShape shape = PackedShape(6);
+  shape.FrameVertexCount = 3;
+  shape.FrameCount = 2;
   UTMeshTriangle t;
   t.VertexIndex[0] = 0;
   t.VertexIndex[1] = 1;
@@ -154,11 +154,11 @@ TEST(MeshObjects, ClassicMeshFields) {
   t.UV[2] = {255, 0};
   t.PolyFlags = 0x42;
   t.TextureIndex = 1;
-  spec.Triangles = {t};
+  shape.Triangles = {t};
   const test::MeshSequence seq{"Walk", 1, 1, 15.5f, {{0.5f, 2}}};
-  spec.Sequences = {seq, seq};
-  spec.Textures = {0, -3, 200};
-  auto pkg = MakeMeshPackage(spec, MeshClass::Mesh);
+  shape.Sequences = {seq, seq};
+  shape.Textures = {0, -3, 200};
+  auto pkg = MakeMeshPackage(shape, MeshClass::Mesh);
   auto* mesh = pkg.As<TUTObjectClassMesh>();
   mesh->ReadObject(true);
   EXPECT_EQ(mesh->TrailingBytes, 0);
@@ -188,20 +188,20 @@ TEST(MeshObjects, ClassicMeshFields) {
   mesh->ReleaseObject();
 }
 
-MeshSpec LodSpec() {
-  MeshSpec spec = PackedSpec(104);
-  spec.FrameVertexCount = 50;
-  spec.FrameCount = 2;
-  spec.SpecialVertexCount = 2;
-  spec.Wedges = {{0, 10, 20}, {1, 30, 40}, {49, 255, 255}};
-  spec.Faces = {{{0, 1, 2}, 1}};
-  spec.Materials = {{0x102, 0}, {0x140, 1}};
-  spec.Textures = {-1, -2};
-  return spec;
+MeshShape LodShape() {
+  MeshShape shape = PackedShape(104);
+  shape.FrameVertexCount = 50;
+  shape.FrameCount = 2;
+  shape.SpecialVertexCount = 2;
+  shape.Wedges = {{0, 10, 20}, {1, 30, 40}, {49, 255, 255}};
+  shape.Faces = {{{0, 1, 2}, 1}};
+  shape.Materials = {{0x102, 0}, {0x140, 1}};
+  shape.Textures = {-1, -2};
+  return shape;
 }
 
 TEST(MeshObjects, LodMeshFields) {
-  auto pkg = MakeMeshPackage(LodSpec(), MeshClass::LodMesh);
+  auto pkg = MakeMeshPackage(LodShape(), MeshClass::LodMesh);
   auto* mesh = pkg.As<TUTObjectClassLodMesh>();
   ASSERT_NE(mesh, nullptr);
   mesh->ReadObject(true);
@@ -219,7 +219,7 @@ TEST(MeshObjects, LodMeshFields) {
   EXPECT_EQ(mesh->GetMaterial(1).TextureIndex, 1);
   EXPECT_EQ(mesh->LodMinVerts, 10.0f);  // an int32 in the file
   EXPECT_EQ(mesh->LodZDisplace, 2.0f);
-  // Wedge vertex 0 in frame 1 is vertex 1 * 50 + 2 + 0 = 52; PackedSpec put X = index there.
+  // Wedge vertex 0 in frame 1 is vertex 1 * 50 + 2 + 0 = 52; PackedShape put X = index there.
   const UTMeshWedge& w = mesh->GetWedge(0);
   EXPECT_EQ(mesh->GetVertex(1 * mesh->FrameVertexCount + mesh->SpecialVertexCount + w.VertexIndex),
             (UTMeshVector{52, 0, 0}));
@@ -230,18 +230,18 @@ TEST(MeshObjects, LodMeshFields) {
 }
 
 TEST(MeshObjects, SkeletalMeshFields) {
-  MeshSpec spec = LodSpec();
-  spec.Points = {{1, 2, 3}, {4, 5, 6}};
+  MeshShape shape = LodShape();
+  shape.Points = {{1, 2, 3}, {4, 5, 6}};
   UTMeshBone bone;
   bone.Name = 1;
   bone.Flags = 9;
   bone.Position[2] = 7.5f;
   bone.ChildCount = 2;
   bone.ParentIndex = -1;
-  spec.Bones = {bone, bone, bone};
-  spec.DefaultAnimation = -4;
-  spec.WeaponBoneIndex = 2;
-  auto pkg = MakeMeshPackage(spec, MeshClass::SkeletalMesh);
+  shape.Bones = {bone, bone, bone};
+  shape.DefaultAnimation = -4;
+  shape.WeaponBoneIndex = 2;
+  auto pkg = MakeMeshPackage(shape, MeshClass::SkeletalMesh);
   auto* mesh = pkg.As<TUTObjectClassSkeletalMesh>();
   ASSERT_NE(mesh, nullptr);
   mesh->ReadObject(true);
@@ -261,8 +261,8 @@ TEST(MeshObjects, SkeletalMeshFields) {
 }
 
 TEST(MeshObjects, VertMeshReadsOnlyThePrimitivePart) {
-  MeshSpec spec = PackedSpec(4);
-  auto pkg = MakeMeshPackage(spec, MeshClass::VertMesh);
+  MeshShape shape = PackedShape(4);
+  auto pkg = MakeMeshPackage(shape, MeshClass::VertMesh);
   auto* prim = pkg.As<TUTObjectClassVertMesh>();
   ASSERT_NE(prim, nullptr);
   prim->ReadObject(true);
@@ -273,7 +273,7 @@ TEST(MeshObjects, VertMeshReadsOnlyThePrimitivePart) {
 }
 
 TEST(MeshObjects, AccessorsNeedReadObject) {
-  auto pkg = MakeMeshPackage(LodSpec(), MeshClass::SkeletalMesh);
+  auto pkg = MakeMeshPackage(LodShape(), MeshClass::SkeletalMesh);
   auto* mesh = pkg.As<TUTObjectClassSkeletalMesh>();
   try {
     mesh->VertexCount();
@@ -322,10 +322,10 @@ TEST(MeshObjects, HostileCountsFailAtOnce) {
       {MeshField::LocalPoints, MeshClass::SkeletalMesh},
   };
   for (const auto& c : cases) {
-    MeshSpec spec = LodSpec();
-    spec.Sequences = {{"Walk"}};
-    spec.Hostile = c.field;
-    auto pkg = MakeMeshPackage(spec, c.kind);
+    MeshShape shape = LodShape();
+    shape.Sequences = {{"Walk"}};
+    shape.Hostile = c.field;
+    auto pkg = MakeMeshPackage(shape, c.kind);
     try {
       pkg.Object->ReadObject(true);
       ADD_FAILURE() << "hostile count " << int(c.field) << " was accepted";
@@ -339,9 +339,9 @@ TEST(MeshObjects, HostileCountsFailAtOnce) {
 }
 
 TEST(MeshObjects, EveryTruncationFailsCleanly) {
-  MeshSpec spec = LodSpec();
-  spec.Points = {{1, 2, 3}};
-  auto whole = MakeMeshPackage(spec, MeshClass::SkeletalMesh);
+  MeshShape shape = LodShape();
+  shape.Points = {{1, 2, 3}};
+  auto whole = MakeMeshPackage(shape, MeshClass::SkeletalMesh);
   whole.Object->ReadObject(true);
   const std::vector<uint8_t> data = whole.Object->Data;
   whole.Object->ReleaseObject();

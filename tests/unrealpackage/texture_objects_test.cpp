@@ -76,7 +76,7 @@ struct TexturePackage {
   TUTObjectClassTexture* Texture = nullptr;
 };
 
-struct TextureSpec {
+struct TextureShape {
   uint16_t version = 69;
   std::string className = "Texture";
   std::function<void(PropertyListWriter&)> props;
@@ -85,28 +85,28 @@ struct TextureSpec {
   std::vector<uint8_t> tail;      // after everything
 };
 
-TexturePackage MakeTexturePackage(const TextureSpec& spec) {
+TexturePackage MakeTexturePackage(const TextureShape& shape) {
   RegisterReaderClasses();
-  PackageBuilder b(spec.version);
+  PackageBuilder b(shape.version);
   int32_t group = b.AddExport(b.ImportClass("Package", "Core"), "Skins");
   (void)group;
   int32_t palette = b.AddExport(b.ImportClass("Palette"), "Pal", PaletteData(b, 256), 1);
   (void)palette;
   PropertyListWriter props(b);
-  if (spec.props) spec.props(props);
+  if (shape.props) shape.props(props);
   props.End();
   std::vector<uint8_t> propBytes = props.Take();
-  int32_t ref = b.AddExport(b.ImportClass(spec.className), "Tex", {}, 1);
-  b.SetExportDataGenerator(ref, [spec, propBytes](int32_t offset) {
+  int32_t ref = b.AddExport(b.ImportClass(shape.className), "Tex", {}, 1);
+  b.SetExportDataGenerator(ref, [shape, propBytes](int32_t offset) {
     ByteWriter w;
     w.WriteBytes(propBytes);
-    WriteLevels(w, spec.levels, spec.version, offset);
-    if (!spec.compressed.empty()) {
+    WriteLevels(w, shape.levels, shape.version, offset);
+    if (!shape.compressed.empty()) {
       ByteWriter c;
-      WriteLevels(c, spec.compressed, spec.version, offset + static_cast<int32_t>(w.Size()));
+      WriteLevels(c, shape.compressed, shape.version, offset + static_cast<int32_t>(w.Size()));
       w.WriteBytes(c.Bytes());
     }
-    w.WriteBytes(spec.tail);
+    w.WriteBytes(shape.tail);
     return w.Take();
   });
   TexturePackage result;
@@ -120,10 +120,10 @@ TexturePackage MakeTexturePackage(const TextureSpec& spec) {
 TEST(TextureObjects, MipLevelLayoutByVersion) {
   // Below 63 a level starts with its size; from 63 on with the end offset before it.
   for (uint16_t version : {61, 62, 63, 68, 69}) {
-    TextureSpec spec;
-    spec.version = version;
-    spec.levels = {Solid(4, 4, 1, 7), Solid(2, 2, 1, 8), Solid(1, 1, 1, 9)};
-    auto pkg = MakeTexturePackage(spec);
+    TextureShape shape;
+    shape.version = version;
+    shape.levels = {Solid(4, 4, 1, 7), Solid(2, 2, 1, 8), Solid(1, 1, 1, 9)};
+    auto pkg = MakeTexturePackage(shape);
     ASSERT_NE(pkg.Texture, nullptr);
     pkg.Texture->ReadObject(true);
     EXPECT_EQ(pkg.Texture->TrailingBytes, 0) << version;
@@ -157,12 +157,12 @@ TEST(TextureObjects, P8TakesItsPaletteObject) {
       {"outside the table", [](PropertyListWriter& p) { p.Object("Palette", 40); }, false},
   };
   for (const auto& c : cases) {
-    TextureSpec spec;
-    spec.props = c.props;
+    TextureShape shape;
+    shape.props = c.props;
     Level l{256, 256, std::vector<uint8_t>(65536)};
     for (size_t i = 0; i < l.pixels.size(); ++i) l.pixels[i] = static_cast<uint8_t>(i);
-    spec.levels = {l};
-    auto pkg = MakeTexturePackage(spec);
+    shape.levels = {l};
+    auto pkg = MakeTexturePackage(shape);
     pkg.Texture->ReadObject(true);
     const Bitmap* mip = pkg.Texture->GetMip(0);
     ASSERT_EQ(mip->Format(), PixelFormat::Bits8) << c.what;
@@ -194,11 +194,11 @@ TEST(TextureObjects, FormatProperty) {
       {9, Solid(2, 2, 4, 0x30), false, {}},
   };
   for (const auto& c : cases) {
-    TextureSpec spec;
+    TextureShape shape;
     const uint8_t format = c.format;
-    spec.props = [format](PropertyListWriter& p) { p.Byte("Format", format); };
-    spec.levels = {c.level};
-    auto pkg = MakeTexturePackage(spec);
+    shape.props = [format](PropertyListWriter& p) { p.Byte("Format", format); };
+    shape.levels = {c.level};
+    auto pkg = MakeTexturePackage(shape);
     pkg.Texture->ReadObject(true);
     EXPECT_EQ(pkg.Texture->TrailingBytes, 0) << int(c.format);
     EXPECT_EQ(pkg.Texture->Format, c.format);
@@ -247,11 +247,11 @@ TEST(TextureObjects, CompressedLevels) {
        1 + 4 + 1 + 8 + 10},
   };
   for (const auto& c : cases) {
-    TextureSpec spec;
-    spec.props = c.props;
-    spec.levels = {Solid(2, 2, 1, 1)};
-    spec.compressed = c.compressed;
-    auto pkg = MakeTexturePackage(spec);
+    TextureShape shape;
+    shape.props = c.props;
+    shape.levels = {Solid(2, 2, 1, 1)};
+    shape.compressed = c.compressed;
+    auto pkg = MakeTexturePackage(shape);
     pkg.Texture->ReadObject(true);
     EXPECT_EQ(pkg.Texture->TrailingBytes, c.trailing) << c.what;
     EXPECT_EQ(pkg.Texture->MipCount(), 1) << c.what;
@@ -268,9 +268,9 @@ TEST(TextureObjects, CompressedLevels) {
 
 TEST(TextureObjects, LevelWithoutPixelData) {
   // As fire textures and stripped packages store them: the size is 0, the size fields stay.
-  TextureSpec spec;
-  spec.levels = {Level{128, 128, {}}};
-  auto pkg = MakeTexturePackage(spec);
+  TextureShape shape;
+  shape.levels = {Level{128, 128, {}}};
+  auto pkg = MakeTexturePackage(shape);
   pkg.Texture->ReadObject(true);
   EXPECT_EQ(pkg.Texture->TrailingBytes, 0);
   const UTMipLevel* level = pkg.Texture->GetMipLevel(0);
@@ -306,10 +306,10 @@ TEST(TextureObjects, DamagedLevelsFailWithAClearMessage) {
        "Tex: mip level 0 has an unsupported size 16384x16384"},
   };
   for (const auto& c : cases) {
-    TextureSpec spec;
-    spec.version = c.version;
-    spec.levels = {c.level};
-    auto pkg = MakeTexturePackage(spec);
+    TextureShape shape;
+    shape.version = c.version;
+    shape.levels = {c.level};
+    auto pkg = MakeTexturePackage(shape);
     try {
       pkg.Texture->ReadObject(true);
       ADD_FAILURE() << c.what << ": accepted";
@@ -320,7 +320,7 @@ TEST(TextureObjects, DamagedLevelsFailWithAClearMessage) {
   }
 
   // A size larger than the picture needs is harmless: the end offset places the next field.
-  TextureSpec larger;
+  TextureShape larger;
   larger.levels = {Level{2, 2, std::vector<uint8_t>(9, 5)}, Solid(1, 1, 1, 6)};
   auto pkg = MakeTexturePackage(larger);
   pkg.Texture->ReadObject(true);
@@ -330,11 +330,11 @@ TEST(TextureObjects, DamagedLevelsFailWithAClearMessage) {
 }
 
 TEST(TextureObjects, FireTextureRecords) {
-  TextureSpec spec;
-  spec.className = "FireTexture";
-  spec.levels = {Level{8, 8, {}}};
-  spec.tail = test::Concat({test::CompactIndexBytes(2), std::vector<uint8_t>(16, 0xAB)});
-  auto pkg = MakeTexturePackage(spec);
+  TextureShape shape;
+  shape.className = "FireTexture";
+  shape.levels = {Level{8, 8, {}}};
+  shape.tail = test::Concat({test::CompactIndexBytes(2), std::vector<uint8_t>(16, 0xAB)});
+  auto pkg = MakeTexturePackage(shape);
   auto* fire = dynamic_cast<TUTObjectClassFireTexture*>(pkg.Texture);
   ASSERT_NE(fire, nullptr);
   fire->ReadObject(true);
@@ -344,8 +344,8 @@ TEST(TextureObjects, FireTextureRecords) {
   fire->ReleaseObject();
   EXPECT_TRUE(fire->Sparks.empty());
 
-  spec.tail = test::CompactIndexBytes(0x3FFFFFF0);  // hostile count
-  auto hostile = MakeTexturePackage(spec);
+  shape.tail = test::CompactIndexBytes(0x3FFFFFF0);  // hostile count
+  auto hostile = MakeTexturePackage(shape);
   EXPECT_THROW(hostile.Texture->ReadObject(true), ReadError);
   hostile.Texture->ReleaseObject();
 }
@@ -353,10 +353,10 @@ TEST(TextureObjects, FireTextureRecords) {
 TEST(TextureObjects, OtherTextureClassesReadAsTextures) {
   for (const char* name :
        {"IceTexture", "WaterTexture", "WaveTexture", "WetTexture", "ScriptedTexture"}) {
-    TextureSpec spec;
-    spec.className = name;
-    spec.levels = {Solid(2, 2, 1, 3)};
-    auto pkg = MakeTexturePackage(spec);
+    TextureShape shape;
+    shape.className = name;
+    shape.levels = {Solid(2, 2, 1, 3)};
+    auto pkg = MakeTexturePackage(shape);
     ASSERT_NE(pkg.Texture, nullptr) << name;
     pkg.Texture->ReadObject(true);
     EXPECT_EQ(pkg.Texture->MipCount(), 1) << name;
@@ -365,9 +365,9 @@ TEST(TextureObjects, OtherTextureClassesReadAsTextures) {
 }
 
 TEST(TextureObjects, AccessorsNeedReadObject) {
-  TextureSpec spec;
-  spec.levels = {Solid(2, 2, 1, 3)};
-  auto pkg = MakeTexturePackage(spec);
+  TextureShape shape;
+  shape.levels = {Solid(2, 2, 1, 3)};
+  auto pkg = MakeTexturePackage(shape);
   EXPECT_THROW(pkg.Texture->MipCount(), EUTAssertion);
   EXPECT_THROW(pkg.Texture->GetMip(0), EUTAssertion);
   EXPECT_THROW(pkg.Texture->GetCompressedMip(0), EUTAssertion);

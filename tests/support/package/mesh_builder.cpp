@@ -30,8 +30,8 @@ namespace {
 
 class MeshWriter {
  public:
-  MeshWriter(PackageBuilder& builder, const MeshSpec& spec, int32_t serialOffset)
-      : b_(builder), s_(spec), version_(builder.Version()), serialOffset_(serialOffset) {}
+  MeshWriter(PackageBuilder& builder, const MeshShape& shape, int32_t serialOffset)
+      : b_(builder), s_(shape), version_(builder.Version()), serialOffset_(serialOffset) {}
 
   std::vector<uint8_t> Write() {
     Index(b_.Name("None"));  // no properties
@@ -212,7 +212,7 @@ class MeshWriter {
   }
 
   PackageBuilder& b_;
-  const MeshSpec& s_;
+  const MeshShape& s_;
   uint16_t version_;
   int32_t serialOffset_;
   ByteWriter w_;
@@ -220,17 +220,17 @@ class MeshWriter {
 
 }  // namespace
 
-std::vector<uint8_t> MeshData(PackageBuilder& builder, const MeshSpec& spec, int32_t serialOffset) {
-  return MeshWriter(builder, spec, serialOffset).Write();
+std::vector<uint8_t> MeshData(PackageBuilder& builder, const MeshShape& shape, int32_t serialOffset) {
+  return MeshWriter(builder, shape, serialOffset).Write();
 }
 
-int32_t AddMesh(PackageBuilder& builder, std::string_view objectName, const MeshSpec& spec) {
+int32_t AddMesh(PackageBuilder& builder, std::string_view objectName, const MeshShape& shape) {
   // Names the data uses must be in the table before the package is laid out.
   builder.Name("None");
-  for (const auto& q : spec.Sequences) builder.Name(q.Name);
-  const int32_t ref = builder.AddExport(builder.ImportClass(MeshClassName(spec.Class)), objectName);
+  for (const auto& q : shape.Sequences) builder.Name(q.Name);
+  const int32_t ref = builder.AddExport(builder.ImportClass(MeshClassName(shape.Class)), objectName);
   builder.SetExportDataGenerator(
-      ref, [&builder, spec](int32_t offset) { return MeshData(builder, spec, offset); });
+      ref, [&builder, shape](int32_t offset) { return MeshData(builder, shape, offset); });
   return ref;
 }
 

@@ -54,7 +54,7 @@ struct MeshSequence {
   std::vector<UTMeshNotify> Notifies = {};
 };
 
-struct MeshSpec {
+struct MeshShape {
   MeshClass Class = MeshClass::LodMesh;
   // Written in the packed 4-byte form: x, y in eighths, z in quarters, all within +-127.
   std::vector<UTMeshVector> Vertices;
@@ -90,10 +90,10 @@ uint32_t PackVertex(const UTMeshVector& v);
 
 // The object data of the mesh in the builder's package version, with an empty property list.
 // serialOffset is where the data lands in the file: skip offsets are absolute.
-std::vector<uint8_t> MeshData(PackageBuilder& builder, const MeshSpec& spec, int32_t serialOffset);
+std::vector<uint8_t> MeshData(PackageBuilder& builder, const MeshShape& shape, int32_t serialOffset);
 
 // Adds the mesh as an export of its class (imported from Engine); returns its reference.
 // The builder must outlive its Build(), which lays the data out.
-int32_t AddMesh(PackageBuilder& builder, std::string_view objectName, const MeshSpec& spec);
+int32_t AddMesh(PackageBuilder& builder, std::string_view objectName, const MeshShape& shape);
 
 }  // namespace korvane::test
