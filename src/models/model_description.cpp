@@ -96,7 +96,10 @@ void TModelo::Assign(TModelo& source) {
   AMS = source.AMS;
   // Section objects are reused in place: the project tree borrows them from the current
   // model, which is assigned again after a rebuild or a position save with a project open.
-  if (Parts.size() > source.Parts.size()) Parts.resize(source.Parts.size());
+  while (Parts.size() > source.Parts.size()) {
+    retiredParts_.push_back(std::move(Parts.back().Part));
+    Parts.pop_back();
+  }
   for (size_t i = 0; i < source.Parts.size(); ++i) {
     if (i == Parts.size()) Parts.push_back({{}, std::make_unique<TModeloPart>()});
     Parts[i].Name = source.Parts[i].Name;

@@ -140,6 +140,10 @@ class TModelo {
   // The two halves of FileRef, split at its first "|".
   std::string ModelFilePath() const;
   std::string ModelSectionName() const;
+ private:
+  // Sections dropped by an Assign to a model with fewer sections: the project tree may still
+  // borrow them, so they live as long as the model.
+  std::vector<std::unique_ptr<TModeloPart>> retiredParts_;
 };
 
 // FileRef split at its first "|"; the path with "\" turned into "/".

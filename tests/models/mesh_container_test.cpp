@@ -145,3 +145,4 @@ TEST(MeshContainer, AddressableLimits) {
 
 }  // namespace
 }  // namespace korvane
+

@@ -564,3 +564,30 @@ TEST(ModelDescription, GameSystemFolder) {
 
 }  // namespace
 }  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// The project tree borrows the current model's sections; an Assign from a model with fewer
+// sections (a rebuild after recompiling the model) must not free the ones it drops.
+TEST(ModelAssign, DroppedSectionsStayAliveWithTheModel) {
+  TModelo big, small, current;
+  for (int n = 1; n <= 3; ++n) {
+    auto part = std::make_unique<TModeloPart>();
+    part->Flags = static_cast<uint32_t>(n);
+    big.Parts.push_back({"S" + std::to_string(n), std::move(part)});
+  }
+  auto part = std::make_unique<TModeloPart>();
+  part->Flags = 1;
+  small.Parts.push_back({"S1", std::move(part)});
+  current.Assign(big);
+  const TModeloPart* first = current.Parts[0].Part.get();
+  const TModeloPart* third = current.Parts[2].Part.get();
+  current.Assign(small);
+  ASSERT_EQ(current.Parts.size(), 1u);
+  EXPECT_EQ(current.Parts[0].Part.get(), first);  // reused in place
+  EXPECT_EQ(third->SectionNumber(), 3);            // still alive (checked by the sanitizer build)
+}
+
+}  // namespace
+}  // namespace korvane

@@ -52,6 +52,9 @@ PreviewView::PreviewView(Preview& preview, Dialogs& dialogs, QWidget* parent)
 }
 
 PreviewView::~PreviewView() {
+  // The base class destroys the context after this destructor has run; its notice must not
+  // reach a half-destroyed view.
+  disconnect(contextWatch_);
   ReleaseGL();
 }
 
