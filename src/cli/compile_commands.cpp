@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "cli/commands.h"
+#include "cli/cli_project.h"
 #include "cli/console_dialogs.h"
 #include "cli/program_folder.h"
 #include "compiler/compile_project.h"
@@ -37,14 +38,8 @@ int RunCompile(const std::vector<std::string>& arguments) {
   project = std::filesystem::absolute(project).lexically_normal().string();
 
   Workspace ws(CliProgramFolder(home));
-  ws.ReadConfiguration();
   WineRegistry registry;
-  ws.ResolveGameFolder(registry);
-  ws.RebuildCatalogue();
-
-  ProjectHooks hooks;
-  hooks.GeneratePalettes = [&] { RegeneratePalettes(ws, dialogs); };
-  if (!LoadProject(ws, dialogs, hooks, project)) return kExitFailure;
+  if (!OpenProject(ws, registry, dialogs, project)) return kExitFailure;
 
   CompileRequest request{ws.Tree, ws.CurrentModel, ws.Options, ws.ProjectFile, ws.GameFolder, dialogs,
                          RequirementUrlsOf(ws), {}};

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_project.h"
 #include "cli/commands.h"
 #include "cli/console_dialogs.h"
 #include "cli/program_folder.h"
@@ -192,14 +193,8 @@ int Render(const RenderOptions& options, const std::string& home) {
       std::filesystem::absolute(options.Project).lexically_normal().string();
   RenderDialogs dialogs;
   Workspace ws(CliProgramFolder(home));
-  ws.ReadConfiguration();
   WineRegistry registry;
-  ws.ResolveGameFolder(registry);
-  ws.RebuildCatalogue();
-
-  ProjectHooks hooks;
-  hooks.GeneratePalettes = [&] { RegeneratePalettes(ws, dialogs); };
-  if (!LoadProject(ws, dialogs, hooks, project)) return kExitFailure;
+  if (!OpenProject(ws, registry, dialogs, project)) return kExitFailure;
 
   Preview preview(ws, dialogs, registry);
   preview.InitializePreview();

@@ -1,0 +1,18 @@
+// Opening a project from the command line as the desktop program does at start-up:
+// configuration, game folder, catalogue, then the project with its palettes.
+#pragma once
+
+#include <string>
+
+namespace korvane {
+class Dialogs;
+class WineRegistry;
+class Workspace;
+}  // namespace korvane
+
+namespace korvane::cli {
+
+// project must be absolute. Returns false when the load was refused (the message was shown).
+bool OpenProject(Workspace& ws, const WineRegistry& registry, Dialogs& dialogs, const std::string& project);
+
+}  // namespace korvane::cli
