@@ -2,13 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace korvane::test {
 
 namespace {
+// A question nobody scripted fails the test: through gtest inside a gtest test, and by
+// stopping the program elsewhere (Qt Test programs do not see gtest failures).
+void ReportUnanswered(const std::string& what) {
+  if (::testing::UnitTest::GetInstance()->current_test_info() != nullptr) {
+    ADD_FAILURE() << "ScriptedDialogs: no answer queued for " << what;
+    return;
+  }
+  std::fprintf(stderr, "ScriptedDialogs: no answer queued for %s\n", what.c_str());
+  std::abort();
+}
+
 template <typename T>
 T Take(std::deque<T>& queue, const std::string& what) {
   if (queue.empty()) {
-    ADD_FAILURE() << "ScriptedDialogs: no answer queued for " << what;
+    ReportUnanswered(what);
     return T{};
   }
   T v = std::move(queue.front());
@@ -22,7 +36,7 @@ MsgResult ScriptedDialogs::MessageBox(const std::string& text, const std::string
   Log.push_back({"message", title, text, icon, buttons});
   if (buttons == MsgButtons::Ok) return MsgResult::Ok;
   if (Answers.empty()) {
-    ADD_FAILURE() << "ScriptedDialogs: no answer queued for question \"" << title << "\": " << text;
+    ReportUnanswered("question \"" + title + "\": " + text);
     return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Cancel;
   }
   MsgResult r = Answers.front();
