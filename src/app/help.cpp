@@ -10,11 +10,9 @@ namespace korvane {
 
 namespace {
 
-// docs/ of the source tree this file was built from, for runs from a build folder.
-QString SourceDocsFolder() {
-  QFileInfo source(QString::fromUtf8(__FILE__));
-  return QDir(source.absolutePath()).filePath("../../docs");
-}
+// docs/ of the source tree this program was built from, for runs from a build folder. A
+// definition rather than __FILE__, which a compiler cache may make relative.
+QString SourceDocsFolder() { return QString::fromUtf8(KORVANE_SOURCE_DOCS); }
 
 }  // namespace
 
