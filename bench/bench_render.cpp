@@ -9,7 +9,7 @@
 #include "demo/demo_figure.h"
 #include "image/bitmap.h"
 #include "models/mesh_container.h"
-#include "preview/gl/render_frame.h"
+#include "app/preview/render_frame.h"
 #include "preview/preview_mesh.h"
 #include "preview/scene.h"
 

@@ -7,9 +7,9 @@
 #include "app/help.h"
 #include "app/main_window.h"
 #include "app/text_codec.h"
-#include "modelcompiler/ui/model_compiler_window.h"
+#include "app/modelcompiler/model_compiler_window.h"
 #include "platform/registry.h"
-#include "preview/gl/preview_panel.h"
+#include "app/preview/preview_panel.h"
 
 namespace korvane {
 

@@ -22,7 +22,7 @@
 #include "compiler/palettes.h"
 #include "models/model_description.h"
 #include "platform/files.h"
-#include "preview/gl/preview_panel.h"
+#include "app/preview/preview_panel.h"
 #include "preview/preview.h"
 #include "project/skin_commands.h"
 #include "util/format.h"

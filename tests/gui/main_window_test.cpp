@@ -31,8 +31,8 @@
 #include "app/options_page.h"
 #include "app/texture_editor_panel.h"
 #include "platform/ini_file.h"
-#include "preview/gl/preview_panel.h"
-#include "preview/gl/preview_view.h"
+#include "app/preview/preview_panel.h"
+#include "app/preview/preview_view.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 

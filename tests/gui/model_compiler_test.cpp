@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "app/widgets.h"
-#include "modelcompiler/ui/model_compiler_window.h"
+#include "app/modelcompiler/model_compiler_window.h"
 #include "platform/byte_reader.h"
 #include "platform/registry.h"
 #include "project/workspace.h"

@@ -20,9 +20,9 @@
 #include "app/skin_dialogs.h"
 #include "app/texture_tree_view.h"
 #include "demo/demo_writer.h"
-#include "modelcompiler/ui/model_compiler_window.h"
-#include "preview/gl/preview_panel.h"
-#include "preview/gl/preview_view.h"
+#include "app/modelcompiler/model_compiler_window.h"
+#include "app/preview/preview_panel.h"
+#include "app/preview/preview_view.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "preview/gl/offscreen_render.h"
+#include "app/preview/offscreen_render.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "preview/gl/preview_renderer.h"
+#include "app/preview/preview_renderer.h"
 
 namespace korvane {
 

@@ -1,4 +1,4 @@
-#include "preview/gl/opengl_info_dialog.h"
+#include "app/preview/opengl_info_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

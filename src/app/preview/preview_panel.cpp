@@ -1,4 +1,4 @@
-#include "preview/gl/preview_panel.h"
+#include "app/preview/preview_panel.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -18,8 +18,8 @@
 #include <exception>
 
 #include "platform/dialogs.h"
-#include "preview/gl/opengl_info_dialog.h"
-#include "preview/gl/preview_view.h"
+#include "app/preview/opengl_info_dialog.h"
+#include "app/preview/preview_view.h"
 #include "preview/preview.h"
 #include "project/workspace.h"
 

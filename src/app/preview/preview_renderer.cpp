@@ -1,4 +1,4 @@
-#include "preview/gl/preview_renderer.h"
+#include "app/preview/preview_renderer.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>

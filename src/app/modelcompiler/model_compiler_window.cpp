@@ -1,4 +1,4 @@
-#include "modelcompiler/ui/model_compiler_window.h"
+#include "app/modelcompiler/model_compiler_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>

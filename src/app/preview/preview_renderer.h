@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "preview/gl/render_frame.h"
+#include "app/preview/render_frame.h"
 #include "preview/scene.h"
 
 class QOpenGLContext;

@@ -1,4 +1,4 @@
-#include "preview/gl/preview_view.h"
+#include "app/preview/preview_view.h"
 
 #include <QMouseEvent>
 #include <QOffscreenSurface>

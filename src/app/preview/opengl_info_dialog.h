@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "preview/gl/preview_renderer.h"
+#include "app/preview/preview_renderer.h"
 
 namespace korvane {
 

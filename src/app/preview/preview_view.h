@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "preview/gl/preview_renderer.h"
+#include "app/preview/preview_renderer.h"
 
 class QTimer;
 
