@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/dialogs.h"
@@ -23,6 +24,14 @@ inline constexpr int64_t kMaxImagePixels = int64_t{1} << 26;
 class ImageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// The picture's data ends before the picture does ("Truncated BMP file"); a file read names
+// itself in the message instead.
+class TruncatedImageError : public ImageError {
+ public:
+  explicit TruncatedImageError(const std::string& formatName)
+      : ImageError("Truncated " + formatName + " file") {}
 };
 
 using Palette = std::vector<Rgb>;

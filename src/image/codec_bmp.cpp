@@ -201,7 +201,7 @@ Bitmap DecodeBmp(std::span<const uint8_t> bytes) {
     }
   }
   if (offBits != 0) {
-    if (offBits > bytes.size()) throw ImageError("Truncated BMP file");
+    if (offBits > bytes.size()) throw TruncatedImageError("BMP");
     r.Seek(offBits);
   }
 
@@ -214,7 +214,7 @@ Bitmap DecodeBmp(std::span<const uint8_t> bytes) {
   const uint64_t rowBytes = (static_cast<uint64_t>(width) * hd.BitCount + 7) / 8;
   const uint64_t stride = (static_cast<uint64_t>(width) * hd.BitCount + 31) / 32 * 4;
   // The last row's padding may be missing.
-  if ((rows - 1) * stride + rowBytes > r.Remaining()) throw ImageError("Truncated BMP file");
+  if ((rows - 1) * stride + rowBytes > r.Remaining()) throw TruncatedImageError("BMP");
   const uint8_t* data = r.Data() + r.Position();
   auto fileRow = [&](int y) {
     return data + static_cast<uint64_t>(topDown ? y : rows - 1 - y) * stride;

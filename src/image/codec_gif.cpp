@@ -34,7 +34,7 @@ extern "C" int ReadGifBytes(GifFileType* gif, GifByteType* out, int count) {
       throw ImageError("Not a GIF file");
     case D_GIF_ERR_READ_FAILED:
     case D_GIF_ERR_EOF_TOO_SOON:
-      throw ImageError("Truncated GIF file");
+      throw TruncatedImageError("GIF");
     default: {
       const char* text = GifErrorString(code);
       throw ImageError(std::string("Damaged GIF file: ") + (text ? text : "unknown error"));
@@ -93,7 +93,7 @@ Bitmap DecodeGif(std::span<const uint8_t> bytes) {
   // file could hold is refused before anything is allocated for it.
   const uint64_t framePixels = static_cast<uint64_t>(frame.Width) * frame.Height;
   if (framePixels > (bytes.size() - source.Position) * kMaxPixelsPerByte)
-    throw ImageError("Truncated GIF file");
+    throw TruncatedImageError("GIF");
 
   const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
   Bitmap image = MakePaletted(static_cast<int>(screenW), static_cast<int>(screenH),

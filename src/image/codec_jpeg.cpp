@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "image/codecs.h"
 
@@ -21,6 +22,7 @@ struct ErrorManager {
   jpeg_error_mgr Base;
   std::jmp_buf Jump;
   char Message[JMSG_LENGTH_MAX];
+  bool EndedEarly;
 };
 
 extern "C" void OnJpegError(j_common_ptr cinfo) {
@@ -29,7 +31,12 @@ extern "C" void OnJpegError(j_common_ptr cinfo) {
   std::longjmp(err->Jump, 1);
 }
 
-extern "C" void OnJpegMessage(j_common_ptr, int) {}  // warnings are not the user's business
+// Warnings are not the user's business, except the one for data that ends early: libjpeg then
+// fills the rest of the picture with grey and goes on.
+extern "C" void OnJpegMessage(j_common_ptr cinfo, int level) {
+  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+    reinterpret_cast<ErrorManager*>(cinfo->err)->EndedEarly = true;
+}
 
 extern "C" void OnJpegProgress(j_common_ptr cinfo) {
   auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
@@ -107,6 +114,7 @@ Bitmap DecodeJpeg(std::span<const uint8_t> bytes) {
     ~Destroy() { jpeg_destroy_decompress(Info); }
   } destroy{&d.Info};
   if (!Decode(&d, bytes)) throw ImageError(std::string("Damaged JPEG file: ") + d.Error.Message);
+  if (d.Error.EndedEarly) throw TruncatedImageError("JPEG");
   return std::move(d.Image);
 }
 

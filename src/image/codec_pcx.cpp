@@ -51,7 +51,7 @@ class PcxStream {
 Bitmap DecodePcx(std::span<const uint8_t> bytes) {
   if (bytes.size() < 4 || bytes[0] != 0x0A || bytes[1] > 5 || bytes[2] > 1)
     throw ImageError("Not a PCX file");
-  if (bytes.size() < kHeaderSize) throw ImageError("Truncated PCX file");
+  if (bytes.size() < kHeaderSize) throw TruncatedImageError("PCX");
   ByteReader r(bytes);
   r.Skip(1);
   const uint8_t version = r.ReadByte();
@@ -87,7 +87,7 @@ Bitmap DecodePcx(std::span<const uint8_t> bytes) {
   // claims more than the file could hold before allocating for it.
   const uint64_t total = static_cast<uint64_t>(bytesPerLine) * planes * height;
   if (r.Remaining() * (compressed ? kLongestRun : 1) < total)
-    throw ImageError("Truncated PCX file");
+    throw TruncatedImageError("PCX");
 
   std::vector<uint8_t> line(bytesPerLine * planes);
   PcxStream stream(r, compressed);

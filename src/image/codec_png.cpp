@@ -169,7 +169,7 @@ Bitmap DecodePng(std::span<const uint8_t> bytes) {
   reader.Info = png_create_info_struct(reader.Png);
   if (!reader.Info) throw ImageError("Cannot start the PNG reader");
   if (!ReadPng(&reader)) {
-    if (reader.Truncated) throw ImageError("Truncated PNG file");
+    if (reader.Truncated) throw TruncatedImageError("PNG");
     throw ImageError(std::string("Damaged PNG file: ") + reader.Message);
   }
   return std::move(reader.Image);

@@ -34,7 +34,7 @@ class PnmText {
   // A decimal number; what does not start with a digit is an error.
   uint32_t Number(const char* what) {
     SkipBlanksAndComments();
-    if (r_.AtEnd()) throw ImageError("Truncated PNM file");
+    if (r_.AtEnd()) throw TruncatedImageError("PNM");
     uint64_t v = 0;
     int digits = 0;
     while (!r_.AtEnd()) {
@@ -85,7 +85,7 @@ Bitmap DecodePnm(std::span<const uint8_t> bytes) {
   CheckImageSize(width, height, "PNM");
   // A binary raster starts after exactly one blank.
   if (binary) {
-    if (r.AtEnd() || !IsBlank(r.ReadByte())) throw ImageError("Truncated PNM file");
+    if (r.AtEnd() || !IsBlank(r.ReadByte())) throw TruncatedImageError("PNM");
   }
 
   const int w = static_cast<int>(width);
@@ -98,7 +98,7 @@ Bitmap DecodePnm(std::span<const uint8_t> bytes) {
   uint64_t needed =
       binary ? (bilevel ? static_cast<uint64_t>((w + 7) / 8) * h : sampleCount * sampleBytes)
              : sampleCount;
-  if (needed > r.Remaining()) throw ImageError("Truncated PNM file");
+  if (needed > r.Remaining()) throw TruncatedImageError("PNM");
 
   auto scale = [maxValue](uint32_t v) -> uint8_t {
     if (v > maxValue) v = maxValue;

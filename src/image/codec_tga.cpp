@@ -84,7 +84,7 @@ Bitmap DecodeTga(std::span<const uint8_t> bytes) {
   const uint64_t pixels = static_cast<uint64_t>(w) * h;
   const size_t pixelBytes = (depth + 7) / 8;
   if (rle ? r.Remaining() * kLongestPacket < pixels : r.Remaining() / pixelBytes < pixels)
-    throw ImageError("Truncated TGA file");
+    throw TruncatedImageError("TGA");
 
   Bitmap image = kind == kTrueColour ? Bitmap(w, h, PixelFormat::Bits24)
                                      : MakePaletted(w, h, kind == kGrey ? GreyPalette() : palette);

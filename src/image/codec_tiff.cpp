@@ -121,6 +121,39 @@ Bitmap ReadIndexed(TIFF* tif, TiffSource& src, int w, int h, uint16_t bits, uint
   return image;
 }
 
+// libtiff reads a strip that runs past the end of the file as far as it goes and leaves the
+// rest of the picture grey (and clamps a single strip's size to the file first), so every
+// strip or tile must lie wholly inside the bytes, and an uncompressed one hold all its rows.
+bool EndsEarly(TIFF* tif, uint64_t fileSize, uint32_t height) {
+  const bool tiled = TIFFIsTiled(tif);
+  const uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  uint16_t compression = COMPRESSION_NONE, planar = PLANARCONFIG_CONTIG;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  uint32_t rowsPerStrip = height;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, std::max<uint32_t>(height, 1));
+  const uint32_t stripsPerPlane = (height + rowsPerStrip - 1) / rowsPerStrip;
+  for (uint32_t i = 0; i < count; ++i) {
+    int error = 0;
+    const uint64_t offset = TIFFGetStrileOffsetWithErr(tif, i, &error);
+    const uint64_t size = TIFFGetStrileByteCountWithErr(tif, i, &error);
+    if (error || offset > fileSize || size > fileSize - offset) return true;
+    if (compression != COMPRESSION_NONE) continue;
+    uint64_t needed = 0;
+    if (tiled) {
+      needed = static_cast<uint64_t>(TIFFTileSize64(tif));
+    } else {
+      const uint32_t strip = planar == PLANARCONFIG_SEPARATE && stripsPerPlane ? i % stripsPerPlane : i;
+      const uint64_t first = static_cast<uint64_t>(strip) * rowsPerStrip;
+      if (first >= height) continue;
+      needed = TIFFVStripSize64(tif, static_cast<uint32_t>(std::min<uint64_t>(rowsPerStrip, height - first)));
+    }
+    if (size < needed) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Bitmap DecodeTiff(std::span<const uint8_t> bytes) {
@@ -150,6 +183,7 @@ Bitmap DecodeTiff(std::span<const uint8_t> bytes) {
   CheckImageSize(width, height, "TIFF");
   const int w = static_cast<int>(width);
   const int h = static_cast<int>(height);
+  if (EndsEarly(tif.get(), bytes.size(), height)) throw TruncatedImageError("TIFF");
 
   uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISWHITE;
   TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);

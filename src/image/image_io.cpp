@@ -174,7 +174,7 @@ Bitmap DecodeImage(std::span<const uint8_t> bytes, ImageFormat format) {
     }
   } catch (const ReadError&) {
     // Every read past the end of a file's bytes lands here.
-    throw ImageError(std::string("Truncated ") + ImageFormatName(format) + " file");
+    throw TruncatedImageError(ImageFormatName(format));
   }
   throw ImageError("Unsupported picture format");
 }
@@ -188,7 +188,11 @@ Bitmap ReadImageFile(const std::string& path) {
   } catch (const FileError& e) {
     throw ImageError(e.what());
   }
-  return DecodeImage(bytes, format);
+  try {
+    return DecodeImage(bytes, format);
+  } catch (const TruncatedImageError&) {
+    throw ImageError(path + " is damaged: the picture data ends early");
+  }
 }
 
 std::vector<uint8_t> EncodeBmp(const Bitmap& bitmap) {

@@ -1,5 +1,6 @@
 #include "models/catalogue.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
@@ -44,8 +45,20 @@ bool IsRegularFile(const fs::directory_entry& entry) {
   return entry.is_regular_file(ec);
 }
 
-void ScanModelFolder(const fs::path& folder, int depth, std::set<fs::path>& visited,
-                     std::vector<std::string>& list) {
+// Whether path lies in one of the folders (all canonical).
+bool IsInside(const fs::path& path, const std::vector<fs::path>& roots) {
+  for (const fs::path& root : roots) {
+    if (root.empty() || path.empty()) continue;
+    auto [end, at] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+    if (end == root.end()) return true;
+  }
+  return false;
+}
+
+// Folder links are followed only while they stay inside roots: a link to "/" would otherwise
+// make the scan walk the whole file system.
+void ScanModelFolder(const fs::path& folder, int depth, const std::vector<fs::path>& roots,
+                     std::set<fs::path>& visited, std::vector<std::string>& list) {
   std::error_code ec;
   fs::path canonical = fs::canonical(folder, ec);
   if (ec || !visited.insert(canonical).second) return;  // a link back into the tree
@@ -54,7 +67,10 @@ void ScanModelFolder(const fs::path& folder, int depth, std::set<fs::path>& visi
     const fs::directory_entry& entry = *it;
     std::error_code typeError;
     if (entry.is_directory(typeError)) {
-      if (depth < kMaxFolderDepth) ScanModelFolder(entry.path(), depth + 1, visited, list);
+      std::error_code linkError;
+      if (entry.is_symlink(linkError) && !IsInside(fs::canonical(entry.path(), linkError), roots))
+        continue;
+      if (depth < kMaxFolderDepth) ScanModelFolder(entry.path(), depth + 1, roots, visited, list);
     } else if (IsModelExtension(entry.path()) && IsRegularFile(entry)) {
       list.push_back(entry.path().string());
     }
@@ -127,7 +143,7 @@ void UpdateArchive(TModelo& model, const std::string& archive, const std::string
   if (!NeedsRewrite(model)) return;
   std::string temp = TemporaryModelFile(programFolder);
   TemporaryFileGuard guard(temp);
-  WriteModelExtensionFile(model, temp);
+  WriteModelExtensionFile(model, temp, files::Links::Replace);
   StoreModelFile(archive, programFolder);
   DeleteMeshFile(archive);
   model.FileRef = archive + "|Model";
@@ -172,7 +188,9 @@ std::vector<std::string> ListModelExtensionFiles(const std::string& programFolde
     std::optional<std::string> models = files::ResolveInFolder(program, "CustomModels");
     if (models && files::DirectoryExists(*models)) {
       std::set<fs::path> visited;
-      ScanModelFolder(*models, 0, visited, list);
+      std::error_code rootError;
+      std::vector<fs::path> roots{fs::canonical(program, rootError), fs::canonical(*models, rootError)};
+      ScanModelFolder(*models, 0, roots, visited, list);
     }
   }
   return list;
@@ -183,7 +201,7 @@ std::optional<std::string> ExtractModelFile(const std::string& archive,
   auto bytes = zip::ExtractEntry(archive, ArchiveEntryName(archive), kMaxModelFileBytes);
   if (!bytes) return std::nullopt;
   std::string temp = TemporaryModelFile(programFolder);
-  files::AtomicWrite(temp, *bytes);
+  files::AtomicWrite(temp, *bytes, files::Links::Replace);
   return temp;
 }
 

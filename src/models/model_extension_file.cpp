@@ -359,8 +359,8 @@ IniFile CanonicalModelExtension(const TModelo& model) {
   return ini;
 }
 
-void WriteModelExtensionFile(const TModelo& model, const std::string& path) {
-  CanonicalModelExtension(model).Save(path);
+void WriteModelExtensionFile(const TModelo& model, const std::string& path, files::Links links) {
+  CanonicalModelExtension(model).Save(path, links);
 }
 
 }  // namespace korvane

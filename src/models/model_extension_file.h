@@ -64,6 +64,7 @@ std::string FormatPreset(const TCameraPreset& preset);
 // section, numbers in general notation with the user's decimal separator.
 IniFile CanonicalModelExtension(const TModelo& model);
 // Written atomically: the old file stays whole until the new one is complete.
-void WriteModelExtensionFile(const TModelo& model, const std::string& path);
+void WriteModelExtensionFile(const TModelo& model, const std::string& path,
+                             files::Links links = files::Links::Follow);
 
 }  // namespace korvane

@@ -42,6 +42,12 @@ class Descriptor {
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   int Get() const { return fd_; }
+  // Hands the descriptor over to the caller.
+  int Release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   // Closes now so the caller sees the error close reports (delayed write failures).
   int Close() {
     int fd = fd_;
@@ -134,7 +140,7 @@ int CreateTemporary(const std::string& target, std::string& tempName) {
   std::string name = ExtractFileName(target);
   for (int attempt = 0; attempt < 16; ++attempt) {
     tempName = folder + "." + name + ".tmp-" + RandomSuffix();
-    int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) return fd;
     if (errno != EEXIST) return -errno;
   }
@@ -144,8 +150,8 @@ int CreateTemporary(const std::string& target, std::string& tempName) {
 // Temporary file, filled by fill(fd) (returns 0 or errno), flushed, closed and renamed over
 // target. On failure the temporary file goes and the old target stays as it was.
 template <typename Fill>
-void ReplaceFile(const std::string& path, const std::string& what, Fill fill) {
-  std::string target = SaveTarget(path);
+void ReplaceFile(const std::string& path, const std::string& what, Links links, Fill fill) {
+  std::string target = links == Links::Follow ? SaveTarget(path) : path;
   std::string tempName;
   int fd = CreateTemporary(target, tempName);
   if (fd < 0) throw FileError(what + ": " + Reason(-fd));
@@ -172,6 +178,22 @@ void ReplaceFile(const std::string& path, const std::string& what, Fill fill) {
 }
 
 }  // namespace
+
+int OpenRegular(const std::string& path, const std::string& what) {
+  // Non-blocking, so a FIFO cannot stall the open waiting for a writer; the type is checked
+  // on the opened descriptor, so the name cannot be swapped for a device in between.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) throw FileError(what + ": " + Reason(errno));
+  Descriptor file(fd);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) throw FileError(what + ": " + Reason(errno));
+  if (S_ISDIR(st.st_mode)) throw FileError(what + ": " + Reason(EISDIR));
+  if (!S_ISREG(st.st_mode)) throw FileError(what + ": not a regular file");
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    throw FileError(what + ": " + Reason(errno));
+  return file.Release();
+}
 
 bool FileExists(const std::string& path) {
   struct stat st;
@@ -203,15 +225,11 @@ bool DeleteFile(const std::string& path) {
   return errno == ENOENT || errno == ENOTDIR;
 }
 
-void CopyFileReplace(const std::string& source, const std::string& target) {
+void CopyFileReplace(const std::string& source, const std::string& target, Links links) {
   std::string what = "Cannot copy " + source + " to " + target;
-  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) throw FileError(what + ": " + Reason(errno));
+  int in = OpenRegular(source, what);
   Descriptor input(in);
-  struct stat st;
-  if (::fstat(in, &st) != 0) throw FileError(what + ": " + Reason(errno));
-  if (S_ISDIR(st.st_mode)) throw FileError(what + ": " + Reason(EISDIR));
-  ReplaceFile(target, what, [&](int out) {
+  ReplaceFile(target, what, links, [&](int out) {
     std::vector<char> buffer(1 << 16);
     for (;;) {
       ssize_t n = ::read(in, buffer.data(), buffer.size());
@@ -259,19 +277,17 @@ std::vector<std::string> ScanSubfolders(const std::string& folder) {
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxBytes) {
   std::string what = "Cannot read " + path;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw FileError(what + ": " + Reason(errno));
+  int fd = OpenRegular(path, what);
   Descriptor file(fd);
   struct stat st;
   if (::fstat(fd, &st) != 0) throw FileError(what + ": " + Reason(errno));
-  if (S_ISDIR(st.st_mode)) throw FileError(what + ": " + Reason(EISDIR));
   auto tooLarge = [&] {
     return FileError(what + ": the file is larger than " + std::to_string(maxBytes) + " bytes");
   };
   if (st.st_size > 0 && static_cast<uint64_t>(st.st_size) > maxBytes) throw tooLarge();
   std::vector<uint8_t> bytes;
   bytes.reserve(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
-  // Read to the end rather than trusting the size: the file may change, or be a pipe.
+  // Read to the end rather than trusting the size: the file may grow while it is read.
   uint8_t buffer[1 << 16];
   for (;;) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -291,9 +307,17 @@ std::string ReadFileText(const std::string& path, uint64_t maxBytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-void AtomicWrite(const std::string& path, const void* data, size_t size) {
+void AtomicWrite(const std::string& path, const void* data, size_t size, Links links) {
   if (path.empty()) throw FileError("Cannot write an empty file name");
-  ReplaceFile(path, "Cannot write " + path, [&](int fd) { return WriteAll(fd, data, size); });
+  ReplaceFile(path, "Cannot write " + path, links, [&](int fd) { return WriteAll(fd, data, size); });
+}
+
+std::string CreateTemporaryBeside(const std::string& target) {
+  std::string name;
+  int fd = CreateTemporary(target, name);
+  if (fd < 0) throw FileError("Cannot write " + target + ": " + Reason(-fd));
+  ::close(fd);
+  return name;
 }
 
 std::optional<std::string> ResolveInFolder(const std::string& folder, const std::string& name) {

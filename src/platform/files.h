@@ -27,8 +27,13 @@ bool DirectoryExists(const std::string& path);
 int64_t ModificationStamp(const std::string& path);
 // A missing file is not an error; returns false only when an existing file stays.
 bool DeleteFile(const std::string& path);
+// What a save does when its target is a symbolic link: write the file it points at (a user's
+// file kept elsewhere), or replace the link itself (the program's own temporary files, which
+// must never write through a link someone planted).
+enum class Links { Follow, Replace };
+
 // Overwrites target. Throws FileError with the reason.
-void CopyFileReplace(const std::string& source, const std::string& target);
+void CopyFileReplace(const std::string& source, const std::string& target, Links links = Links::Follow);
 void CreateDirectories(const std::string& path);
 
 // Regular files of a folder whose names end with suffix (ignoring case; empty = all), bare
@@ -38,18 +43,26 @@ std::vector<std::string> ScanFolder(const std::string& folder, std::string_view 
 // left out, so a recursive scan cannot run round a link loop. A missing folder gives nothing.
 std::vector<std::string> ScanSubfolders(const std::string& folder);
 
-// Whole file; throws FileError when missing or unreadable, or larger than maxBytes.
+// A read-only descriptor of a regular file (never a FIFO, device or folder: those hang or
+// never end); the caller closes it. Throws FileError starting with what.
+int OpenRegular(const std::string& path, const std::string& what);
+// Whole regular file; throws FileError when missing, unreadable, not a regular file, or larger
+// than maxBytes.
 std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxBytes = uint64_t{1} << 31);
 std::string ReadFileText(const std::string& path, uint64_t maxBytes = uint64_t{1} << 31);
 // Writes a temporary file in the same folder, flushes it and renames it over path, so the
 // old file stays whole until the new one is complete. Throws FileError.
-void AtomicWrite(const std::string& path, const void* data, size_t size);
-inline void AtomicWrite(const std::string& path, const std::vector<uint8_t>& bytes) {
-  AtomicWrite(path, bytes.data(), bytes.size());
+void AtomicWrite(const std::string& path, const void* data, size_t size, Links links = Links::Follow);
+inline void AtomicWrite(const std::string& path, const std::vector<uint8_t>& bytes,
+                        Links links = Links::Follow) {
+  AtomicWrite(path, bytes.data(), bytes.size(), links);
 }
-inline void AtomicWrite(const std::string& path, const std::string& text) {
-  AtomicWrite(path, text.data(), text.size());
+inline void AtomicWrite(const std::string& path, const std::string& text, Links links = Links::Follow) {
+  AtomicWrite(path, text.data(), text.size(), links);
 }
+// Creates a new empty file beside target under a fresh name, exclusively (never an existing
+// file or link), and returns its name. Throws FileError.
+std::string CreateTemporaryBeside(const std::string& target);
 
 // The real path of the entry of folder whose name equals name ignoring case (the exact name
 // first); nullopt when there is none. A folder that does not exist as spelled is itself

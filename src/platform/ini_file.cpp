@@ -137,9 +137,9 @@ IniFile IniFile::Parse(std::string_view text) {
   return ini;
 }
 
-void IniFile::Save(const std::string& path) const {
+void IniFile::Save(const std::string& path, files::Links links) const {
   try {
-    files::AtomicWrite(path, ToText());
+    files::AtomicWrite(path, ToText(), links);
   } catch (const FileError& e) {
     throw IniError(e.what());
   }

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace korvane {
 
 class IniError : public std::runtime_error {
@@ -28,7 +30,7 @@ class IniFile {
   // Atomic: a temporary file beside the target, flushed, then renamed over it. Throws
   // IniError with the reason; the old file then stays as it was. Parse refuses more than
   // 64 MiB of text.
-  void Save(const std::string& path) const;
+  void Save(const std::string& path, files::Links links = files::Links::Follow) const;
   std::string ToText() const;
 
   std::vector<std::string> Sections() const;

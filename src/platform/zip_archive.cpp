@@ -38,7 +38,20 @@ class Archive {
   // name is the archive as the user knows it (path may be a temporary copy).
   Archive(const std::string& path, int flags, const std::string& name) : path_(name) {
     int code = 0;
-    zip_ = zip_open(path.c_str(), flags, &code);
+    if (flags & ZIP_RDONLY) {
+      // Through a descriptor checked to be a regular file: a FIFO or device would hang the
+      // open or never end.
+      int fd = -1;
+      try {
+        fd = files::OpenRegular(path, "Cannot open " + name);
+      } catch (const FileError& e) {
+        throw ZipError(e.what());
+      }
+      zip_ = zip_fdopen(fd, flags & ZIP_CHECKCONS, &code);
+      if (!zip_) ::close(fd);
+    } else {
+      zip_ = zip_open(path.c_str(), flags, &code);
+    }
     if (zip_) return;
     const std::string& shown = name;
     if (code == ZIP_ER_NOZIP) throw ZipError(shown + " is not a ZIP archive");
@@ -83,17 +96,11 @@ zip_int64_t FindEntry(zip_t* archive, std::string_view bareName) {
 }
 
 std::string TemporaryBeside(const std::string& target) {
-  static thread_local std::mt19937_64 generator{std::random_device{}()};
-  std::string folder = files::ExtractFilePath(target);
-  std::string name = files::ExtractFileName(target);
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    char suffix[17];
-    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(generator()));
-    std::string candidate = folder + "." + name + ".tmp-" + suffix;
-    struct stat st;
-    if (::lstat(candidate.c_str(), &st) != 0) return candidate;
+  try {
+    return files::CreateTemporaryBeside(target);
+  } catch (const FileError& e) {
+    throw ZipError(e.what());
   }
-  throw ZipError("Cannot write " + target + ": no free temporary name");
 }
 
 // The file a rewrite replaces: the target of a symbolic link, so the link survives.
@@ -210,13 +217,13 @@ void PutEntry(const std::string& archive, const std::string& entryName,
   bool exists = files::FileExists(target);
   if (exists) {
     try {
-      files::CopyFileReplace(target, temp.Path());
+      files::CopyFileReplace(target, temp.Path(), files::Links::Replace);
     } catch (const FileError& e) {
       throw ZipError(e.what());
     }
   }
   {
-    Archive zip(temp.Path(), exists ? 0 : ZIP_CREATE | ZIP_EXCL, archive);
+    Archive zip(temp.Path(), exists ? 0 : ZIP_CREATE | ZIP_TRUNCATE, archive);
     zip_source_t* source = zip_source_buffer(zip.Get(), data.data(), data.size(), 0);
     if (!source) zip.Fail("Cannot add " + name + " to " + archive);
     zip_int64_t index = FindEntry(zip.Get(), name);
@@ -260,12 +267,12 @@ void PackFiles(const std::string& archive, const std::vector<std::string>& sourc
     // record.
     static const uint8_t kEmpty[22] = {0x50, 0x4B, 0x05, 0x06};
     try {
-      files::AtomicWrite(temp.Path(), kEmpty, sizeof kEmpty);
+      files::AtomicWrite(temp.Path(), kEmpty, sizeof kEmpty, files::Links::Replace);
     } catch (const FileError& e) {
       throw ZipError(e.what());
     }
   } else {
-    Archive zip(temp.Path(), ZIP_CREATE | ZIP_EXCL, archive);
+    Archive zip(temp.Path(), ZIP_CREATE | ZIP_TRUNCATE, archive);
     for (size_t i = 0; i < sources.size(); ++i) {
       zip_source_t* source = zip_source_file(zip.Get(), sources[i].c_str(), 0, 0);
       if (!source) zip.Fail("Cannot pack " + sources[i]);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/files.h"
 #include "unrealpackage/compact_index.h"
 #include "unrealpackage/ut_class_factory.h"
 #include "unrealpackage/ut_object.h"
@@ -46,13 +47,13 @@ std::shared_ptr<const std::vector<uint8_t>> ReadWholeFile(const std::string& fil
   if (size > kMaxUTPackageFileSize)
     throw EUTPackageError(Format("The file \"%s\" is larger than 1 GiB (%d bytes)",
                                  {fileName, static_cast<long long>(size)}));
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in)
-    throw EUTPackageError(Format("Cannot open file \"%s\". %s", {fileName, std::strerror(errno)}));
-  auto bytes = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes->data()), static_cast<std::streamsize>(size));
-  bytes->resize(static_cast<size_t>(in.gcount()));
-  return bytes;
+  // Read through a descriptor checked to be a regular file (a FIFO would hang, a device never
+  // end).
+  try {
+    return std::make_shared<std::vector<uint8_t>>(files::ReadFileBytes(fileName, kMaxUTPackageFileSize));
+  } catch (const FileError& e) {
+    throw EUTPackageError(Format("Cannot open file \"%s\". %s", {fileName, e.what()}));
+  }
 }
 
 // Seeks to a table and checks that count entries of at least minEntry bytes can follow.

@@ -153,7 +153,7 @@ TEST(ImageCli, UnreadableOrDamagedInputExitsWithOneAndSaysWhy) {
   test::WriteFileBytes(dir.File("cut.bmp"), {'B', 'M', 1, 2, 3});
   r = RunCli({"image", "convert", dir.File("cut.bmp"), dir.File("out.png")});
   EXPECT_EQ(r.Code, 1);
-  EXPECT_EQ(r.Err, "korvane-cli: Truncated BMP file\n");
+  EXPECT_EQ(r.Err, "korvane-cli: " + dir.File("cut.bmp") + " is damaged: the picture data ends early\n");
   EXPECT_FALSE(std::filesystem::exists(dir.File("out.png")));
 
   test::WriteFileText(dir.File("notes.txt"), "hello");

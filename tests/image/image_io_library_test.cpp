@@ -399,6 +399,74 @@ Bytes WriteTiffWithLibtiff(const TiffShape& s) {
   return test::ReadFileBytes(path);
 }
 
+// Uncompressed strips after a directory at the start of the file, as many writers lay it
+// out (libtiff puts the directory last, so a cut file of its own has no directory at all).
+Bytes DirectoryFirstTiff(int width, int height, int samples, int rowsPerStrip) {
+  Bytes out = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  auto put16 = [&](unsigned v) { out.push_back(v & 0xFF), out.push_back((v >> 8) & 0xFF); };
+  auto put32 = [&](uint32_t v) { put16(v & 0xFFFF), put16(v >> 16); };
+  const int strips = (height + rowsPerStrip - 1) / rowsPerStrip;
+  const uint32_t stripBytes = static_cast<uint32_t>(width * samples * rowsPerStrip);
+  const uint32_t entries = 9;
+  const uint32_t tables = 8 + 2 + entries * 12 + 4;
+  const uint32_t data = tables + (strips > 1 ? 8u * static_cast<uint32_t>(strips) : 0u);
+  auto entry = [&](unsigned tag, unsigned type, uint32_t count, uint32_t value) {
+    put16(tag), put16(type), put32(count), put32(value);
+  };
+  put16(entries);
+  entry(256, 3, 1, static_cast<uint32_t>(width));
+  entry(257, 3, 1, static_cast<uint32_t>(height));
+  entry(258, 3, 1, 8);
+  entry(259, 3, 1, 1);
+  entry(262, 3, 1, samples == 1 ? 1 : 2);
+  entry(273, 4, static_cast<uint32_t>(strips), strips == 1 ? data : tables);
+  entry(277, 3, 1, static_cast<uint32_t>(samples));
+  entry(278, 3, 1, static_cast<uint32_t>(rowsPerStrip));
+  entry(279, 4, static_cast<uint32_t>(strips), strips == 1 ? stripBytes : tables + 4u * strips);
+  put32(0);
+  for (int i = 0; strips > 1 && i < strips; ++i) put32(data + stripBytes * static_cast<uint32_t>(i));
+  for (int i = 0; strips > 1 && i < strips; ++i) put32(stripBytes);
+  for (uint32_t i = 0; i < stripBytes * static_cast<uint32_t>(strips); ++i) out.push_back(static_cast<uint8_t>(i * 7));
+  return out;
+}
+
+// libtiff and libjpeg fill what a cut file lacks with grey and carry on; the reader does not.
+TEST(ImageReaders, CutJpegAndTiffPicturesAreDamaged) {
+  // Noise, so the entropy-coded data is most of the file.
+  std::vector<uint8_t> noise(64 * 64 * 3);
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+  Bytes jpeg = WriteJpegWithLibjpeg(64, 64, false, noise);
+  struct Case {
+    const char* Name;
+    Bytes Whole;
+    ImageFormat Format;
+  };
+  const std::vector<Case> cases = {
+      {"jpeg", jpeg, ImageFormat::Jpeg},
+      {"grey tiff, one strip", DirectoryFirstTiff(32, 32, 1, 32), ImageFormat::Tiff},
+      {"grey tiff, strips", DirectoryFirstTiff(32, 32, 1, 4), ImageFormat::Tiff},
+      {"rgb tiff, one strip", DirectoryFirstTiff(32, 32, 3, 32), ImageFormat::Tiff},
+      {"rgb tiff, strips", DirectoryFirstTiff(32, 32, 3, 4), ImageFormat::Tiff},
+  };
+  test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_NO_THROW(DecodeImage(c.Whole, c.Format));
+    Bytes cut(c.Whole.begin(), c.Whole.begin() + static_cast<std::ptrdiff_t>(c.Whole.size() * 2 / 3));
+    EXPECT_THROW(DecodeImage(cut, c.Format), TruncatedImageError);
+    std::string path = dir.File(c.Format == ImageFormat::Jpeg ? "cut.jpg" : "cut.tif");
+    test::WriteFileBytes(path, cut);
+    try {
+      ReadImageFile(path);
+      ADD_FAILURE() << "a cut picture loaded";
+    } catch (const TruncatedImageError&) {
+      ADD_FAILURE() << "the message does not name the file";
+    } catch (const ImageError& e) {
+      EXPECT_EQ(std::string(e.what()), path + " is damaged: the picture data ends early");
+    }
+  }
+}
+
 TEST(TiffReader, PaletteAndGreyStripsStayEightBit) {
   std::vector<uint16_t> red(256, 0), green(256, 0), blue(256, 0);
   red[1] = 0xFFFF, green[2] = 0xFFFF, blue[3] = 0xFFFF;

@@ -270,6 +270,32 @@ TEST_F(CatalogueTest, StaleTemporaryFileIsNoModel) {
   EXPECT_FALSE(fs::exists(Program() / "temp$$$.kvrez"));
 }
 
+// Folder links inside the program folder are followed; one leading out of it (to "/" it
+// would scan the whole file system) is not.
+TEST_F(CatalogueTest, FolderLinksOutOfTheProgramFolderAreNotFollowed) {
+  TempDir outside;
+  WriteText(outside.Path() / "Far.kvre", SimpleModel("Far"));
+  WriteText(Program() / "Kept" / "Near.kvre", SimpleModel("Near"));
+  fs::create_directories(Models());
+  fs::create_directory_symlink(outside.Path(), Models() / "far");
+  fs::create_directory_symlink("/", Models() / "root");
+  fs::create_directory_symlink(Program() / "Kept", Models() / "near");
+  Rebuild();
+  EXPECT_EQ(Prefixes(), (std::vector<std::string>{"Near"}));
+}
+
+// A link planted as the temporary file is replaced, never written through.
+TEST_F(CatalogueTest, TemporaryFileNeverWritesThroughALink) {
+  std::string victim = (Program() / "victim.txt").string();
+  test::WriteFileText(victim, "keep");
+  std::string archive = (Models() / "Boss.kvrez").string();
+  MakeArchive(archive, "Boss.kvre", SimpleModel("Boss"));
+  fs::create_symlink(victim, Program() / "temp$$$.kvre");
+  ASSERT_TRUE(ExtractModelFile(archive, Home()));
+  EXPECT_EQ(test::ReadFileText(victim), "keep");
+  EXPECT_FALSE(fs::is_symlink(Program() / "temp$$$.kvre"));
+}
+
 TEST_F(CatalogueTest, ExtractAndStoreModelFile) {
   std::string archive = (Models() / "Boss.kvrez").string();
   MakeArchive(archive, "Boss.kvre", "[Model]\r\nPrefix=Boss\r\n");

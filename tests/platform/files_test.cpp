@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -92,6 +93,50 @@ TEST(Files, ReadWholeFileIsBounded) {
   EXPECT_THROW(files::ReadFileBytes(file, 9), FileError);
   EXPECT_THROW(files::ReadFileBytes(dir.File("missing")), FileError);
   EXPECT_THROW(files::ReadFileBytes(dir.Path().string()), FileError);
+}
+
+// A FIFO would block the open until a writer comes, a device never ends: both are refused
+// at once, as is a copy from them.
+TEST(Files, OnlyRegularFilesAreRead) {
+  TempDir dir;
+  std::string fifo = dir.File("pipe.bmp");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    try {
+      files::ReadFileBytes(path);
+      ADD_FAILURE() << "read";
+    } catch (const FileError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot read " + path + ": not a regular file");
+    }
+    EXPECT_THROW(files::CopyFileReplace(path, dir.File("copy")), FileError);
+    EXPECT_FALSE(files::FileExists(dir.File("copy")));
+  }
+}
+
+// A user's saved file may be a link kept on purpose; the program's own temporary file replaces
+// a planted link instead of writing through it.
+TEST(Files, SaveFollowsOrReplacesLinks) {
+  TempDir dir;
+  std::string victim = dir.File("victim.txt");
+  WriteFileText(victim, "keep");
+  std::string link = dir.File("temp.kvre");
+  fs::create_symlink(victim, link);
+  files::AtomicWrite(link, std::string("new"), files::Links::Replace);
+  EXPECT_EQ(ReadFileText(victim), "keep");
+  EXPECT_FALSE(fs::is_symlink(link));
+  EXPECT_EQ(ReadFileText(link), "new");
+
+  std::string userLink = dir.File("user.txt");
+  fs::create_symlink(victim, userLink);
+  files::AtomicWrite(userLink, std::string("saved"));
+  EXPECT_TRUE(fs::is_symlink(userLink));
+  EXPECT_EQ(ReadFileText(victim), "saved");
+
+  std::string temp = files::CreateTemporaryBeside(dir.File("x.zip"));
+  EXPECT_TRUE(files::FileExists(temp));
+  EXPECT_NE(temp, files::CreateTemporaryBeside(dir.File("x.zip")));
+  EXPECT_TRUE(TemporaryLeftovers(dir.Path()).size() == 2u);
 }
 
 TEST(Files, AtomicWriteReplacesAndKeepsPermissions) {

@@ -1,6 +1,7 @@
 #include "platform/zip_archive.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <filesystem>
@@ -131,6 +132,11 @@ TEST(Zip, DamagedArchivesGiveErrors) {
   EXPECT_THROW(zip::PutEntry(notZip, "x", Text("y")), ZipError);
   EXPECT_EQ(test::ReadFileText(notZip), "[Model]\r\nPrefix=boss\r\n");
   EXPECT_THROW(zip::ListEntries(dir.File("missing.kvrez")), ZipError);
+  // A FIFO would hang the open waiting for a writer.
+  std::string fifo = dir.File("pipe.kvrez");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_THROW(zip::ListEntries(fifo), ZipError);
+  EXPECT_THROW(zip::ExtractEntry(fifo, "Boss.kvre"), ZipError);
 
   // Cut at a range of places, and with the compressed data overwritten.
   for (size_t cut :
