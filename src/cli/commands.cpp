@@ -25,6 +25,10 @@ const char* kUsage =
     "                [--home DIR]       a model extension from an INT file, a game package or\n"
     "                                   a model file (.3d, .3ds, .ms3d, .p3d); lists the\n"
     "                                   package's models without --model\n"
+    "  open-package PKG.utx -o DIR [--int FILE] [--model PREFIX] [--home DIR]\n"
+    "                                   a compiled skin as a new project: its textures as\n"
+    "                                   pictures and the project file in DIR (new or empty);\n"
+    "                                   prints the project's path\n"
     "  demo DIR                         write the demo model and example project into DIR\n"
 #ifdef KORVANE_HAVE_RENDER
     "  render PROJECT.kvr -o OUT.png [--skin CODE] [--team T] [--face F] [--size WxH]\n"
@@ -65,6 +69,7 @@ int Run(const std::vector<std::string>& args) {
     if (cmd == "models") return RunModels(rest);
     if (cmd == "model-compile") return RunModelCompile(rest);
     if (cmd == "demo") return RunDemo(rest);
+    if (cmd == "open-package") return RunOpenPackage(rest);
 #ifdef KORVANE_HAVE_RENDER
     if (cmd == "render") return RunRender(rest);
 #endif

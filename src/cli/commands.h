@@ -29,6 +29,7 @@ int RunModels(const std::vector<std::string>& args);
 int RunModelCompile(const std::vector<std::string>& args);
 int RunModelCompilePackage(const std::vector<std::string>& args);
 int RunDemo(const std::vector<std::string>& args);
+int RunOpenPackage(const std::vector<std::string>& args);
 #ifdef KORVANE_HAVE_RENDER
 int RunRender(const std::vector<std::string>& args);
 #endif

@@ -1,0 +1,94 @@
+#include "skinimport/open_skin_package.h"
+
+#include "models/catalogue.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "project/workspace.h"
+
+namespace korvane {
+
+namespace {
+
+std::optional<std::string> AskPackage(const Workspace& ws, Dialogs& dialogs) {
+  FileDialogOptions open;
+  open.Title = "Open Skin Package";
+  open.Filter = kSkinPackageFilter;
+  open.DefaultExt = "utx";
+  auto textures = ws.GameFolder.empty() ? std::nullopt : files::ResolveInFolder(ws.GameFolder, "Textures");
+  open.InitialDir = textures ? *textures : ws.ProgramFolder();
+  return dialogs.OpenFile(open);
+}
+
+std::optional<std::string> AskIntFile(const std::string& utx, const std::string& name, Dialogs& dialogs) {
+  FileDialogOptions open;
+  open.Title = "Select the INT file of " + name + " (none was found beside the package)";
+  open.Filter = kIntFileFilter;
+  open.DefaultExt = "int";
+  open.InitialDir = files::ExcludeTrailingSeparator(files::ExtractFilePath(utx));
+  return dialogs.OpenFile(open);
+}
+
+std::optional<size_t> PickModel(const Workspace& ws, const std::vector<ModelScore>& ranking,
+                                const SkinPackageHooks& hooks) {
+  if (hooks.ChooseModel) return hooks.ChooseModel(ws.Catalogue, ranking);
+  if (TiedAtTop(ranking) > 1) return std::nullopt;
+  return ranking.front().Entry;
+}
+
+struct BusyCursor {
+  explicit BusyCursor(Dialogs& d) : dialogs(d) { dialogs.SetBusyCursor(true); }
+  ~BusyCursor() { dialogs.SetBusyCursor(false); }
+  Dialogs& dialogs;
+};
+
+SkinPackage ReadShowingBusy(const std::string& utx, const std::string& intFile, Dialogs& dialogs) {
+  BusyCursor busy(dialogs);
+  return ReadSkinPackage(utx, intFile);
+}
+
+}  // namespace
+
+bool OpenSkinPackage(Workspace& ws, Dialogs& dialogs, const SkinPackageHooks& hooks) {
+  if (ws.ProjectModified && !ws.ProjectFile.empty()) SaveProject(ws, dialogs, true);
+  auto utx = AskPackage(ws, dialogs);
+  if (!utx) return false;
+  const std::string name = files::ChangeFileExt(files::ExtractFileName(*utx), "");
+  std::string intFile = FindIntFile(*utx);
+  if (intFile.empty()) {
+    auto asked = AskIntFile(*utx, name, dialogs);
+    if (!asked) return false;
+    intFile = *asked;
+  }
+  try {
+    const SkinPackage package = ReadShowingBusy(*utx, intFile, dialogs);
+    const std::vector<ModelScore> ranking = RankModels(ws.Catalogue, package);
+    if (ranking.empty())
+      throw SkinImportError("No installed model names its textures as the package \"" + package.Name +
+                            "\" names them.");
+    auto chosen = PickModel(ws, ranking, hooks);
+    if (!chosen || *chosen >= ws.Catalogue.Entries.size()) return false;
+
+    FolderDialogOptions where;
+    where.Title = "Folder for the pictures of " + package.Name;
+    where.InitialDir = files::ExcludeTrailingSeparator(files::ExtractFilePath(*utx));
+    where.Prompt = "The pictures and the project go into a new folder \"" + package.Name +
+                   "\" inside the folder you choose.";
+    auto parent = dialogs.ChooseFolder(where);
+    if (!parent) return false;
+
+    SkinImportResult result;
+    {
+      BusyCursor busy(dialogs);
+      result = ImportSkinPackage(ws, package, *ws.Catalogue.Entries[*chosen], files::JoinPath(*parent, package.Name),
+                                 hooks.Project);
+    }
+    const std::string report = SkinImportReport(result);
+    if (!report.empty()) dialogs.MessageBox(report, "WARNING", MsgIcon::Warning);
+    return true;
+  } catch (const SkinImportError& e) {
+    dialogs.MessageBox(e.what(), "ERROR", MsgIcon::Error);
+    return false;
+  }
+}
+
+}  // namespace korvane

@@ -1,0 +1,30 @@
+// File > "Open Skin Package...": the package picked, its INT file found or asked for, the
+// model chosen, the folder for the pictures chosen, and the new project opened unsaved.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "project/project_commands.h"
+#include "skinimport/skin_package_import.h"
+
+namespace korvane {
+
+class Dialogs;
+class Workspace;
+
+struct SkinPackageHooks {
+  // The model choice over the ranking (best first, never empty): a catalogue position, or
+  // nothing when cancelled. Without it the best model is taken unless several tie.
+  std::function<std::optional<size_t>(const ModelCatalogue&, const std::vector<ModelScore>&)> ChooseModel;
+  ProjectHooks Project;
+};
+
+inline constexpr const char* kSkinPackageFilter = "Unreal Texture Packages (*.utx)|*.utx";
+inline constexpr const char* kIntFileFilter = "INT Files (*.int)|*.int";
+
+// Returns whether a new project was opened (false: cancelled or refused with a message).
+bool OpenSkinPackage(Workspace& ws, Dialogs& dialogs, const SkinPackageHooks& hooks);
+
+}  // namespace korvane

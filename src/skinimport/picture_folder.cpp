@@ -1,0 +1,45 @@
+#include "skinimport/picture_folder.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "image/image_io.h"
+#include "platform/random.h"
+#include "skinimport/skin_package.h"
+
+namespace korvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string TemporaryName(const fs::path& folder) {
+  const Guid g = NewGuid();
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, "%02x%02x%02x%02x", g[0], g[1], g[2], g[3]);
+  return folder.string() + ".partial-" + suffix;
+}
+
+}  // namespace
+
+void WritePictureFolder(const std::string& target, const std::vector<std::pair<std::string, const Bitmap*>>& pictures) {
+  const fs::path folder = fs::path(target).lexically_normal();
+  std::error_code ec;
+  if (fs::exists(folder, ec)) {
+    if (!fs::is_directory(folder, ec))
+      throw SkinImportError("\"" + folder.string() + "\" exists and is not a folder.");
+    if (!fs::is_empty(folder, ec))
+      throw SkinImportError("The folder \"" + folder.string() + "\" is not empty. Choose a new or an empty folder.");
+  }
+  const fs::path temporary = TemporaryName(folder);
+  try {
+    fs::create_directories(temporary);
+    for (const auto& [name, picture] : pictures) WriteImageFile((temporary / name).string(), *picture);
+    fs::rename(temporary, folder);  // replaces an empty folder
+  } catch (const std::exception& e) {
+    fs::remove_all(temporary, ec);
+    throw SkinImportError("The pictures cannot be written into \"" + folder.string() + "\": " + e.what());
+  }
+}
+
+}  // namespace korvane

@@ -1,0 +1,102 @@
+#include "skinimport/skin_package.h"
+
+#include "platform/files.h"
+#include "unrealpackage/ut_class_factory.h"
+#include "unrealpackage/ut_package.h"
+#include "unrealpackage/ut_texture_objects.h"
+#include "util/strings.h"
+
+namespace korvane {
+
+namespace {
+
+std::string Path(const TUTExportTableObjectData& entry) {
+  const std::string group = entry.GetPackagePath();
+  return group.empty() ? entry.GetObjectName() : group + "." + entry.GetObjectName();
+}
+
+// Why the texture gives no picture, or nothing when it gives one.
+std::string TakePicture(TUTObjectClassTexture& texture, PackageTexture& out) {
+  const bool compressed = texture.CompressedMipCount() > 0 && texture.GetCompressedMipLevel(0)->Decoded;
+  const UTMipLevel* level = compressed ? texture.GetCompressedMipLevel(0)
+                                       : texture.MipCount() > 0 ? texture.GetMipLevel(0) : nullptr;
+  if (!level) return "it holds no mip levels";
+  if (!level->Decoded)
+    return level->DataSize == 0 ? "its first mip level holds no pixels"
+                                : "its pixel format " + std::to_string(level->Format) + " is not decoded";
+  out.Picture = compressed ? *texture.GetCompressedMip(0) : *texture.GetMip(0);
+  out.FromCompressedChain = compressed;
+  out.PaletteRef = texture.PaletteRef;
+  out.MipCount = texture.MipCount();
+  return {};
+}
+
+}  // namespace
+
+std::string FindIntFile(const std::string& utx) {
+  const std::string name = files::ChangeFileExt(files::ExtractFileName(utx), ".int");
+  const std::string folder = files::ExcludeTrailingSeparator(files::ExtractFilePath(utx));
+  if (auto beside = files::ResolveInFolder(folder.empty() ? "." : folder, name)) return *beside;
+  const std::string parent = files::ExtractFilePath(folder);
+  if (parent.empty()) return {};
+  auto system = files::ResolveInFolder(files::ExcludeTrailingSeparator(parent), "System");
+  if (!system) return {};
+  auto found = files::ResolveInFolder(*system, name);
+  return found ? *found : std::string();
+}
+
+SkinPackage ReadSkinPackage(const std::string& utx, const std::string& intFile) {
+  RegisterReaderClasses();
+  SkinPackage out;
+  out.Utx = utx;
+  out.Int = intFile;
+  out.Name = files::ChangeFileExt(files::ExtractFileName(utx), "");
+  std::vector<std::string> unreadable;
+  try {
+    TUTPackage package(utx);
+    package.FollowImports = false;
+    out.PackageFlags = package.PackageFlags();
+    out.PaletteNames.resize(static_cast<size_t>(package.ExportCount()));
+    package.OpenStream();
+    for (int32_t i = 0; i < package.ExportCount(); ++i) {
+      TUTExportTableObjectData& entry = *package.GetExport(i);
+      const std::string className = entry.GetClassName();
+      if (SameText(className, "Palette")) out.PaletteNames[static_cast<size_t>(i)] = entry.GetObjectName();
+      if (!SameText(className, "Texture")) continue;
+      auto* texture = dynamic_cast<TUTObjectClassTexture*>(entry.GetInstance());
+      if (!texture) continue;
+      PackageTexture t;
+      t.Name = entry.GetObjectName();
+      t.Group = entry.GetPackagePath();
+      std::string problem;
+      try {
+        texture->ReadObject(true);
+        problem = TakePicture(*texture, t);
+      } catch (const std::exception& e) {
+        problem = e.what();
+      }
+      texture->ReleaseObject();
+      if (!problem.empty()) unreadable.push_back(Path(entry) + ": " + problem);
+      else out.Textures.push_back(std::move(t));
+    }
+    package.CloseStream();
+  } catch (const std::exception& e) {
+    throw SkinImportError("The package \"" + utx + "\" cannot be read: " + e.what());
+  }
+  if (!unreadable.empty()) {
+    std::string list;
+    for (const auto& u : unreadable) list += "\r\n" + u;
+    throw SkinImportError("These textures of the package \"" + utx + "\" cannot be read:" + list);
+  }
+  if (out.Textures.empty()) throw SkinImportError("The package \"" + utx + "\" holds no textures.");
+  if (!intFile.empty()) {
+    try {
+      out.IntTextures = ReadIntTextures(intFile);
+    } catch (const std::exception& e) {
+      throw SkinImportError(e.what());
+    }
+  }
+  return out;
+}
+
+}  // namespace korvane

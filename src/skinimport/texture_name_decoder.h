@@ -1,0 +1,32 @@
+// A compiled texture name read back into the project's terms: the model's naming patterns run
+// backwards give the skin code, the section, the team and the face.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace korvane {
+
+class TModelo;
+
+struct DecodedTextureName {
+  std::string Code;        // the skin code, lower case, four characters
+  int Section = 0;         // the section number
+  std::string Identifier;  // "", a face key, "t_" + team digit, or both
+};
+
+// Whether the game takes name as an object name: letters, digits and "_", 1 to 63 of them.
+bool IsGameObjectName(const std::string& name);
+
+// The reading of name under the model's patterns that MakeTextureName turns back into the
+// same name (ignoring letter case) and that an imported picture file name can carry: a
+// four-character code, a one-digit section, teams 0-3, a face of letters, digits and "_" not
+// starting with "t_". When several readings fit, the one with the shortest face wins, then the
+// first section in the model's order. Nothing for a name no pattern explains.
+std::optional<DecodedTextureName> DecodeTextureName(const TModelo& model, const std::string& name);
+
+// The picture file name Import Textures reads back as this texture (code, section digit,
+// identifier, ".png").
+std::string ImportFileName(const DecodedTextureName& decoded);
+
+}  // namespace korvane

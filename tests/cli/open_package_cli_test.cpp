@@ -1,0 +1,64 @@
+// korvane-cli open-package on the compiled demo: the project it writes compiles back into
+// the same INT file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/cli_runner.h"
+
+namespace korvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(OpenPackageCli, OpensCompilesAndGivesTheSameIntBack) {
+  test::TempDir dir;
+  const std::string home = dir.File("home");
+  ASSERT_EQ(test::RunCli({"demo", home}).Code, 0);
+  auto compiled = test::RunCli({"compile", home + "/KorvaneDemoSkins_Demo.kvr", "--home", home});
+  ASSERT_EQ(compiled.Code, 0) << compiled.Err;
+  const std::string utx = home + "/KorvaneDemoSkins_Demo.utx";
+
+  auto opened = test::RunCli({"open-package", utx, "-o", dir.File("out"), "--home", home});
+  ASSERT_EQ(opened.Code, 0) << opened.Err;
+  const std::string project = dir.File("out") + "/KorvaneDemoSkins_Demo.kvr";
+  EXPECT_EQ(opened.Out, project + "\n");
+  EXPECT_EQ(opened.Err, "");
+  EXPECT_TRUE(fs::exists(dir.File("out/stel1.png")));
+
+  auto again = test::RunCli({"compile", project, "--home", home});
+  ASSERT_EQ(again.Code, 0) << again.Err;
+  EXPECT_EQ(test::ReadFileText(dir.File("out/KorvaneDemoSkins_Demo.int")),
+            test::ReadFileText(home + "/KorvaneDemoSkins_Demo.int"));
+
+  // A folder in use is refused and left as it was.
+  auto busy = test::RunCli({"open-package", utx, "-o", dir.File("out"), "--home", home});
+  EXPECT_EQ(busy.Code, 1);
+  EXPECT_EQ(busy.Err, "korvane-cli: The folder \"" + dir.File("out") +
+                          "\" is not empty. Choose a new or an empty folder.\n");
+}
+
+TEST(OpenPackageCli, CommandLineMistakes) {
+  test::TempDir dir;
+  struct Case {
+    std::vector<std::string> Args;
+    int Code;
+    std::string Err;
+  };
+  const Case cases[] = {
+      {{"open-package"}, 2, "korvane-cli: open-package needs a package file (.utx)\nTry \"korvane-cli --help\".\n"},
+      {{"open-package", "x.utx"}, 2,
+       "korvane-cli: open-package needs the folder for the project: -o DIR\nTry \"korvane-cli --help\".\n"},
+      {{"open-package", "x.utx", "-o"}, 2, "korvane-cli: -o needs a value\nTry \"korvane-cli --help\".\n"},
+      {{"open-package", dir.File("none.utx"), "-o", dir.File("o"), "--home", dir.File("h")}, 1,
+       "korvane-cli: No INT file was found beside \"" + dir.File("none.utx") + "\". Give it with --int FILE.\n"},
+  };
+  for (const Case& c : cases) {
+    auto r = test::RunCli(c.Args);
+    EXPECT_EQ(r.Code, c.Code) << c.Args.size();
+    EXPECT_EQ(r.Err, c.Err);
+  }
+}
+
+}  // namespace
+}  // namespace korvane

@@ -1,0 +1,72 @@
+#include "skinimport/skin_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include "compiler/compile_project.h"
+#include "compiler/palettes.h"
+#include "demo/demo_writer.h"
+#include "project/project_commands.h"
+#include "project/workspace.h"
+#include "unrealpackage/ut_class_factory.h"
+#include "unrealpackage/ut_package.h"
+#include "unrealpackage/ut_texture_objects.h"
+
+namespace korvane::test {
+
+std::unique_ptr<Workspace> OpenWorkspace(const std::string& programFolder) {
+  auto ws = std::make_unique<Workspace>(programFolder);
+  ws->ReadConfiguration();
+  ws->RebuildCatalogue();
+  return ws;
+}
+
+DemoProject::DemoProject(const TempDir& dir) {
+  DemoOutput demo = WriteDemo(dir.File("home"));
+  ProgramFolder = demo.ProgramFolder;
+  Ws = OpenWorkspace(ProgramFolder);
+  ProjectHooks hooks;
+  hooks.GeneratePalettes = [this] { RegeneratePalettes(*Ws, Dialogs); };
+  EXPECT_TRUE(LoadProject(*Ws, Dialogs, hooks, demo.Project));
+}
+
+CompiledFiles CompileWorkspace(Workspace& ws, Dialogs& dialogs) {
+  RegeneratePalettes(ws, dialogs);
+  CompileRequest request{ws.Tree, ws.CurrentModel, ws.Options, ws.ProjectFile, ws.GameFolder, dialogs, {}, {}};
+  return WritePackageFiles(request);
+}
+
+void AddPictureTexture(Workspace& ws, TreeNode* section, const std::string& identifier,
+                       const std::string& description, int seed) {
+  const TModeloPart& part = *section->Part();
+  auto t = std::make_unique<TObjetoTextura>();
+  t->Identifier = identifier;
+  t->Description = description;
+  t->Image = std::make_unique<Bitmap>(part.Width, part.Height, PixelFormat::Bits24);
+  uint32_t noise = static_cast<uint32_t>(seed) * 2654435761u;
+  for (int y = 0; y < part.Height; ++y)
+    for (int x = 0; x < part.Width; ++x) {
+      noise = noise * 1103515245u + 12345u;
+      t->Image->SetPixel(x, y, Rgb{static_cast<uint8_t>(x * 3 + seed * 40), static_cast<uint8_t>(y * 5 + (noise >> 28)),
+                                   static_cast<uint8_t>((x ^ y) + seed * 17)});
+    }
+  t->Wire = part.Wire;
+  ws.Tree.AddTexture(section, std::move(t));
+}
+
+PackageView ViewPackage(const std::string& utx) {
+  RegisterReaderClasses();
+  PackageView view;
+  TUTPackage package(utx);
+  for (int32_t i = 0; i < package.ExportCount(); ++i) {
+    TUTExportTableObjectData& entry = *package.GetExport(i);
+    view.Exports.push_back(entry.GetClassName() + " " + entry.GetPackagePath() + "." + entry.GetObjectName());
+    auto* texture = dynamic_cast<TUTObjectClassTexture*>(entry.GetInstance());
+    if (!texture) continue;
+    texture->ReadObject(true);
+    if (texture->MipCount() > 0) view.TexturePixels.emplace(entry.GetObjectName(), texture->GetMip(0)->ConvertedTo24());
+    texture->ReleaseObject();
+  }
+  return view;
+}
+
+}  // namespace korvane::test
