@@ -40,6 +40,8 @@ void Tmain_unificada::CreateMenus() {
   mnu_newproject->setShortcut(QKeySequence::New);
   mnu_loadproject = AddItem(mnu_file, "Load Project...", "mnu_loadproject");
   mnu_loadproject->setShortcut(QKeySequence::Open);
+  mnu_openskinpackage = AddItem(mnu_file, "Open Skin Package...", "mnu_openskinpackage");
+  mnu_openskinpackage->setShortcut(QKeySequence("Ctrl+Shift+O"));
   mnu_recentprojects = mnu_file->addMenu("Recent Projects");
   mnu_recentprojects->setObjectName("mnu_recentprojects");
   mnu_recentprojects->menuAction()->setObjectName("mnu_recentprojects_menu");

@@ -95,6 +95,8 @@ class Tmain_unificada : public QMainWindow {
   void NewProjectCommand();
   // file empty: ask with the open dialog.
   void LoadProjectCommand(const std::string& file = {});
+  // A compiled skin (.utx and .int) as a new, unsaved project.
+  void OpenSkinPackageCommand();
   void SaveProjectCommand();
   void SaveProjectAsCommand();
   void NewSkinCommand();
@@ -129,6 +131,7 @@ class Tmain_unificada : public QMainWindow {
   QMenu* mnu_file = nullptr;
   QAction* mnu_newproject = nullptr;
   QAction* mnu_loadproject = nullptr;
+  QAction* mnu_openskinpackage = nullptr;
   QMenu* mnu_recentprojects = nullptr;
   QAction* mnu_saveproject = nullptr;
   QAction* mnu_saveprojectas = nullptr;

@@ -16,6 +16,7 @@
 #include "app/qt_dialogs.h"
 #include "app/select_model_dialog.h"
 #include "app/skin_dialogs.h"
+#include "app/skin_model_dialog.h"
 #include "app/text_codec.h"
 #include "app/texture_editor_panel.h"
 #include "app/texture_tree_view.h"
@@ -25,6 +26,7 @@
 #include "app/preview/preview_panel.h"
 #include "preview/preview.h"
 #include "project/skin_commands.h"
+#include "skinimport/open_skin_package.h"
 #include "util/format.h"
 
 namespace korvane {
@@ -50,6 +52,7 @@ void Tmain_unificada::ConnectProjectCommands() {
             [this, command] { Guard([&] { (this->*command)(); }); });
   };
   on(mnu_newproject, &Tmain_unificada::NewProjectCommand);
+  on(mnu_openskinpackage, &Tmain_unificada::OpenSkinPackageCommand);
   on(mnu_saveproject, &Tmain_unificada::SaveProjectCommand);
   on(mnu_saveprojectas, &Tmain_unificada::SaveProjectAsCommand);
   on(mnu_importtextures, &Tmain_unificada::ImportTexturesCommand);
@@ -217,6 +220,17 @@ void Tmain_unificada::LoadProjectCommand(const std::string& file) {
   ReleaseEditor();
   Finally done{[this] { ProjectOpened(); }};
   LoadProject(*workspace_, *dialogs_, Hooks(), file);
+}
+
+void Tmain_unificada::OpenSkinPackageCommand() {
+  ReleaseEditor();
+  Finally done{[this] { ProjectOpened(); }};
+  SkinPackageHooks hooks;
+  hooks.Project = Hooks();
+  hooks.ChooseModel = [this](const ModelCatalogue& catalogue, const std::vector<ModelScore>& ranking) {
+    return SkinModelDialog::Ask(catalogue, ranking, this);
+  };
+  OpenSkinPackage(*workspace_, *dialogs_, hooks);
 }
 
 void Tmain_unificada::SaveProjectCommand() {
