@@ -13,16 +13,17 @@
 
 namespace korvane {
 
-SkinModelDialog::SkinModelDialog(const ModelCatalogue& catalogue, const std::vector<ModelScore>& ranking,
-                                 QWidget* parent)
+SkinModelDialog::SkinModelDialog(const ModelCatalogue& catalogue,
+                                 const std::vector<ModelScore>& ranking, QWidget* parent)
     : QDialog(parent) {
   setObjectName("frm_skinmodel");
   setWindowTitle("Model of the Skin Package");
   auto* layout = new QVBoxLayout(this);
   const bool tied = TiedAtTop(ranking) > 1;
-  Hint = new QLabel(tied ? "Several models explain the package's texture names equally well. Choose one."
-                         : "The model that explains the most texture names is selected; you may choose another.",
-                    this);
+  Hint = new QLabel(
+      tied ? "Several models explain the package's texture names equally well. Choose one."
+           : "The model that explains the most texture names is selected; you may choose another.",
+      this);
   Hint->setObjectName("Hint");
   Hint->setWordWrap(true);
   layout->addWidget(Hint);
@@ -40,7 +41,8 @@ SkinModelDialog::SkinModelDialog(const ModelCatalogue& catalogue, const std::vec
   std::set<size_t> listed;
   auto add = [&](size_t entry, int explained) {
     const TModelo& model = *catalogue.Entries[entry];
-    auto* item = new QTreeWidgetItem(Models, {FromCp1252(model.Name), FromCp1252(model.Prefix), QString::number(explained)});
+    auto* item = new QTreeWidgetItem(
+        Models, {FromCp1252(model.Name), FromCp1252(model.Prefix), QString::number(explained)});
     item->setData(0, Qt::UserRole, static_cast<qulonglong>(entry));
     item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
     listed.insert(entry);
@@ -81,7 +83,8 @@ std::optional<size_t> SkinModelDialog::Chosen() const {
   return static_cast<size_t>(selected.front()->data(0, Qt::UserRole).toULongLong());
 }
 
-std::optional<size_t> SkinModelDialog::Ask(const ModelCatalogue& catalogue, const std::vector<ModelScore>& ranking,
+std::optional<size_t> SkinModelDialog::Ask(const ModelCatalogue& catalogue,
+                                           const std::vector<ModelScore>& ranking,
                                            QWidget* parent) {
   SkinModelDialog dialog(catalogue, ranking, parent);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;

@@ -20,12 +20,13 @@ class SkinModelDialog : public QDialog {
   Q_OBJECT
 
  public:
-  SkinModelDialog(const ModelCatalogue& catalogue, const std::vector<ModelScore>& ranking, QWidget* parent);
+  SkinModelDialog(const ModelCatalogue& catalogue, const std::vector<ModelScore>& ranking,
+                  QWidget* parent);
 
   // The catalogue position of the chosen model; nothing when none is selected.
   std::optional<size_t> Chosen() const;
-  static std::optional<size_t> Ask(const ModelCatalogue& catalogue, const std::vector<ModelScore>& ranking,
-                                   QWidget* parent);
+  static std::optional<size_t> Ask(const ModelCatalogue& catalogue,
+                                   const std::vector<ModelScore>& ranking, QWidget* parent);
 
   QLabel* Hint = nullptr;
   QTreeWidget* Models = nullptr;

@@ -101,7 +101,7 @@ class MainWindowTest : public QObject {
     for (QAction* menu : w.menuBar()->actions()) menus << menu->text();
     QCOMPARE(menus, QStringList({"File", "Actions", "Help"}));
     QCOMPARE(Captions(w.mnu_file),
-             QStringList({"New Project...", "Load Project...", "Recent Projects", "Save Project",
+             QStringList({"New Project...", "Load Project...", "Open Skin Package...", "Recent Projects", "Save Project",
                           "Save Project As...", "Load Animations", "Show Advanced Mode",
                           "Model Compiler...", "Exit"}));
     QCOMPARE(Captions(w.mnu_actions),

@@ -33,7 +33,8 @@ struct CompiledDemo {
   std::string Utx = Home + "/KorvaneDemoSkins_Demo.utx";
   CompiledDemo() {
     QCOMPARE(korvane::test::RunCli({"demo", Home}).Code, 0);
-    auto compiled = korvane::test::RunCli({"compile", Home + "/KorvaneDemoSkins_Demo.kvr", "--home", Home});
+    auto compiled =
+        korvane::test::RunCli({"compile", Home + "/KorvaneDemoSkins_Demo.kvr", "--home", Home});
     QVERIFY2(compiled.Code == 0, compiled.Err.c_str());
   }
 };
@@ -62,7 +63,8 @@ QStringList TopCaptions(const QAbstractItemModel& model) {
   QStringList lines;
   const QModelIndex project = model.index(0, 0);
   lines << project.data().toString();
-  for (int row = 0; row < model.rowCount(project); ++row) lines << model.index(row, 0, project).data().toString();
+  for (int row = 0; row < model.rowCount(project); ++row)
+    lines << model.index(row, 0, project).data().toString();
   return lines;
 }
 
@@ -109,15 +111,20 @@ class OpenSkinPackageWindowTest : public QObject {
 
     QCOMPARE(offered, QStringList{"Korvane Demo Figure|KorvaneDemo|9"});
     QCOMPARE(selected, QString("KorvaneDemo"));
-    QCOMPARE(hint, QString("The model that explains the most texture names is selected; you may choose another."));
-    QVERIFY2(boxes.Messages().empty(), boxes.Messages().empty() ? "" : boxes.Messages().back().Text.c_str());
+    QCOMPARE(
+        hint,
+        QString(
+            "The model that explains the most texture names is selected; you may choose another."));
+    QVERIFY2(boxes.Messages().empty(),
+             boxes.Messages().empty() ? "" : boxes.Messages().back().Text.c_str());
     const std::string folder = demo.Dir.File("pictures/KorvaneDemoSkins_Demo");
     QCOMPARE(window.Work().ProjectFile, folder + "/KorvaneDemoSkins_Demo.kvr");
     QVERIFY(window.Work().ProjectModified);
     QVERIFY(fs::exists(folder + "/stel1.png"));
     QVERIFY(!fs::exists(window.Work().ProjectFile));
     QCOMPARE(TopCaptions(*window.TreeModel),
-             (QStringList{"KorvaneDemoSkins_Demo (KorvaneDemo)", "Desert Ranger (dsrt)", "Steel Guard (stel)"}));
+             (QStringList{"KorvaneDemoSkins_Demo (KorvaneDemo)", "Desert Ranger (dsrt)",
+                          "Steel Guard (stel)"}));
     QVERIFY(window.mnu_saveproject->isEnabled());
   }
 
