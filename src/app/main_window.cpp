@@ -204,18 +204,15 @@ std::optional<QString> Tmain_unificada::BrowseOptionFile(const char* title, cons
   return chosen;
 }
 
-void Tmain_unificada::SaveProjectAsking() {
-  if (dialogs_->MessageBox("Save the project?", "Save Project", MsgIcon::Question,
-                           MsgButtons::YesNo) != MsgResult::Yes)
-    return;
-  // The plain save is the "Save Project" command.
-  mnu_saveproject->trigger();
-}
-
 void Tmain_unificada::closeEvent(QCloseEvent* event) {
-  // There is no way to cancel the close: both answers close the window.
-  if (workspace_->ProjectModified) Guard([this] { SaveProjectAsking(); });
-  event->accept();
+  // Cancel, the box's close button and a save that fails keep the program running.
+  bool mayClose = false;
+  Guard([&] { mayClose = ConfirmCloseProject(*workspace_, *dialogs_); });
+  RefreshRecentMenu();
+  if (mayClose)
+    event->accept();
+  else
+    event->ignore();
 }
 
 void Tmain_unificada::Shutdown() {

@@ -184,8 +184,6 @@ class Tmain_unificada : public QMainWindow {
   void FormCreate();
   void FormDestroy();
   void ToggleLoadAnimations(bool checked);
-  // Asks "Save the project?" and saves on Yes.
-  void SaveProjectAsking();
   std::optional<QString> BrowseOptionFile(const char* title, const char* filter,
                                           const QString& current);
 

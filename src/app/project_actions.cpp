@@ -131,7 +131,7 @@ void Tmain_unificada::ConnectTree() {
   });
   TextureEditorPanel* editor = EditorPage->EditorPanel;
   connect(editor, &TextureEditorPanel::Edited, this, [this] { TextureEdited(true); });
-  connect(editor, &TextureEditorPanel::Saved, this, [this] { TextureEdited(false); });
+  connect(editor, &TextureEditorPanel::Saved, this, [this](bool renamed) { TextureEdited(renamed); });
   connect(editor, &TextureEditorPanel::Reverted, this, [this] { TextureEdited(false); });
 }
 

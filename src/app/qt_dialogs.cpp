@@ -87,6 +87,11 @@ MsgResult QtDialogs::MessageBox(const std::string& text, const std::string& titl
       box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
       box.setEscapeButton(QMessageBox::Cancel);
       break;
+    case MsgButtons::YesNoCancel:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      box.setDefaultButton(QMessageBox::Yes);
+      box.setEscapeButton(QMessageBox::Cancel);
+      break;
   }
   // A box over a window disabled by the busy lock must still take input.
   box.setEnabled(true);
@@ -100,6 +105,9 @@ MsgResult QtDialogs::MessageBox(const std::string& text, const std::string& titl
       return answer == QMessageBox::Yes ? MsgResult::Yes : MsgResult::No;
     case MsgButtons::OkCancel:
       return answer == QMessageBox::Ok ? MsgResult::Ok : MsgResult::Cancel;
+    case MsgButtons::YesNoCancel:
+      if (answer == QMessageBox::Yes) return MsgResult::Yes;
+      return answer == QMessageBox::No ? MsgResult::No : MsgResult::Cancel;
   }
   return MsgResult::Cancel;
 }

@@ -250,7 +250,7 @@ TextureEditorPanel::TextureEditorPanel(Dialogs& dialogs, QWidget* parent)
 
   editor_.OnPictureChanged = [this] { PictureChanged(); };
   editor_.OnEdited = [this] { emit Edited(); };
-  editor_.OnSaved = [this] { emit Saved(); };
+  editor_.OnSaved = [this](bool renamed) { emit Saved(renamed); };
   editor_.OnReverted = [this] { emit Reverted(); };
   editor_.OnColourPicked = [this](Rgb colour) { btn_color->SetColor(colour); };
 

@@ -118,8 +118,9 @@ class TextureEditorPanel : public QFrame {
   // A stroke finished or Undo exchanged the images (the texture is marked Modified): rerun
   // palette generation, redraw the preview's textures, mark the project modified.
   void Edited();
-  // The texture file was written: rerun palette generation.
-  void Saved();
+  // The texture file was written: rerun palette generation; renamed: the texture points at a
+  // new file, which marks the project modified.
+  void Saved(bool renamed);
   // The texture was read back from its file: rerun palette generation and redraw the
   // preview's textures; the project is not marked modified.
   void Reverted();

@@ -24,8 +24,12 @@ MsgResult ConsoleDialogs::MessageBox(const std::string& text, const std::string&
     return *Answer ? MsgResult::Yes : MsgResult::No;
   }
   Unanswered = title;
-  std::fprintf(stderr, "  answered No (give --yes to go on)\n");
-  return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Cancel;
+  if (buttons == MsgButtons::YesNo) {
+    std::fprintf(stderr, "  answered No (give --yes to go on)\n");
+    return MsgResult::No;
+  }
+  std::fprintf(stderr, "  answered Cancel (give --yes to go on)\n");
+  return MsgResult::Cancel;
 }
 
 void ConsoleDialogs::ShowProgress(const std::string& message, bool) {

@@ -213,30 +213,10 @@ void TextureEditor::Composite() {
 
 bool TextureEditor::Save() {
   if (!texture_ || !texture_->Image) return false;
-  const std::string& path = texture_->Filename;
-  const ImageFormat format = ImageFormatForExtension(files::ExtractFileExt(path));
-  if (!CanWriteImageFormat(format)) {
-    const std::string what = format == ImageFormat::Unknown
-                                 ? std::string(" is not of a picture format Korvane can write")
-                                 : std::string(" is a ") + ImageFormatName(format) +
-                                       " picture, which Korvane cannot write";
-    dialogs_.MessageBox("The texture file " + Quoted(path) + what +
-                            ", so it was not saved. The edits stay in the editor; Korvane "
-                            "writes BMP and PNG pictures.",
-                        "WARNING", MsgIcon::Warning);
-    return false;
-  }
-  try {
-    WriteImageFile(path, *texture_->Image);
-  } catch (const std::exception& e) {
-    dialogs_.MessageBox("The texture file " + Quoted(path) + " could not be saved: " + e.what(),
-                        "ERROR", MsgIcon::Error);
-    return false;
-  }
-  // Taking the new stamp keeps the refresh from reloading what was just written.
-  texture_->FileStamp = files::ModificationStamp(path);
-  texture_->Modified = false;
-  Notify(OnSaved);
+  const std::string before = texture_->Filename;
+  if (!SaveTextureFile(*texture_, dialogs_)) return false;
+  const bool renamed = texture_->Filename != before;
+  if (OnSaved) OnSaved(renamed);
   return true;
 }
 

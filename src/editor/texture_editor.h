@@ -70,8 +70,8 @@ class TextureEditor {
   // Picture position to image pixel: divided by the zoom, the remainder dropped.
   int ToImage(int pictureCoordinate) const { return pictureCoordinate / zoom_; }
 
-  // "Save": writes Image to its file in the file's own format. Refuses, with a message and the
-  // edits kept, a format that cannot be written; reports a failed write. True when written.
+  // "Save": writes Image to its file in its own format (see SaveTextureFile: JPEG and GIF
+  // pictures are offered as a PNG beside them). True when written.
   bool Save();
   // "Revert": Previous takes the current image (so Undo brings the edits back), then Image is
   // read again from its file. A file that cannot be read is reported and Image stays.
@@ -92,8 +92,10 @@ class TextureEditor {
   // owner reruns palette generation, redraws the preview's textures and marks the project
   // modified.
   std::function<void()> OnEdited;
-  // The file was written: the owner reruns palette generation.
-  std::function<void()> OnSaved;
+  // The file was written: the owner reruns palette generation; renamed: the texture now points
+  // at another file (a PNG written for a picture in a format Korvane does not write), which
+  // changes the project.
+  std::function<void(bool renamed)> OnSaved;
   // The image was read back from its file: the owner reruns palette generation and redraws
   // the preview's textures (the project itself is not marked modified).
   std::function<void()> OnReverted;

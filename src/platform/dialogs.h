@@ -11,7 +11,7 @@
 namespace korvane {
 
 enum class MsgIcon { None, Error, Warning, Information, Question };
-enum class MsgButtons { Ok, YesNo, OkCancel };
+enum class MsgButtons { Ok, YesNo, OkCancel, YesNoCancel };
 enum class MsgResult { Ok, Yes, No, Cancel };
 
 struct Rgb {
@@ -40,7 +40,8 @@ class Dialogs {
  public:
   virtual ~Dialogs() = default;
 
-  // A Yes/No box returns only Yes or No (closing it counts as No).
+  // A Yes/No box returns only Yes or No (closing it counts as No); a Yes/No/Cancel box counts
+  // closing as Cancel.
   virtual MsgResult MessageBox(const std::string& text, const std::string& title, MsgIcon icon,
                                MsgButtons buttons = MsgButtons::Ok) = 0;
   // Empty when cancelled.

@@ -24,6 +24,10 @@ void ResetOptions(ProjectOptions& o) {
 
 void EmptyTree(Workspace& ws) { ws.Tree.Clear(); }
 
+MsgResult AskSaveProject(Dialogs& dialogs) {
+  return dialogs.MessageBox("Save the project?", "Save Project", MsgIcon::Question, MsgButtons::YesNoCancel);
+}
+
 // The save dialog of a new project and of Save As: project files in the program folder, the
 // name offered being the prefix the file name must start with.
 std::optional<std::string> AskProjectFile(const Workspace& ws, Dialogs& dialogs,
@@ -39,8 +43,34 @@ std::optional<std::string> AskProjectFile(const Workspace& ws, Dialogs& dialogs,
 
 }  // namespace
 
+bool ProjectNeedsSaving(const Workspace& ws) {
+  if (ws.ProjectFile.empty()) return false;
+  if (ws.ProjectModified) return true;
+  bool edited = false;
+  ws.Tree.ForEach([&](TreeNode& node) { edited |= node.Texture() && node.Texture()->Modified; });
+  return edited;
+}
+
+bool ConfirmCloseProject(Workspace& ws, Dialogs& dialogs) {
+  if (!ProjectNeedsSaving(ws)) return true;
+  switch (AskSaveProject(dialogs)) {
+    case MsgResult::No:
+      return true;
+    case MsgResult::Yes:
+      break;
+    default:
+      return false;
+  }
+  try {
+    return SaveProject(ws, dialogs, false);
+  } catch (const std::exception& e) {
+    dialogs.MessageBox(e.what(), "ERROR", MsgIcon::Error);
+    return false;
+  }
+}
+
 bool NewProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks) {
-  if (ws.ProjectModified && !ws.ProjectFile.empty()) SaveProject(ws, dialogs, true);
+  if (!ConfirmCloseProject(ws, dialogs)) return false;
   if (!hooks.SelectModel) return false;
   auto chosen = hooks.SelectModel(ws.Catalogue);
   if (!chosen || *chosen >= ws.Catalogue.Entries.size()) return false;
@@ -79,12 +109,13 @@ bool NewProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks) {
 
 bool SaveProject(Workspace& ws, Dialogs& dialogs, bool asking) {
   if (ws.ProjectFile.empty()) return false;
-  if (asking && dialogs.MessageBox("Save the project?", "Save Project", MsgIcon::Question, MsgButtons::YesNo) !=
-                    MsgResult::Yes)
-    return false;
+  if (asking && AskSaveProject(dialogs) != MsgResult::Yes) return false;
   ProjectContext context = Context(ws, dialogs);
-  WriteProjectFile(context, ws.ProjectFile);
+  if (!WriteProjectFile(context, ws.ProjectFile)) return false;
+  // A texture whose edits stayed in memory keeps the project asking until they are saved or
+  // given up.
   ws.ProjectModified = false;
+  ws.ProjectModified = ProjectNeedsSaving(ws);
   ws.Recent.Remove(ws.ProjectFile);
   ws.Recent.Add(ws.ProjectFile);
   return true;
@@ -95,14 +126,27 @@ bool SaveProjectAs(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks) {
   const std::string required = ws.CurrentModel.Prefix + "Skins";
   auto file = AskProjectFile(ws, dialogs, "Saving", required);
   if (!file) return false;
-  ws.ProjectFile = *file;
-  if (hooks.UpdateCaption) hooks.UpdateCaption(false);
-  if (ws.Tree.Project()) ws.Tree.SetCaption(ws.Tree.Project(), BaseName(*file));
-  return SaveProject(ws, dialogs, false);
+  const std::string oldFile = ws.ProjectFile;
+  const std::string oldCaption = ws.Tree.Project() ? ws.Tree.Project()->Caption() : std::string();
+  auto rename = [&](const std::string& to, const std::string& caption) {
+    ws.ProjectFile = to;
+    if (hooks.UpdateCaption) hooks.UpdateCaption(false);
+    if (ws.Tree.Project()) ws.Tree.SetCaption(ws.Tree.Project(), caption);
+  };
+  rename(*file, BaseName(*file));
+  bool saved = false;
+  try {
+    saved = SaveProject(ws, dialogs, false);
+  } catch (...) {
+    rename(oldFile, oldCaption);
+    throw;
+  }
+  if (!saved) rename(oldFile, oldCaption);
+  return saved;
 }
 
 bool LoadProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks, const std::string& requested) {
-  if (ws.ProjectModified && !ws.ProjectFile.empty()) SaveProject(ws, dialogs, true);
+  if (!ConfirmCloseProject(ws, dialogs)) return false;
   std::string file = requested;
   if (file.empty()) {
     FileDialogOptions open;

@@ -31,9 +31,18 @@ inline constexpr const char* kProjectFilter = "Korvane Projects (*.kvr)|*.kvr";
 
 // Each returns whether it went through (false: cancelled, refused or answered No).
 bool NewProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks);
-// asking: the form used before new, before load and at close ("Save the project?").
+// asking: first "Save the project?" (Yes, No, Cancel). A Cancel of a texture's save question
+// stops the save with nothing written. Textures whose edits were not written keep the project
+// modified. Throws when the file cannot be written (the old file stays whole).
 bool SaveProject(Workspace& ws, Dialogs& dialogs, bool asking);
+// A failed Save As keeps the project's old name and file.
 bool SaveProjectAs(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks);
+// The project or one of its textures holds changes not yet written.
+bool ProjectNeedsSaving(const Workspace& ws);
+// Before the project is closed or replaced: with unsaved changes, asks "Save the project?"
+// and saves on Yes. True when the caller may go on (nothing to save, No, or saved); false on
+// Cancel or when the save failed, which is reported here.
+bool ConfirmCloseProject(Workspace& ws, Dialogs& dialogs);
 // file empty: ask with the open dialog.
 bool LoadProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks, const std::string& file = {});
 

@@ -23,21 +23,6 @@ bool HasRoot(const std::string& path) {
   return path.size() >= 2 && path[1] == ':';            // a drive letter
 }
 
-// Writes an edited picture in its own format; formats the toolkit cannot write are refused
-// rather than replaced by bitmap bytes under the same name.
-bool SaveTextureImage(TObjetoTextura& texture, Dialogs& dialogs) {
-  ImageFormat format = ImageFormatForExtension(files::ExtractFileExt(texture.Filename));
-  if (!CanWriteImageFormat(format)) {
-    dialogs.MessageBox("The texture file \"" + texture.Filename + "\" is a " + ImageFormatName(format) +
-                           " picture, which Korvane cannot write. Its edits are kept in the project; save a copy "
-                           "as .bmp or .png to keep them on disk.",
-                       "WARNING", MsgIcon::Warning);
-    return false;
-  }
-  WriteImageFile(texture.Filename, *texture.Image);
-  return true;
-}
-
 }  // namespace
 
 std::string StoredTextureFilename(const std::string& filename, const std::string& programFolder) {
@@ -68,7 +53,7 @@ void ReadProjectOptions(const IniFile& ini, ProjectOptions& o) {
   o.UmodReadme = ini.ReadString("General", "UMODReadMe");
 }
 
-void WriteProjectFile(ProjectContext& p, const std::string& path) {
+bool WriteProjectFile(ProjectContext& p, const std::string& path) {
   IniFile ini;
   const ProjectOptions& o = p.Options;
   ini.WriteString("General", "Model", p.CurrentModel.Prefix);
@@ -107,8 +92,9 @@ void WriteProjectFile(ProjectContext& p, const std::string& path) {
         if (t->Modified && t->Image) {
           MsgResult answer = p.UserDialogs.MessageBox(
               "Save modified texture " + skinDescription + "/" + sectionName + "/" + node->Caption() + " ?",
-              "Saving...", MsgIcon::Question, MsgButtons::YesNo);
-          if (answer == MsgResult::Yes && SaveTextureImage(*t, p.UserDialogs)) t->Modified = false;
+              "Saving...", MsgIcon::Question, MsgButtons::YesNoCancel);
+          if (answer == MsgResult::Cancel) return false;
+          if (answer == MsgResult::Yes) SaveTextureFile(*t, p.UserDialogs);
         }
         std::string section = skinCode + "#" + std::to_string(sectionNumber) + "#" + node->Caption();
         if (!t->Identifier.empty()) ini.WriteString(section, "Identifier", t->Identifier);
@@ -121,6 +107,7 @@ void WriteProjectFile(ProjectContext& p, const std::string& path) {
     }
   }
   ini.Save(path);
+  return true;
 }
 
 void ReadProjectTextures(ProjectContext& p, const IniFile& ini, std::vector<std::string>& missingFiles) {

@@ -31,9 +31,10 @@ std::string StoredTextureFilename(const std::string& filename, const std::string
 std::string AbsoluteTextureFilename(const std::string& stored, const std::string& programFolder);
 
 // Writes the project file atomically (the old file stays whole until the new one is
-// complete). Each texture with unsaved edits is offered for saving first ("Saving...").
-// Throws on a write failure.
-void WriteProjectFile(ProjectContext& project, const std::string& path);
+// complete). Each texture with unsaved edits is offered for saving first ("Saving...", Yes,
+// No, Cancel); Cancel stops with nothing written and returns false. A texture that cannot be
+// written is reported and keeps its edits. Throws on a failure to write the project file.
+bool WriteProjectFile(ProjectContext& project, const std::string& path);
 
 // Reads the project file into the tree (steps after the model was found); see LoadProject.
 // Textures whose files are missing are kept, marked Missing, and listed in missingFiles.

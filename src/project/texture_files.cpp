@@ -1,5 +1,7 @@
 #include "project/texture_files.h"
 
+#include <optional>
+
 #include "image/image_io.h"
 #include "image/resample.h"
 #include "models/model_description.h"
@@ -18,6 +20,52 @@ Bitmap LoadTextureImage(const std::string& filename, const TModeloPart& section)
   Bitmap bitmap = ReadImageFile(filename);
   ConvertForSection(bitmap, section);
   return bitmap;
+}
+
+namespace {
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+// For a picture that cannot be written in its own format: the PNG beside it, when the user
+// agrees; nothing otherwise.
+std::optional<std::string> AskSaveAsPng(const std::string& path, ImageFormat format, Dialogs& dialogs) {
+  const std::string png = files::ChangeFileExt(path, ".png");
+  const std::string what =
+      format == ImageFormat::Unknown
+          ? std::string(" is not of a picture format Korvane writes.")
+          : std::string(" is a ") + ImageFormatName(format) +
+                " picture, a format Korvane does not write without losing detail.";
+  std::string text = "The texture file " + Quoted(path) + what + " Save the edits as " + Quoted(png) +
+                     " instead? The project then uses that file.";
+  if (files::FileExists(png)) text += " The file " + Quoted(png) + " exists and will be replaced.";
+  if (dialogs.MessageBox(text, "WARNING", MsgIcon::Warning, MsgButtons::YesNo) != MsgResult::Yes)
+    return std::nullopt;
+  return png;
+}
+
+}  // namespace
+
+bool SaveTextureFile(TObjetoTextura& texture, Dialogs& dialogs) {
+  if (!texture.Image) return false;
+  std::string path = texture.Filename;
+  const ImageFormat format = ImageFormatForExtension(files::ExtractFileExt(path));
+  if (!CanWriteImageFormat(format)) {
+    auto png = AskSaveAsPng(path, format, dialogs);
+    if (!png) return false;
+    path = *png;
+  }
+  try {
+    WriteImageFile(path, *texture.Image);
+  } catch (const std::exception& e) {
+    dialogs.MessageBox("The texture file " + Quoted(path) + " could not be saved: " + e.what(), "ERROR",
+                       MsgIcon::Error);
+    return false;
+  }
+  texture.Filename = path;
+  // Taking the new stamp keeps the refresh from reloading what was just written.
+  texture.FileStamp = files::ModificationStamp(path);
+  texture.Modified = false;
+  return true;
 }
 
 void FitToSection(Bitmap& bitmap, const std::string& sectionName, const TModeloPart& section, Dialogs& dialogs) {

@@ -12,12 +12,19 @@ namespace korvane {
 class ArbolTexturas;
 class Dialogs;
 class TModeloPart;
+struct TObjetoTextura;
 
 // Unless the section is masked, the bitmap becomes 24 bits per pixel.
 void ConvertForSection(Bitmap& bitmap, const TModeloPart& section);
 // Reads the file with the reader of its extension and converts it for the section.
 // Throws ImageError / FileError when the file cannot be read.
 Bitmap LoadTextureImage(const std::string& filename, const TModeloPart& section);
+
+// Writes the texture's Image to its file in the file's own format, takes the new stamp and
+// clears Modified. A picture in a format Korvane does not write (JPEG, GIF) is offered to be
+// saved as a PNG beside it with the same base name; on Yes, Filename points at the PNG. A
+// failed write is reported and the edits stay. True when the edits are on disk.
+bool SaveTextureFile(TObjetoTextura& texture, Dialogs& dialogs);
 
 // Resizes to the section's size with the Lanczos3 rescale (a plain stretch if that fails);
 // a section marked as not resizable gets the wrong-size message instead and the bitmap stays.

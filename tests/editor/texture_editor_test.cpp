@@ -52,7 +52,10 @@ struct Fixture {
     texture.Image = std::make_unique<Bitmap>(std::move(image));
     texture.Filename = std::move(filename);
     editor.OnEdited = [this] { ++edited; };
-    editor.OnSaved = [this] { ++saved; };
+    editor.OnSaved = [this](bool renamed) {
+      ++saved;
+      renamedSaves += renamed ? 1 : 0;
+    };
     editor.OnReverted = [this] { ++reverted; };
     editor.OnPictureChanged = [this] { ++shown; };
     editor.SetTexture(&texture, &section);
@@ -68,7 +71,7 @@ struct Fixture {
   TModeloPart section;
   TObjetoTextura texture;
   TextureEditor editor{dialogs};
-  int edited = 0, saved = 0, reverted = 0, shown = 0;
+  int edited = 0, saved = 0, reverted = 0, shown = 0, renamedSaves = 0;
 };
 
 TEST(BrushGrey, IntensityToWeight) {
@@ -330,36 +333,64 @@ TEST(TextureEditorFiles, SaveWritesTheFilesOwnFormatAndTakesItsStamp) {
   }
 }
 
-TEST(TextureEditorFiles, SaveRefusesAFormatItCannotWriteAndKeepsTheEdits) {
+TEST(TextureEditorFiles, AFormatItCannotWriteIsOfferedAsAPngBesideIt) {
   struct Case {
     const char* Name;
     const char* Says;
   } cases[] = {
-      {"skin.tga", "is a TGA picture, which Korvane cannot write"},
-      {"skin.jpg", "is a JPEG picture, which Korvane cannot write"},
-      {"skin.xyz", "is not of a picture format Korvane can write"},
+      {"skin.jpg", "is a JPEG picture, a format Korvane does not write without losing detail"},
+      {"skin.gif", "is a GIF picture, a format Korvane does not write without losing detail"},
+      {"skin.xyz", "is not of a picture format Korvane writes."},
   };
   for (const Case& c : cases) {
-    TempDir dir;
-    const std::string path = dir.File(c.Name);
-    test::WriteFileBytes(path, {1, 2, 3, 4});
-    Fixture f(Filled(4, 4, {5, 5, 5}), path);
-    f.texture.FileStamp = 42;
-    f.editor.SetPaintColour({255, 0, 0});
-    f.Stroke({{1, 1}, {1, 1}});
-    EXPECT_FALSE(f.editor.Save());
-    const auto boxes = f.dialogs.Messages();
-    ASSERT_EQ(boxes.size(), 1u) << c.Name;
-    EXPECT_EQ(boxes[0].Title, "WARNING");
-    EXPECT_NE(boxes[0].Text.find(path), std::string::npos);
-    EXPECT_NE(boxes[0].Text.find(c.Says), std::string::npos) << boxes[0].Text;
-    EXPECT_NE(boxes[0].Text.find("not saved"), std::string::npos);
-    EXPECT_EQ(test::ReadFileBytes(path), (std::vector<uint8_t>{1, 2, 3, 4}));
-    EXPECT_TRUE(f.texture.Modified);
-    EXPECT_EQ(f.texture.FileStamp, 42);
-    EXPECT_NE(f.At(1, 1), (Rgb{5, 5, 5}));
-    EXPECT_EQ(f.saved, 0);
+    for (MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
+      TempDir dir;
+      const std::string path = dir.File(c.Name);
+      const std::string png = files::ChangeFileExt(path, ".png");
+      test::WriteFileBytes(path, {1, 2, 3, 4});
+      Fixture f(Filled(4, 4, {5, 5, 5}), path);
+      f.texture.FileStamp = 42;
+      f.editor.SetPaintColour({255, 0, 0});
+      f.Stroke({{1, 1}, {1, 1}});
+      f.dialogs.Answers = {answer};
+      EXPECT_EQ(f.editor.Save(), answer == MsgResult::Yes);
+      const auto boxes = f.dialogs.Messages();
+      ASSERT_EQ(boxes.size(), 1u) << c.Name;
+      EXPECT_EQ(boxes[0].Title, "WARNING");
+      EXPECT_EQ(boxes[0].Buttons, MsgButtons::YesNo);
+      EXPECT_NE(boxes[0].Text.find(c.Says), std::string::npos) << boxes[0].Text;
+      EXPECT_NE(boxes[0].Text.find("Save the edits as \"" + png + "\" instead?"), std::string::npos)
+          << boxes[0].Text;
+      // The old file is never overwritten with bytes of another format.
+      EXPECT_EQ(test::ReadFileBytes(path), (std::vector<uint8_t>{1, 2, 3, 4}));
+      if (answer == MsgResult::No) {
+        EXPECT_TRUE(f.texture.Modified);
+        EXPECT_EQ(f.texture.FileStamp, 42);
+        EXPECT_EQ(f.texture.Filename, path);
+        EXPECT_FALSE(files::FileExists(png));
+        EXPECT_EQ(f.saved, 0);
+      } else {
+        EXPECT_FALSE(f.texture.Modified);
+        EXPECT_EQ(f.texture.Filename, png);
+        EXPECT_EQ(f.texture.FileStamp, files::ModificationStamp(png));
+        EXPECT_EQ(ReadImageFile(png), *f.texture.Image);
+        EXPECT_EQ(f.renamedSaves, 1);
+      }
+    }
   }
+}
+
+TEST(TextureEditorFiles, APngThatExistsIsNamedInTheQuestion) {
+  TempDir dir;
+  const std::string path = dir.File("skin.jpg");
+  test::WriteFileBytes(path, {1, 2, 3, 4});
+  WriteImageFile(dir.File("skin.png"), Filled(2, 2, {}));
+  Fixture f(Filled(4, 4, {5, 5, 5}), path);
+  f.Stroke({{1, 1}, {1, 1}});
+  f.dialogs.Answers = {MsgResult::No};
+  EXPECT_FALSE(f.editor.Save());
+  EXPECT_NE(f.dialogs.Messages()[0].Text.find("The file \"" + dir.File("skin.png") + "\" exists and will be replaced."),
+            std::string::npos);
 }
 
 TEST(TextureEditorFiles, AFailedWriteIsReportedAndKeepsTheEdits) {

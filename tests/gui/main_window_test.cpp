@@ -401,24 +401,42 @@ class MainWindowTest : public QObject {
   }
 
   void ClosingAModifiedProjectAsksToSave() {
-    for (auto answer : {korvane::MsgResult::No, korvane::MsgResult::Yes}) {
+    using korvane::MsgResult;
+    const struct {
+      MsgResult Answer;
+      bool SaveFails;
+      bool Closes;
+    } cases[] = {{MsgResult::No, false, true},
+                 {MsgResult::Yes, false, true},
+                 {MsgResult::Cancel, false, false},
+                 {MsgResult::Yes, true, false}};
+    for (const auto& c : cases) {
       TempDir home;
       Session s(home);
       Tmain_unificada& w = *s.Window;
       w.EnableProjectCommands();
-      QSignalSpy saved(w.mnu_saveproject, &QAction::triggered);
       w.show();
       QVERIFY(QTest::qWaitForWindowExposed(&w));
+      const std::string project = home.File("soldierSkins_a.kvr");
+      w.Work().ProjectFile = project;
       w.Work().ProjectModified = true;
-      s.Boxes.Answers.push_back(answer);
-      QVERIFY(w.close());  // both answers close
+      // A folder in the project file's place: the save fails as in a read-only folder.
+      if (c.SaveFails) std::filesystem::create_directories(project);
+      s.Boxes.Answers.push_back(c.Answer);
+      QCOMPARE(w.close(), c.Closes);
       auto messages = s.Boxes.Messages();
-      QCOMPARE(messages.size(), size_t{1});
+      QCOMPARE(messages.size(), size_t{c.SaveFails ? 2u : 1u});
       QCOMPARE(messages[0].Text, std::string("Save the project?"));
       QCOMPARE(messages[0].Title, std::string("Save Project"));
       QVERIFY(messages[0].Icon == korvane::MsgIcon::Question);
-      QVERIFY(messages[0].Buttons == korvane::MsgButtons::YesNo);
-      QCOMPARE(saved.count(), answer == korvane::MsgResult::Yes ? 1 : 0);
+      QVERIFY(messages[0].Buttons == korvane::MsgButtons::YesNoCancel);
+      if (c.SaveFails) QCOMPARE(messages[1].Title, std::string("ERROR"));
+      QCOMPARE(std::filesystem::is_regular_file(project), c.Answer == MsgResult::Yes && !c.SaveFails);
+      QCOMPARE(w.isVisible(), !c.Closes);
+      // The project stays as it was when the window stays.
+      if (!c.Closes) QVERIFY(w.Work().ProjectModified);
+      s.Boxes.Answers.push_back(MsgResult::No);
+      if (!c.Closes) QVERIFY(w.close());
     }
     TempDir home;
     Session s(home);

@@ -479,15 +479,16 @@ class ProjectWindowTest : public QObject {
         *s.Model().Node(Find(s.Model(), "< Default > ()"))->Texture();
     korvane::TextureEditorPanel& editor = *s.W().EditorPage->EditorPanel;
     const struct {
-      void (korvane::TextureEditorPanel::*Signal)();
+      std::function<void()> Emit;
       bool Marks;
-    } cases[] = {{&korvane::TextureEditorPanel::Reverted, false},
-                 {&korvane::TextureEditorPanel::Saved, false},
-                 {&korvane::TextureEditorPanel::Edited, true}};
+    } cases[] = {{[&] { emit editor.Reverted(); }, false},
+                 {[&] { emit editor.Saved(false); }, false},
+                 {[&] { emit editor.Saved(true); }, true},
+                 {[&] { emit editor.Edited(); }, true}};
     for (const auto& c : cases) {
       s.W().Work().ProjectModified = false;
       texture.Processed.reset();
-      emit(editor.*c.Signal)();
+      c.Emit();
       QVERIFY(texture.Processed);
       QCOMPARE(s.W().Work().ProjectModified, c.Marks);
     }

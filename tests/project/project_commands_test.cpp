@@ -89,6 +89,7 @@ TEST(ProjectCommands, SaveAskingAndLoadBack) {
 
   f.dialogs.Answers = {MsgResult::No};
   EXPECT_FALSE(SaveProject(f.ws, f.dialogs, true));
+  EXPECT_EQ(f.dialogs.Messages().back().Buttons, MsgButtons::YesNoCancel);
   EXPECT_TRUE(f.ws.ProjectModified);
   EXPECT_FALSE(std::filesystem::exists(f.ws.ProjectFile));
   f.dialogs.Answers = {MsgResult::Yes};
@@ -122,6 +123,101 @@ TEST(ProjectCommands, LoadRefusals) {
   test::WriteFileText(f.dir.File("bare.kvr"), "");
   EXPECT_TRUE(LoadProject(f.ws, f.dialogs, f.hooks, f.dir.File("bare.kvr")));
   EXPECT_EQ(f.ws.CurrentModel.Prefix, "soldier") << "the first catalogue model by default";
+}
+
+// A project with one skin and one texture whose edits are not saved yet.
+TObjetoTextura* AddEditedTexture(Fixture& f) {
+  TreeNode* skin = f.ws.Tree.AddSkin("Red Fox (abcd)");
+  TreeNode* body = f.ws.Tree.AddSection(skin, "Body", f.ws.CurrentModel.Parts[0].Part.get());
+  WriteImageFile(f.dir.File("abcd1.bmp"), Bitmap(4, 4, PixelFormat::Bits24));
+  auto t = std::make_unique<TObjetoTextura>();
+  t->Description = "< Default >";
+  t->Filename = f.dir.File("abcd1.bmp");
+  t->Image = std::make_unique<Bitmap>(4, 4, PixelFormat::Bits24);
+  t->Image->SetPixel(1, 1, {255, 0, 0});
+  t->Modified = true;
+  return f.ws.Tree.AddTexture(body, std::move(t))->Texture();
+}
+
+TEST(ProjectCommands, ClosingAsksWithCancelAndAFailedSaveKeepsTheProject) {
+  Fixture f;
+  ASSERT_TRUE(f.New("soldierSkins_a.kvr"));
+  f.ws.ProjectModified = true;
+  // A folder where the project file should be: the save cannot replace it.
+  std::filesystem::create_directories(f.ws.ProjectFile);
+  f.dialogs.Answers = {MsgResult::Yes};
+  EXPECT_FALSE(ConfirmCloseProject(f.ws, f.dialogs));
+  auto boxes = f.dialogs.Messages();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].Text, "Save the project?");
+  EXPECT_EQ(boxes[0].Buttons, MsgButtons::YesNoCancel);
+  EXPECT_EQ(boxes[1].Title, "ERROR");
+  EXPECT_NE(boxes[1].Text.find(f.ws.ProjectFile), std::string::npos) << boxes[1].Text;
+  EXPECT_TRUE(f.ws.ProjectModified);
+  EXPECT_FALSE(f.ws.Tree.Empty());
+
+  f.dialogs.Answers = {MsgResult::Cancel};
+  EXPECT_FALSE(ConfirmCloseProject(f.ws, f.dialogs));
+  f.dialogs.Answers = {MsgResult::No};
+  EXPECT_TRUE(ConfirmCloseProject(f.ws, f.dialogs));
+
+  // Cancel before a load or a new project keeps the open project.
+  f.dialogs.Answers = {MsgResult::Cancel};
+  EXPECT_FALSE(LoadProject(f.ws, f.dialogs, f.hooks, f.dir.File("other.kvr")));
+  f.dialogs.Answers = {MsgResult::Cancel};
+  EXPECT_FALSE(NewProject(f.ws, f.dialogs, f.hooks));
+  EXPECT_EQ(f.ws.ProjectFile, f.dir.File("soldierSkins_a.kvr"));
+  EXPECT_TRUE(f.ws.ProjectModified);
+}
+
+TEST(ProjectCommands, AnUnsavedTextureKeepsTheProjectAsking) {
+  Fixture f;
+  ASSERT_TRUE(f.New("soldierSkins_a.kvr"));
+  TObjetoTextura* texture = AddEditedTexture(f);
+  f.ws.ProjectModified = false;  // only the texture holds the change
+  EXPECT_TRUE(ProjectNeedsSaving(f.ws));
+  // Save, then No to the texture: the project file is written, the edit stays unsaved.
+  f.dialogs.Answers = {MsgResult::No};
+  EXPECT_TRUE(SaveProject(f.ws, f.dialogs, false));
+  EXPECT_TRUE(std::filesystem::exists(f.ws.ProjectFile));
+  EXPECT_TRUE(texture->Modified);
+  EXPECT_TRUE(f.ws.ProjectModified);
+  // So closing asks again; Cancel of the texture question stops the close.
+  f.dialogs.Answers = {MsgResult::Yes, MsgResult::Cancel};
+  EXPECT_FALSE(ConfirmCloseProject(f.ws, f.dialogs));
+  EXPECT_TRUE(texture->Modified);
+  // Yes to both saves the stroke, and nothing is left to ask.
+  f.dialogs.Answers = {MsgResult::Yes, MsgResult::Yes};
+  EXPECT_TRUE(ConfirmCloseProject(f.ws, f.dialogs));
+  EXPECT_FALSE(texture->Modified);
+  EXPECT_FALSE(f.ws.ProjectModified);
+  EXPECT_EQ(ReadImageFile(f.dir.File("abcd1.bmp")).Pixel(1, 1), (Rgb{255, 0, 0}));
+  const size_t shown = f.dialogs.Messages().size();
+  EXPECT_TRUE(ConfirmCloseProject(f.ws, f.dialogs));
+  EXPECT_EQ(f.dialogs.Messages().size(), shown);
+}
+
+TEST(ProjectCommands, AFailedSaveAsKeepsTheOldNameAndFile) {
+  Fixture f;
+  ASSERT_TRUE(f.New("soldierSkins_a.kvr"));
+  const std::string caption = f.ws.Tree.Project()->Caption();
+  std::string shownFile;
+  f.hooks.UpdateCaption = [&](bool) { shownFile = f.ws.ProjectFile; };
+  const std::string blocked = f.dir.File("soldierSkins_b.kvr");
+  std::filesystem::create_directories(blocked);
+  f.dialogs.SaveAnswers.push_back(blocked);
+  EXPECT_THROW(SaveProjectAs(f.ws, f.dialogs, f.hooks), std::exception);
+  EXPECT_EQ(f.ws.ProjectFile, f.dir.File("soldierSkins_a.kvr"));
+  EXPECT_EQ(shownFile, f.ws.ProjectFile);
+  EXPECT_EQ(f.ws.Tree.Project()->Caption(), caption);
+
+  // A Save As stopped by Cancel on a texture question keeps the old name too.
+  AddEditedTexture(f);
+  f.dialogs.SaveAnswers.push_back(f.dir.File("soldierSkins_c.kvr"));
+  f.dialogs.Answers = {MsgResult::Cancel};
+  EXPECT_FALSE(SaveProjectAs(f.ws, f.dialogs, f.hooks));
+  EXPECT_EQ(f.ws.ProjectFile, f.dir.File("soldierSkins_a.kvr"));
+  EXPECT_FALSE(std::filesystem::exists(f.dir.File("soldierSkins_c.kvr")));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "image/image_io.h"
 #include "models/catalogue.h"
 #include "models/model_description.h"
+#include "platform/files.h"
 #include "platform/ini_file.h"
 #include "project/texture_tree.h"
 #include "support/scripted_dialogs.h"
@@ -154,25 +155,57 @@ TEST(ProjectFile, ModifiedTexturesAreOfferedForSaving) {
   TObjetoTextura* yes = f.Texture(skin->Child(0), "< Default >", "", f.dir.File("tex/body.bmp"));
   yes->Image->SetPixel(0, 0, {200, 100, 50});
   yes->Modified = true;
-  test::WriteFileText(f.dir.File("tex/head.tga"), "x");
-  TObjetoTextura* tga = f.Texture(skin->Child(1), "< Default >", "", f.dir.File("tex/head.tga"));
-  tga->Modified = true;
-  f.dialogs.Answers = {MsgResult::Yes, MsgResult::Yes};
-  WriteProjectFile(f.context, f.dir.File("p.kvr"));
+  test::WriteFileText(f.dir.File("tex/head.jpg"), "x");
+  TObjetoTextura* jpg = f.Texture(skin->Child(1), "< Default >", "", f.dir.File("tex/head.jpg"));
+  jpg->Modified = true;
+  // Yes for the bitmap; Yes for the JPEG, then No to writing a PNG instead.
+  f.dialogs.Answers = {MsgResult::Yes, MsgResult::Yes, MsgResult::No};
+  EXPECT_TRUE(WriteProjectFile(f.context, f.dir.File("p.kvr")));
   auto boxes = f.dialogs.Messages();
   ASSERT_EQ(boxes.size(), 3u);
   EXPECT_EQ(boxes[0].Text, "Save modified texture Red Fox/Body/< Default > () ?");
   EXPECT_EQ(boxes[0].Title, "Saving...");
-  EXPECT_EQ(boxes[0].Buttons, MsgButtons::YesNo);
+  EXPECT_EQ(boxes[0].Buttons, MsgButtons::YesNoCancel);
   EXPECT_FALSE(yes->Modified);
+  EXPECT_EQ(yes->FileStamp, files::ModificationStamp(yes->Filename)) << "no needless reload";
   EXPECT_EQ(ReadImageFile(yes->Filename).Pixel(0, 0), (Rgb{200, 100, 50}));
   EXPECT_EQ(boxes[2].Title, "WARNING");
-  EXPECT_TRUE(tga->Modified);
-  EXPECT_EQ(test::ReadFileText(f.dir.File("tex/head.tga")), "x");
+  EXPECT_TRUE(jpg->Modified);
+  EXPECT_EQ(test::ReadFileText(f.dir.File("tex/head.jpg")), "x");
 
   f.dialogs.Answers = {MsgResult::No};
-  WriteProjectFile(f.context, f.dir.File("p.kvr"));
-  EXPECT_TRUE(tga->Modified);
+  EXPECT_TRUE(WriteProjectFile(f.context, f.dir.File("p.kvr")));
+  EXPECT_TRUE(jpg->Modified);
+}
+
+TEST(ProjectFile, CancelOfATextureQuestionWritesNothing) {
+  Fixture f;
+  f.tree.AddProject("P (soldier)");
+  TreeNode* skin = f.Skin("Red Fox (abcd)");
+  TObjetoTextura* body = f.Texture(skin->Child(0), "< Default >", "", f.dir.File("tex/body.bmp"));
+  body->Modified = true;
+  test::WriteFileText(f.dir.File("p.kvr"), "[General]\r\nModel=soldier\r\n");
+  f.dialogs.Answers = {MsgResult::Cancel};
+  EXPECT_FALSE(WriteProjectFile(f.context, f.dir.File("p.kvr")));
+  EXPECT_EQ(test::ReadFileText(f.dir.File("p.kvr")), "[General]\r\nModel=soldier\r\n");
+  EXPECT_TRUE(body->Modified);
+}
+
+TEST(ProjectFile, ATextureThatCannotBeWrittenIsReportedAndTheProjectStillSaved) {
+  Fixture f;
+  f.tree.AddProject("P (soldier)");
+  TreeNode* skin = f.Skin("Red Fox (abcd)");
+  const std::string lost = f.dir.File("gone/body.bmp");
+  TObjetoTextura* body = f.Texture(skin->Child(0), "< Default >", "", lost);
+  body->Modified = true;
+  f.dialogs.Answers = {MsgResult::Yes};
+  EXPECT_TRUE(WriteProjectFile(f.context, f.dir.File("p.kvr")));
+  auto boxes = f.dialogs.Messages();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].Title, "ERROR");
+  EXPECT_EQ(boxes[1].Text.rfind("The texture file \"" + lost + "\" could not be saved: ", 0), 0u) << boxes[1].Text;
+  EXPECT_TRUE(body->Modified);
+  EXPECT_TRUE(files::FileExists(f.dir.File("p.kvr")));
 }
 
 }  // namespace
