@@ -5,41 +5,18 @@
 #include <cmath>
 
 #include "demo/demo_figure.h"
-#include "preview/preview_mesh.h"
+#include "support/demo_scene.h"
 
 namespace korvane {
 namespace {
 
-// The converter's mirror: x negated, corners reversed.
-TObjeto3D Mirrored(const TObjeto3D& mesh) {
-  TObjeto3D m;
-  for (const TFrame& frame : mesh.Frames()) {
-    TFrame f = frame;
-    for (TVertex& v : f) v.X = -v.X;
-    m.AddFrame(std::move(f));
-  }
-  for (const TTexCoord& t : mesh.TexCoords()) m.AddTexCoord(t);
-  for (const TaggedName& material : mesh.Materials()) m.AddMaterial(material.Name, material.Value);
-  for (TTriangle t : mesh.Triangles()) {
-    std::swap(t.Vertex[0], t.Vertex[2]);
-    std::swap(t.TexCoord[0], t.TexCoord[2]);
-    m.AddTriangle(t);
-  }
-  return m;
-}
-
-// The demo figure at rest in the scene, each material on its section actor, the camera in
-// front of the model looking at target from distance along +Z.
+// The demo figure at rest, the camera in front of the model looking at a target from a
+// distance along +Z.
 class DemoPick : public testing::TestWithParam<bool> {
  protected:
   void Build(bool mirrorX) {
-    DemoFigure figure = BuildDemoFigure();
-    panels_ = figure.Panels;
-    mesh_ = DemoFigureMesh(figure);
-    if (mirrorX) mesh_ = Mirrored(mesh_);
-    for (int slot = 0; slot < kDemoMaterialCount; ++slot)
-      BuildActorMesh(mesh_, slot, scene_.Actors[static_cast<size_t>(slot)].Mesh);
-    scene_.FaceCulling = false;
+    panels_ = BuildDemoFigure().Panels;
+    test::FillDemoScene(scene_, mirrorX);
   }
   void LookAt(const Vector3f& target, float distance) {
     scene_.DummyCubeTarget.Position = target;
@@ -63,7 +40,6 @@ class DemoPick : public testing::TestWithParam<bool> {
 
   static constexpr int kWidth = 400, kHeight = 600;
   std::vector<DemoPanel> panels_;
-  TObjeto3D mesh_;
   PreviewScene scene_;
   ModelPicker picker_;
 };
