@@ -58,6 +58,24 @@ TextureSelection Preview::Selection() const {
   return {skin_selection.SelectedNode(), &team_selection, &face_selection};
 }
 
+const TModeloPart* Preview::SectionPart(int section) const {
+  for (const auto& entry : workspace_.CurrentModel.Parts)
+    if (entry.Part && entry.Part->SectionNumber() == section) return entry.Part.get();
+  return nullptr;
+}
+
+std::string Preview::SectionName(int section) const {
+  for (const auto& entry : workspace_.CurrentModel.Parts)
+    if (entry.Part && entry.Part->SectionNumber() == section) return entry.Name;
+  return std::to_string(section);
+}
+
+TObjetoTextura* Preview::ShownTexture(int section) const {
+  const TModeloPart* part = SectionPart(section);
+  if (!part || part->Has(TModeloPart::TalkTexture)) return nullptr;
+  return SectionTexture(*part, Selection());
+}
+
 void Preview::InitializePreview() {
   SetPanelEnabled(false);
   dialogs_.ShowProgress(kInitializingPreview, false);

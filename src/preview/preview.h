@@ -21,6 +21,7 @@ namespace korvane {
 
 class Dialogs;
 class Registry;
+class TModeloPart;
 class TObjeto3D;
 class Workspace;
 
@@ -105,6 +106,13 @@ class Preview {
   void SetAnimationStopped(bool down);
   // One cadencer tick.
   void Progress(double seconds) { Scene.Progress(seconds); }
+
+  // The texture model section `section` (1 to 8) shows for the current lists, and that
+  // section of the current model; nullptr when there is none.
+  TObjetoTextura* ShownTexture(int section) const;
+  const TModeloPart* SectionPart(int section) const;
+  // Its name in the model ("Body"), or its number when the model has no such section.
+  std::string SectionName(int section) const;
 
   // The preview status line: scale, position, rotation of Player.
   std::array<std::string, 3> StatusTexts() const;

@@ -143,9 +143,7 @@ std::unique_ptr<Bitmap> LoadWirePicture(const std::string& modelFile, int sectio
   }
 }
 
-SectionSlots FillSectionSlots(const TModelo& model, const std::string& modelFile,
-                              const TextureSelection& selection, Dialogs& dialogs) {
-  SectionSlots slots;
+TObjetoTextura* SectionTexture(const TModeloPart& part, const TextureSelection& selection) {
   const SelectionList* teams = selection.Teams;
   const SelectionList* faces = selection.Faces;
   const bool teamSelected = teams && teams->HasSelection();
@@ -153,7 +151,24 @@ SectionSlots FillSectionSlots(const TModelo& model, const std::string& modelFile
   const bool faceChosen =
       faces && faces->HasSelection() && faces->SelectedText() != kDefaultTeamEntry;
   const std::string face = faceChosen ? faces->SelectedText() : std::string();
+  const TreeNode* section = SectionNode(selection.Skin, part.SectionNumber());
+  const bool allowsTeam = part.Has(TModeloPart::AllowsTeam);
+  const bool allowsFace = part.Has(TModeloPart::AllowsFace);
+  std::vector<std::string> names;
+  if (allowsTeam && teamSelected && allowsFace && faceChosen) names.push_back(team + face);
+  if (allowsTeam && teamSelected && team != kDefaultTeamEntry) names.push_back(team);
+  if (allowsFace && faceChosen) names.push_back(std::string(kDefaultTeamEntry) + face);
+  names.push_back(kDefaultTeamEntry);
+  for (const std::string& name : names) {
+    TObjetoTextura* texture = SearchTexture(section, name);
+    if (texture && !texture->Filename.empty()) return texture;
+  }
+  return nullptr;
+}
 
+SectionSlots FillSectionSlots(const TModelo& model, const std::string& modelFile,
+                              const TextureSelection& selection, Dialogs& dialogs) {
+  SectionSlots slots;
   for (const auto& entry : model.Parts) {
     const TModeloPart& part = *entry.Part;
     const int s = part.SectionNumber();
@@ -163,22 +178,7 @@ SectionSlots FillSectionSlots(const TModelo& model, const std::string& modelFile
     slot.Talk = part.Has(TModeloPart::TalkTexture);
     if (slot.Talk) slot.ImageName.clear();
 
-    const TreeNode* section = SectionNode(selection.Skin, s);
-    const bool allowsTeam = part.Has(TModeloPart::AllowsTeam);
-    const bool allowsFace = part.Has(TModeloPart::AllowsFace);
-    std::vector<std::string> names;
-    if (allowsTeam && teamSelected && allowsFace && faceChosen) names.push_back(team + face);
-    if (allowsTeam && teamSelected && team != kDefaultTeamEntry) names.push_back(team);
-    if (allowsFace && faceChosen) names.push_back(std::string(kDefaultTeamEntry) + face);
-    names.push_back(kDefaultTeamEntry);
-    TObjetoTextura* found = nullptr;
-    for (const std::string& name : names) {
-      TObjetoTextura* texture = SearchTexture(section, name);
-      if (texture && !texture->Filename.empty()) {
-        found = texture;
-        break;
-      }
-    }
+    TObjetoTextura* found = SectionTexture(part, selection);
     const Palette* palette = nullptr;
     if (found) {
       slot.ImageName = found->Filename;

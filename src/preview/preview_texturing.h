@@ -18,6 +18,7 @@ namespace korvane {
 
 class ArbolTexturas;
 class Dialogs;
+class TModeloPart;
 class TreeNode;
 struct TObjetoTextura;
 
@@ -75,6 +76,10 @@ std::shared_ptr<const Bitmap> SceneImage(const Bitmap& image, const Palette* pal
 // Section s's wire bitmap as stored beside the model extension (or inside its archive), in
 // its own format; nullptr when missing or unreadable.
 std::unique_ptr<Bitmap> LoadWirePicture(const std::string& modelFile, int section);
+
+// The texture a section shows for the selection: the team and face one, falling back to the
+// team's, the face's and the default texture; nullptr when there is none (wire).
+TObjetoTextura* SectionTexture(const TModeloPart& part, const TextureSelection& selection);
 
 // Phase 1: the table for every section of the model. Shows "Cannot load texture: " + name
 // (warning) when a texture's file cannot be read. modelFile is the model extension's path.
