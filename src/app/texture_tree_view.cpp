@@ -6,6 +6,7 @@
 #include <QTreeView>
 
 #include "app/text_codec.h"
+#include "project/texture_files.h"
 #include "project/texture_tree.h"
 #include "util/strings.h"
 
@@ -73,6 +74,10 @@ QVariant TextureTreeModel::data(const QModelIndex& index, int role) const {
   const TreeNode* node = Node(index);
   if (!node) return {};
   if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return FromCp1252(node->Caption());
+  if (role == Qt::ToolTipRole && node->Texture()) {
+    const TObjetoTextura& texture = *node->Texture();
+    if (texture.Missing || !texture.LoadError.empty()) return FromCp1252(DescribeUnreadable(texture));
+  }
   return {};
 }
 
@@ -123,11 +128,17 @@ void TextureRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
       team.HasSwatch ? QColor(team.Swatch.R, team.Swatch.G, team.Swatch.B) : background;
   const QRect swatchRect(QPoint(l + 2, t + 2), QPoint(l + h - 4 - 1, b - 2 - 1));
   if (swatchRect.isValid()) painter->fillRect(swatchRect, swatch);
-  painter->setFont(option.font);
-  painter->setPen(text);
+  // A texture whose file is missing or unreadable stays in the project, marked.
+  const TObjetoTextura* texture = node->Texture();
+  const bool unreadable = texture && (texture->Missing || !texture->LoadError.empty());
+  QFont font = option.font;
+  font.setItalic(unreadable);
+  painter->setFont(font);
+  painter->setPen(unreadable && !selected ? option.palette.color(QPalette::Disabled, QPalette::Text) : text);
   const QRect textRect(QPoint(l + h - 1, t), QPoint(r - 1, b - 1));
+  const char* mark = !unreadable ? "" : texture->Missing ? " (missing)" : " (unreadable)";
   painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                    FromCp1252(row.Face));
+                    FromCp1252(row.Face + mark));
   painter->restore();
 }
 

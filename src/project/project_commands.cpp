@@ -12,6 +12,9 @@ namespace korvane {
 
 namespace {
 
+// Project files are small; this keeps a mistaken choice (a disk image) from being read whole.
+constexpr uint64_t kMaxProjectBytes = uint64_t{64} << 20;
+
 ProjectContext Context(Workspace& ws, Dialogs& dialogs) {
   return ProjectContext{ws.Tree, ws.CurrentModel, ws.Catalogue, ws.Options, ws.ProgramFolder(), dialogs};
 }
@@ -163,16 +166,18 @@ bool LoadProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks, con
     return false;
   }
 
+  // Read and checked before anything changes: a file that is not a project leaves the open
+  // one alone.
+  IniFile ini;
+  {
+    const std::string text = files::ReadFileText(file, kMaxProjectBytes);
+    if (!IsProjectText(text) || !(ini = IniFile::Parse(text)).ValueExists("General", "Model")) {
+      dialogs.MessageBox(NotAProjectMessage(file), "ERROR", MsgIcon::Error);
+      return false;
+    }
+  }
   dialogs.SetBusyCursor(true);
   dialogs.ShowProgress("Loading project " + files::ExtractFileName(file) + "...", false);
-  IniFile ini;
-  try {
-    ini = IniFile::Load(file);
-  } catch (...) {
-    dialogs.CloseProgress();
-    dialogs.SetBusyCursor(false);
-    throw;
-  }
   const std::string fallback = ws.Catalogue.Entries.empty() ? std::string() : ws.Catalogue.Entries.front()->Prefix;
   const std::string prefix = ini.ReadString("General", "Model", fallback);
   TModelo* entry = ws.Catalogue.FindByPrefixIgnoringCase(prefix);
@@ -187,7 +192,7 @@ bool LoadProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks, con
   }
 
   std::string failure;
-  std::vector<std::string> missing;
+  ProjectReadNotes notes;
   try {
     EmptyTree(ws);
     ws.CurrentModel.Assign(*entry);
@@ -197,7 +202,8 @@ bool LoadProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks, con
     ws.ProjectFile = file;
     ws.Tree.AddProject(BaseName(file) + " (" + ws.CurrentModel.Prefix + ")");
     ProjectContext context = Context(ws, dialogs);
-    ReadProjectTextures(context, ini, missing);
+    context.ProjectFolder = files::ExtractFilePath(file);
+    ReadProjectTextures(context, ini, notes);
     ws.Tree.ForEach([](TreeNode& n) { n.Expanded = true; });
     ws.Tree.SelectOnly(ws.Tree.Project());
     if (hooks.TreeRebuilt) hooks.TreeRebuilt();
@@ -212,20 +218,27 @@ bool LoadProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks, con
   } catch (const std::exception& e) {
     if (failure.empty()) failure = e.what();
   }
-  ws.ProjectModified = false;
+  // What was skipped would be gone after a save: the user decides.
+  ws.ProjectModified = !notes.Skipped.empty();
   ws.PreviewMeshLoaded = false;
   ws.ProjectCommandsEnabled = true;
   dialogs.SetBusyCursor(false);
   if (hooks.InitializePreview) hooks.InitializePreview();
   ws.Recent.Remove(file);
   ws.Recent.Add(file);
-  if (!missing.empty()) {
-    std::string list;
-    for (const auto& m : missing) list += "\r\n" + m;
-    dialogs.MessageBox("These texture files are missing; their textures stay in the project and come back when "
-                       "the files do:" + list,
+  auto list = [](const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) text += "\r\n" + line;
+    return text;
+  };
+  if (!notes.Skipped.empty())
+    dialogs.MessageBox("Parts of the project file \"" + file + "\" could not be read and were skipped:" +
+                           list(notes.Skipped) + "\r\nSaving the project leaves them out.",
                        "WARNING", MsgIcon::Warning);
-  }
+  if (!notes.UnreadableTextures.empty())
+    dialogs.MessageBox("These texture files cannot be read; their textures stay in the project and come back when "
+                       "the files are mended:" + list(notes.UnreadableTextures),
+                       "WARNING", MsgIcon::Warning);
   if (!failure.empty()) throw std::runtime_error(failure);
   return true;
 }

@@ -17,6 +17,8 @@ namespace {
 
 std::string WithSlash(const std::string& folder) { return files::IncludeTrailingSeparator(folder); }
 
+bool HasDrive(const std::string& path) { return path.size() >= 2 && path[1] == ':'; }
+
 bool HasRoot(const std::string& path) {
   if (path.empty()) return false;
   if (path[0] == '/' || path[0] == '\\') return true;  // also network shares "\\server"
@@ -25,16 +27,49 @@ bool HasRoot(const std::string& path) {
 
 }  // namespace
 
-std::string StoredTextureFilename(const std::string& filename, const std::string& programFolder) {
-  std::string folder = WithSlash(programFolder);
-  if (filename.compare(0, folder.size(), folder) == 0) return filename.substr(folder.size());
+std::string StoredTextureFilename(const std::string& filename, const std::string& projectFolder) {
+  std::string folder = WithSlash(projectFolder);
+  if (!folder.empty() && filename.compare(0, folder.size(), folder) == 0) return filename.substr(folder.size());
   return filename;
 }
 
-std::string AbsoluteTextureFilename(const std::string& stored, const std::string& programFolder) {
+std::string AbsoluteTextureFilename(const std::string& stored, const std::string& projectFolder,
+                                    const std::string& programFolder) {
   std::string path = files::ToNativeSeparators(stored);
-  if (HasRoot(stored)) return path;
-  return files::ResolvePath(WithSlash(programFolder) + path);
+  if (HasRoot(stored)) return HasDrive(stored) ? path : files::ResolvePath(path);
+  std::string first;
+  for (const std::string& folder : {projectFolder, programFolder}) {
+    if (folder.empty()) continue;
+    std::string candidate = files::ResolvePath(WithSlash(folder) + path);
+    if (files::FileExists(candidate)) return candidate;
+    if (first.empty()) first = candidate;
+  }
+  return first.empty() ? path : first;
+}
+
+bool IsProjectText(std::string_view text) {
+  for (char c : text) {
+    auto u = static_cast<unsigned char>(c);
+    if (u == 0x7f || (u < 0x20 && c != '\t' && c != '\r' && c != '\n')) return false;
+  }
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string line = Trim(std::string(text.substr(at, end - at)));
+    at = end + 1;
+    if (line.empty() || line[0] == ';') continue;
+    if (line[0] == '[') {
+      if (line.find(']') == std::string::npos) return false;
+      continue;
+    }
+    if (line.find('=') == std::string::npos) return false;
+  }
+  return true;
+}
+
+std::string NotAProjectMessage(const std::string& path) {
+  return "The file \"" + path + "\" is not a Korvane project.";
 }
 
 void ReadProjectOptions(const IniFile& ini, ProjectOptions& o) {
@@ -99,7 +134,7 @@ bool WriteProjectFile(ProjectContext& p, const std::string& path) {
         std::string section = skinCode + "#" + std::to_string(sectionNumber) + "#" + node->Caption();
         if (!t->Identifier.empty()) ini.WriteString(section, "Identifier", t->Identifier);
         if (!t->Description.empty()) ini.WriteString(section, "Description", t->Description);
-        ini.WriteString(section, "Filename", StoredTextureFilename(t->Filename, p.ProgramFolder));
+        ini.WriteString(section, "Filename", StoredTextureFilename(t->Filename, files::ExtractFilePath(path)));
         break;
       }
       default:
@@ -110,7 +145,7 @@ bool WriteProjectFile(ProjectContext& p, const std::string& path) {
   return true;
 }
 
-void ReadProjectTextures(ProjectContext& p, const IniFile& ini, std::vector<std::string>& missingFiles) {
+void ReadProjectTextures(ProjectContext& p, const IniFile& ini, ProjectReadNotes& notes) {
   // Skins first, in the file's order.
   for (const std::string& code : ini.ReadSectionKeys("Groups")) {
     std::string caption = SkinCaption(ini.ReadString("Groups", code), code);
@@ -118,22 +153,33 @@ void ReadProjectTextures(ProjectContext& p, const IniFile& ini, std::vector<std:
     TreeNode* skin = p.Tree.AddSkin(caption);
     for (auto& entry : p.CurrentModel.Parts) p.Tree.AddSection(skin, entry.Name, entry.Part.get());
   }
+  const std::string projectFolder = p.ProjectFolder.empty() ? p.ProgramFolder : p.ProjectFolder;
   for (const std::string& name : ini.Sections()) {
     if (name.find('#') == std::string::npos) continue;
+    auto skip = [&](const std::string& why) { notes.Skipped.push_back("[" + name + "]: " + why); };
     std::vector<std::string> fields;
     Split(name, "#", fields);
-    if (fields.size() < 3) continue;
+    if (fields.size() < 3) {
+      skip("not a texture's section name (skin#section#texture)");
+      continue;
+    }
     int number = 0;
     if (!ParseInteger(fields[1], number)) number = 0;
     int index = p.CurrentModel.IndexOfSection(number);
-    if (index < 0)
-      throw std::runtime_error("The project file names section " + fields[1] + " (in \"" + name +
-                               "\"), which the model \"" + p.CurrentModel.Name + "\" does not have.");
+    if (index < 0) {
+      skip("the model \"" + p.CurrentModel.Name + "\" has no section " + fields[1]);
+      continue;
+    }
     const TModeloPartEntry& entry = p.CurrentModel.Parts[static_cast<size_t>(index)];
     const std::string& code = fields[0];
-    if (!ini.ValueExists("Groups", code))
-      throw std::runtime_error("The project file has a texture (\"" + name + "\") of the skin \"" + code +
-                               "\", which is not among its skins.");
+    if (!ini.ValueExists("Groups", code)) {
+      skip("the skin \"" + code + "\" is not among the project's skins");
+      continue;
+    }
+    if (!ini.ValueExists(name, "Filename") || ini.ReadString(name, "Filename").empty()) {
+      skip("no texture file is named");
+      continue;
+    }
     TreeNode* skin = ArbolTexturas::FindChildByCaption(p.Tree.Project(), SkinCaption(ini.ReadString("Groups", code), code));
     TreeNode* section = ArbolTexturas::FindChildByCaption(skin, entry.Name);
     if (!skin || !section) continue;
@@ -143,15 +189,10 @@ void ReadProjectTextures(ProjectContext& p, const IniFile& ini, std::vector<std:
     t->Description = ini.ReadString(name, "Description");
     if (t->Description.find('<') == std::string::npos)
       t->Description = std::string(Team(TeamOfIdentifier(t->Identifier)).Tag) + t->Description;
-    t->Filename = AbsoluteTextureFilename(ini.ReadString(name, "Filename"), p.ProgramFolder);
+    t->Filename = AbsoluteTextureFilename(ini.ReadString(name, "Filename"), projectFolder, p.ProgramFolder);
     t->Wire = entry.Part->Wire;
-    t->FileStamp = files::ModificationStamp(t->Filename);
-    if (t->FileStamp == -1) {
-      t->Missing = true;
-      missingFiles.push_back(t->Filename);
-    } else {
-      t->Image = std::make_unique<Bitmap>(LoadTextureImage(t->Filename, *entry.Part));
-    }
+    ReadTextureFile(*t, *entry.Part);
+    if (t->Missing || !t->LoadError.empty()) notes.UnreadableTextures.push_back(DescribeUnreadable(*t));
     p.Tree.AddTexture(section, std::move(t));
   }
 }

@@ -17,9 +17,35 @@ void ConvertForSection(Bitmap& bitmap, const TModeloPart& section) {
 }
 
 Bitmap LoadTextureImage(const std::string& filename, const TModeloPart& section) {
-  Bitmap bitmap = ReadImageFile(filename);
+  Bitmap bitmap;
+  try {
+    bitmap = ReadImageFile(filename);
+  } catch (const std::exception& e) {
+    const std::string reason = e.what();
+    if (reason.find(filename) != std::string::npos) throw ImageError(reason);
+    throw ImageError("The texture file \"" + filename + "\" cannot be read: " + reason);
+  }
   ConvertForSection(bitmap, section);
   return bitmap;
+}
+
+bool ReadTextureFile(TObjetoTextura& texture, const TModeloPart& section) {
+  texture.FileStamp = files::ModificationStamp(texture.Filename);
+  texture.Missing = texture.FileStamp == -1;
+  texture.LoadError.clear();
+  if (texture.Missing) return false;
+  try {
+    texture.Image = std::make_unique<Bitmap>(LoadTextureImage(texture.Filename, section));
+    return true;
+  } catch (const std::exception& e) {
+    texture.LoadError = e.what();
+    return false;
+  }
+}
+
+std::string DescribeUnreadable(const TObjetoTextura& texture) {
+  if (texture.Missing) return "\"" + texture.Filename + "\": the file is missing";
+  return texture.LoadError;
 }
 
 namespace {
@@ -108,18 +134,27 @@ bool TextureRefresher::RefreshTextures(ArbolTexturas& tree, Dialogs& dialogs) {
     if (node->Level() != 3 || !texture) continue;
     int64_t stamp = files::ModificationStamp(texture->Filename);
     if (stamp == texture->FileStamp) continue;
+    const TModeloPart* part = node->Parent() ? node->Parent()->Part() : nullptr;
     if (stamp == -1) {
-      dialogs.MessageBox("The texture file \"" + texture->Filename + "\" has been deleted!", "WARNING",
+      dialogs.MessageBox("The texture file " + Quoted(texture->Filename) + " has been deleted!", "WARNING",
                          MsgIcon::Warning);
-    } else {
-      try {
-        const TModeloPart* part = node->Parent() ? node->Parent()->Part() : nullptr;
-        Bitmap image = ReadImageFile(texture->Filename);
-        if (part) ConvertForSection(image, *part);
-        texture->Image = std::make_unique<Bitmap>(std::move(image));
-        texture->Missing = false;
-      } catch (const std::exception&) {
-        // A file caught mid-write keeps the old picture; the next change reloads it.
+      texture->Missing = true;
+    } else if (texture->Modified &&
+               dialogs.MessageBox("The texture file " + Quoted(texture->Filename) +
+                                      " has changed on disk, and the texture has edits that are not saved. "
+                                      "Reload the file and lose the edits?\r\n(No keeps the edits; the next "
+                                      "save writes them over the file.)",
+                                      "WARNING", MsgIcon::Warning, MsgButtons::YesNo) != MsgResult::Yes) {
+      // The edits stay, and this version of the file is not asked about again.
+    } else if (part) {
+      std::unique_ptr<Bitmap> before = std::move(texture->Image);
+      const bool modifiedBefore = texture->Modified;
+      // A file caught mid-write keeps the old picture; the next change reloads it.
+      if (ReadTextureFile(*texture, *part)) {
+        texture->Modified = false;
+        if (OnReplaced && before) OnReplaced(node, std::move(before), modifiedBefore);
+      } else if (!texture->Image) {
+        texture->Image = std::move(before);
       }
     }
     texture->FileStamp = files::ModificationStamp(texture->Filename);

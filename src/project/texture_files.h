@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "image/bitmap.h"
@@ -12,13 +13,20 @@ namespace korvane {
 class ArbolTexturas;
 class Dialogs;
 class TModeloPart;
+class TreeNode;
 struct TObjetoTextura;
 
 // Unless the section is masked, the bitmap becomes 24 bits per pixel.
 void ConvertForSection(Bitmap& bitmap, const TModeloPart& section);
 // Reads the file with the reader of its extension and converts it for the section.
-// Throws ImageError / FileError when the file cannot be read.
+// Throws ImageError when the file cannot be read, with a message that names the file.
 Bitmap LoadTextureImage(const std::string& filename, const TModeloPart& section);
+// Reads the texture's file into Image and takes its stamp. A missing file sets Missing, one
+// that cannot be read LoadError (Image then keeps what it held). Never throws for a bad file.
+// Returns whether Image was read.
+bool ReadTextureFile(TObjetoTextura& texture, const TModeloPart& section);
+// The file and why it could not be read, for a warning's list.
+std::string DescribeUnreadable(const TObjetoTextura& texture);
 
 // Writes the texture's Image to its file in the file's own format, takes the new stamp and
 // clears Modified. A picture in a format Korvane does not write (JPEG, GIF) is offered to be
@@ -31,7 +39,8 @@ bool SaveTextureFile(TObjetoTextura& texture, Dialogs& dialogs);
 // Never throws.
 void FitToSection(Bitmap& bitmap, const std::string& sectionName, const TModeloPart& section, Dialogs& dialogs);
 
-// Reloads every texture whose file changed on disk; a vanished file is warned about once.
+// Reloads every texture whose file changed on disk; a vanished file is warned about once. A
+// texture with unsaved edits is reloaded only when the user agrees to lose them.
 class TextureRefresher {
  public:
   // Returns whether any texture's file changed. A call made while an earlier one is still
@@ -39,6 +48,9 @@ class TextureRefresher {
   bool RefreshTextures(ArbolTexturas& tree, Dialogs& dialogs);
   // Run after a refresh that changed something when the first selected node is a texture.
   std::function<void()> ReshowSelection;
+  // Told, before a reload replaces a texture's picture, the node and the picture it had
+  // (the undo history keeps it).
+  std::function<void(TreeNode* node, std::unique_ptr<Bitmap> before, bool modifiedBefore)> OnReplaced;
 
  private:
   bool running_ = false;

@@ -31,8 +31,11 @@ struct TObjetoTextura {
   // groups were reduced against the same palette); -1 before the first generation.
   int PaletteGroup = -1;
   bool Modified = false;
-  // The image file was missing when the project was loaded: kept so a save does not drop it.
+  // The image file was missing when it was last looked for: kept so a save does not drop it.
   bool Missing = false;
+  // Why the image file could not be read (Image then stays empty, or keeps its last picture
+  // after a failed reload); empty when it was read.
+  std::string LoadError;
 };
 
 // Team vocabulary: index 0 default, 1..4 red, blue, green, gold.

@@ -25,15 +25,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   static ModelCatalogue catalogue;
   try {
-    IniFile ini = IniFile::Parse(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    (void)IsProjectText(text);
+    IniFile ini = IniFile::Parse(text);
     ArbolTexturas tree;
     tree.AddProject("P (fuzz)");
     ProjectOptions options;
     ReadProjectOptions(ini, options);
     korvane::test::SilentDialogs dialogs;
     ProjectContext context{tree, model, catalogue, options, "/nonexistent-korvane-fuzz", dialogs};
-    std::vector<std::string> missing;
-    ReadProjectTextures(context, ini, missing);
+    ProjectReadNotes notes;
+    ReadProjectTextures(context, ini, notes);
     for (TreeNode* n : tree.Nodes()) (void)CompareNodes(*n, *tree.Project());
   } catch (const std::exception&) {
   }

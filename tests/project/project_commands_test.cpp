@@ -7,6 +7,7 @@
 #include "image/image_io.h"
 #include "models/catalogue.h"
 #include "platform/ini_file.h"
+#include "project/project_file.h"
 #include "project/workspace.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
@@ -39,6 +40,20 @@ struct Fixture {
     return NewProject(ws, dialogs, hooks);
   }
 };
+
+// A project with one skin and one texture whose edits are not saved yet.
+TObjetoTextura* AddEditedTexture(Fixture& f) {
+  TreeNode* skin = f.ws.Tree.AddSkin("Red Fox (abcd)");
+  TreeNode* body = f.ws.Tree.AddSection(skin, "Body", f.ws.CurrentModel.Parts[0].Part.get());
+  WriteImageFile(f.dir.File("abcd1.bmp"), Bitmap(4, 4, PixelFormat::Bits24));
+  auto t = std::make_unique<TObjetoTextura>();
+  t->Description = "< Default >";
+  t->Filename = f.dir.File("abcd1.bmp");
+  t->Image = std::make_unique<Bitmap>(4, 4, PixelFormat::Bits24);
+  t->Image->SetPixel(1, 1, {255, 0, 0});
+  t->Modified = true;
+  return f.ws.Tree.AddTexture(body, std::move(t))->Texture();
+}
 
 TEST(ProjectCommands, NewProjectPrefixRule) {
   struct Case {
@@ -120,23 +135,134 @@ TEST(ProjectCommands, LoadRefusals) {
   EXPECT_EQ(f.dialogs.Messages()[1].Text, "The model data of the project is not installed!");
   EXPECT_EQ(f.palettes, 0);
 
-  test::WriteFileText(f.dir.File("bare.kvr"), "");
+  test::WriteFileText(f.dir.File("bare.kvr"), "[General]\r\nModel=SOLDIER\r\n");
   EXPECT_TRUE(LoadProject(f.ws, f.dialogs, f.hooks, f.dir.File("bare.kvr")));
-  EXPECT_EQ(f.ws.CurrentModel.Prefix, "soldier") << "the first catalogue model by default";
+  EXPECT_EQ(f.ws.CurrentModel.Prefix, "soldier") << "the model's prefix matches ignoring case";
 }
 
-// A project with one skin and one texture whose edits are not saved yet.
-TObjetoTextura* AddEditedTexture(Fixture& f) {
+TEST(ProjectCommands, AFileThatIsNotAProjectIsRefusedAndTheOpenProjectStays) {
+  Fixture f;
+  ASSERT_TRUE(f.New("soldierSkins_a.kvr"));
+  AddEditedTexture(f);
+  f.dialogs.Answers = {MsgResult::Yes, MsgResult::Yes};
+  ASSERT_TRUE(SaveProject(f.ws, f.dialogs, false));
+  const std::string good = test::ReadFileText(f.ws.ProjectFile);
+  std::string zeroed = good;
+  for (size_t i = 40; i < 60 && i < zeroed.size(); ++i) zeroed[i] = '\0';
+  std::string noise;
+  for (int i = 0; i < 300; ++i) noise += static_cast<char>((i * 37 + 11) % 256);
+  const struct {
+    const char* Name;
+    std::string Text;
+  } cases[] = {{"noise.kvr", noise},
+               {"zeroed.kvr", zeroed},
+               {"empty.kvr", ""},
+               {"notes.kvr", "Shopping list\r\nmilk\r\n"},
+               {"nomodel.kvr", "[General]\r\nBrightness=50\r\n[Groups]\r\nabcd=A\r\n"},
+               {"other.ini", "[Configuration]\r\nLoadAnimations=1\r\n"}};
+  for (const auto& c : cases) {
+    test::WriteFileText(f.dir.File(c.Name), c.Text);
+    f.dialogs.Log.clear();
+    EXPECT_FALSE(LoadProject(f.ws, f.dialogs, f.hooks, f.dir.File(c.Name))) << c.Name;
+    auto boxes = f.dialogs.Messages();
+    ASSERT_EQ(boxes.size(), 1u) << c.Name;
+    EXPECT_EQ(boxes[0].Text, "The file \"" + f.dir.File(c.Name) + "\" is not a Korvane project.");
+    EXPECT_EQ(boxes[0].Title, "ERROR");
+    EXPECT_EQ(f.ws.ProjectFile, f.dir.File("soldierSkins_a.kvr"));
+    EXPECT_EQ(f.ws.Tree.Nodes().size(), 4u);
+    EXPECT_FALSE(f.dialogs.ProgressOpen);
+  }
+  EXPECT_EQ(test::ReadFileText(f.ws.ProjectFile), good);
+}
+
+TEST(ProjectCommands, APartlyUnreadableProjectLoadsWithAWarningAndMarkedModified) {
+  Fixture f;
+  const std::string file = f.dir.File("soldierSkins_a.kvr");
+  WriteImageFile(f.dir.File("abcd1.bmp"), Bitmap(4, 4, PixelFormat::Bits24));
+  test::WriteFileText(file,
+                      "[General]\r\nModel=soldier\r\n[Groups]\r\nabcd=Red Fox\r\n"
+                      "[abcd#1#< Default > ()]\r\nFilename=abcd1.bmp\r\n"
+                      "[abcd#7#< Default > ()]\r\nFilename=abcd7.bmp\r\n");
+  ASSERT_TRUE(LoadProject(f.ws, f.dialogs, f.hooks, file));
+  auto boxes = f.dialogs.Messages();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Title, "WARNING");
+  EXPECT_EQ(boxes[0].Text, "Parts of the project file \"" + file +
+                               "\" could not be read and were skipped:\r\n[abcd#7#< Default > ()]: the model "
+                               "\"Soldier\" has no section 7\r\nSaving the project leaves them out.");
+  EXPECT_TRUE(f.ws.ProjectModified);
+  EXPECT_EQ(f.ws.Tree.Nodes().size(), 4u);
+}
+
+TEST(ProjectCommands, AnUnreadableTextureStaysInTheProjectAndComesBackWhenMended) {
+  Fixture f;
+  ASSERT_TRUE(f.New("soldierSkins_a.kvr"));
+  AddEditedTexture(f);
+  f.dialogs.Answers = {MsgResult::Yes, MsgResult::Yes};
+  ASSERT_TRUE(SaveProject(f.ws, f.dialogs, false));
+  const std::string picture = f.dir.File("abcd1.bmp");
+  const std::vector<uint8_t> whole = test::ReadFileBytes(picture);
+  test::WriteFileBytes(picture, std::vector<uint8_t>(whole.begin(), whole.begin() + 30));
+
+  Fixture g;
+  ASSERT_TRUE(LoadProject(g.ws, g.dialogs, g.hooks, f.ws.ProjectFile));
+  auto boxes = g.dialogs.Messages();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Title, "WARNING");
+  const std::string head =
+      "These texture files cannot be read; their textures stay in the project and come back when the files are "
+      "mended:\r\n";
+  EXPECT_EQ(boxes[0].Text.rfind(head, 0), 0u) << boxes[0].Text;
+  const std::string listed = boxes[0].Text.substr(head.size());
+  EXPECT_NE(listed.find(picture), std::string::npos) << listed;
+  EXPECT_EQ(listed.find("\r\n"), std::string::npos) << "listed once";
+  ASSERT_EQ(g.ws.Tree.Nodes().size(), 4u);
+  TObjetoTextura* texture = g.ws.Tree.Nodes()[3]->Texture();
+  EXPECT_FALSE(texture->LoadError.empty());
+  EXPECT_FALSE(texture->Image);
+  EXPECT_FALSE(g.ws.ProjectModified);
+
+  // Saved again with its entry.
+  ASSERT_TRUE(SaveProject(g.ws, g.dialogs, false));
+  EXPECT_EQ(IniFile::Load(f.ws.ProjectFile).ReadString("abcd#1#< Default > ()", "Filename"), "abcd1.bmp");
+  // Mended: the refresh reads it.
+  test::WriteFileBytes(picture, whole);
+  EXPECT_TRUE(g.ws.Refresher.RefreshTextures(g.ws.Tree, g.dialogs));
+  EXPECT_TRUE(texture->LoadError.empty());
+  ASSERT_TRUE(texture->Image);
+  EXPECT_EQ(texture->Image->Pixel(1, 1), (Rgb{255, 0, 0}));
+}
+
+TEST(ProjectCommands, AProjectFolderMovedElsewhereOpensWithItsTextures) {
+  Fixture f;
+  const std::string folder = f.dir.File("work");
+  std::filesystem::create_directories(folder + "/tex");
+  f.dialogs.SaveAnswers.push_back(folder + "/soldierSkins_a.kvr");
+  ASSERT_TRUE(NewProject(f.ws, f.dialogs, f.hooks));
   TreeNode* skin = f.ws.Tree.AddSkin("Red Fox (abcd)");
   TreeNode* body = f.ws.Tree.AddSection(skin, "Body", f.ws.CurrentModel.Parts[0].Part.get());
-  WriteImageFile(f.dir.File("abcd1.bmp"), Bitmap(4, 4, PixelFormat::Bits24));
+  WriteImageFile(folder + "/tex/abcd1.bmp", Bitmap(4, 4, PixelFormat::Bits24));
   auto t = std::make_unique<TObjetoTextura>();
   t->Description = "< Default >";
-  t->Filename = f.dir.File("abcd1.bmp");
-  t->Image = std::make_unique<Bitmap>(4, 4, PixelFormat::Bits24);
-  t->Image->SetPixel(1, 1, {255, 0, 0});
-  t->Modified = true;
-  return f.ws.Tree.AddTexture(body, std::move(t))->Texture();
+  t->Filename = folder + "/tex/abcd1.bmp";
+  f.ws.Tree.AddTexture(body, std::move(t));
+  ASSERT_TRUE(SaveProject(f.ws, f.dialogs, false));
+  EXPECT_EQ(IniFile::Load(f.ws.ProjectFile).ReadString("abcd#1#< Default > ()", "Filename"), "tex/abcd1.bmp");
+
+  // Another place and another program folder.
+  test::TempDir elsewhere;
+  std::filesystem::rename(folder, elsewhere.File("moved"));
+  test::TempDir home;
+  Workspace ws{home.Path().string()};
+  auto model = std::make_unique<TModelo>();
+  model->Assign(*f.ws.Catalogue.Entries[0]);
+  ws.Catalogue.Entries.push_back(std::move(model));
+  test::ScriptedDialogs dialogs;
+  ASSERT_TRUE(LoadProject(ws, dialogs, ProjectHooks{}, elsewhere.File("moved/soldierSkins_a.kvr")));
+  EXPECT_TRUE(dialogs.Messages().empty());
+  TObjetoTextura* loaded = ws.Tree.Nodes()[3]->Texture();
+  EXPECT_EQ(loaded->Filename, elsewhere.File("moved/tex/abcd1.bmp"));
+  EXPECT_TRUE(loaded->Image);
 }
 
 TEST(ProjectCommands, ClosingAsksWithCancelAndAFailedSaveKeepsTheProject) {

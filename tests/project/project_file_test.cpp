@@ -96,9 +96,10 @@ TEST(ProjectFile, WriteLayoutAndRoundTrip) {
   ProjectContext c2{tree2, f.model, f.catalogue, options2, f.dir.Path().string(), f.dialogs};
   tree2.AddProject("soldierSkins_x (soldier)");
   ReadProjectOptions(ini, options2);
-  std::vector<std::string> missing;
-  ReadProjectTextures(c2, ini, missing);
-  EXPECT_TRUE(missing.empty());
+  ProjectReadNotes notes;
+  ReadProjectTextures(c2, ini, notes);
+  EXPECT_TRUE(notes.UnreadableTextures.empty());
+  EXPECT_TRUE(notes.Skipped.empty());
   EXPECT_EQ(options2.Brightness, 70);
   EXPECT_EQ(options2.ReducePalettes, PaletteMode::OnePerSkin);
   EXPECT_EQ(options2.UmodUrl, "http://example.org/");
@@ -120,8 +121,8 @@ TEST(ProjectFile, WindowsMadeFileMissingFilesAndOldDescriptions) {
       "[abcd#2#x (x)]\r\nIdentifier=x\r\nDescription=<Red Team>x\r\nFilename=C:\\Skins\\gone.bmp\r\n";
   IniFile ini = IniFile::Parse(text);
   f.tree.AddProject("P (soldier)");
-  std::vector<std::string> missing;
-  ReadProjectTextures(f.context, ini, missing);
+  ProjectReadNotes notes;
+  ReadProjectTextures(f.context, ini, notes);
   TreeNode* skin = f.tree.Project()->Child(0);
   TObjetoTextura* body = skin->Child(0)->Child(0)->Texture();
   EXPECT_EQ(body->Description, "<Blue Team>Big Head");
@@ -130,7 +131,7 @@ TEST(ProjectFile, WindowsMadeFileMissingFilesAndOldDescriptions) {
   TObjetoTextura* gone = skin->Child(1)->Child(0)->Texture();
   EXPECT_TRUE(gone->Missing);
   EXPECT_EQ(gone->FileStamp, -1);
-  EXPECT_EQ(missing, (std::vector<std::string>{"C:/Skins/gone.bmp"}));
+  EXPECT_EQ(notes.UnreadableTextures, (std::vector<std::string>{"\"C:/Skins/gone.bmp\": the file is missing"}));
 
   // Kept on the next save.
   WriteProjectFile(f.context, f.dir.File("again.kvr"));
@@ -138,14 +139,62 @@ TEST(ProjectFile, WindowsMadeFileMissingFilesAndOldDescriptions) {
             "C:/Skins/gone.bmp");
 }
 
-TEST(ProjectFile, UnknownSectionOrSkinIsAClearError) {
+TEST(ProjectFile, SectionsThatCannotBePlacedAreSkippedAndListed) {
   Fixture f;
   f.tree.AddProject("P (soldier)");
-  std::vector<std::string> missing;
-  IniFile bad = IniFile::Parse("[Groups]\nabcd=A\n[abcd#9#x (x)]\nFilename=tex/body.bmp\n");
-  EXPECT_THROW(ReadProjectTextures(f.context, bad, missing), std::runtime_error);
-  IniFile noSkin = IniFile::Parse("[Groups]\nabcd=A\n[zzzz#1#x (x)]\nFilename=tex/body.bmp\n");
-  EXPECT_THROW(ReadProjectTextures(f.context, noSkin, missing), std::runtime_error);
+  ProjectReadNotes notes;
+  IniFile bad = IniFile::Parse(
+      "[Groups]\nabcd=A\n[abcd#9#x (x)]\nFilename=tex/body.bmp\n[zzzz#1#x (x)]\nFilename=tex/body.bmp\n"
+      "[abcd#1]\nFilename=tex/body.bmp\n[abcd#1#< Default > ()]\nIdentifier=\n"
+      "[abcd#2#< Default > ()]\nFilename=tex/body.bmp\n");
+  ReadProjectTextures(f.context, bad, notes);
+  EXPECT_EQ(notes.Skipped, (std::vector<std::string>{
+                               "[abcd#9#x (x)]: the model \"Soldier\" has no section 9",
+                               "[zzzz#1#x (x)]: the skin \"zzzz\" is not among the project's skins",
+                               "[abcd#1]: not a texture's section name (skin#section#texture)",
+                               "[abcd#1#< Default > ()]: no texture file is named",
+                           }));
+  // What could be read is there.
+  ASSERT_EQ(f.tree.Project()->ChildCount(), 1u);
+  EXPECT_EQ(f.tree.Project()->Child(0)->Child(1)->ChildCount(), 1u);
+}
+
+TEST(ProjectFile, ProjectTextCheck) {
+  const struct {
+    const char* Text;
+    bool Project;
+  } cases[] = {
+      {"[General]\r\nModel=soldier\r\n", true},
+      {"; comment\n\n[General]\nModel=soldier\n  \n[abcd#1#< Default > ()]\nFilename=a b.bmp\n", true},
+      {"[General]\nModel=soldier\nthis is not a key\n", false},
+      {"[General\nModel=soldier\n", false},
+      {"[General]\nModel=sol\x01" "dier\n", false},
+      {"\x7f" "ELF", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsProjectText(c.Text), c.Project) << c.Text;
+  EXPECT_FALSE(IsProjectText(std::string("[General]\nModel=soldier\n\0\0\0", 27)));
+}
+
+TEST(ProjectFile, TexturePathsFollowTheProjectFolder) {
+  Fixture f;
+  const std::string project = f.outsideDir.File("proj");
+  std::filesystem::create_directories(project + "/tex");
+  WriteImageFile(project + "/tex/a.bmp", Bitmap(4, 4, PixelFormat::Bits24));
+  WriteImageFile(f.dir.File("tex/b.bmp"), Bitmap(4, 4, PixelFormat::Bits24));
+  // Stored: relative inside the project's folder, else the full path.
+  EXPECT_EQ(StoredTextureFilename(project + "/tex/a.bmp", project), "tex/a.bmp");
+  EXPECT_EQ(StoredTextureFilename(project + "/tex/a.bmp", project + "/"), "tex/a.bmp");
+  EXPECT_EQ(StoredTextureFilename(f.dir.File("tex/b.bmp"), project), f.dir.File("tex/b.bmp"));
+  EXPECT_EQ(StoredTextureFilename(project + "x/a.bmp", project), project + "x/a.bmp");
+  // Read: a root as it stands; else below the project's folder, then below the program folder.
+  const std::string program = f.dir.Path().string();
+  EXPECT_EQ(AbsoluteTextureFilename("tex\\a.bmp", project, program), project + "/tex/a.bmp");
+  EXPECT_EQ(AbsoluteTextureFilename("tex\\b.bmp", project, program), f.dir.File("tex/b.bmp"));
+  EXPECT_EQ(AbsoluteTextureFilename("TEX\\B.BMP", project, program), f.dir.File("tex/b.bmp"))
+      << "Windows-made names match ignoring case";
+  EXPECT_EQ(AbsoluteTextureFilename("tex/none.bmp", project, program), project + "/tex/none.bmp");
+  EXPECT_EQ(AbsoluteTextureFilename(f.dir.File("tex/b.bmp"), project, program), f.dir.File("tex/b.bmp"));
+  EXPECT_EQ(AbsoluteTextureFilename("C:\\Skins\\x.bmp", project, program), "C:/Skins/x.bmp");
 }
 
 TEST(ProjectFile, ModifiedTexturesAreOfferedForSaving) {

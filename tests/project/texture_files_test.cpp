@@ -149,5 +149,76 @@ TEST(TextureFiles, NoRefreshInsideARefresh) {
   EXPECT_EQ(dialogs.Messages().size(), 1u);
 }
 
+TEST(TextureFiles, AChangedFileOverUnsavedEditsAsksFirst) {
+  for (MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
+    RefreshFixture f("tex.bmp");
+    test::ScriptedDialogs dialogs;
+    TextureRefresher refresher;
+    std::unique_ptr<Bitmap> replaced;
+    refresher.OnReplaced = [&](TreeNode* node, std::unique_ptr<Bitmap> before, bool modifiedBefore) {
+      EXPECT_EQ(node, f.node);
+      EXPECT_TRUE(modifiedBefore);
+      replaced = std::move(before);
+    };
+    f.texture->Image->SetPixel(2, 2, {255, 0, 0});  // the stroke
+    f.texture->Modified = true;
+    Bitmap other(4, 4, PixelFormat::Bits24);
+    other.SetPixel(0, 0, {9, 8, 7});
+    WriteImageFile(f.texture->Filename, other);
+    dialogs.Answers = {answer};
+    EXPECT_TRUE(refresher.RefreshTextures(f.tree, dialogs));
+    auto boxes = dialogs.Messages();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Title, "WARNING");
+    EXPECT_EQ(boxes[0].Buttons, MsgButtons::YesNo);
+    EXPECT_EQ(boxes[0].Text,
+              "The texture file \"" + f.texture->Filename +
+                  "\" has changed on disk, and the texture has edits that are not saved. Reload the file and lose "
+                  "the edits?\r\n(No keeps the edits; the next save writes them over the file.)");
+    EXPECT_EQ(f.texture->FileStamp, files::ModificationStamp(f.texture->Filename));
+    if (answer == MsgResult::No) {
+      EXPECT_EQ(f.texture->Image->Pixel(2, 2), (Rgb{255, 0, 0}));
+      EXPECT_TRUE(f.texture->Modified);
+      EXPECT_FALSE(replaced);
+    } else {
+      EXPECT_EQ(f.texture->Image->Pixel(0, 0), (Rgb{9, 8, 7}));
+      EXPECT_FALSE(f.texture->Modified);
+      ASSERT_TRUE(replaced);
+      EXPECT_EQ(replaced->Pixel(2, 2), (Rgb{255, 0, 0})) << "the edited picture goes to the undo history";
+    }
+    // Asked once per version of the file.
+    EXPECT_FALSE(refresher.RefreshTextures(f.tree, dialogs));
+  }
+  // Without edits the file reloads without a question.
+  RefreshFixture f("tex.bmp");
+  test::ScriptedDialogs dialogs;
+  TextureRefresher refresher;
+  WriteImageFile(f.texture->Filename, Bitmap(4, 4, PixelFormat::Bits24));
+  EXPECT_TRUE(refresher.RefreshTextures(f.tree, dialogs));
+  EXPECT_TRUE(dialogs.Log.empty());
+}
+
+TEST(TextureFiles, ReadingMessagesNameTheFile) {
+  test::TempDir dir;
+  const std::string file = dir.File("bad.png");
+  test::WriteFileText(file, "not a picture");
+  try {
+    LoadTextureImage(file, Section(4, 4));
+    ADD_FAILURE() << "read a bad file";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
+  }
+  TObjetoTextura t;
+  t.Filename = file;
+  EXPECT_FALSE(ReadTextureFile(t, Section(4, 4)));
+  EXPECT_NE(t.LoadError.find(file), std::string::npos);
+  EXPECT_FALSE(t.Missing);
+  EXPECT_EQ(DescribeUnreadable(t), t.LoadError);
+  t.Filename = dir.File("none.png");
+  EXPECT_FALSE(ReadTextureFile(t, Section(4, 4)));
+  EXPECT_TRUE(t.Missing);
+  EXPECT_EQ(DescribeUnreadable(t), "\"" + t.Filename + "\": the file is missing");
+}
+
 }  // namespace
 }  // namespace korvane
