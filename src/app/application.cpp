@@ -9,7 +9,7 @@ namespace korvane {
 
 KorvaneApplication::KorvaneApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName("Korvane");
-  setApplicationDisplayName("Korvane");
+  // No display name: Qt would add " — Korvane" to every window and box title.
   setApplicationVersion(KORVANE_VERSION);
 }
 

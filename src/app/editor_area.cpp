@@ -54,10 +54,9 @@ SkinEditorPage::SkinEditorPage(Dialogs& dialogs, QWidget* parent) : QWidget(pare
   connect(ArbolTexturas, &QTreeView::customContextMenuRequested, this,
           &SkinEditorPage::ShowTreePopup);
 
+  // The window places the editor (in its centre); the page only creates it.
   EditorPanel = new TextureEditorPanel(dialogs, this);
-  EditorPanel->setFixedHeight(363);
   EditorPanel->Clear();
-  layout->addWidget(EditorPanel);
 }
 
 void SkinEditorPage::SetEditorDefaults() {

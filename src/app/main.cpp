@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
   }
 
   korvane::Tmain_unificada window(options);
-  window.showMaximized();
+  window.ShowAsLastTime();
   // From the event loop, so the load's progress window paints over a window already shown.
   QTimer::singleShot(0, &window, [&window] { window.OpenStartupProject(); });
   return QApplication::exec();

@@ -47,7 +47,8 @@ void Tmain_unificada::CreateMenus() {
   mnu_recentprojects->menuAction()->setObjectName("mnu_recentprojects_menu");
   mnu_file->addSeparator();
   mnu_saveproject = AddItem(mnu_file, "Save Project", "mnu_saveproject", false);
-  mnu_saveproject->setShortcut(QKeySequence::Save);
+  // Ctrl+S saves the texture being painted, as in paint programs.
+  mnu_saveproject->setShortcut(QKeySequence("Ctrl+Alt+S"));
   mnu_saveprojectas = AddItem(mnu_file, "Save Project As...", "mnu_saveprojectas", false);
   mnu_saveprojectas->setShortcut(QKeySequence::SaveAs);
   mnu_file->addSeparator();

@@ -1,7 +1,9 @@
 #include "app/main_window.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDockWidget>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -23,6 +25,7 @@
 #include "app/texture_tree_view.h"
 #include "image/image_io.h"
 #include "platform/files.h"
+#include "project/app_config.h"
 #include "platform/registry.h"
 #include "app/preview/preview_panel.h"
 #include "app/preview/preview_view.h"
@@ -60,6 +63,7 @@ Tmain_unificada::Tmain_unificada(Options options, QWidget* parent) : QMainWindow
 
   CreateMenus();
   CreateLayout();
+  CreateToolBar();
   ConnectTree();
   ConnectProjectCommands();
   FormCreate();
@@ -70,15 +74,10 @@ Tmain_unificada::~Tmain_unificada() {
 }
 
 void Tmain_unificada::CreateLayout() {
-  auto* central = new QWidget(this);
-  central->setObjectName("ClientArea");
-  auto* layout = new QHBoxLayout(central);
-  layout->setContentsMargins(2, 2, 2, 2);
-  layout->setSpacing(3);
-
-  PageControl = new QTabWidget(central);
+  setDockNestingEnabled(true);
+  PageControl = new QTabWidget(this);
   PageControl->setObjectName("PageControl");
-  PageControl->setFixedWidth(270);
+  PageControl->setMinimumWidth(200);
   EditorPage = new SkinEditorPage(*dialogs_, PageControl);
   OptionsPage = new ProjectOptionsPage(
       [this](const QString& current) {
@@ -97,11 +96,28 @@ void Tmain_unificada::CreateLayout() {
   PageControl->addTab(EditorPage, "Skin Editor");
   PageControl->addTab(OptionsPage, "Project Options");
   PageControl->setEnabled(false);
-  layout->addWidget(PageControl);
 
-  PreviewTools = new PreviewPanel(*workspace_, *dialogs_, *preview_, central);
-  layout->addWidget(PreviewTools, 1);
-  setCentralWidget(central);
+  // Painting is the main job: the editor is the centre, the tree and the preview are panels
+  // the user can resize, move and float.
+  auto* centre = new QWidget(this);
+  centre->setObjectName("ClientArea");
+  auto* layout = new QHBoxLayout(centre);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->addWidget(EditorPage->EditorPanel);
+  setCentralWidget(centre);
+
+  DockProject = new QDockWidget("Project", this);
+  DockProject->setObjectName("DockProject");
+  DockProject->setWidget(PageControl);
+  addDockWidget(Qt::LeftDockWidgetArea, DockProject);
+
+  PreviewTools = new PreviewPanel(*workspace_, *dialogs_, *preview_, this);
+  DockPreview = new QDockWidget("Preview", this);
+  DockPreview->setObjectName("DockPreview");
+  DockPreview->setWidget(PreviewTools);
+  addDockWidget(Qt::RightDockWidgetArea, DockPreview);
+  for (QDockWidget* dock : {DockProject, DockPreview})
+    dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
 
   statusBar()->setObjectName("StatusBar1");
   statusBar()->setSizeGripEnabled(true);
@@ -110,8 +126,48 @@ void Tmain_unificada::CreateLayout() {
   TimerRefrescoTexturas->setObjectName("TimerRefrescoTexturas");
   TimerRefrescoTexturas->setInterval(kRefreshInterval);
 
-  // The design size of the client area; the program opens maximised.
-  resize(736, 534 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
+  resize(1280, 720);
+}
+
+void Tmain_unificada::ApplyDefaultLayout() {
+  // A narrow tree; the editor and the preview share the rest about equally.
+  const int tree = 240;
+  const int rest = std::max(width() - tree, 2 * 330);
+  resizeDocks({DockProject, DockPreview}, {tree, rest / 2}, Qt::Horizontal);
+}
+
+void Tmain_unificada::RestoreWindowSettings() {
+  const WindowSettings settings = ReadWindowSettings(workspace_->ProgramFolder());
+  restoredGeometry_ = !settings.Geometry.empty() &&
+                      restoreGeometry(QByteArray::fromBase64(settings.Geometry.c_str()));
+  restoredLayout_ = !settings.DockState.empty() &&
+                    restoreState(QByteArray::fromBase64(settings.DockState.c_str()));
+  if (settings.AdvancedMode) mnu_advancedmode->setChecked(true);
+  if (!settings.Zoom.empty()) EditorPage->EditorPanel->SetZoomText(QString::fromStdString(settings.Zoom));
+}
+
+void Tmain_unificada::StoreWindowSettings() {
+  WindowSettings settings;
+  settings.Geometry = saveGeometry().toBase64().toStdString();
+  settings.DockState = saveState().toBase64().toStdString();
+  settings.AdvancedMode = mnu_advancedmode->isChecked();
+  settings.Zoom = EditorPage->EditorPanel->cb_zoom->currentText().toStdString();
+  WriteWindowSettings(workspace_->ProgramFolder(), settings);
+}
+
+void Tmain_unificada::ShowAsLastTime() {
+  if (restoredGeometry_)
+    show();
+  else
+    showMaximized();
+}
+
+void Tmain_unificada::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (layoutPlaced_) return;
+  layoutPlaced_ = true;
+  // Once the window has its size, so the shares come from the real width.
+  if (!restoredLayout_) QTimer::singleShot(0, this, [this] { ApplyDefaultLayout(); });
 }
 
 void Tmain_unificada::FormCreate() {
@@ -150,6 +206,7 @@ void Tmain_unificada::FormCreate() {
   Guard([&] { work.ResolveGameFolder(*registry_); });
   RegisterFileTypes();
   Guard([this] { UpdateCaption(); });
+  RestoreWindowSettings();
   TimerRefrescoTexturas->start();
 }
 
@@ -232,6 +289,7 @@ void Tmain_unificada::FormDestroy() {
   Workspace& work = *workspace_;
   TimerRefrescoTexturas->stop();
   Guard([&] { work.WriteRecentList(); });
+  Guard([&] { StoreWindowSettings(); });
   Guard([&] {
     try {
       work.PreviewMesh.reset();

@@ -15,6 +15,9 @@
 #include "project/workspace.h"
 
 class QAction;
+class QActionGroup;
+class QToolBar;
+class QDockWidget;
 class QMenu;
 class QTabWidget;
 class QTimer;
@@ -79,6 +82,10 @@ class Tmain_unificada : public QMainWindow {
   // Writes the recent list and releases what the window owns; runs once, also from the
   // destructor.
   void Shutdown();
+  // Shows the window as the last run left it; maximised the first time.
+  void ShowAsLastTime();
+  // The tree a narrow column, the editor and the preview about equal width.
+  void ApplyDefaultLayout();
 
   // The 3D preview's hooks: building the preview of CurrentModel, and redrawing its textures
   // from the tree. They do nothing until the preview has its renderer.
@@ -151,7 +158,16 @@ class Tmain_unificada : public QMainWindow {
   QAction* mnu_openglinfo = nullptr;
   QAction* mnu_about = nullptr;
 
+  // The tool bar (main_toolbar.cpp).
+  QToolBar* ToolBarMain = nullptr;
+  QActionGroup* PaintToolActions = nullptr;
+  QAction* act_savetexture = nullptr;
+  QAction* act_reverttexture = nullptr;
+  QAction* act_undotexture = nullptr;
+
   // Areas.
+  QDockWidget* DockProject = nullptr;
+  QDockWidget* DockPreview = nullptr;
   QTabWidget* PageControl = nullptr;
   SkinEditorPage* EditorPage = nullptr;
   ProjectOptionsPage* OptionsPage = nullptr;
@@ -165,10 +181,17 @@ class Tmain_unificada : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void CreateMenus();
   void CreateLayout();
+  void CreateToolBar();
+  // The editor's actions usable exactly when a paintable texture is shown.
+  void UpdateToolBar();
+  // Geometry, dock layout, advanced mode and zoom, section "Window" of the configuration.
+  void RestoreWindowSettings();
+  void StoreWindowSettings();
   void ConnectProjectCommands();
   void ConnectTree();
   ProjectHooks Hooks();
@@ -195,6 +218,9 @@ class Tmain_unificada : public QMainWindow {
   std::unique_ptr<Preview> preview_;
   std::string startupProject_;
   bool shutDown_ = false;
+  bool restoredGeometry_ = false;
+  bool restoredLayout_ = false;
+  bool layoutPlaced_ = false;
   // The node whose texture the editor shows (or whose state the status bar shows).
   const TreeNode* shownNode_ = nullptr;
   bool syncingTree_ = false;

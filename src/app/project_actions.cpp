@@ -161,6 +161,7 @@ void Tmain_unificada::ShowSelectedNode(TreeNode* node) {
     const Bitmap* image = texture.Image.get();
     EditableTexture = image && image->Format() == PixelFormat::Bits24;
     editor.SetTexture(&texture, node->Parent() ? node->Parent()->Part() : nullptr);
+    UpdateToolBar();
     const int width = image ? image->Width() : 0, height = image ? image->Height() : 0;
     statusBar()->showMessage(DisplayText(Format("%s (%dx%d)", {texture.Filename, width, height})));
     return;
@@ -171,6 +172,7 @@ void Tmain_unificada::ShowSelectedNode(TreeNode* node) {
     statusBar()->clearMessage();
   EditableTexture = false;
   editor.Clear();
+  UpdateToolBar();
 }
 
 void Tmain_unificada::ReleaseEditor() {

@@ -15,6 +15,8 @@
 #include <QSlider>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <cmath>
 #include <exception>
 #include <optional>
 
@@ -27,6 +29,14 @@ namespace {
 
 const char* const kToolNames[] = {"Brush", "Tint", "Lighten", "Darken", "Picker"};
 constexpr int kPictureBox = 256;
+
+// The zoom list: "Fit" (factor 0: as large as the box allows) and fixed factors.
+const struct {
+  const char* Text;
+  double Factor;
+} kZoomEntries[] = {{"Fit", 0},   {"1/4X", 0.25}, {"1/2X", 0.5}, {"1X", 1},
+                    {"2X", 2},    {"4X", 4},      {"8X", 8},     {"16X", 16}};
+constexpr int kZoomOneIndex = 3;
 
 // The sixteen standard named colours.
 const struct {
@@ -70,8 +80,10 @@ QIcon Swatch(const QColor& color, int size = 14) {
   return QIcon(pixmap);
 }
 
+}  // namespace
+
 // Small drawn icons keep the tool row within the panel's width.
-QIcon ToolIcon(int tool, const QPalette& palette) {
+QIcon PaintToolIcon(int tool, const QPalette& palette) {
   QPixmap pixmap(16, 16);
   pixmap.fill(Qt::transparent);
   QPainter p(&pixmap);
@@ -114,6 +126,8 @@ QIcon ToolIcon(int tool, const QPalette& palette) {
   return QIcon(pixmap);
 }
 
+namespace {
+
 QToolButton* NewToolButton(const QString& text, const QString& name, const QString& hint,
                            QWidget* parent) {
   auto* button = new QToolButton(parent);
@@ -136,6 +150,7 @@ QToolButton* NewToolButton(const QString& text, const QString& name, const QStri
 TexturePicture::TexturePicture(QWidget* parent) : QWidget(parent) {
   setCursor(Qt::CrossCursor);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
   setFixedSize(0, 0);
 }
 
@@ -146,29 +161,100 @@ void TexturePicture::SetPicture(const Bitmap& picture) {
     image_ = QImage(picture.Pixels().data(), picture.Width(), picture.Height(),
                     static_cast<qsizetype>(picture.Stride()), QImage::Format_BGR888)
                  .copy();
-  if (size() != image_.size()) setFixedSize(image_.size());
+  Resize();
   update();
 }
 
-void TexturePicture::paintEvent(QPaintEvent*) {
+void TexturePicture::SetScale(double scale) {
+  if (scale <= 0 || scale == scale_) return;
+  scale_ = scale;
+  Resize();
+  update();
+}
+
+void TexturePicture::SetBrushSize(int size) {
+  brushSize_ = size;
+  update();
+}
+
+void TexturePicture::Resize() {
+  const QSize shown = image_.isNull() ? QSize(0, 0)
+                                      : QSize(std::max(1, qRound(image_.width() * scale_)),
+                                              std::max(1, qRound(image_.height() * scale_)));
+  if (size() != shown) setFixedSize(shown);
+}
+
+QPoint TexturePicture::ToTexture(QPointF position) const {
+  return QPoint(static_cast<int>(std::floor(position.x() / scale_)),
+                static_cast<int>(std::floor(position.y() / scale_)));
+}
+
+QRectF TexturePicture::OutlineBox(QPoint pixel) const {
+  // As the dab covers it: a square from the pixel below 3, else a disc centred on its corner.
+  const double s = brushSize_;
+  if (brushSize_ < 3) return QRectF(pixel.x() * scale_, pixel.y() * scale_, s * scale_, s * scale_);
+  return QRectF((pixel.x() - s / 2) * scale_, (pixel.y() - s / 2) * scale_, s * scale_, s * scale_);
+}
+
+void TexturePicture::MovePointer(std::optional<QPoint> pixel) {
+  if (pixel == pointer_) return;
+  if (pointer_) update(OutlineBox(*pointer_).toAlignedRect().adjusted(-2, -2, 2, 2));
+  pointer_ = pixel;
+  if (pointer_) update(OutlineBox(*pointer_).toAlignedRect().adjusted(-2, -2, 2, 2));
+}
+
+void TexturePicture::paintEvent(QPaintEvent* event) {
   if (image_.isNull()) return;
   QPainter painter(this);
-  painter.drawImage(0, 0, image_);
+  const QRect area = event->rect();
+  if (scale_ == 1) {
+    painter.drawImage(area.topLeft(), image_, area);
+  } else {
+    // Only the texture pixels the exposed area shows, each a square.
+    const QRect pixels = QRect(ToTexture(area.topLeft()), ToTexture(area.bottomRight() + QPoint(1, 1)))
+                             .adjusted(0, 0, 1, 1)
+                             .intersected(image_.rect());
+    const QRectF target(pixels.x() * scale_, pixels.y() * scale_, pixels.width() * scale_,
+                        pixels.height() * scale_);
+    painter.drawImage(target, image_, pixels);
+  }
+  if (pointer_ && brushSize_ > 0 && isEnabled()) {
+    // Dark and light together stay visible on any texture.
+    const QRectF box = OutlineBox(*pointer_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(0, 0, 0, 200), 1));
+    if (brushSize_ < 3)
+      painter.drawRect(box);
+    else
+      painter.drawEllipse(box);
+    painter.setPen(QPen(QColor(255, 255, 255, 220), 1, Qt::DashLine));
+    if (brushSize_ < 3)
+      painter.drawRect(box);
+    else
+      painter.drawEllipse(box);
+  }
 }
 
 void TexturePicture::mousePressEvent(QMouseEvent* event) {
-  const QPoint at = event->position().toPoint();
-  emit Pressed(at.x(), at.y());
+  const QPoint at = ToTexture(event->position());
+  emit Pressed(at.x(), at.y(), event->modifiers());
 }
 
 void TexturePicture::mouseMoveEvent(QMouseEvent* event) {
-  const QPoint at = event->position().toPoint();
+  const QPoint at = ToTexture(event->position());
+  MovePointer(at);
   emit Moved(at.x(), at.y());
 }
 
 void TexturePicture::mouseReleaseEvent(QMouseEvent* event) {
-  const QPoint at = event->position().toPoint();
+  const QPoint at = ToTexture(event->position());
   emit Released(at.x(), at.y());
+}
+
+void TexturePicture::leaveEvent(QEvent* event) {
+  MovePointer(std::nullopt);
+  QWidget::leaveEvent(event);
 }
 
 // ---- PaintColorButton ----
@@ -235,7 +321,8 @@ TextureEditorPanel::TextureEditorPanel(Dialogs& dialogs, QWidget* parent)
 
   ScrollBoxEditor = new QScrollArea(this);
   ScrollBoxEditor->setObjectName("ScrollBoxEditor");
-  ScrollBoxEditor->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // A picture smaller than the box stays in its middle.
+  ScrollBoxEditor->setAlignment(Qt::AlignCenter);
   ScrollBoxEditor->setWidgetResizable(false);
   ScrollBoxEditor->setBackgroundRole(QPalette::Dark);
   const int frame = 2 * ScrollBoxEditor->frameWidth();
@@ -243,6 +330,7 @@ TextureEditorPanel::TextureEditorPanel(Dialogs& dialogs, QWidget* parent)
   ImageEditor = new TexturePicture(ScrollBoxEditor);
   ImageEditor->setObjectName("ImageEditor");
   ScrollBoxEditor->setWidget(ImageEditor);
+  ScrollBoxEditor->viewport()->installEventFilter(this);
   layout->addWidget(ScrollBoxEditor, 1);
 
   BuildTools();
@@ -255,9 +343,27 @@ TextureEditorPanel::TextureEditorPanel(Dialogs& dialogs, QWidget* parent)
   editor_.OnColourPicked = [this](Rgb colour) { btn_color->SetColor(colour); };
 
   connect(ImageEditor, &TexturePicture::Pressed, this,
-          [this](int x, int y) { Guarded([&] { editor_.Press(x, y); }); });
-  connect(ImageEditor, &TexturePicture::Moved, this,
-          [this](int x, int y) { Guarded([&] { editor_.Move(x, y); }); });
+          [this](int x, int y, Qt::KeyboardModifiers modifiers) {
+            Guarded([&] {
+              // Alt held: the picker, whatever tool is chosen.
+              if (modifiers & Qt::AltModifier) {
+                const EditorTool chosen = editor_.Tool();
+                editor_.SetTool(EditorTool::Picker);
+                editor_.Press(x, y);
+                editor_.SetTool(chosen);
+                return;
+              }
+              editor_.Press(x, y);
+              if (editor_.Stroking()) emit StrokeChanged();
+            });
+          });
+  connect(ImageEditor, &TexturePicture::Moved, this, [this](int x, int y) {
+    Guarded([&] {
+      if (!editor_.Stroking()) return;
+      editor_.Move(x, y);
+      emit StrokeChanged();
+    });
+  });
   connect(ImageEditor, &TexturePicture::Released, this,
           [this](int x, int y) { Guarded([&] { editor_.Release(x, y); }); });
 
@@ -289,13 +395,15 @@ void TextureEditorPanel::BuildTools() {
   for (int i = 0; i < 5; ++i) {
     auto* tool =
         NewToolButton(kToolNames[i], QString("tool_") + kToolNames[i], kToolNames[i], PaintingRow);
-    tool->setIcon(ToolIcon(i, palette()));
+    tool->setIcon(PaintToolIcon(i, palette()));
     tool->setCheckable(true);
     PaintTools->addButton(tool, i);
     row->addWidget(tool);
   }
-  connect(PaintTools, &QButtonGroup::idClicked, this,
-          [this](int id) { editor_.SetTool(static_cast<EditorTool>(id)); });
+  connect(PaintTools, &QButtonGroup::idClicked, this, [this](int id) {
+    editor_.SetTool(static_cast<EditorTool>(id));
+    emit ToolChanged(id);
+  });
   row->addSpacing(3);
 
   btn_save = NewToolButton("Save", "btn_save", "Save the Texture", PaintingRow);
@@ -322,18 +430,17 @@ void TextureEditorPanel::BuildTools() {
 
   cb_zoom = new QComboBox(PaintingRow);
   cb_zoom->setObjectName("cb_zoom");
-  cb_zoom->addItems({"1X", "2X", "4X"});
-  cb_zoom->setToolTip("Zoom");
+  for (const auto& entry : kZoomEntries) cb_zoom->addItem(entry.Text, entry.Factor);
+  cb_zoom->setCurrentIndex(kZoomOneIndex);
+  cb_zoom->setToolTip("Zoom (Ctrl+Wheel)");
   cb_zoom->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   cb_zoom->setMinimumWidth(cb_zoom->sizeHint().width());
   cb_zoom->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   row->addWidget(cb_zoom);
-  connect(cb_zoom, &QComboBox::currentIndexChanged, this, [this](int index) {
-    Guarded([&] {
-      editor_.SetZoom(1 << std::max(index, 0));
-      ScrollBoxEditor->horizontalScrollBar()->setValue(0);
-      ScrollBoxEditor->verticalScrollBar()->setValue(0);
-    });
+  connect(cb_zoom, &QComboBox::currentIndexChanged, this, [this] {
+    ApplyZoom();
+    ScrollBoxEditor->horizontalScrollBar()->setValue(0);
+    ScrollBoxEditor->verticalScrollBar()->setValue(0);
   });
 
   btn_color = new PaintColorButton(dialogs_, PaintingRow);
@@ -352,8 +459,10 @@ void TextureEditorPanel::BuildTools() {
   sb_brushsize->setObjectName("sb_brushsize");
   sb_brushintensity = new ValueSlider("Brush Intensity:", 1, 100, 50, ToolPanel);
   sb_brushintensity->setObjectName("sb_brushintensity");
-  connect(sb_brushsize->Slider, &QSlider::valueChanged, this,
-          [this](int v) { editor_.SetBrushSize(v); });
+  connect(sb_brushsize->Slider, &QSlider::valueChanged, this, [this](int v) {
+    editor_.SetBrushSize(v);
+    ImageEditor->SetBrushSize(editor_.EditableTexture() ? v : 0);
+  });
   connect(sb_brushintensity->Slider, &QSlider::valueChanged, this,
           [this](int v) { editor_.SetBrushIntensity(v); });
 
@@ -409,17 +518,13 @@ void TextureEditorPanel::SetEditorDefaults() {
   editor_.SetBrushIntensity(50);
   PaintTools->button(0)->setChecked(true);
   editor_.SetTool(EditorTool::Brush);
-  const QSignalBlocker block(cb_zoom);
-  cb_zoom->setCurrentIndex(0);
+  cb_zoom->setCurrentIndex(kZoomOneIndex);
 }
 
 void TextureEditorPanel::SetTexture(TObjetoTextura* texture, const TModeloPart* section) {
   Guarded([&] {
-    {
-      const QSignalBlocker block(cb_zoom);
-      cb_zoom->setCurrentIndex(0);
-    }
     editor_.SetTexture(texture, section);
+    ApplyZoom();
     ScrollBoxEditor->horizontalScrollBar()->setValue(0);
     ScrollBoxEditor->verticalScrollBar()->setValue(0);
     ToolPanel->setVisible(texture != nullptr);
@@ -429,10 +534,6 @@ void TextureEditorPanel::SetTexture(TObjetoTextura* texture, const TModeloPart* 
 }
 
 void TextureEditorPanel::Clear() {
-  {
-    const QSignalBlocker block(cb_zoom);
-    cb_zoom->setCurrentIndex(0);
-  }
   editor_.Clear();
   ToolPanel->hide();
   setEnabled(false);
@@ -446,6 +547,7 @@ void TextureEditorPanel::ShowTexture() {
 }
 
 void TextureEditorPanel::SetEditable(bool editable) {
+  ImageEditor->SetBrushSize(editable ? editor_.BrushSize() : 0);
   PaintingRow->setVisible(editable);
   sb_brushsize->setVisible(editable);
   sb_brushintensity->setVisible(editable);
@@ -457,13 +559,80 @@ void TextureEditorPanel::PictureChanged() {
 }
 
 void TextureEditorPanel::UpdateScrollBars() {
-  // Scroll bars only for a picture wider or taller than the 256-pixel box.
-  const QSize shown = ImageEditor->size();
-  const Qt::ScrollBarPolicy policy = shown.width() > kPictureBox || shown.height() > kPictureBox
-                                         ? Qt::ScrollBarAsNeeded
-                                         : Qt::ScrollBarAlwaysOff;
-  ScrollBoxEditor->setHorizontalScrollBarPolicy(policy);
-  ScrollBoxEditor->setVerticalScrollBarPolicy(policy);
+  // Scroll bars only for a picture larger than the box.
+  ScrollBoxEditor->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  ScrollBoxEditor->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void TextureEditorPanel::ApplyZoom() {
+  double factor = cb_zoom->currentData().toDouble();
+  const QSize picture = ImageEditor->PictureSize();
+  if (factor <= 0) {
+    if (picture.isEmpty()) return;
+    const QSize box = ScrollBoxEditor->maximumViewportSize();
+    factor = std::min(static_cast<double>(box.width()) / picture.width(),
+                      static_cast<double>(box.height()) / picture.height());
+  }
+  ImageEditor->SetScale(factor);
+}
+
+void TextureEditorPanel::SetZoomText(const QString& text) {
+  const int index = cb_zoom->findText(text);
+  if (index >= 0) cb_zoom->setCurrentIndex(index);
+}
+
+void TextureEditorPanel::StepZoom(int steps, QPoint anchor) {
+  const double before = ImageEditor->Scale();
+  int index = cb_zoom->currentIndex();
+  if (cb_zoom->currentData().toDouble() <= 0) {
+    // From "Fit": the next fixed factor beyond the fitted scale.
+    index = steps > 0 ? static_cast<int>(std::size(kZoomEntries)) - 1 : 1;
+    for (int i = 1; i < static_cast<int>(std::size(kZoomEntries)); ++i)
+      if (steps > 0 ? kZoomEntries[i].Factor > before : kZoomEntries[i].Factor < before)
+        index = steps > 0 ? std::min(index, i) : i;
+    steps -= steps > 0 ? 1 : -1;
+  }
+  index = std::clamp(index + steps, 1, static_cast<int>(std::size(kZoomEntries)) - 1);
+  QScrollBar* h = ScrollBoxEditor->horizontalScrollBar();
+  QScrollBar* v = ScrollBoxEditor->verticalScrollBar();
+  // The texture point under the anchor, before the change.
+  const QPointF onPicture = ImageEditor->mapFrom(ScrollBoxEditor->viewport(), anchor);
+  const QPointF texel = onPicture / before;
+  {
+    const QSignalBlocker block(cb_zoom);
+    cb_zoom->setCurrentIndex(index);
+  }
+  ApplyZoom();
+  const double after = ImageEditor->Scale();
+  h->setValue(qRound(texel.x() * after - anchor.x()));
+  v->setValue(qRound(texel.y() * after - anchor.y()));
+}
+
+void TextureEditorPanel::SelectTool(int index) {
+  if (QAbstractButton* tool = PaintTools->button(index); tool && PaintingRow->isVisible())
+    tool->click();
+}
+
+void TextureEditorPanel::StepBrushSize(int steps) {
+  const int size = sb_brushsize->Value();
+  // Steps grow with the size so that both ends of the range are a few presses away.
+  const int change = std::max(1, size / 8);
+  sb_brushsize->SetValue(std::clamp(size + steps * change, 1, 64));
+}
+
+bool TextureEditorPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ScrollBoxEditor->viewport()) {
+    if (event->type() == QEvent::Resize && cb_zoom->currentData().toDouble() <= 0) ApplyZoom();
+    if (event->type() == QEvent::Wheel) {
+      auto* wheel = static_cast<QWheelEvent*>(event);
+      if (wheel->modifiers() & Qt::ControlModifier) {
+        const int delta = wheel->angleDelta().y();
+        if (delta != 0) StepZoom(delta > 0 ? 1 : -1, wheel->position().toPoint());
+        return true;
+      }
+    }
+  }
+  return QFrame::eventFilter(watched, event);
 }
 
 }  // namespace korvane

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QToolButton>
 #include <QWidget>
+#include <optional>
 
 #include "editor/texture_editor.h"
 
@@ -26,8 +27,12 @@ class TModeloPart;
 class ValueSlider;
 struct TObjetoTextura;
 
-// Shows the editor's picture at its own size and reports pointer events on it, in its own
-// pixel coordinates, with any mouse button.
+// The drawn icon of a paint tool by its tab index.
+QIcon PaintToolIcon(int tool, const QPalette& palette);
+
+// Shows the editor's picture at a scale (each texture pixel a square, no smoothing) with the
+// brush outline under the pointer, and reports pointer events on it in texture pixels, with
+// any mouse button.
 class TexturePicture : public QWidget {
   Q_OBJECT
 
@@ -37,10 +42,18 @@ class TexturePicture : public QWidget {
   // keeps a repaint safe when the bitmap is replaced while an event loop runs (a message box
   // in the middle of a texture refresh, an error between a rebuild and its notice).
   void SetPicture(const Bitmap& picture);
-  QSize sizeHint() const override { return image_.size(); }
+  // Screen pixels per texture pixel; the widget takes the scaled size.
+  void SetScale(double scale);
+  double Scale() const { return scale_; }
+  // The outline drawn under the pointer; 0 draws none.
+  void SetBrushSize(int size);
+  QSize sizeHint() const override { return size(); }
+  QSize PictureSize() const { return image_.size(); }
+  // A widget position in texture pixels (rounded down).
+  QPoint ToTexture(QPointF position) const;
 
  signals:
-  void Pressed(int x, int y);
+  void Pressed(int x, int y, Qt::KeyboardModifiers modifiers);
   void Moved(int x, int y);
   void Released(int x, int y);
 
@@ -49,9 +62,18 @@ class TexturePicture : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
 
  private:
+  void Resize();
+  // The outline's box on the widget for the pointer at a texture pixel.
+  QRectF OutlineBox(QPoint pixel) const;
+  void MovePointer(std::optional<QPoint> pixel);
+
   QImage image_;
+  double scale_ = 1;
+  int brushSize_ = 0;
+  std::optional<QPoint> pointer_;  // texture pixel under the pointer
 };
 
 // The paint colour: a click opens the colour dialog; the drop-down offers the named and
@@ -84,7 +106,7 @@ class TextureEditorPanel : public QFrame {
   TextureEditorPanel(Dialogs& dialogs, QWidget* parent = nullptr);
   ~TextureEditorPanel() override;
 
-  // A texture node became the selection: zoom back to "1X", the tool panel shown, the
+  // A texture node became the selection: the zoom kept, the tool panel shown, the
   // painting rows only for a 24-bit Image, the picture shown. The panel keeps the pointers
   // until the next SetTexture or Clear: call Clear before freeing the texture.
   void SetTexture(TObjetoTextura* texture, const TModeloPart* section);
@@ -96,7 +118,17 @@ class TextureEditorPanel : public QFrame {
   void SetEditorDefaults();
 
   TextureEditor& Editor() { return editor_; }
-  int ZoomFactor() const { return editor_.Zoom(); }
+  // The picture's scale: the zoom list's factor, or what "Fit" computes.
+  double ZoomFactor() const { return ImageEditor->Scale(); }
+  // Picks a zoom entry by its text ("Fit", "1/2X", "2X", ...); unknown texts are ignored.
+  void SetZoomText(const QString& text);
+  // One entry closer (steps above 0) or farther, keeping the texture pixel under anchor (a
+  // point of the scroll box's viewport) in place.
+  void StepZoom(int steps, QPoint anchor);
+  // The tool by its tab index, as a click on its button.
+  void SelectTool(int index);
+  // "[" and "]": the brush size one step smaller or larger.
+  void StepBrushSize(int steps);
 
   HeaderLabel* Header = nullptr;
   QScrollArea* ScrollBoxEditor = nullptr;
@@ -124,11 +156,18 @@ class TextureEditorPanel : public QFrame {
   // The texture was read back from its file: rerun palette generation and redraw the
   // preview's textures; the project is not marked modified.
   void Reverted();
+  // A stroke in progress changed the image: the preview may show it at once.
+  void StrokeChanged();
+  // The tool changed (a click, a shortcut).
+  void ToolChanged(int index);
 
  private:
   void BuildTools();
   void PictureChanged();
   void UpdateScrollBars();
+  // The picture's scale from the zoom list (and the viewport for "Fit").
+  void ApplyZoom();
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void SetEditable(bool editable);
   // Runs a handler; an error it raises is shown as a message, and the panel goes on.
   template <typename F>

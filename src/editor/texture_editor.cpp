@@ -166,6 +166,8 @@ void TextureEditor::Press(int x, int y) {
   else
     texture_->Previous = std::make_unique<Bitmap>(image);
   strokeMask_ = Bitmap(image.Width(), image.Height(), PixelFormat::Bits24);
+  lastX_ = ToImage(x);
+  lastY_ = ToImage(y);
   Dab(x, y);
   Composite();
   stroking_ = true;
@@ -173,13 +175,13 @@ void TextureEditor::Press(int x, int y) {
 
 void TextureEditor::Move(int x, int y) {
   if (!stroking_) return;
-  Dab(x, y);
+  DabsTo(ToImage(x), ToImage(y));
   Composite();
 }
 
 void TextureEditor::Release(int x, int y) {
   if (!stroking_) return;
-  Dab(x, y);
+  DabsTo(ToImage(x), ToImage(y));
   Composite();
   stroking_ = false;
   texture_->Modified = true;
@@ -189,6 +191,23 @@ void TextureEditor::Release(int x, int y) {
 void TextureEditor::Dab(int pictureX, int pictureY) {
   StampDab(strokeMask_, ToImage(pictureX), ToImage(pictureY), brushSize_,
            BrushGrey(brushIntensity_));
+}
+
+void TextureEditor::DabsTo(int imageX, int imageY) {
+  // A fast pointer reports far-apart positions: dabs along the segment, at most a quarter
+  // of the brush apart, make the stroke a line. Dabs overwrite, so the overlap counts once.
+  const double dx = imageX - lastX_, dy = imageY - lastY_;
+  const double spacing = std::max(1.0, brushSize_ / 4.0);
+  const int steps = static_cast<int>(std::ceil(std::hypot(dx, dy) / spacing));
+  const uint8_t grey = BrushGrey(brushIntensity_);
+  for (int i = 1; i <= steps; ++i) {
+    const double t = static_cast<double>(i) / steps;
+    StampDab(strokeMask_, static_cast<int>(std::lround(lastX_ + dx * t)),
+             static_cast<int>(std::lround(lastY_ + dy * t)), brushSize_, grey);
+  }
+  if (steps == 0) StampDab(strokeMask_, imageX, imageY, brushSize_, grey);
+  lastX_ = imageX;
+  lastY_ = imageY;
 }
 
 void TextureEditor::Composite() {

@@ -61,7 +61,8 @@ class TextureEditor {
   int WireOverlay() const { return wireOverlay_; }
   void SetWireOverlay(int percent);
 
-  // Pointer events at a position on the shown (zoomed) picture, any mouse button.
+  // Pointer events at a position on the shown (zoomed) picture, any mouse button. A move
+  // paints the whole segment from the previous position.
   void Press(int x, int y);
   void Move(int x, int y);
   void Release(int x, int y);
@@ -104,6 +105,8 @@ class TextureEditor {
 
  private:
   void Dab(int pictureX, int pictureY);
+  // Dabs from the stroke's last image position to this one.
+  void DabsTo(int imageX, int imageY);
   void Composite();
   void BuildWire(int width, int height);
   static void Notify(const std::function<void()>& hook) {
@@ -122,6 +125,7 @@ class TextureEditor {
 
   bool stroking_ = false;
   bool compositing_ = false;
+  int lastX_ = 0, lastY_ = 0;  // the stroke's last position, in image pixels
   Bitmap strokeMask_;
 
   Bitmap shown_;   // the texture's size, 24 bits, wire blended in

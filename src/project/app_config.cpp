@@ -132,6 +132,43 @@ void WriteRecentList(const std::string& programFolder, const RecentList& recent)
   SaveConfig(ini, path, "the recent projects list");
 }
 
+WindowSettings ReadWindowSettings(const std::string& programFolder) {
+  WindowSettings settings;
+  IniFile ini;
+  try {
+    ini = IniFile::Load(ConfigFilePath(programFolder));
+  } catch (const IniError&) {
+    return settings;
+  }
+  settings.Geometry = ini.ReadString(kWindowSection, "Geometry");
+  settings.DockState = ini.ReadString(kWindowSection, "DockState");
+  settings.AdvancedMode = ini.ReadBool(kWindowSection, "AdvancedMode", false);
+  settings.Zoom = ini.ReadString(kWindowSection, "Zoom");
+  return settings;
+}
+
+void WriteWindowSettings(const std::string& programFolder, const WindowSettings& settings) {
+  const std::string path = ConfigFilePath(programFolder);
+  IniFile ini = LoadForUpdate(path, "the window layout");
+  ini.WriteString(kWindowSection, "Geometry", settings.Geometry);
+  ini.WriteString(kWindowSection, "DockState", settings.DockState);
+  ini.WriteBool(kWindowSection, "AdvancedMode", settings.AdvancedMode);
+  ini.WriteString(kWindowSection, "Zoom", settings.Zoom);
+  SaveConfig(ini, path, "the window layout");
+}
+
+void WriteGameSettings(const std::string& programFolder, const std::string& gameFolder,
+                       bool loadAnimations, const UmodRequirementAddresses& umod) {
+  const std::string path = ConfigFilePath(programFolder);
+  IniFile ini = LoadForUpdate(path, "the settings");
+  ini.WriteString(kConfigSection, kGameFolderKey, gameFolder);
+  ini.WriteBool(kConfigSection, kLoadAnimationsKey, loadAnimations);
+  ini.WriteString("UMOD", "ProductURL", umod.ProductUrl);
+  ini.WriteString("UMOD", "VersionURL", umod.VersionUrl);
+  ini.WriteString("UMOD", "DeveloperURL", umod.DeveloperUrl);
+  SaveConfig(ini, path, "the settings");
+}
+
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine result;
   for (std::size_t i = 0; i < args.size(); ++i) {

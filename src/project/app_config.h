@@ -19,6 +19,7 @@ inline constexpr const char* kLoadAnimationsKey = "LoadAnimations";
 inline constexpr const char* kGameFolderKey = "UnrealTournamentDirectory";
 inline constexpr const char* kRecentSection = "MRU";
 inline constexpr const char* kGameFolderFallback = "C:\\UnrealTournament";
+inline constexpr const char* kWindowSection = "Window";
 
 class ConfigError : public std::runtime_error {
  public:
@@ -71,6 +72,22 @@ AppConfig ReadAppConfig(const std::string& programFolder);
 // (it is then left alone) or written.
 void WriteLoadAnimations(const std::string& programFolder, bool value);
 void WriteRecentList(const std::string& programFolder, const RecentList& recent);
+
+// The main window as the user left it (section "Window"): geometry and dock layout as the
+// toolkit encodes them, advanced mode and the editor's zoom entry.
+struct WindowSettings {
+  std::string Geometry;
+  std::string DockState;
+  bool AdvancedMode = false;
+  std::string Zoom;
+};
+WindowSettings ReadWindowSettings(const std::string& programFolder);
+void WriteWindowSettings(const std::string& programFolder, const WindowSettings& settings);
+
+// What the Settings dialog edits: the game folder, "Load Animations" and the UMOD
+// requirement addresses, written together.
+void WriteGameSettings(const std::string& programFolder, const std::string& gameFolder,
+                       bool loadAnimations, const UmodRequirementAddresses& umod);
 
 // The command line of the desktop program (without the program name).
 struct CommandLine {

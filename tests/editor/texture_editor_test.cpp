@@ -188,12 +188,38 @@ TEST(TextureEditor, PressMoveAndReleaseDriveTheStrokeAndItsHooks) {
   f.editor.Release(7, 2);
   EXPECT_FALSE(f.editor.Stroking());
   EXPECT_EQ(f.At(7, 2), (Rgb{255, 255, 255}));
-  EXPECT_EQ(f.At(6, 2), (Rgb{0, 0, 0}));  // dabs at the pointer positions only
+  for (int x = 2; x <= 7; ++x) EXPECT_EQ(f.At(x, 2), (Rgb{255, 255, 255})) << x;  // a line
+  EXPECT_EQ(f.At(6, 3), (Rgb{0, 0, 0}));
+  EXPECT_EQ(f.At(8, 2), (Rgb{0, 0, 0}));
   EXPECT_TRUE(f.texture.Modified);
   EXPECT_EQ(f.edited, 1);
   f.editor.Release(7, 3);  // a release without a stroke does nothing
   EXPECT_EQ(f.edited, 1);
   EXPECT_EQ(f.editor.Picture(), *f.texture.Image);
+}
+
+TEST(TextureEditor, AFastStrokeIsAContinuousLineThatCountsEachPixelOnce) {
+  // Far-apart pointer positions, brush sizes below and above the disc threshold.
+  for (int size : {1, 2, 4, 9, 24}) {
+    Fixture f(Filled(128, 128, {255, 255, 255}));
+    f.editor.SetBrushSize(size);
+    f.editor.SetBrushIntensity(100);
+    f.Stroke({{10, 10}, {110, 60}, {10, 110}});
+    // Every pixel on both segments is painted.
+    for (int i = 0; i <= 100; i += 2) {
+      EXPECT_EQ(f.At(10 + i, 10 + i / 2), (Rgb{0, 0, 0})) << size << " at " << i;
+      EXPECT_EQ(f.At(110 - i, 60 + i / 2), (Rgb{0, 0, 0})) << size << " at " << i;
+    }
+  }
+  // Back and forth over the same segment in one stroke weighs as once.
+  Fixture once(Filled(64, 64, {255, 255, 255}));
+  once.editor.SetBrushSize(5);
+  once.Stroke({{5, 30}, {60, 30}});
+  Fixture again(Filled(64, 64, {255, 255, 255}));
+  again.editor.SetBrushSize(5);
+  again.Stroke({{5, 30}, {60, 30}, {5, 30}, {60, 30}});
+  EXPECT_EQ(*again.texture.Image, *once.texture.Image);
+  EXPECT_EQ(once.At(30, 30), (Rgb{127, 127, 127}));
 }
 
 TEST(TextureEditor, PickerTakesTheColourUnderThePointerAndPaintsNothing) {

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QToolButton>
@@ -59,6 +61,9 @@ struct LoadedTexture {
 };
 
 QRgb ShownAt(TextureEditorPanel& panel, int x, int y) {
+  // The brush outline goes with the pointer.
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(panel.ImageEditor, &leave);
   return panel.ImageEditor->grab().toImage().pixel(x, y) & 0xFFFFFF;
 }
 
@@ -96,15 +101,18 @@ class TextureEditorPanelTest : public QObject {
     QCOMPARE(panel.btn_color->Color(), (Rgb{255, 0, 0}));
 
     QTest::mousePress(panel.ImageEditor, Qt::LeftButton, {}, QPoint(10, 12));
+    QSignalSpy live(&panel, &TextureEditorPanel::StrokeChanged);
     QTest::mouseMove(panel.ImageEditor, QPoint(20, 12));
     QCOMPARE(edited.count(), 0);
     QTest::mouseRelease(panel.ImageEditor, Qt::LeftButton, {}, QPoint(30, 12));
     QCOMPARE(edited.count(), 1);
-    for (int x : {10, 20, 30}) {
+    QCOMPARE(live.count(), 1);  // the move; press and release come before and with Edited
+    // A fast drag paints a continuous line, not dots at the reported positions.
+    for (int x = 10; x <= 30; ++x) {
       QCOMPARE(t.texture.Image->Pixel(x, 12), (Rgb{255, 0, 0}));
       QCOMPARE(ShownAt(panel, x, 12), QRgb(0xFF0000));
     }
-    QCOMPARE(t.texture.Image->Pixel(15, 12), (Rgb{255, 255, 255}));
+    QCOMPARE(t.texture.Image->Pixel(31, 12), (Rgb{255, 255, 255}));
     QCOMPARE(t.texture.Image->Pixel(10, 13), (Rgb{255, 255, 255}));
     QVERIFY(t.texture.Modified);
 
@@ -123,11 +131,11 @@ class TextureEditorPanelTest : public QObject {
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
     panel.SetTexture(&t.texture, &t.section);
-    QCOMPARE(panel.ScrollBoxEditor->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    panel.cb_zoom->setCurrentIndex(1);
+    QCOMPARE(panel.ScrollBoxEditor->horizontalScrollBar()->maximum(), 0);
+    panel.SetZoomText("2X");
     QCOMPARE(panel.ImageEditor->size(), QSize(512, 512));
-    QCOMPARE(panel.ScrollBoxEditor->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
-    QCOMPARE(panel.ScrollBoxEditor->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    QVERIFY(panel.ScrollBoxEditor->horizontalScrollBar()->maximum() > 0);
+    QVERIFY(panel.ScrollBoxEditor->verticalScrollBar()->maximum() > 0);
     panel.sb_brushsize->Slider->setValue(1);
     panel.sb_brushintensity->Slider->setValue(100);
     panel.PaintTools->button(2)->click();  // Lighten
@@ -136,11 +144,99 @@ class TextureEditorPanelTest : public QObject {
     QCOMPARE(t.texture.Image->Pixel(5, 3), (Rgb{255, 255, 255}));
     QCOMPARE(t.texture.Image->Pixel(11, 7), (Rgb{0, 0, 0}));
 
-    // A new selection starts at "1X" again.
+    // The zoom stays with a new selection, as painters expect.
     panel.SetTexture(&t.texture, &t.section);
+    QCOMPARE(panel.cb_zoom->currentText(), QString("2X"));
+    QCOMPARE(panel.ImageEditor->size(), QSize(512, 512));
+  }
+
+  void ZoomListFitAndCtrlWheel() {
+    TempDir dir;
+    LoadedTexture t(dir, "skin.bmp", Filled(64, {0, 0, 0}), false);
+    ScriptedDialogs dialogs;
+    TextureEditorPanel panel(dialogs);
+    panel.resize(500, 600);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    panel.SetTexture(&t.texture, &t.section);
+    QStringList entries;
+    for (int i = 0; i < panel.cb_zoom->count(); ++i) entries << panel.cb_zoom->itemText(i);
+    QCOMPARE(entries, (QStringList{"Fit", "1/4X", "1/2X", "1X", "2X", "4X", "8X", "16X"}));
     QCOMPARE(panel.cb_zoom->currentText(), QString("1X"));
-    QCOMPARE(panel.ImageEditor->size(), QSize(256, 256));
-    QCOMPARE(panel.ScrollBoxEditor->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    const struct {
+      const char* Entry;
+      int Side;
+    } cases[] = {{"1/4X", 16}, {"1/2X", 32}, {"4X", 256}, {"16X", 1024}};
+    for (const auto& c : cases) {
+      panel.SetZoomText(c.Entry);
+      QCOMPARE(panel.ImageEditor->size(), QSize(c.Side, c.Side));
+    }
+    // Fit: the whole texture as large as the box allows, in the box's middle.
+    panel.SetZoomText("Fit");
+    const QSize box = panel.ScrollBoxEditor->viewport()->size();
+    const int side = std::min(box.width(), box.height());
+    QVERIFY2(std::abs(panel.ImageEditor->width() - side) <= 1,
+             qPrintable(QString("%1 in %2").arg(panel.ImageEditor->width()).arg(side)));
+    QCOMPARE(panel.ScrollBoxEditor->horizontalScrollBar()->maximum(), 0);
+    QCOMPARE(panel.ScrollBoxEditor->verticalScrollBar()->maximum(), 0);
+    // Smaller than the box: centred.
+    panel.SetZoomText("1X");
+    QCoreApplication::processEvents();
+    const QRect shown(panel.ImageEditor->mapTo(panel.ScrollBoxEditor->viewport(), QPoint(0, 0)),
+                      panel.ImageEditor->size());
+    QVERIFY(std::abs(shown.center().x() - box.width() / 2) <= 1);
+    QVERIFY(std::abs(shown.center().y() - box.height() / 2) <= 1);
+    // A press maps to the texture pixel at any scale.
+    panel.SetZoomText("4X");
+    panel.sb_brushsize->Slider->setValue(1);
+    panel.sb_brushintensity->Slider->setValue(100);
+    panel.PaintTools->button(2)->click();  // Lighten
+    QTest::mouseClick(panel.ImageEditor, Qt::LeftButton, {}, QPoint(41, 83));
+    QCOMPARE(t.texture.Image->Pixel(10, 20), (Rgb{255, 255, 255}));
+
+    // Ctrl+wheel up is closer, down farther; a plain wheel does not zoom.
+    QWidget* viewport = panel.ScrollBoxEditor->viewport();
+    auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+      QWheelEvent event(QPointF(20, 20), viewport->mapToGlobal(QPointF(20, 20)), QPoint(),
+                        QPoint(0, delta), Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(viewport, &event);
+    };
+    wheel(120, Qt::ControlModifier);
+    QCOMPARE(panel.cb_zoom->currentText(), QString("8X"));
+    wheel(-120, Qt::ControlModifier);
+    wheel(-120, Qt::ControlModifier);
+    QCOMPARE(panel.cb_zoom->currentText(), QString("2X"));
+    wheel(-120, Qt::NoModifier);
+    QCOMPARE(panel.cb_zoom->currentText(), QString("2X"));
+    QVERIFY(dialogs.Log.empty());
+  }
+
+  void TheBrushOutlineFollowsThePointerAtItsTrueSize() {
+    TempDir dir;
+    LoadedTexture t(dir, "skin.bmp", Filled(64, {0, 0, 0}), false);
+    ScriptedDialogs dialogs;
+    TextureEditorPanel panel(dialogs);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    panel.SetTexture(&t.texture, &t.section);
+    panel.SetZoomText("2X");
+    panel.sb_brushsize->Slider->setValue(10);
+    QTest::mouseMove(panel.ImageEditor, QPoint(64, 64));  // texture pixel (32, 32)
+    const QImage shown = panel.ImageEditor->grab().toImage();
+    // The ring's radius is 5 texture pixels, 10 on the screen; the inside stays untouched.
+    auto lit = [&](int x, int y) { return (shown.pixel(x, y) & 0xFFFFFF) != 0; };
+    bool ring = false;
+    for (int dx = 8; dx <= 12; ++dx) ring |= lit(64 + dx, 64) || lit(64 - dx, 64);
+    QVERIFY(ring);
+    QVERIFY(!lit(64, 64));
+    QVERIFY(!lit(64 + 16, 64));
+    QVERIFY(!lit(64 - 16, 64));
+    // None for a texture that cannot be painted, none once the pointer leaves.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(panel.ImageEditor, &leave);
+    QVERIFY(!lit(64, 64));
+    const QImage after = panel.ImageEditor->grab().toImage();
+    for (int dx = 8; dx <= 12; ++dx) QCOMPARE(after.pixel(64 + dx, 64) & 0xFFFFFF, 0u);
   }
 
   void PaintingToolsAreHiddenForAnEightBitTexture() {
