@@ -207,11 +207,9 @@ class MainWindowTest : public QObject {
     QVERIFY(w.PreviewTools->View()->minimumWidth() >= 330);
     QVERIFY(w.PreviewTools->View()->minimumHeight() >= 480);
     QCOMPARE(w.PreviewTools->Increments->checkedAction()->text(), QString("Small"));
-    QCOMPARE(w.PageControl->width(), 270);
 
     korvane::SkinEditorPage& editor = *w.EditorPage;
     QCOMPARE(editor.ArbolTexturas->toolTip(), QString("Right-click for popup menu"));
-    QCOMPARE(editor.EditorPanel->height(), 363);
     // The editor panel's own controls are its suite's; here, that the window starts it cleared.
     QCOMPARE(editor.EditorPanel->sb_brushsize->Value(), 15);
     QCOMPARE(editor.EditorPanel->cb_zoom->currentText(), QString("1X"));

@@ -1,0 +1,250 @@
+// The skin editor window as a painter uses it, over the demo project: the docks and their
+// remembered layout, the tool bar and the shortcuts, the tree driving the preview, the
+// preview following a stroke, the status messages and the titles.
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QtTest/QtTest>
+#include <memory>
+
+#include "app/editor_area.h"
+#include "app/main_window.h"
+#include "app/preview/preview_panel.h"
+#include "app/preview/preview_view.h"
+#include "app/texture_editor_panel.h"
+#include "app/texture_tree_view.h"
+#include "app/widgets.h"
+#include "demo/demo_writer.h"
+#include "project/texture_tree.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_dir.h"
+
+using korvane::Tmain_unificada;
+using korvane::test::ScriptedDialogs;
+using korvane::test::TempDir;
+
+namespace {
+
+// The first texture node of the tree, in tree order.
+QModelIndex FirstTexture(const QAbstractItemModel& model, const QModelIndex& parent = {}) {
+  for (int row = 0; row < model.rowCount(parent); ++row) {
+    const QModelIndex index = model.index(row, 0, parent);
+    if (korvane::SkinEditorPage::NodeLevel(index) == 3) return index;
+    if (QModelIndex found = FirstTexture(model, index); found.isValid()) return found;
+  }
+  return {};
+}
+
+QStringList ToolBarCaptions(QToolBar* bar) {
+  QStringList captions;
+  for (QAction* action : bar->actions()) {
+    if (action->isSeparator()) continue;
+    auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+    if (button && button->toolButtonStyle() == Qt::ToolButtonTextBesideIcon)
+      captions << button->text();
+  }
+  return captions;
+}
+
+}  // namespace
+
+class EditorWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    qputenv("WINEPREFIX", "");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data_.Path().string()));
+    demo_ = korvane::WriteDemo((home_.Path() / "program").string());
+  }
+
+  void init() { Open(); }
+
+  void cleanup() { Close(); }
+
+  void DefaultLayoutGivesTheEditorAndThePreviewEqualRoom() {
+    Tmain_unificada& w = *window_;
+    const int tree = w.DockProject->width();
+    const int editor = w.centralWidget()->width();
+    const int preview = w.DockPreview->width();
+    QVERIFY2(tree < 320, qPrintable(QString::number(tree)));
+    QVERIFY2(std::abs(editor - preview) < (editor + preview) / 5,
+             qPrintable(QString("editor %1, preview %2").arg(editor).arg(preview)));
+    // A 256-pixel texture at 1X is seen whole, without scroll bars.
+    SelectFirstTexture();
+    korvane::TextureEditorPanel& panel = *w.EditorPage->EditorPanel;
+    QCOMPARE(panel.cb_zoom->currentText(), QString("1X"));
+    QCOMPARE(panel.ImageEditor->size(), QSize(256, 256));
+    QCOMPARE(panel.ScrollBoxEditor->horizontalScrollBar()->maximum(), 0);
+    QCOMPARE(panel.ScrollBoxEditor->verticalScrollBar()->maximum(), 0);
+  }
+
+  void DraggingTheSeparatorWidensTheTree() {
+    Tmain_unificada& w = *window_;
+    const int before = w.DockProject->width();
+    // The separator is the gap between the dock and the centre.
+    const int x = (w.DockProject->geometry().right() + w.centralWidget()->geometry().left()) / 2;
+    const QPoint grip(x, w.DockProject->geometry().center().y());
+    QTest::mouseMove(&w, grip);
+    QTest::mousePress(&w, Qt::LeftButton, {}, grip);
+    // The window applies a separator move on its next timer tick.
+    QTest::mouseMove(&w, grip + QPoint(40, 0));
+    QTest::qWait(20);
+    QTest::mouseMove(&w, grip + QPoint(80, 0));
+    QTest::qWait(20);
+    QTest::mouseRelease(&w, Qt::LeftButton, {}, grip + QPoint(80, 0));
+    QTest::qWait(20);
+    QVERIFY2(w.DockProject->width() > before + 40,
+             qPrintable(QString("%1 -> %2").arg(before).arg(w.DockProject->width())));
+  }
+
+  void LayoutAdvancedModeAndZoomSurviveARestart() {
+    Tmain_unificada& w = *window_;
+    w.resizeDocks({w.DockProject}, {380}, Qt::Horizontal);
+    QCoreApplication::processEvents();
+    const int tree = w.DockProject->width();
+    w.mnu_advancedmode->trigger();
+    w.EditorPage->EditorPanel->SetZoomText("2X");
+    Close();
+    const std::string ini = korvane::test::ReadFileText(demo_.ProgramFolder + "/korvane.ini");
+    QVERIFY(ini.find("[Window]") != std::string::npos);
+    Open();
+    Tmain_unificada& again = *window_;
+    QVERIFY(std::abs(again.DockProject->width() - tree) <= 4);
+    QVERIFY(again.mnu_advancedmode->isChecked());
+    QVERIFY(again.PreviewTools->btn_defaultposition->isVisible());
+    QCOMPARE(again.EditorPage->EditorPanel->cb_zoom->currentText(), QString("2X"));
+    again.mnu_advancedmode->trigger();
+    again.EditorPage->EditorPanel->SetZoomText("1X");
+  }
+
+  void ToolBarShowsCaptionsAndShortcuts() {
+    Tmain_unificada& w = *window_;
+    QVERIFY(w.ToolBarMain->isMovable());
+    const QStringList captions = ToolBarCaptions(w.ToolBarMain);
+    for (const char* caption :
+         {"Brush", "Tint", "Lighten", "Darken", "Picker", "Save", "Revert", "Undo"})
+      QVERIFY2(captions.contains(caption), caption);
+    QVERIFY(captions.contains("Save Project"));
+    QVERIFY(captions.contains("Compile"));
+    const struct {
+      const char* Name;
+      const char* Tip;
+    } tips[] = {{"act_Brush", "Brush (B)"},     {"act_Tint", "Tint (T)"},
+                {"act_Lighten", "Lighten (L)"}, {"act_Darken", "Darken (D)"},
+                {"act_savetexture", "Save the Texture (Ctrl+S)"}};
+    for (const auto& tip : tips) {
+      auto* action = w.findChild<QAction*>(tip.Name);
+      QVERIFY2(action, tip.Name);
+      QCOMPARE(action->toolTip(), QString(tip.Tip));
+    }
+    QVERIFY(w.findChild<QAction*>("act_Picker")->toolTip().endsWith("(P)"));
+  }
+
+  void ShortcutsChooseToolsSizeAndSave() {
+    Tmain_unificada& w = *window_;
+    SelectFirstTexture();
+    korvane::TextureEditorPanel& panel = *w.EditorPage->EditorPanel;
+    QVERIFY(w.PaintToolActions->actions().front()->isEnabled());
+    w.EditorPage->ArbolTexturas->setFocus();
+    const struct {
+      Qt::Key Key;
+      korvane::EditorTool Tool;
+    } tools[] = {{Qt::Key_T, korvane::EditorTool::Tint},
+                 {Qt::Key_L, korvane::EditorTool::Lighten},
+                 {Qt::Key_D, korvane::EditorTool::Darken},
+                 {Qt::Key_P, korvane::EditorTool::Picker},
+                 {Qt::Key_B, korvane::EditorTool::Brush}};
+    for (const auto& t : tools) {
+      QTest::keyClick(&w, t.Key);
+      QCOMPARE(panel.Editor().Tool(), t.Tool);
+      QVERIFY(panel.PaintTools->button(static_cast<int>(t.Tool))->isChecked());
+      QVERIFY(w.PaintToolActions->checkedAction() ==
+              w.PaintToolActions->actions().at(static_cast<int>(t.Tool)));
+    }
+    const int size = panel.sb_brushsize->Value();
+    QTest::keyClick(&w, Qt::Key_BracketRight);
+    QVERIFY(panel.sb_brushsize->Value() > size);
+    QCOMPARE(panel.Editor().BrushSize(), panel.sb_brushsize->Value());
+    QTest::keyClick(&w, Qt::Key_BracketLeft);
+    QTest::keyClick(&w, Qt::Key_BracketLeft);
+    QVERIFY(panel.sb_brushsize->Value() < size);
+
+    // A stroke, then Ctrl+S writes the texture.
+    korvane::TObjetoTextura* texture = panel.Editor().Texture();
+    QVERIFY(texture);
+    QTest::mouseClick(panel.ImageEditor, Qt::LeftButton, {}, QPoint(40, 40));
+    QVERIFY(texture->Modified);
+    QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!texture->Modified);
+  }
+
+  void AltPicksWithAnyTool() {
+    Tmain_unificada& w = *window_;
+    SelectFirstTexture();
+    korvane::TextureEditorPanel& panel = *w.EditorPage->EditorPanel;
+    QCOMPARE(panel.Editor().Tool(), korvane::EditorTool::Brush);
+    korvane::TObjetoTextura* texture = panel.Editor().Texture();
+    const korvane::Bitmap before = *texture->Image;
+    const korvane::Rgb under = before.Pixel(100, 120);
+    QTest::mouseClick(panel.ImageEditor, Qt::LeftButton, Qt::AltModifier, QPoint(100, 120));
+    QCOMPARE(panel.btn_color->Color(), under);
+    QCOMPARE(panel.Editor().PaintColour(), under);
+    QCOMPARE(panel.Editor().Tool(), korvane::EditorTool::Brush);
+    QVERIFY(!texture->Modified);
+    QCOMPARE(*texture->Image, before);
+  }
+
+ private:
+  void Open() {
+    Tmain_unificada::Options options;
+    options.ProgramFolder = demo_.ProgramFolder;
+    options.UseDialogs = &boxes_;
+    options.ProjectFile = demo_.Project;
+    options.RegistryPrefix = home_.File("no-wine");
+    window_ = std::make_unique<Tmain_unificada>(options);
+    window_->resize(1280, 720);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    window_->OpenStartupProject();
+    QTest::qWait(50);  // the default layout is placed once the window has its size
+  }
+
+  void Close() {
+    if (!window_) return;
+    window_->Work().ProjectModified = false;  // no save question on close
+    window_->close();
+    window_.reset();
+    boxes_.Log.clear();
+    boxes_.Answers.clear();
+  }
+
+  void SelectFirstTexture() {
+    Tmain_unificada& w = *window_;
+    const QModelIndex texture = FirstTexture(*w.TreeModel);
+    QVERIFY(texture.isValid());
+    w.EditorPage->ArbolTexturas->setCurrentIndex(texture);
+    QVERIFY(w.EditorPage->EditorPanel->Editor().Texture());
+  }
+
+  TempDir data_;
+  TempDir home_;
+  korvane::DemoOutput demo_;
+  ScriptedDialogs boxes_;
+  std::unique_ptr<Tmain_unificada> window_;
+};
+
+QTEST_MAIN(EditorWindowTest)
+#include "editor_window_test.moc"
