@@ -1,8 +1,11 @@
 #include "modelcompiler/model_extension_writer.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "image/image_io.h"
+#include "models/mesh_file.h"
+#include "models/model_extension_file.h"
 #include "modelcompiler/wire_drawing.h"
 #include "models/catalogue.h"
 #include "platform/files.h"
@@ -62,6 +65,20 @@ std::string ModelExtensionBaseName(std::string_view basePath) {
   return name;
 }
 
+ModelPlacement PlacementFor(const ModelExtensionRequest& request) {
+  if (request.Pose) return GameMeshPlacement(*request.Pose, request.MirrorX);
+  ModelPlacement placement;
+  const bool package = request.SourceKind == kSourceGamePackage;
+  const float scale = package ? 1.5f : 1.0f;
+  placement.Scale = {scale, scale, scale};
+  // Unreal 3D and 3D Studio files are stored Z up: standing them up shows them facing the
+  // viewer with their sides right.
+  if (request.SourceKind == kSource3DStudio || request.SourceKind == kSourceUnreal3D)
+    placement.Pitch = 90;
+  placement.MirrorX = package && request.MirrorX;
+  return placement;
+}
+
 std::vector<std::string> ModelExtensionLines(const TObjeto3D& mesh,
                                              const ModelExtensionRequest& request) {
   const std::string base = ModelExtensionBaseName(request.BasePath);
@@ -70,36 +87,68 @@ std::vector<std::string> ModelExtensionLines(const TObjeto3D& mesh,
   std::vector<std::string> lines = {"[Model]", "FormatVersion=2", "Name=" + Value(request.Name),
                                     "Prefix=" + base};
   if (request.WithMeshFile) lines.push_back("3DFile=" + base + ".kvrm");
+  const ModelPlacement placement = PlacementFor(request);
+  const bool placed = request.Pose || !package;
   if (package) {
     lines.push_back("Game=UnrealTournament");
     lines.push_back("Mesh=" + Value(request.MeshPackage) + "." + Value(request.MeshName));
-    if (request.MirrorX) lines.push_back("MirrorX=Yes");
+    if (placement.MirrorX) lines.push_back("MirrorX=Yes");
+    if (!request.SourceFolder.empty())
+      lines.push_back(std::string(kSourceFolderKey) + "=" + Value(request.SourceFolder));
   }
-  const char* scale = package ? "1.5" : "1.0";
-  for (const char* axis : {"X", "Y", "Z"})
-    lines.push_back(std::string("Scale") + axis + "=" + scale);
+  if (request.Pose) {
+    const char* scaleKeys[3] = {"ScaleX=%1.4f", "ScaleY=%1.4f", "ScaleZ=%1.4f"};
+    for (int a = 0; a < 3; ++a)
+      lines.push_back(FormatLocale(scaleKeys[a], {double((&placement.Scale.X)[a])}));
+  } else {
+    const char* scale = package ? "1.5" : "1.0";
+    for (const char* axis : {"X", "Y", "Z"})
+      lines.push_back(std::string("Scale") + axis + "=" + scale);
+  }
 
-  float minimum[3] = {2147483648.0f, 2147483648.0f, 2147483648.0f};
-  float maximum[3] = {-2147483648.0f, -2147483648.0f, -2147483648.0f};
-  if (!mesh.Frames().empty()) {
-    for (const TVertex& v : mesh.Frames()[0]) {
+  // The pose shown when no animation plays.
+  static const TFrame kNoFrame;
+  const TFrame& rest = mesh.Frames().empty() ? kNoFrame
+                       : mesh.CurrentFrame() < mesh.Frames().size()
+                           ? mesh.Frames()[mesh.CurrentFrame()]
+                           : mesh.Frames()[0];
+  FittedView view;
+  if (placed) {
+    // The mesh given was filled with the user's mirror; the preview fills it with the
+    // placement's.
+    TFrame shown = rest;
+    if (placement.MirrorX != request.MirrorX)
+      for (TVertex& v : shown) v.X = -v.X;
+    ModelPlacement unmirrored = placement;
+    unmirrored.MirrorX = false;
+    view = FitView(shown, unmirrored);
+  } else {
+    float minimum[3] = {2147483648.0f, 2147483648.0f, 2147483648.0f};
+    float maximum[3] = {-2147483648.0f, -2147483648.0f, -2147483648.0f};
+    for (const TVertex& v : mesh.Frames().empty() ? kNoFrame : mesh.Frames()[0]) {
       const float c[3] = {v.X, v.Y, v.Z};
       for (int a = 0; a < 3; ++a) {
         minimum[a] = std::min(minimum[a], c[a]);
         maximum[a] = std::max(maximum[a], c[a]);
       }
     }
+    for (int a = 0; a < 3; ++a)
+      (&view.Offset.X)[a] = static_cast<float>(
+          -(static_cast<double>(minimum[a]) + static_cast<double>(maximum[a])) / 2);
   }
   const char* offsetKeys[3] = {"OffsetX=%1.3f", "OffsetY=%1.3f", "OffsetZ=%1.3f"};
   for (int a = 0; a < 3; ++a) {
-    double centre = (static_cast<double>(minimum[a]) + static_cast<double>(maximum[a])) / 2;
-    lines.push_back(FormatLocale(offsetKeys[a], {-centre}));
+    const double offset = (&view.Offset.X)[a];
+    lines.push_back(FormatLocale(offsetKeys[a], {offset == 0 ? 0.0 : offset}));
   }
-  const bool tilted =
-      request.SourceKind == kSource3DStudio || request.SourceKind == kSourceUnreal3D;
-  lines.push_back(tilted ? "Pitch=90" : "Pitch=0");
-  lines.push_back("Roll=0");
-  lines.push_back("Turn=0");
+  auto angle = [](const char* key, float value) {
+    return std::string(key) + "=" + FormatGeneral(value == 0 ? 0.0f : value, LocaleDecimalSeparator());
+  };
+  lines.push_back(angle("Pitch", placement.Pitch));
+  lines.push_back(angle("Roll", placement.Roll));
+  lines.push_back(angle("Turn", placement.Turn));
+  for (size_t i = 0; i < view.Presets.size(); ++i)
+    lines.push_back("Preset" + std::to_string(i + 1) + "=" + FormatPreset(view.Presets[i]));
   if (ams.AMS) lines.push_back("AMS=Yes");
 
   const auto& materials = mesh.Materials();
@@ -162,6 +211,44 @@ std::vector<std::string> ModelExtensionLines(const TObjeto3D& mesh,
   return lines;
 }
 
+namespace {
+
+// Files written loose, each atomically; Rollback() puts back what was there before.
+class LooseFiles {
+ public:
+  void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
+    Earlier earlier{path, std::nullopt};
+    if (files::FileExists(path)) earlier.Bytes = files::ReadFileBytes(path);
+    files::AtomicWrite(path, bytes);
+    written_.push_back(std::move(earlier));
+  }
+  void Rollback() noexcept {
+    for (auto it = written_.rbegin(); it != written_.rend(); ++it) {
+      try {
+        if (it->Bytes)
+          files::AtomicWrite(it->Path, *it->Bytes);
+        else
+          files::DeleteFile(it->Path);
+      } catch (...) {
+      }
+    }
+    written_.clear();
+  }
+
+ private:
+  struct Earlier {
+    std::string Path;
+    std::optional<std::vector<uint8_t>> Bytes;
+  };
+  std::vector<Earlier> written_;
+};
+
+std::vector<uint8_t> Bytes(const std::string& text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+}  // namespace
+
 GenerationResult GenerateModelExtension(const TObjeto3D& mesh, const ModelExtensionRequest& request,
                                         const std::string& programFolder, Dialogs& dialogs,
                                         const StatusFn& status) {
@@ -169,10 +256,12 @@ GenerationResult GenerateModelExtension(const TObjeto3D& mesh, const ModelExtens
   GenerationResult result;
   result.ModelFolder = ResolveModelFolder(programFolder);
   result.ExtensionFile = result.ModelFolder + base + ".kvre";
-  if (request.UseCompression) result.ArchiveFile = result.ModelFolder + base + ".kvrez";
-  std::vector<std::string> packList;
-  std::vector<std::string> loose;
+  const std::string archive = result.ModelFolder + base + ".kvrez";
+  if (request.UseCompression) result.ArchiveFile = archive;
+  if (request.WithMeshFile) result.MeshFile = result.ModelFolder + base + kMeshFileExtension;
 
+  // Everything is made in memory first, so nothing is written when a part cannot be made.
+  std::vector<zip::NamedBytes> outputs;
   Say(status, "Creating wire bitmap files");
   const auto& materials = mesh.Materials();
   for (size_t i = 0; i < materials.size() && i < kMaxModelMaterials; ++i) {
@@ -180,41 +269,46 @@ GenerationResult GenerateModelExtension(const TObjeto3D& mesh, const ModelExtens
     Bitmap wire;
     if (DrawWireBitmap(mesh, static_cast<uint8_t>(i), wire) == 0) continue;
     wire.SetFormat(PixelFormat::Bits4);
-    std::string path = result.ModelFolder + base + "Wire" + std::to_string(i + 1) + ".bmp";
-    WriteImageFile(path, wire);
-    loose.push_back(path);
-    if (request.UseCompression) packList.push_back(path);
+    outputs.push_back({base + "Wire" + std::to_string(i + 1) + ".bmp", EncodeBmp(wire)});
   }
+  if (request.WithMeshFile) outputs.push_back({base + kMeshFileExtension, EncodeMeshFile(mesh)});
 
   Say(status, "Creating model extension file");
-  std::vector<std::string> lines = ModelExtensionLines(mesh, request);
-  bool write = true;
-  if (!request.UseCompression && files::FileExists(result.ExtensionFile))
-    write = dialogs.MessageBox("The KVRE file already exists, overwrite?", "Warning",
-                               MsgIcon::Warning, MsgButtons::YesNo) == MsgResult::Yes;
-  if (write) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    files::AtomicWrite(result.ExtensionFile, text);
-    result.ExtensionWritten = true;
-    loose.push_back(result.ExtensionFile);
-    if (request.UseCompression) packList.push_back(result.ExtensionFile);
-  }
+  std::string text;
+  for (const std::string& line : ModelExtensionLines(mesh, request)) text += line + "\r\n";
+  outputs.push_back({base + ".kvre", Bytes(text)});
 
-  if (request.UseCompression && !packList.empty()) {
-    if (files::FileExists(result.ArchiveFile)) {
-      for (const std::string& file : packList)
-        zip::PutEntry(result.ArchiveFile, files::ExtractFileName(file), files::ReadFileBytes(file));
-      for (const std::string& file : packList) files::DeleteFile(file);
-    } else {
-      zip::PackFiles(result.ArchiveFile, packList, true);
+  // A model extension of this name, loose or compressed, holds what the user may have saved.
+  const bool looseExists = files::FileExists(result.ExtensionFile);
+  const bool archiveExists = files::FileExists(archive);
+  if ((looseExists || archiveExists) &&
+      dialogs.MessageBox("The KVRE file already exists, overwrite?", "Warning", MsgIcon::Warning,
+                         MsgButtons::YesNo) != MsgResult::Yes)
+    return result;
+
+  if (request.UseCompression) {
+    zip::PutEntries(archive, outputs);
+    for (const zip::NamedBytes& entry : outputs) result.ArchiveEntries.push_back(entry.Name);
+    result.Written.push_back(archive);
+    // The loose model extension it replaces would be listed before it.
+    if (looseExists) {
+      files::DeleteFile(result.ExtensionFile);
+      files::DeleteFile(result.ModelFolder + base + kMeshFileExtension);
     }
-    for (const std::string& file : packList)
-      result.ArchiveEntries.push_back(files::ExtractFileName(file));
-    result.Written.push_back(result.ArchiveFile);
   } else {
-    result.Written = loose;
+    LooseFiles loose;
+    try {
+      for (const zip::NamedBytes& entry : outputs) {
+        loose.Write(result.ModelFolder + entry.Name, entry.Data);
+        result.Written.push_back(result.ModelFolder + entry.Name);
+      }
+    } catch (...) {
+      loose.Rollback();
+      throw;
+    }
+    if (archiveExists) files::DeleteFile(archive);
   }
+  result.ExtensionWritten = true;
   return result;
 }
 

@@ -9,12 +9,14 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "modelcompiler/model_placement.h"
 #include "modelcompiler/model_source.h"
 #include "models/mesh_container.h"
 #include "platform/dialogs.h"
@@ -46,9 +48,16 @@ struct ModelExtensionRequest {
   int SourceKind = kSourceNone;
   std::string MeshPackage;
   std::string MeshName;
+  // "Mirror X" as ticked; the mesh given was filled with it.
   bool MirrorX = false;
   bool UseCompression = true;
   AdvancedModelSupportInfo Ams;
+  // A game mesh's own pose: the model extension then places the model as the game shows it
+  // (scale, rotation, mirror for the change of handedness) and frames it with presets.
+  // Without it a game package model gets the plain placement of earlier versions.
+  std::optional<GameMeshPose> Pose;
+  // The folder the mesh package was compiled from, kept for the preview to search.
+  std::string SourceFolder;
   // The generator's arguments.
   bool WithMeshFile = false;
   std::string Name;
@@ -62,6 +71,7 @@ struct ModelExtensionRequest {
 struct GenerationResult {
   std::string ModelFolder;        // ".../CustomModels/"
   std::string ExtensionFile;      // base + ".kvre" (packed and deleted when compressing)
+  std::string MeshFile;           // base + ".kvrm" for external model files, else empty
   std::string ArchiveFile;        // base + ".kvrez" when compressing, else empty
   bool ExtensionWritten = false;  // false when the user refused to overwrite
   // Files on disk afterwards: the loose bitmaps and model extension, or the archive.
@@ -74,14 +84,20 @@ struct GenerationResult {
 // nothing usable is left (empty, "." or "..").
 std::string ModelExtensionBaseName(std::string_view basePath);
 
+// Where the model extension places the model: from the pose for a game mesh that has one,
+// else the fixed values by source kind.
+ModelPlacement PlacementFor(const ModelExtensionRequest& request);
+
 // The model extension's lines, without line ends.
 std::vector<std::string> ModelExtensionLines(const TObjeto3D& mesh,
                                              const ModelExtensionRequest& request);
 
-// Writes the wire bitmaps, the model extension (asking before replacing a loose one) and, when
-// compressing, packs them into base + ".kvrez" (entries added or refreshed, others kept, the
-// loose files deleted). Throws with the reason when a file cannot be written; files written
-// before stay.
+// Writes the wire bitmaps, the model extension and (for external model files) the mesh file,
+// loose or packed into base + ".kvrez" (entries added or refreshed, others kept). When a model
+// extension of that name exists, loose or compressed, it first asks whether to overwrite it;
+// No writes nothing. Replacing one form by the other removes the old one. Throws with the
+// reason when a file cannot be written; whatever this call wrote is then removed and the
+// earlier files are as they were.
 GenerationResult GenerateModelExtension(const TObjeto3D& mesh, const ModelExtensionRequest& request,
                                         const std::string& programFolder, Dialogs& dialogs,
                                         const StatusFn& status = {});

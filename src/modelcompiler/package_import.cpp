@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <utility>
 
@@ -92,6 +93,7 @@ void PackageImportState::ClearMesh() {
   FrameVertexCount = 0;
   FrameCount = 1;
   SpecialVertexCount = 0;
+  Pose = {};
   AMS = false;
   TalkTextureID = "C";
   HighestSkinNumber = 3;
@@ -441,6 +443,9 @@ bool PackageModelImport::ReadMesh(TUTPackage& holder, int32_t exportIndex,
       State.Wedges.push_back({w.VertexIndex, PackageUV(w.U, w.V)});
     State.MeshMaterials = lod->Materials;
   }
+  State.Pose.Scale = {mesh->Scale.X, mesh->Scale.Y, mesh->Scale.Z};
+  State.Pose.Rotation = mesh->RotationOrigin;
+  State.Pose.WideVertices = mesh->VertexForm == UTVertexForm::Wide8;
   State.TextureSlots = mesh->Textures;
   State.Sequences.reserve(mesh->AnimSequences.size());
   for (const TUT_Struct_AnimSeq& s : mesh->AnimSequences)
@@ -514,6 +519,10 @@ PackageModelOutput PackageModelImport::Output() const {
   out.SourceKind = State.SourceKind;
   out.MeshPackage = State.MeshPackage;
   out.MeshName = State.MeshName;
+  out.Pose = State.Pose;
+  if (!State.MeshFile.empty())
+    out.SourceFolder = files::ExtractFilePath(
+        std::filesystem::absolute(State.MeshFile).lexically_normal().string());
   out.MirrorX = Page.MirrorX;
   out.UseCompression = Page.UseCompression;
   out.Name = Page.Description;

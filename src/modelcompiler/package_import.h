@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "modelcompiler/model_placement.h"
 #include "models/mesh_container.h"
 #include "platform/dialogs.h"
 #include "unrealpackage/ut_mesh_data.h"
@@ -120,6 +121,7 @@ struct PackageImportState {
   int32_t FrameVertexCount = 0;
   int32_t FrameCount = 1;
   int32_t SpecialVertexCount = 0;
+  GameMeshPose Pose;
 
   int32_t FaceSkin = 0;
   int32_t FixedSkin = -1;
@@ -171,6 +173,8 @@ std::string FrameMaxLabel(int maximum);
 struct PackageModelOutput {
   std::string BasePath;  // the mesh object name
   int SourceKind = 5;
+  GameMeshPose Pose;
+  std::string SourceFolder;  // the folder of the package the mesh was read from
   std::string MeshPackage;
   std::string MeshName;
   bool MirrorX = false;

@@ -11,6 +11,8 @@ ModelExtensionRequest PackageModelRequest(const PackageModelOutput& output) {
   request.MeshPackage = output.MeshPackage;
   request.MeshName = output.MeshName;
   request.MirrorX = output.MirrorX;
+  request.Pose = output.Pose;
+  request.SourceFolder = output.SourceFolder;
   request.UseCompression = output.UseCompression;
   request.Ams.AMS = output.AMS;
   request.Ams.TalkTextureID = output.TalkTextureID;

@@ -85,6 +85,7 @@ void TModelo::Assign(TModelo& source) {
   HasMasked = source.HasMasked;
   MeshFile = source.MeshFile;
   Mesh = source.Mesh;
+  SourceFolder = source.SourceFolder;
   MirrorX = source.MirrorX;
   Scale = source.Scale;
   Offset = source.Offset;

@@ -113,6 +113,8 @@ class TModelo {
   bool HasMasked = false;
   std::string MeshFile;
   std::string Mesh;
+  // The folder the mesh package was compiled from: searched after the usual folders.
+  std::string SourceFolder;
   bool MirrorX = false;
   Vector3f Scale{1, 1, 1};
   Vector3f Offset;

@@ -262,6 +262,7 @@ std::unique_ptr<TModelo> ReadModelExtension(const IniFile& ini, const std::strin
   model->Game = GameFromName(ini.ReadString(section, "Game"));
   model->Mesh = ini.ReadString(section, "Mesh");
   if (model->Mesh.empty()) model->Mesh = ini.ReadString(section, "LodMesh");
+  model->SourceFolder = files::ToNativeSeparators(ini.ReadString(section, kSourceFolderKey));
   model->AMS = IsYes(ini.ReadString(section, "AMS"));
 
   model->TalkTextureIndex = -1;
@@ -324,6 +325,7 @@ IniFile CanonicalModelExtension(const TModelo& model) {
   // keep its identifier.
   ini.WriteString(m, "Game", model.Game == kModelGameUnrealTournament ? GameName(model.Game) : "Other");
   ini.WriteString(m, "Mesh", model.Mesh);
+  if (!model.SourceFolder.empty()) ini.WriteString(m, kSourceFolderKey, model.SourceFolder);
   if (model.AMS) ini.WriteString(m, "AMS", "Yes");
   number("ScaleX", model.Scale.X);
   number("ScaleY", model.Scale.Y);

@@ -22,6 +22,10 @@ class ModelExtensionError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Key of the model section naming the folder a game package model was compiled from (a key
+// of this program's own; other readers pass over it).
+inline constexpr const char* kSourceFolderKey = "KorvaneSourceFolder";
+
 inline constexpr const char* kDefaultFormatNoTeamNoFace = "%SKIN%%SECTION%";
 inline constexpr const char* kDefaultFormatNoTeamFace = "%SKIN%%SECTION%%FACE%";
 inline constexpr const char* kDefaultFormatTeamNoFace = "%SKIN%%SECTION%T_%TEAM%";

@@ -210,8 +210,13 @@ std::optional<std::vector<uint8_t>> ExtractEntry(const std::string& archive,
 
 void PutEntry(const std::string& archive, const std::string& entryName,
               const std::vector<uint8_t>& data) {
-  std::string name = BareName(entryName);
-  if (name.empty()) throw ZipError("Cannot add an entry without a name to " + archive);
+  PutEntries(archive, {{entryName, data}});
+}
+
+void PutEntries(const std::string& archive, const std::vector<NamedBytes>& entries) {
+  for (const NamedBytes& entry : entries)
+    if (BareName(entry.Name).empty())
+      throw ZipError("Cannot add an entry without a name to " + archive);
   std::string target = RewriteTarget(archive);
   TemporaryFile temp(TemporaryBeside(target));
   bool exists = files::FileExists(target);
@@ -224,22 +229,25 @@ void PutEntry(const std::string& archive, const std::string& entryName,
   }
   {
     Archive zip(temp.Path(), exists ? 0 : ZIP_CREATE | ZIP_TRUNCATE, archive);
-    zip_source_t* source = zip_source_buffer(zip.Get(), data.data(), data.size(), 0);
-    if (!source) zip.Fail("Cannot add " + name + " to " + archive);
-    zip_int64_t index = FindEntry(zip.Get(), name);
-    if (index >= 0) {
-      if (zip_file_replace(zip.Get(), static_cast<zip_uint64_t>(index), source, 0) != 0) {
-        zip_source_free(source);
-        zip.Fail("Cannot replace " + name + " in " + archive);
+    for (const NamedBytes& entry : entries) {
+      const std::string name = BareName(entry.Name);
+      zip_source_t* source = zip_source_buffer(zip.Get(), entry.Data.data(), entry.Data.size(), 0);
+      if (!source) zip.Fail("Cannot add " + name + " to " + archive);
+      zip_int64_t index = FindEntry(zip.Get(), name);
+      if (index >= 0) {
+        if (zip_file_replace(zip.Get(), static_cast<zip_uint64_t>(index), source, 0) != 0) {
+          zip_source_free(source);
+          zip.Fail("Cannot replace " + name + " in " + archive);
+        }
+      } else {
+        index = zip_file_add(zip.Get(), name.c_str(), source, 0);
+        if (index < 0) {
+          zip_source_free(source);
+          zip.Fail("Cannot add " + name + " to " + archive);
+        }
       }
-    } else {
-      index = zip_file_add(zip.Get(), name.c_str(), source, 0);
-      if (index < 0) {
-        zip_source_free(source);
-        zip.Fail("Cannot add " + name + " to " + archive);
-      }
+      SetBestCompression(zip, index, name);
     }
-    SetBestCompression(zip, index, name);
     zip.Close();
   }
   Commit(temp.Path(), target);

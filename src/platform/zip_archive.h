@@ -26,6 +26,13 @@ std::optional<std::vector<uint8_t>> ExtractEntry(const std::string& archive, con
 // Adds the entry, or replaces the one with that bare name, at compression level 9; creates
 // the archive when missing. The archive is rewritten atomically.
 void PutEntry(const std::string& archive, const std::string& entryName, const std::vector<uint8_t>& data);
+// The same for several entries in one rewrite: either all of them are stored or, after an
+// error, the archive is as it was.
+struct NamedBytes {
+  std::string Name;
+  std::vector<uint8_t> Data;
+};
+void PutEntries(const std::string& archive, const std::vector<NamedBytes>& entries);
 // Packs the files under their bare names at level 9 into a new archive (replacing any old
 // one when complete), then deletes the sources when deleteSources is set.
 void PackFiles(const std::string& archive, const std::vector<std::string>& files, bool deleteSources);

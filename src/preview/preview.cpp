@@ -134,12 +134,12 @@ void Preview::LoadObject(const TModelo& model, bool /*loadAnimations*/) {
     ResetPlayer(Scene.Player);
     for (SceneActor& actor : Scene.Actors) ResetPlayer(actor);
     FillPresetList(presets, model);
-    if (!model.Mesh.empty() || (!model.MeshFile.empty() && files::FileExists(model.MeshFile))) {
+    if (!model.Mesh.empty() || HasModelMeshFile(model)) {
       if (!ReadPackageMesh(PreviewMesh(), model, MeshFolder(), workspace_.ProgramFolder(),
                            dialogs_)) {
         PreviewMesh().Clear();
         ClearActors();
-        throw std::runtime_error("Mesh " + model.Mesh +
+        throw std::runtime_error("Mesh " + PreviewMeshName +
                                  " is invalid or does not exist, cannot preview it.");
       }
       BuildMesh();

@@ -7,6 +7,8 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "platform/zip_archive.h"
+#include "models/mesh_file.h"
 #include "unrealpackage/ut_class_factory.h"
 #include "unrealpackage/ut_mesh_objects.h"
 #include "unrealpackage/ut_package.h"
@@ -285,33 +287,68 @@ std::string MeshPackageFolder(GameId game, const std::string& gameFolder, const 
   return GameSystemFolder(game, registry, programFolder).Folder;
 }
 
+namespace {
+
+bool IsSafePackageName(const std::string& packageName) {
+  return !(packageName.empty() || packageName == "." || packageName == ".." ||
+           packageName.find_first_of("/\\") != std::string::npos ||
+           packageName.find('\0') != std::string::npos);
+}
+
+std::vector<std::string> SearchedFolders(const std::string& folder,
+                                         const std::string& programFolder,
+                                         const std::string& sourceFolder) {
+  std::vector<std::string> folders;
+  for (const std::string& where : {folder, programFolder, sourceFolder}) {
+    if (where.empty()) continue;
+    const std::string f = files::IncludeTrailingSeparator(files::ToNativeSeparators(where));
+    if (std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(f);
+  }
+  return folders;
+}
+
+}  // namespace
+
 std::optional<std::string> FindMeshPackage(const std::string& folder,
                                            const std::string& programFolder,
-                                           const std::string& packageName) {
+                                           const std::string& packageName,
+                                           const std::string& sourceFolder) {
   // The name comes from a model file: it must not lead outside the folders searched.
-  if (packageName.empty() || packageName == "." || packageName == ".." ||
-      packageName.find_first_of("/\\") != std::string::npos ||
-      packageName.find('\0') != std::string::npos)
-    return std::nullopt;
+  if (!IsSafePackageName(packageName)) return std::nullopt;
   const std::string fileName = packageName + ".U";
-  for (const std::string& where : {folder, programFolder}) {
-    if (where.empty()) continue;
+  for (const std::string& where : SearchedFolders(folder, programFolder, sourceFolder)) {
     std::optional<std::string> path = files::ResolveInFolder(where, fileName);
     if (path && files::FileExists(*path)) return path;
   }
   return std::nullopt;
 }
 
+std::string MeshPackageNotFoundMessage(const std::string& folder, const std::string& programFolder,
+                                       const std::string& packageName,
+                                       const std::string& sourceFolder) {
+  if (!IsSafePackageName(packageName))
+    return std::string(kMeshPackageNotFound) + ": \"" + packageName +
+           "\" is not the name of a package file.";
+  std::string where;
+  const std::vector<std::string> folders = SearchedFolders(folder, programFolder, sourceFolder);
+  for (size_t i = 0; i < folders.size(); ++i)
+    where += (i == 0 ? "" : i + 1 == folders.size() ? " and " : ", ") + folders[i];
+  return std::string(kMeshPackageNotFound) + ": " + packageName + ".u is in none of the folders " +
+         where + ".";
+}
+
 void LoadPackageMesh(TObjeto3D& target, const std::string& meshReference, bool mirrorX,
-                     const std::string& folder, const std::string& programFolder) {
+                     const std::string& folder, const std::string& programFolder,
+                     const std::string& sourceFolder) {
   target.Clear();
   const size_t dot = meshReference.find('.');
   const std::string packageName = meshReference.substr(0, dot);
   const std::string objectName =
       dot == std::string::npos ? std::string() : meshReference.substr(dot + 1);
 
-  std::optional<std::string> path = FindMeshPackage(folder, programFolder, packageName);
-  if (!path) Fail(kMeshPackageNotFound);
+  std::optional<std::string> path =
+      FindMeshPackage(folder, programFolder, packageName, sourceFolder);
+  if (!path) Fail(MeshPackageNotFoundMessage(folder, programFolder, packageName, sourceFolder));
 
   if (!UTClassFactory().Find("LodMesh")) RegisterReaderClasses();
   TUTPackage package(*path);
@@ -339,6 +376,37 @@ void LoadPackageMesh(TObjeto3D& target, const std::string& meshReference, bool m
   mesh->ReleaseObject();
 }
 
+bool HasModelMeshFile(const TModelo& model) {
+  if (model.MeshFile.empty()) return false;
+  if (files::FileExists(model.MeshFile)) return true;
+  const std::string modelFile = model.ModelFilePath();
+  if (!SameText(files::ExtractFileExt(modelFile), ".kvrez") || !files::FileExists(modelFile))
+    return false;
+  try {
+    const std::string name = files::ExtractFileName(model.MeshFile);
+    for (const std::string& entry : zip::ListEntries(modelFile))
+      if (SameText(files::ExtractFileName(entry), name)) return true;
+  } catch (const std::exception&) {
+  }
+  return false;
+}
+
+bool LoadModelMeshFile(TObjeto3D& target, const TModelo& model) {
+  target.Clear();
+  if (model.MeshFile.empty()) return false;
+  const std::string modelFile = model.ModelFilePath();
+  const std::string name = files::ExtractFileName(model.MeshFile);
+  std::optional<std::vector<uint8_t>> bytes;
+  // A compressed model's own mesh file is the one inside it.
+  if (SameText(files::ExtractFileExt(modelFile), ".kvrez") && files::FileExists(modelFile))
+    bytes = zip::ExtractEntry(modelFile, name, kMaxMeshFileBytes);
+  if (!bytes && files::FileExists(model.MeshFile))
+    bytes = files::ReadFileBytes(model.MeshFile, kMaxMeshFileBytes);
+  if (!bytes) return false;
+  DecodeMeshFile(*bytes, model.MeshFile, target);
+  return true;
+}
+
 bool ReadPackageMesh(TObjeto3D& target, const TModelo& model, const std::string& folder,
                      const std::string& programFolder, Dialogs& dialogs) {
   struct BusyCursor {
@@ -347,7 +415,11 @@ bool ReadPackageMesh(TObjeto3D& target, const TModelo& model, const std::string&
     ~BusyCursor() { D.SetBusyCursor(false); }
   } busy(dialogs);
   try {
-    LoadPackageMesh(target, model.Mesh, model.MirrorX, folder, programFolder);
+    if (model.Mesh.empty()) {
+      if (LoadModelMeshFile(target, model)) return true;
+      throw PreviewMeshError("The mesh file " + model.MeshFile + " was not found.");
+    }
+    LoadPackageMesh(target, model.Mesh, model.MirrorX, folder, programFolder, model.SourceFolder);
     return true;
   } catch (const std::exception& error) {
     dialogs.MessageBox(error.what(), "ERROR", MsgIcon::Error);

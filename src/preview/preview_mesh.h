@@ -87,20 +87,34 @@ std::vector<ActorAnimation> ActorAnimationsOf(const TObjeto3D& mesh);
 // registry names), for other games the program folder. Ends with "/".
 std::string MeshPackageFolder(GameId game, const std::string& gameFolder, const Registry& registry,
                               const std::string& programFolder);
-// folder + package + ".U", else programFolder + package + ".U", names matched ignoring case.
-// A package name holding a path separator or naming "." or ".." is never looked up.
+// folder + package + ".U", else programFolder + package + ".U", else sourceFolder (the folder
+// the model was compiled from) + package + ".U", names matched ignoring case. A package name
+// holding a path separator or naming "." or ".." is never looked up.
 std::optional<std::string> FindMeshPackage(const std::string& folder,
                                            const std::string& programFolder,
-                                           const std::string& packageName);
+                                           const std::string& packageName,
+                                           const std::string& sourceFolder = {});
+// "Mesh package not found" and what was looked for where.
+std::string MeshPackageNotFoundMessage(const std::string& folder, const std::string& programFolder,
+                                       const std::string& packageName,
+                                       const std::string& sourceFolder = {});
 
 // Clears target, finds the package of meshReference ("Package.Object"), reads the mesh and
 // converts it. Throws PreviewMeshError (kMeshPackageNotFound, kMeshNotFoundInPackage,
 // kInvalidMesh, or a conversion fault) or the package library's errors.
 void LoadPackageMesh(TObjeto3D& target, const std::string& meshReference, bool mirrorX,
-                     const std::string& folder, const std::string& programFolder);
+                     const std::string& folder, const std::string& programFolder,
+                     const std::string& sourceFolder = {});
 
-// The same, showing any error in an "ERROR" box and answering false; never throws. The busy
-// cursor is on while it runs.
+// Clears target and fills it from the model's own mesh file (its "3DFile", loose beside a
+// ".kvre" or inside its ".kvrez"). False when the model has no such file; throws
+// MeshFileError for a damaged one.
+bool LoadModelMeshFile(TObjeto3D& target, const TModelo& model);
+// Whether LoadModelMeshFile finds a file to read.
+bool HasModelMeshFile(const TModelo& model);
+
+// The same (or, for a model without a game mesh, LoadModelMeshFile), showing any error in an
+// "ERROR" box and answering false; never throws. The busy cursor is on while it runs.
 bool ReadPackageMesh(TObjeto3D& target, const TModelo& model, const std::string& folder,
                      const std::string& programFolder, Dialogs& dialogs);
 

@@ -59,7 +59,7 @@ TEST_F(ModelCli, WritesACompressedModelExtension) {
   EXPECT_EQ(r.Out, archive + "\n");
   std::vector<std::string> entries = zip::ListEntries(archive);
   std::sort(entries.begin(), entries.end());
-  EXPECT_EQ(entries, (std::vector<std::string>{"boy.kvre", "boyWire1.bmp"}));
+  EXPECT_EQ(entries, (std::vector<std::string>{"boy.kvre", "boy.kvrm", "boyWire1.bmp"}));
   auto kvre = zip::ExtractEntry(archive, "boy.kvre");
   ASSERT_TRUE(kvre);
   std::string text(kvre->begin(), kvre->end());
@@ -75,7 +75,7 @@ TEST_F(ModelCli, LooseFilesAndTheOverwriteFlag) {
       "--no-compress", "--description",      "My Boy"};
   CliResult r = RunCli(args);
   ASSERT_EQ(r.Code, 0) << r.Err;
-  EXPECT_EQ(r.Out, models + "boyWire1.bmp\n" + models + "boy.kvre\n");
+  EXPECT_EQ(r.Out, models + "boyWire1.bmp\n" + models + "boy.kvrm\n" + models + "boy.kvre\n");
   EXPECT_NE(test::ReadFileText(models + "boy.kvre").find("Name=My Boy\r\n"), std::string::npos);
 
   test::WriteFileText(models + "boy.kvre", "kept");
@@ -131,8 +131,13 @@ TEST_F(ModelCli, RealSkullModel) {
       RunCli({"model-compile", (models / "Skull.ms3d").string(), "--home", home.Path().string()});
   ASSERT_EQ(r.Code, 0) << r.Err;
   EXPECT_EQ(r.Out, (home.Path() / "CustomModels" / "Skull.kvrez").string() + "\n");
+  // The same name again: the model extension written above is not replaced unasked.
   r = RunCli({"model-compile", (models / "Skull_d.3d").string(), "--home", home.Path().string(),
               "--model", "29"});
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("already exists and was not overwritten"), std::string::npos) << r.Err;
+  r = RunCli({"model-compile", (models / "Skull_d.3d").string(), "--home", home.Path().string(),
+              "--model", "29", "--yes"});
   ASSERT_EQ(r.Code, 0) << r.Err;
 }
 

@@ -380,9 +380,12 @@ void ModelCompilerTest::compilesAPlayerModelFromAnIntFile() {
   QCOMPARE(model->Mesh, std::string("MyPkg.Boy"));
   QCOMPARE(model->Parts.size(), size_t{3});  // two skins and the talk texture
 
-  // The model stays selected and compiles again; the archive is refreshed without a question.
+  // The model stays selected and compiles again; the archive holds what the user may have
+  // saved since, so it is replaced only when the user says so.
+  s.Boxes.Answers.push_back(MsgResult::Yes);
   QTest::mouseClick(w.btn_compile, Qt::LeftButton);
-  QCOMPARE(s.Boxes.Messages().size(), size_t{2});
+  QCOMPARE(s.Boxes.Messages().size(), size_t{3});
+  QCOMPARE(s.Boxes.Messages()[1].Text, std::string("The KVRE file already exists, overwrite?"));
   QVERIFY(s.Work.Catalogue.FindByPrefix("Boy"));
 }
 

@@ -12,6 +12,7 @@
 #include "modelcompiler/model_extension_writer.h"
 #include "modelcompiler/wire_drawing.h"
 #include "models/catalogue.h"
+#include "models/mesh_file.h"
 #include "models/model_extension_file.h"
 #include "platform/files.h"
 #include "platform/zip_archive.h"
@@ -187,13 +188,17 @@ TEST(ModelExtensionGeneration, ExternalFileKeys) {
   for (const auto& c : cases) {
     r.SourceKind = c.kind;
     auto lines = ModelExtensionLines(mesh, r);
-    const std::vector<std::string> head(lines.begin(), lines.begin() + 15);
+    const std::vector<std::string> head(lines.begin(), lines.begin() + 14);
     EXPECT_EQ(head,
               (std::vector<std::string>{"[Model]", "FormatVersion=2", "Name=Boy", "Prefix=my.boy",
                                         "3DFile=my.boy.kvrm", "ScaleX=1.0", "ScaleY=1.0",
                                         "ScaleZ=1.0", "OffsetX=0.000", "OffsetY=0.000",
-                                        "OffsetZ=0.000", c.pitch, "Roll=0", "Turn=0", ""}))
+                                        "OffsetZ=0.000", c.pitch, "Roll=0", "Turn=0"}))
         << c.kind;
+    // Then the four presets framing the model, and the sections.
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(lines[static_cast<size_t>(14 + i)].rfind("Preset" + std::to_string(i + 1) + "=", 0), 0u);
+    EXPECT_EQ(lines[18], "");
   }
   auto lines = ModelExtensionLines(mesh, r);
   EXPECT_EQ(Section(lines, 1),
@@ -328,23 +333,60 @@ TEST(ModelExtensionGeneration, OverwriteQuestionWithoutCompression) {
   EXPECT_EQ(no.Messages()[0].Buttons, MsgButtons::YesNo);
   EXPECT_FALSE(refused.ExtensionWritten);
   EXPECT_EQ(ReadFileText(kvre), "old");
-  EXPECT_TRUE(fs::exists(home.Path() / "CustomModels" / "SoldierWire1.bmp"));  // written before
+  // A refusal writes nothing at all: the bitmaps of the old model stay as they were.
+  EXPECT_FALSE(fs::exists(home.Path() / "CustomModels" / "SoldierWire1.bmp"));
 
   ScriptedDialogs yes;
   yes.Answers = {MsgResult::Yes};
   EXPECT_TRUE(GenerateModelExtension(SoldierMesh(), r, home.Path().string(), yes).ExtensionWritten);
   EXPECT_EQ(ReadFileText(kvre).substr(0, 9), "[Model]\r\n");
 
-  // With compression the loose file is replaced without a question.
+  // With compression the loose file holds what the user saved just as well: the same question.
   WriteFileText(kvre, "old");
   r.UseCompression = true;
-  ScriptedDialogs silent;
-  GenerationResult packed = GenerateModelExtension(SoldierMesh(), r, home.Path().string(), silent);
-  EXPECT_TRUE(silent.Messages().empty());
-  EXPECT_FALSE(fs::exists(kvre));
+  ScriptedDialogs keep;
+  keep.Answers = {MsgResult::No};
+  GenerationResult kept = GenerateModelExtension(SoldierMesh(), r, home.Path().string(), keep);
+  ASSERT_EQ(keep.Messages().size(), 1u);
+  EXPECT_EQ(keep.Messages()[0].Text, "The KVRE file already exists, overwrite?");
+  EXPECT_FALSE(kept.ExtensionWritten);
+  EXPECT_EQ(ReadFileText(kvre), "old");
+  EXPECT_FALSE(fs::exists(kept.ArchiveFile));
+
+  ScriptedDialogs replace;
+  replace.Answers = {MsgResult::Yes};
+  GenerationResult packed = GenerateModelExtension(SoldierMesh(), r, home.Path().string(), replace);
+  EXPECT_FALSE(fs::exists(kvre));  // the archive replaces it, so the catalogue lists the new one
   auto entry = zip::ExtractEntry(packed.ArchiveFile, "Soldier.kvre");
   ASSERT_TRUE(entry);
   EXPECT_EQ(std::string(entry->begin(), entry->begin() + 7), "[Model]");
+
+  // And back to loose files: the question again, then the archive gives way.
+  r.UseCompression = false;
+  ScriptedDialogs loose;
+  loose.Answers = {MsgResult::Yes};
+  EXPECT_TRUE(GenerateModelExtension(SoldierMesh(), r, home.Path().string(), loose).ExtensionWritten);
+  EXPECT_EQ(loose.Messages().size(), 1u);
+  EXPECT_TRUE(fs::exists(kvre));
+  EXPECT_FALSE(fs::exists(packed.ArchiveFile));
+}
+
+TEST(ModelExtensionGeneration, AFailedWriteLeavesTheEarlierFiles) {
+  TempDir home;
+  ModelExtensionRequest r = SoldierRequest();
+  r.UseCompression = false;
+  const fs::path folder = home.Path() / "CustomModels";
+  fs::create_directories(folder);
+  WriteFileText((folder / "SoldierWire1.bmp").string(), "old wire");
+  // The model extension's own name is taken by a folder: its write fails after the bitmaps.
+  fs::create_directories(folder / "Soldier.kvre");
+  ScriptedDialogs dialogs;
+  dialogs.Answers = {MsgResult::Yes};
+  EXPECT_THROW(GenerateModelExtension(SoldierMesh(), r, home.Path().string(), dialogs),
+               std::exception);
+  EXPECT_EQ(ReadFileText((folder / "SoldierWire1.bmp").string()), "old wire");
+  EXPECT_FALSE(fs::exists(folder / "SoldierWire2.bmp"));
+  EXPECT_FALSE(fs::exists(folder / "SoldierWire3.bmp"));
 }
 
 TEST(ModelExtensionGeneration, ExistingArchiveIsUpdated) {
@@ -354,6 +396,7 @@ TEST(ModelExtensionGeneration, ExistingArchiveIsUpdated) {
   zip::PutEntry(archive, "Readme.txt", {'h', 'i'});
   zip::PutEntry(archive, "Soldier.kvre", {'o', 'l', 'd'});
   ScriptedDialogs dialogs;
+  dialogs.Answers = {MsgResult::Yes};
   GenerationResult result =
       GenerateModelExtension(SoldierMesh(), SoldierRequest(), home.Path().string(), dialogs);
   std::vector<std::string> entries = zip::ListEntries(archive);
@@ -501,7 +544,14 @@ TEST(ModelExtensionGeneration, ExternalModelReadsBackWithItsMeshFile) {
   EXPECT_EQ(model->Prefix, "boy");
   EXPECT_EQ(model->MeshFile, result.ModelFolder + "boy.kvrm");
   EXPECT_EQ(model->Pitch, 90);
-  EXPECT_EQ(model->Offset, (Vector3f{-1, -2, -3}));
+  // Centred as shown: stood up, the file's Z is the view's Y and its Y the view's -Z.
+  EXPECT_EQ(model->Offset, (Vector3f{-1, -3, 2}));
+  ASSERT_EQ(model->Presets.size(), 4u);
+  EXPECT_EQ(model->Presets[0].Name, "Front");
+  TObjeto3D back;
+  DecodeMeshFile(files::ReadFileBytes(model->MeshFile), model->MeshFile, back);
+  EXPECT_EQ(back.Frames(), mesh.Frames());
+  EXPECT_EQ(back.Triangles(), mesh.Triangles());
   ASSERT_EQ(model->Parts.size(), 2u);
   EXPECT_TRUE(model->Parts[0].Part->Has(TModeloPart::Masked | TModeloPart::AllowsTeam |
                                         TModeloPart::AllowsFace));

@@ -207,6 +207,7 @@ TEST_F(ImportTest, WeaponMaterialGetsNoSectionAfterCompiling) {
       import.CompileExternalModel(mesh, {"Gun", false, false}, home.Path().string());
   EXPECT_EQ(NamesAndKinds(mesh), (std::vector<std::string>{"SKIN0:0", "SKIN1:8"}));
   EXPECT_EQ(result.Written, (std::vector<std::string>{result.ModelFolder + "gunWire1.bmp",
+                                                      result.ModelFolder + "gun.kvrm",
                                                       result.ModelFolder + "gun.kvre"}));
   std::string text = ReadFileText(result.ExtensionFile);
   EXPECT_NE(text.find("[Section1]\r\nName=SKIN0\r\nFace=Yes\r\nTeam=Yes\r\n"), std::string::npos);
@@ -237,6 +238,7 @@ TEST_F(ImportTest, ReorderedMilkShapeMaterialsAndCompilingTwice) {
             (std::vector<std::string>{"Unused material #0#0", "BODY#2", "HEAD#1"}));
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
+    if (round == 1) dialogs.Answers = {MsgResult::Yes};  // the archive of round 0 exists
     import.CompileExternalModel(mesh, {"Knight", true, false}, home.Path().string());
     EXPECT_EQ(NamesAndKinds(mesh), (std::vector<std::string>{":0", "BODY:2", "HEAD:1"}));
     std::vector<int> materials;
@@ -246,7 +248,8 @@ TEST_F(ImportTest, ReorderedMilkShapeMaterialsAndCompilingTwice) {
   std::vector<std::string> entries = zip::ListEntries(home.File("CustomModels/Knight.kvrez"));
   std::sort(entries.begin(), entries.end());
   EXPECT_EQ(entries,
-            (std::vector<std::string>{"Knight.kvre", "KnightWire2.bmp", "KnightWire3.bmp"}));
+            (std::vector<std::string>{"Knight.kvre", "Knight.kvrm", "KnightWire2.bmp",
+                                      "KnightWire3.bmp"}));
 }
 
 TEST_F(ImportTest, PainterMeshesAndRecreatedMaterials) {

@@ -704,9 +704,19 @@ TEST_F(PackageImport, GeneratedModelExtension) {
   EXPECT_EQ(test::ReadFileText(result.ExtensionFile),
             "[Model]\r\nFormatVersion=2\r\nName=My Boy\r\nPrefix=Boy\r\n"
             "Game=UnrealTournament\r\nMesh=MyPkg.Boy\r\n"
-            "ScaleX=1.5\r\nScaleY=1.5\r\nScaleZ=1.5\r\n"
-            "OffsetX=-1.500\r\nOffsetY=-3.000\r\nOffsetZ=-4.500\r\n"
-            "Pitch=0\r\nRoll=0\r\nTurn=0\r\n"
+            // Shown as the game shows it: mirrored for the change of handedness, stood up
+            // facing the viewer, in the mesh's proportions (its scale is 1, 1, 1: stored Z
+            // counts half), centred, and framed by four presets.
+            "MirrorX=Yes\r\nKorvaneSourceFolder=" +
+                std::filesystem::absolute(dir_.Path()).lexically_normal().string() +
+                "/\r\n"
+                "ScaleX=1.5000\r\nScaleY=1.5000\r\nScaleZ=0.7500\r\n"
+                "OffsetX=4.500\r\nOffsetY=-3.375\r\nOffsetZ=-17.250\r\n"
+                "Pitch=90\r\nRoll=90\r\nTurn=0\r\n"
+                "Preset1=Front;0.00;0.00;55.40;0.00;0.00;0.00\r\n"
+                "Preset2=Side;34.40;0.00;0.00;0.00;0.00;0.00\r\n"
+                "Preset3=Back;0.00;0.00;-55.40;0.00;0.00;0.00\r\n"
+                "Preset4=Head;0.00;2.36;20.85;0.00;2.36;0.00\r\n"
             "\r\n[Section1]\r\nName=SKIN0\r\nMasked=Yes\r\n"
             "\r\n[Section2]\r\nName=SKIN1\r\nTeam=Yes\r\nFormatTeamNoFace=T_boy_%TEAM%\r\n"
             "\r\n[Section5]\r\nName=Talk Texture\r\nFace=Yes\r\nOneMipMap=Yes\r\n"
@@ -722,9 +732,10 @@ TEST_F(PackageImport, GeneratedModelExtension) {
   EXPECT_EQ(request.Ams.HighestSkinNumber, 5);
   ASSERT_TRUE(import_.BuildModel(mesh));
   const std::vector<std::string> lines = ModelExtensionLines(mesh, request);
-  for (const char* line :
-       {"Mesh=OtherPkg.FarMesh", "MirrorX=Yes", "AMS=Yes", "FormatTeamNoFace=%SKIN%XT_%TEAM%"})
+  for (const char* line : {"Mesh=OtherPkg.FarMesh", "AMS=Yes", "FormatTeamNoFace=%SKIN%XT_%TEAM%"})
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+  // The user's mirror: the mesh is kept as stored, so the preview negates nothing.
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "MirrorX=Yes"), lines.end());
 }
 
 // ---- korvane-cli model-compile ----

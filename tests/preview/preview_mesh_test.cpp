@@ -350,10 +350,38 @@ TEST_F(PackageMesh, MissingPackageMeshAndUnsafeNames) {
       LoadPackageMesh(mesh, c.reference, false, game_, program_);
       ADD_FAILURE() << "loaded";
     } catch (const PreviewMeshError& e) {
-      EXPECT_STREQ(e.what(), c.message);
+      // The "not found" message goes on to say what was looked for where.
+      EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
     }
     EXPECT_TRUE(mesh.Frames().empty());  // cleared first
   }
+}
+
+TEST_F(PackageMesh, TheFolderTheModelWasCompiledFromIsSearchedLast) {
+  std::filesystem::create_directories(dir_.Path() / "mods");
+  const std::string mods = dir_.File("mods") + "/";
+  test::WriteFileBytes(mods + "Far.u", test::MeshPackageBytes(test::StripMesh(2, 1)));
+  TObjeto3D mesh;
+  try {
+    LoadPackageMesh(mesh, "Far.Figure", false, game_, program_);
+    ADD_FAILURE() << "loaded";
+  } catch (const PreviewMeshError& e) {
+    EXPECT_EQ(std::string(e.what()), std::string(kMeshPackageNotFound) + ": Far.u is in none of the folders " +
+                                         game_ + " and " + program_ + ".");
+  }
+  LoadPackageMesh(mesh, "Far.Figure", false, game_, program_, mods);
+  EXPECT_EQ(mesh.Triangles().size(), 2u);
+  EXPECT_EQ(MeshPackageNotFoundMessage(game_, program_, "Gone", mods),
+            std::string(kMeshPackageNotFound) + ": Gone.u is in none of the folders " + game_ +
+                ", " + program_ + " and " + mods + ".");
+
+  // Through the model: its source folder key.
+  TModelo model;
+  model.Mesh = "Far.Figure";
+  model.SourceFolder = mods;
+  ScriptedDialogs dialogs;
+  EXPECT_TRUE(ReadPackageMesh(mesh, model, game_, program_, dialogs));
+  EXPECT_TRUE(dialogs.Messages().empty());
 }
 
 TEST_F(PackageMesh, SkeletalBeforeLodBeforeClassic) {
@@ -393,7 +421,8 @@ TEST_F(PackageMesh, ReadPackageMeshShowsItsErrorAndAnswersFalse) {
   EXPECT_FALSE(ReadPackageMesh(mesh, model, game_, program_, dialogs));
   ASSERT_EQ(dialogs.Messages().size(), 1u);
   EXPECT_EQ(dialogs.Messages()[0].Title, "ERROR");
-  EXPECT_EQ(dialogs.Messages()[0].Text, kMeshPackageNotFound);
+  EXPECT_EQ(dialogs.Messages()[0].Text,
+            MeshPackageNotFoundMessage(game_, program_, "Nothing"));
   EXPECT_EQ(dialogs.Messages()[0].Icon, MsgIcon::Error);
   EXPECT_FALSE(dialogs.Busy);
 

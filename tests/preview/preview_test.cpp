@@ -140,7 +140,10 @@ TEST_F(PreviewFlow, AMissingPackageIsReportedTwiceAndLeavesThePanelDisabled) {
   preview_->InitializePreview();
   ASSERT_EQ(dialogs_.Messages().size(), 2u);
   EXPECT_EQ(dialogs_.Messages()[0].Title, "ERROR");
-  EXPECT_EQ(dialogs_.Messages()[0].Text, "Mesh package not found");
+  EXPECT_EQ(dialogs_.Messages()[0].Text.rfind("Mesh package not found: Nope.u is in none of the "
+                                              "folders ",
+                                              0),
+            0u);
   EXPECT_EQ(dialogs_.Messages()[1].Text,
             "LoadObject: Mesh Nope.Figure is invalid or does not exist, cannot preview it.");
   EXPECT_EQ(dialogs_.Messages()[1].Icon, MsgIcon::None);
