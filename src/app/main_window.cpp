@@ -65,6 +65,7 @@ Tmain_unificada::Tmain_unificada(Options options, QWidget* parent) : QMainWindow
   CreateLayout();
   CreateToolBar();
   ConnectTree();
+  ConnectModelPainting();
   ConnectProjectCommands();
   FormCreate();
 }

@@ -55,6 +55,7 @@ class Tmain_unificada : public QMainWindow {
   ~Tmain_unificada() override;
 
   Workspace& Work() { return *workspace_; }
+  Preview& ThePreview() { return *preview_; }
   Dialogs& Dlg() { return *dialogs_; }
 
   // Runs an event handler's body; an error it raises is shown and the program goes on.
@@ -127,6 +128,10 @@ class Tmain_unificada : public QMainWindow {
   void ShowSelectedNode(TreeNode* node);
   // Puts the nodes' expansion and selection on the view; scrolls to a node when given.
   void ShowTree(const TreeNode* scrollTo = nullptr);
+  // Painting on the model (model_paint_actions.cpp): the preview's painter wired to the
+  // editor, the tree and the status bar; the texture's node made the only selection.
+  void ConnectModelPainting();
+  void SelectTextureNode(const TObjetoTextura* texture);
 
   TextureTreeModel* TreeModel = nullptr;
   // Created once and reused for every texture dialog of the run.

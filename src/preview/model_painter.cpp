@@ -86,25 +86,26 @@ bool ModelPainter::Press(double x, double y, const StrokeSettings& settings) {
   last_.reset();
   Prepare(x, y, x, y);
   std::optional<Sample> sample = SampleAt(x, y);
-  if (!sample) {
-    Status({});
-    return false;
-  }
-  if (sample->Refusal != PaintRefusal::None) {
+  const bool paintable = sample && sample->Refusal == PaintRefusal::None;
+  if (sample && !paintable)
     Status(PaintRefusalText(sample->Refusal, preview_.SectionName(sample->Section)));
-    return false;
+  else
+    Status({});
+  if (paintable) {
+    touched_ = sample->Texture;
+    if (OnTextureTouched) OnTextureTouched(touched_);
   }
-  Status({});
-  touched_ = sample->Texture;
-  if (OnTextureTouched) OnTextureTouched(touched_);
   if (settings.Tool == EditorTool::Picker) {
+    if (!paintable) return false;
     if (OnColourPicked) OnColourPicked(sample->Texture->Image->Pixel(sample->At.X, sample->At.Y));
     return true;
   }
+  // The stroke starts even off the model: it paints from where the pointer reaches it.
   stroke_ = std::make_unique<ModelStroke>(settings);
   lastX_ = x;
   lastY_ = y;
   SetOutline(sample, x, y, settings.Size);
+  if (!paintable) return true;
   stroke_->Segment(*sample->Texture, sample->At.X, sample->At.Y, sample->At.X, sample->At.Y);
   last_ = sample;
   std::vector<TObjetoTextura*> changed = stroke_->Composite();

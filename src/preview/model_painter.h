@@ -41,9 +41,10 @@ class ModelPainter {
   // The view's size in logical pixels, and its face buffer (may be null).
   void SetView(int width, int height, FaceSource* faces);
 
-  // Pointer events in view pixels. Press starts a stroke with the tool settings (the picker
-  // takes the colour under the pointer instead); Move continues it along the path; Release
-  // ends it. False when the press found nothing to paint.
+  // Pointer events in view pixels. Press starts a stroke with the tool settings, also off
+  // the model (it paints from where the path reaches the model); the picker takes the
+  // colour under the pointer instead (false off the model). Move continues the stroke along
+  // the path; Release ends it.
   bool Press(double x, double y, const StrokeSettings& settings);
   void Move(double x, double y);
   void Release(double x, double y);

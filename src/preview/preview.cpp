@@ -1,5 +1,6 @@
 #include "preview/preview.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "models/mesh_container.h"
@@ -74,6 +75,19 @@ TObjetoTextura* Preview::ShownTexture(int section) const {
   const TModeloPart* part = SectionPart(section);
   if (!part || part->Has(TModeloPart::TalkTexture)) return nullptr;
   return SectionTexture(*part, Selection());
+}
+
+void Preview::ShowPainted(const std::vector<TObjetoTextura*>& textures) {
+  for (int s = 1; s <= kSectionActorCount; ++s) {
+    TObjetoTextura* texture = ShownTexture(s);
+    if (!texture || !texture->Image ||
+        std::find(textures.begin(), textures.end(), texture) == textures.end())
+      continue;
+    SceneMaterial& material = Scene.Actor(s).Material;
+    if (!material.TextureEnabled) continue;
+    material.Texture = std::make_shared<const Bitmap>(*texture->Image);
+    ++material.TextureRevision;
+  }
 }
 
 void Preview::InitializePreview() {

@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "preview/camera.h"
 #include "preview/preview_texturing.h"
@@ -113,6 +114,10 @@ class Preview {
   const TModeloPart* SectionPart(int section) const;
   // Its name in the model ("Body"), or its number when the model has no such section.
   std::string SectionName(int section) const;
+
+  // While a stroke on the model goes on: the sections showing one of these textures show
+  // its working image as it is now (the next Draw3D shows the processed picture again).
+  void ShowPainted(const std::vector<TObjetoTextura*>& textures);
 
   // The preview status line: scale, position, rotation of Player.
   std::array<std::string, 3> StatusTexts() const;

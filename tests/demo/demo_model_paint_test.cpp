@@ -120,7 +120,16 @@ TEST_F(DemoModelPaint, ThePickerTakesTheColourAndOffTheModelNothingHappens) {
   ASSERT_TRUE(picked);
   EXPECT_FALSE(painter_->Stroking());
   EXPECT_FALSE(body->Modified);
-  EXPECT_FALSE(painter_->Press(2, 2, {EditorTool::Brush, 3, 100, {}}));  // the background
+  EXPECT_FALSE(painter_->Press(2, 2, {EditorTool::Picker, 3, 100, {}}));  // the background
+
+  // A stroke from the background onto the chest paints from where it reaches the model.
+  std::vector<ModelStroke::Touched> finished;
+  painter_->OnStrokeFinished = [&](std::vector<ModelStroke::Touched>& t) { finished = std::move(t); };
+  EXPECT_TRUE(painter_->Press(a[0], 2, {EditorTool::Brush, 3, 100, {}}));
+  EXPECT_TRUE(painter_->Stroking());
+  painter_->Release(a[0], a[1]);
+  ASSERT_EQ(finished.size(), 1u);
+  EXPECT_EQ(finished[0].Texture, body);
 
   painter_->Hover(a[0], a[1], 16);
   ASSERT_TRUE(painter_->Outline());

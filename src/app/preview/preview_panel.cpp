@@ -20,6 +20,7 @@
 #include "platform/dialogs.h"
 #include "app/preview/opengl_info_dialog.h"
 #include "app/preview/preview_view.h"
+#include "preview/model_painter.h"
 #include "preview/preview.h"
 #include "project/workspace.h"
 
@@ -117,6 +118,11 @@ PreviewPanel::PreviewPanel(Workspace& workspace, Dialogs& dialogs, Preview& prev
   auto* viewColumn = new QVBoxLayout;
   viewColumn->setSpacing(0);
   view_ = new PreviewView(preview_, dialogs_, body_);
+  painter_ = std::make_unique<ModelPainter>(preview_);
+  view_->SetModelPainting(painter_.get(), [this]() -> std::optional<StrokeSettings> {
+    if (!PaintOnModel() || !PaintSettings) return std::nullopt;
+    return PaintSettings();
+  });
   viewColumn->addWidget(view_, 1);
   StatusBarPreview = new QWidget(body_);
   StatusBarPreview->setObjectName("StatusBarPreview");
@@ -148,6 +154,13 @@ PreviewPanel::PreviewPanel(Workspace& workspace, Dialogs& dialogs, Preview& prev
 
 PreviewPanel::~PreviewPanel() {
   preview_.OnPanelEnabledChanged = nullptr;
+  // The view outlives this body (children go with the base class): it must not reach the
+  // painter freed before it.
+  view_->SetModelPainting(nullptr, {});
+}
+
+bool PreviewPanel::PaintOnModel() const {
+  return cbPaintOnModel && cbPaintOnModel->isChecked();
 }
 
 QWidget* PreviewPanel::CreateToolColumn() {
@@ -179,6 +192,12 @@ QWidget* PreviewPanel::CreateToolColumn() {
   cbEnableMasking->setObjectName("cbEnableMasking");
   cbEnableMasking->setChecked(true);
   column->addWidget(cbEnableMasking);
+  cbPaintOnModel = new QCheckBox("Paint on model", ToolColumn);
+  cbPaintOnModel->setObjectName("cbPaintOnModel");
+  cbPaintOnModel->setToolTip(
+      "Paint on the model with the texture editor's tool (M). Alt+left button turns the "
+      "camera meanwhile.");
+  column->addWidget(cbPaintOnModel);
 
   auto* animation = new QGroupBox("Animation", ToolColumn);
   animation->setObjectName("GroupAnimation");
@@ -268,6 +287,16 @@ void PreviewPanel::Connect() {
   connect(btn_refresh, &QPushButton::clicked, this, [this] { Run([&] { preview_.Draw3D(); }); });
   connect(cbEnableMasking, &QCheckBox::toggled, this,
           [this](bool on) { Run([&] { preview_.SetEnableMasking(on); }); });
+  actPaintOnModel = new QAction("Paint on model", this);
+  actPaintOnModel->setObjectName("actPaintOnModel");
+  actPaintOnModel->setShortcut(QKeySequence(Qt::Key_M));
+  actPaintOnModel->setShortcutContext(Qt::WindowShortcut);
+  addAction(actPaintOnModel);
+  connect(actPaintOnModel, &QAction::triggered, cbPaintOnModel, &QCheckBox::toggle);
+  connect(cbPaintOnModel, &QCheckBox::toggled, this, [this](bool on) {
+    if (!on && painter_->Outline()) painter_->Leave();
+    view_->update();
+  });
   connect(animseq_selection, &QComboBox::currentIndexChanged, this,
           [this](int row) { Run([&] { preview_.AnimSeqSelectionChange(row); }); });
   connect(btn_animationstopped, &QToolButton::toggled, this,

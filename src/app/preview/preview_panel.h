@@ -8,6 +8,10 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <optional>
+
+#include "editor/model_stroke.h"
 
 class QAction;
 class QActionGroup;
@@ -22,6 +26,7 @@ class QToolButton;
 namespace korvane {
 
 class Dialogs;
+class ModelPainter;
 class Preview;
 class PreviewView;
 class Workspace;
@@ -52,6 +57,13 @@ class PreviewPanel : public QWidget {
 
   PreviewView* View() const { return view_; }
 
+  // Painting on the model ("Paint on model", M): the painter whose hooks the window sets,
+  // and the window's answer to which stroke the left button would paint (none: no
+  // painting tool, or no texture editor settings).
+  ModelPainter& Painter() { return *painter_; }
+  std::function<std::optional<StrokeSettings>()> PaintSettings;
+  bool PaintOnModel() const;
+
   QLabel* Header = nullptr;
   QWidget* ToolColumn = nullptr;
   QComboBox* skin_selection = nullptr;
@@ -59,6 +71,8 @@ class PreviewPanel : public QWidget {
   QComboBox* face_selection = nullptr;
   QPushButton* btn_refresh = nullptr;
   QCheckBox* cbEnableMasking = nullptr;
+  QCheckBox* cbPaintOnModel = nullptr;
+  QAction* actPaintOnModel = nullptr;
   QComboBox* animseq_selection = nullptr;
   QToolButton* btn_animationstopped = nullptr;
   QListWidget* presets = nullptr;
@@ -100,6 +114,7 @@ class PreviewPanel : public QWidget {
   Preview& preview_;
   QWidget* body_ = nullptr;
   PreviewView* view_ = nullptr;
+  std::unique_ptr<ModelPainter> painter_;
 };
 
 }  // namespace korvane

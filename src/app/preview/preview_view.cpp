@@ -1,6 +1,7 @@
 #include "app/preview/preview_view.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QTimer>
@@ -9,6 +10,7 @@
 
 #include "platform/dialogs.h"
 #include "preview/camera.h"
+#include "preview/model_painter.h"
 #include "preview/preview.h"
 
 namespace korvane {
@@ -29,6 +31,40 @@ PointerState StateOf(const QMouseEvent& event) {
 }
 
 }  // namespace
+
+// The view's face buffer as the painter asks for it; falls back to nothing (the painter then
+// picks on the CPU) when the driver has no framebuffer for it.
+class PreviewView::Faces : public FaceSource {
+ public:
+  explicit Faces(PreviewView& view) : view_(view) {}
+  bool Usable() const { return usable_; }
+  void Capture(int left, int top, int right, int bottom) override {
+    if (!usable_ || !view_.context()) return;
+    view_.makeCurrent();
+    try {
+      buffer_.Capture(*view_.context(), view_.preview_.Scene, view_.width(), view_.height(), left,
+                      top, right, bottom);
+    } catch (const OpenGLError&) {
+      usable_ = false;
+    }
+    view_.doneCurrent();
+  }
+  std::pair<int, size_t> At(int x, int y) const override {
+    FaceId id = buffer_.At(x, y);
+    return {id.ActorIndex, id.Face};
+  }
+  void Release() {
+    if (!view_.context()) return;
+    view_.makeCurrent();
+    buffer_.Release();
+    view_.doneCurrent();
+  }
+
+ private:
+  PreviewView& view_;
+  FacePickBuffer buffer_;
+  bool usable_ = true;
+};
 
 PreviewView::PreviewView(Preview& preview, Dialogs& dialogs, QWidget* parent)
     : QOpenGLWidget(parent), preview_(preview), dialogs_(dialogs) {
@@ -59,10 +95,39 @@ PreviewView::~PreviewView() {
 }
 
 void PreviewView::ReleaseGL() {
+  if (faces_) faces_->Release();
   if (!renderer_.Initialized() || !context()) return;
   makeCurrent();
   renderer_.Release();
   doneCurrent();
+}
+
+void PreviewView::SetModelPainting(ModelPainter* painter,
+                                   std::function<std::optional<StrokeSettings>()> settings) {
+  painter_ = painter;
+  paintSettings_ = std::move(settings);
+  if (!faces_) faces_ = std::make_unique<Faces>(*this);
+}
+
+bool PreviewView::PaintingApplies(const QMouseEvent& event) const {
+  return painter_ && paintSettings_ && preview_.PanelEnabled &&
+         !(event.modifiers() & Qt::AltModifier) && paintSettings_().has_value();
+}
+
+void PreviewView::PrepareFaces() {
+  painter_->SetView(width(), height(), faces_ && faces_->Usable() ? faces_.get() : nullptr);
+}
+
+void PreviewView::DrawBrushOutline() {
+  if (!painter_ || !painter_->Outline()) return;
+  const BrushOutline& o = *painter_->Outline();
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(QColor(0, 0, 0, 200), 3));
+  painter.drawEllipse(QPointF(o.X, o.Y), o.Radius, o.Radius);
+  painter.setPen(QPen(QColor(255, 255, 255, 230), 1));
+  painter.drawEllipse(QPointF(o.X, o.Y), o.Radius, o.Radius);
 }
 
 void PreviewView::Guard(const std::function<void()>& body) {
@@ -116,19 +181,56 @@ void PreviewView::paintGL() {
   const qreal ratio = devicePixelRatioF();
   renderer_.Render(preview_.Scene, width(), height(), static_cast<int>(width() * ratio + 0.5),
                    static_cast<int>(height() * ratio + 0.5));
+  DrawBrushOutline();
 }
 
 void PreviewView::mousePressEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
   preview_.MouseDown(p.x(), p.y());
+  if (event->button() == Qt::LeftButton && PaintingApplies(*event)) {
+    const StrokeSettings settings = *paintSettings_();
+    Guard([&] {
+      PrepareFaces();
+      painting_ = painter_->Press(p.x() + 0.5, p.y() + 0.5, settings);
+    });
+    update();
+  }
   event->accept();
 }
 
 void PreviewView::mouseMoveEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
   const PointerState state = StateOf(*event);
-  Guard([&] { preview_.MouseMove(p.x(), p.y(), state); });
-  if (state.Left || state.Right) {
+  if (painting_) {
+    // The right button still pans while the left one paints; the stroke follows the model.
+    if (state.Right) Guard([&] { preview_.MouseMove(p.x(), p.y(), state); });
+    preview_.LastMouseX = p.x();
+    preview_.LastMouseY = p.y();
+    Guard([&] {
+      PrepareFaces();
+      painter_->Move(p.x() + 0.5, p.y() + 0.5);
+    });
+    update();
+    if (state.Right) emit CameraMoved();
+    event->accept();
+    return;
+  }
+  // With the left button down a painting press found nothing: no orbit either.
+  const bool paintMode = state.Left && !state.Alt && painter_ && PaintingApplies(*event);
+  if (!paintMode) Guard([&] { preview_.MouseMove(p.x(), p.y(), state); });
+  if (painter_ && paintSettings_ && !state.Left && !state.Right) {
+    if (std::optional<StrokeSettings> settings = paintSettings_()) {
+      Guard([&] {
+        PrepareFaces();
+        painter_->Hover(p.x() + 0.5, p.y() + 0.5, settings->Size);
+      });
+      update();
+    } else if (painter_->Outline()) {
+      painter_->Leave();
+      update();
+    }
+  }
+  if ((state.Left && !paintMode) || state.Right) {
     update();
     emit CameraMoved();
   }
@@ -136,8 +238,25 @@ void PreviewView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void PreviewView::mouseReleaseEvent(QMouseEvent* event) {
+  if (painting_ && event->button() == Qt::LeftButton) {
+    painting_ = false;
+    const QPoint p = event->position().toPoint();
+    Guard([&] {
+      PrepareFaces();
+      painter_->Release(p.x() + 0.5, p.y() + 0.5);
+    });
+    update();
+  }
   if (event->buttons() == Qt::NoButton) preview_.MouseUp();
   event->accept();
+}
+
+void PreviewView::leaveEvent(QEvent* event) {
+  if (painter_ && painter_->Outline()) {
+    painter_->Leave();
+    update();
+  }
+  QOpenGLWidget::leaveEvent(event);
 }
 
 void PreviewView::wheelEvent(QWheelEvent* event) {

@@ -10,13 +10,16 @@
 #include <memory>
 #include <optional>
 
+#include "app/preview/face_pick_buffer.h"
 #include "app/preview/preview_renderer.h"
+#include "editor/model_stroke.h"
 
 class QTimer;
 
 namespace korvane {
 
 class Dialogs;
+class ModelPainter;
 class Preview;
 
 class PreviewView : public QOpenGLWidget {
@@ -42,6 +45,15 @@ class PreviewView : public QOpenGLWidget {
   // Why the view draws nothing (no OpenGL 2 functions); empty when it draws.
   const QString& FailureText() const { return failure_; }
 
+  // Painting on the model: while settings() answers (a painting tool, "Paint on model"
+  // checked), the left button paints through painter instead of orbiting (Alt+left still
+  // orbits) and the brush outline follows the pointer.
+  void SetModelPainting(ModelPainter* painter,
+                        std::function<std::optional<StrokeSettings>()> settings);
+  // Which face the view draws at a pixel, through its face buffer (the context is made
+  // current for it); nullopt when the driver offers no framebuffer for it.
+  class Faces;
+
  signals:
   // The camera moved by mouse or wheel.
   void CameraMoved();
@@ -53,11 +65,15 @@ class PreviewView : public QOpenGLWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void leaveEvent(QEvent* event) override;
 
  private:
   // Runs a handler; an error it raises is shown in a box and the view goes on.
   void Guard(const std::function<void()>& body);
   void ReleaseGL();
+  bool PaintingApplies(const QMouseEvent& event) const;
+  void PrepareFaces();
+  void DrawBrushOutline();
 
   Preview& preview_;
   Dialogs& dialogs_;
@@ -66,6 +82,11 @@ class PreviewView : public QOpenGLWidget {
   QElapsedTimer clock_;
   QString failure_;
   QMetaObject::Connection contextWatch_;
+
+  ModelPainter* painter_ = nullptr;
+  std::function<std::optional<StrokeSettings>()> paintSettings_;
+  std::unique_ptr<Faces> faces_;
+  bool painting_ = false;
 };
 
 }  // namespace korvane

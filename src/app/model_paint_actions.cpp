@@ -1,0 +1,61 @@
+// Painting on the model in the preview, wired to the rest of the window: the texture
+// editor's tool settings drive the stroke, the texture under the pointer becomes the tree's
+// selection (so the flat editor shows it), the model shows each stroke as it goes, and a
+// finished stroke is an edit of every texture it touched.
+#include <QStatusBar>
+
+#include "app/editor_area.h"
+#include "app/main_window.h"
+#include "app/preview/preview_panel.h"
+#include "app/preview/preview_view.h"
+#include "app/text_codec.h"
+#include "app/texture_editor_panel.h"
+#include "preview/model_painter.h"
+#include "preview/preview.h"
+#include "project/workspace.h"
+
+namespace korvane {
+
+void Tmain_unificada::SelectTextureNode(const TObjetoTextura* texture) {
+  TreeNode* found = nullptr;
+  workspace_->Tree.ForEach([&](TreeNode& node) {
+    if (!found && node.Texture() == texture) found = &node;
+  });
+  if (!found || found->Selected) return;
+  workspace_->Tree.ForEach([&](TreeNode& node) { node.Selected = &node == found; });
+  for (TreeNode* up = found->Parent(); up; up = up->Parent()) up->Expanded = true;
+  ShowTree(found);
+}
+
+void Tmain_unificada::ConnectModelPainting() {
+  TextureEditorPanel* editor = EditorPage->EditorPanel;
+  PreviewTools->PaintSettings = [editor]() -> std::optional<StrokeSettings> {
+    const TextureEditor& e = editor->Editor();
+    return StrokeSettings{e.Tool(), e.BrushSize(), e.BrushIntensity(), e.PaintColour()};
+  };
+  ModelPainter& painter = PreviewTools->Painter();
+  painter.OnTextureTouched = [this](TObjetoTextura* texture) {
+    Guard([&] { SelectTextureNode(texture); });
+  };
+  painter.OnPainted = [this, editor](const std::vector<TObjetoTextura*>& textures) {
+    preview_->ShowPainted(textures);
+    editor->ShowTexture();
+  };
+  painter.OnStrokeFinished = [this](std::vector<ModelStroke::Touched>& touched) {
+    // Each texture's picture before the stroke is what its Undo brings back.
+    for (ModelStroke::Touched& t : touched) t.Texture->Previous = std::move(t.Before);
+    TextureEdited(true);
+  };
+  painter.OnColourPicked = [editor](Rgb colour) {
+    editor->Editor().SetPaintColour(colour);
+    editor->btn_color->SetColor(colour);
+  };
+  painter.OnStatus = [this](const std::string& text) {
+    if (text.empty())
+      statusBar()->clearMessage();
+    else
+      statusBar()->showMessage(DisplayText(text));
+  };
+}
+
+}  // namespace korvane
