@@ -15,6 +15,8 @@ class ConsoleDialogs : public Dialogs {
   bool Quiet = false;
   // The last question that was answered No because no answer was given.
   std::string Unanswered;
+  // Messages shown with the error icon: a command that showed one did not do its job.
+  int Errors = 0;
 
   MsgResult MessageBox(const std::string& text, const std::string& title, MsgIcon icon,
                        MsgButtons buttons) override;

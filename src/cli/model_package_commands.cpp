@@ -171,13 +171,15 @@ int RunModelCompilePackage(const std::vector<std::string>& args) {
   dialogs.Answer = options.Answer;
   PackageModelImport import(dialogs);
   import.Page.UseIntFiles = EndsWithText(options.File, ".int");
+  // The chosen model is read below; another's problem must not show.
+  import.ListOnly = true;
   if (!import.ListPackageModels(options.File)) return kExitFailure;
 
   if (!options.Model) {
     for (const auto& m : import.Page.Models)
       std::printf("%s\t%s\n", Cp1252ToUtf8(m.Caption).c_str(),
                   Cp1252ToUtf8(import.Package.GetObjectPath(m.Item.MeshRef)).c_str());
-    return kExitOk;
+    return dialogs.Errors > 0 ? kExitFailure : kExitOk;
   }
   const int index = FindModel(import, *options.Model);
   if (index < 0) {
@@ -218,7 +220,7 @@ int RunModelCompilePackage(const std::vector<std::string>& args) {
   if (!listed)
     std::fprintf(stderr, "korvane-cli: the new model is not listed by the catalogue of %s\n",
                  folder.c_str());
-  return listed ? kExitOk : kExitFailure;
+  return listed && dialogs.Errors == 0 ? kExitOk : kExitFailure;
 }
 
 }  // namespace korvane::cli

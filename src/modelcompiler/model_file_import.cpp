@@ -225,7 +225,9 @@ void ExternalModelImport::GetMeshData(int number, TObjeto3D& mesh) {
     case kSourceUnreal3D: {
       Say("Reading Unreal3D mesh");
       std::string data = UnrealDataFile(), animation = UnrealAnimationFile();
-      ReadUnreal3DMesh(Load(data), Load(animation), chosen, mesh, data, animation);
+      std::string warning;
+      ReadUnreal3DMesh(Load(data), Load(animation), chosen, mesh, data, animation, &warning);
+      if (!warning.empty()) dialogs_.MessageBox(warning, "WARNING", MsgIcon::Warning);
       break;
     }
     case kSource3DStudio:

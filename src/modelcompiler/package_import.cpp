@@ -256,7 +256,7 @@ bool PackageModelImport::ListModels(const std::string& file, const std::vector<u
   Page.ModelListVisible = true;
   SetStatus(kStatusSelectModel);
   busy.Release();
-  ReadSelectedModel();
+  if (!ListOnly) ReadSelectedModel();
   return true;
 }
 

@@ -245,6 +245,10 @@ class PackageModelImport {
 
   bool ModelRead() const { return modelRead_; }
 
+  // Listing only (the command line without a model): the first entry is selected but not
+  // read, so a problem of one model does not show while the models are listed.
+  bool ListOnly = false;
+
   PackagePageState Page;
   PackageImportState State;
   TUTPackage Package;

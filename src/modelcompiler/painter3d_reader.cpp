@@ -138,14 +138,21 @@ void ReadPainter3DMesh(std::string_view text, uint32_t meshIndex, TObjeto3D& mes
     int64_t current = -1;
     mesh.AddFrame();
     size_t lineNumber = 1;
+    // Open braces of the chosen mesh: a file that ends with some open was cut short.
+    int64_t depth = 0;
     for (size_t i = 1; i < lines.size(); ++i) {
       lineNumber = i + 1;
       std::string line = Trim(lines[i]);
       std::string key = Keyword(line);
+      if (current == meshIndex && key != "TriM") {
+        if (!line.empty() && line.back() == '{') ++depth;
+        if (line == "}") --depth;
+      }
       if (key == "TriM") {
         if (block == Block::Triangle && current == meshIndex) parser.EndTriangle(lineNumber);
         block = Block::None;
         if (++current > meshIndex) break;
+        if (current == meshIndex) depth = !line.empty() && line.back() == '{' ? 1 : 0;
         continue;
       }
       if (current != meshIndex) continue;
@@ -173,6 +180,10 @@ void ReadPainter3DMesh(std::string_view text, uint32_t meshIndex, TObjeto3D& mes
       throw ModelFileError(std::string(file) + ": mesh " + std::to_string(meshIndex) +
                            " does not exist (the file holds " + std::to_string(current + 1) +
                            " meshes)");
+    if (current == meshIndex && depth > 0)
+      throw ModelFileError(std::string(file) + ": the data ends early (line " +
+                           std::to_string(lineNumber) + ", inside an open block of mesh " +
+                           std::to_string(meshIndex) + ")");
     if (block == Block::Triangle && current == meshIndex) parser.EndTriangle(lineNumber);
   });
   CheckMeshIndices(mesh, file);

@@ -15,16 +15,66 @@ uint16_t LeadingCount(std::span<const uint8_t> bytes, std::string_view name) {
   return count;
 }
 
+void CheckDataFile(std::span<const uint8_t> data, std::string_view dataName) {
+  WithModelFileContext(dataName, [&] {
+    ByteReader r(data);
+    const uint16_t triangles = r.ReadWord();
+    r.Skip(kUnreal3DHeaderSize - 2);
+    if (r.Remaining() / kUnreal3DTriangleSize < triangles)
+      throw ModelFileError(std::string(dataName) + ": the file declares " +
+                           std::to_string(triangles) + " triangles but holds only " +
+                           std::to_string(r.Remaining() / kUnreal3DTriangleSize));
+  });
+}
+
+uint16_t DataVertexCount(std::span<const uint8_t> data, std::string_view dataName) {
+  uint16_t count = 0;
+  WithModelFileContext(dataName, [&] {
+    ByteReader r(data);
+    r.ReadWord();
+    count = r.ReadWord();
+  });
+  return count;
+}
+
 float Signed(float value) {
   return value > 128 ? value - 256 : value;
 }
 
 }  // namespace
 
+Unreal3DFrameLayout Unreal3DAnimationLayout(std::span<const uint8_t> animation,
+                                            uint16_t vertexCount, std::string_view animationName) {
+  Unreal3DFrameLayout layout;
+  uint16_t frameSize = 0;
+  WithModelFileContext(animationName, [&] {
+    ByteReader r(animation);
+    layout.Frames = r.ReadWord();
+    frameSize = r.ReadWord();
+  });
+  const uint64_t body = animation.size() - 4;
+  const uint64_t full = uint64_t{layout.Frames} * vertexCount * 4;
+  const uint64_t shortBy1 = vertexCount > 0 ? uint64_t{layout.Frames} * (vertexCount - 1u) * 4 : 0;
+  layout.VerticesPerFrame = vertexCount;
+  if (body >= full) return layout;
+  if (vertexCount > 1 && layout.Frames > 0 &&
+      (body == shortBy1 || (frameSize == (vertexCount - 1u) * 4 && body >= shortBy1))) {
+    layout.VerticesPerFrame = vertexCount - 1u;
+    layout.OneVertexShort = true;
+    return layout;
+  }
+  throw ModelFileError(std::string(animationName) + ": the file declares " +
+                       std::to_string(layout.Frames) + " frames of " + std::to_string(vertexCount) +
+                       " vertices (" + std::to_string(full) + " bytes) but holds only " +
+                       std::to_string(body) + " bytes of frames; its data ends early");
+}
+
 ModelFileInfo ReadUnreal3DInfo(std::span<const uint8_t> data, std::span<const uint8_t> animation,
                                std::string_view dataName, std::string_view animationName) {
   uint16_t triangles = LeadingCount(data, dataName);
-  uint16_t frames = LeadingCount(animation, animationName);
+  CheckDataFile(data, dataName);
+  const uint16_t frames = static_cast<uint16_t>(
+      Unreal3DAnimationLayout(animation, DataVertexCount(data, dataName), animationName).Frames);
   ModelFileInfo info;
   info.Summary = {"Unreal3D model", "Triangles = " + std::to_string(triangles),
                   "Frames    = " + std::to_string(frames)};
@@ -57,7 +107,7 @@ std::string Unreal3DMaterialName(uint8_t type, uint8_t textureNumber) {
 
 void ReadUnreal3DMesh(std::span<const uint8_t> data, std::span<const uint8_t> animation,
                       uint32_t frame, TObjeto3D& mesh, std::string_view dataName,
-                      std::string_view animationName) {
+                      std::string_view animationName, std::string* warning) {
   mesh.Clear();
   uint16_t vertexCount = 0;
   WithModelFileContext(dataName, [&] {
@@ -88,24 +138,30 @@ void ReadUnreal3DMesh(std::span<const uint8_t> data, std::span<const uint8_t> an
       mesh.AddTriangle(triangle);
     }
   });
+  const Unreal3DFrameLayout layout = Unreal3DAnimationLayout(animation, vertexCount, animationName);
+  if (frame >= layout.Frames)
+    throw ModelFileError(std::string(animationName) + ": frame " + std::to_string(frame) +
+                         " does not exist (the file holds " + std::to_string(layout.Frames) +
+                         " frames)");
   WithModelFileContext(animationName, [&] {
     ByteReader r(animation);
-    uint16_t frameCount = r.ReadWord();
-    r.ReadWord();  // frame size
-    if (frame >= frameCount)
-      throw ModelFileError(std::string(animationName) + ": frame " + std::to_string(frame) +
-                           " does not exist (the file holds " + std::to_string(frameCount) +
-                           " frames)");
-    const uint64_t frameBytes = uint64_t{vertexCount} * 4;
-    r.RequireElements(frame, frameBytes);
+    r.Skip(4);
+    const uint64_t frameBytes = uint64_t{layout.VerticesPerFrame} * 4;
     r.Skip(static_cast<size_t>(frame * frameBytes));
     r.Require(static_cast<size_t>(frameBytes));
     TFrame vertices;
     vertices.reserve(vertexCount);
-    for (uint16_t v = 0; v < vertexCount; ++v)
+    for (uint32_t v = 0; v < layout.VerticesPerFrame; ++v)
       vertices.push_back(UnpackUnreal3DVertex(r.ReadUInt32()));
+    // The vertex the file lacks lies at the origin.
+    vertices.resize(vertexCount, TVertex{});
     mesh.AddFrame(std::move(vertices));
   });
+  if (layout.OneVertexShort && warning)
+    *warning = std::string(animationName) + ": its frames hold " +
+               std::to_string(layout.VerticesPerFrame) + " vertices, one fewer than the " +
+               std::to_string(vertexCount) + " of " + std::string(dataName) +
+               "; the last vertex is taken at the origin.";
   CheckMeshIndices(mesh, dataName);
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "model_file_builders.h"
@@ -149,6 +150,50 @@ TEST(Unreal3DReader, DamagedFilesGiveClearErrors) {
   }
   ExpectModelFileError([&] { ReadUnreal3DInfo({}, anim, "x_d.3d", "x_a.3d"); }, "x_d.3d",
                        "ends early");
+}
+
+TEST(Unreal3DReader, FramesOneVertexShortAreReadWithAWarning) {
+  auto data = U3DData(4, SmallU3DTriangles());
+  // Two frames of three vertices where the data file names four.
+  auto anim = U3DAnimation({{U3DPack(8, 0, 0), 0, 0}, {0, U3DPack(16, 0, 0), 0}});
+  ModelFileInfo info = ReadUnreal3DInfo(data, anim, "x_d.3d", "x_a.3d");
+  EXPECT_EQ(info.Maximum, 1);
+  TObjeto3D mesh;
+  std::string warning;
+  ReadUnreal3DMesh(data, anim, 1, mesh, "x_d.3d", "x_a.3d", &warning);
+  ASSERT_EQ(mesh.Frame(0).size(), 4u);
+  EXPECT_EQ(mesh.Vertex(0, 1), (TVertex{0, -2, 0}));  // the second frame, not a shifted first
+  EXPECT_EQ(mesh.Vertex(0, 3), (TVertex{0, 0, 0}));   // the missing vertex at the origin
+  EXPECT_EQ(warning,
+            "x_a.3d: its frames hold 3 vertices, one fewer than the 4 of x_d.3d; the last "
+            "vertex is taken at the origin.");
+  // A whole file says nothing.
+  warning.clear();
+  ReadUnreal3DMesh(data, U3DAnimation({{0, 0, 0, 0}}), 0, mesh, "x_d.3d", "x_a.3d", &warning);
+  EXPECT_EQ(warning, "");
+}
+
+TEST(Unreal3DReader, AnimationFilesThatCannotHoldTheirFramesAreRefused) {
+  auto data = U3DData(4, SmallU3DTriangles());
+  auto whole = U3DAnimation({{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}});
+  auto cut = whole;
+  cut.resize(4 + 16 + 7);  // inside the second frame
+  auto claims = U3DAnimation({{0, 0, 0, 0}});
+  claims[0] = claims[1] = 0xFF;  // 65,535 frames
+  for (const auto& [what, anim, fragment] :
+       {std::tuple{"cut", cut, "declares 3 frames of 4 vertices (48 bytes) but holds only 23"},
+        std::tuple{"claims", claims, "declares 65535 frames"}}) {
+    SCOPED_TRACE(what);
+    ExpectModelFileError([&] { ReadUnreal3DInfo(data, anim, "x_d.3d", "x_a.3d"); }, "x_a.3d",
+                         fragment);
+    TObjeto3D mesh;
+    ExpectModelFileError([&] { ReadUnreal3DMesh(data, anim, 0, mesh, "x_d.3d", "x_a.3d"); },
+                         "x_a.3d", fragment);
+  }
+  auto fewTriangles = data;
+  fewTriangles.resize(48 + 16 + 5);
+  ExpectModelFileError([&] { ReadUnreal3DInfo(fewTriangles, whole, "x_d.3d", "x_a.3d"); },
+                       "x_d.3d", "declares 3 triangles but holds only 1");
 }
 
 TEST(Unreal3DReader, RealSkullModel) {
@@ -467,6 +512,10 @@ TEST(Painter3DReader, DamagedFilesGiveClearErrors) {
       {"mesh beyond", FileP3D({m}), 1, "mesh 1 does not exist"},
       {"cut inside a triangle", "Voodoo Ascii File\nTriM\nMshT\nCNUV 1,0,1\n", 0,
        "has 1 corners instead of 3"},
+      {"cut inside its blocks", FileP3D({m}).substr(0, FileP3D({m}).size() / 3), 0,
+       "the data ends early"},
+      {"cut before the mesh's end", FileP3D({m}).substr(0, FileP3D({m}).size() - 3), 0,
+       "the data ends early"},
       {"infinite", with([](P3DMesh& c) { c.Vertices = {"0, 1e999, 0"}; }), 0,
        "'1e999' is not a valid floating point value"},
   };

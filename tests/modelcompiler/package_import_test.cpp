@@ -786,6 +786,21 @@ TEST_F(PackageImportCli, ListsAndCompiles) {
   EXPECT_EQ(packed.Out, folder + "FarMesh.kvrez\n");
 }
 
+TEST_F(PackageImportCli, ListingListsAndProblemsShowWhenCompiling) {
+  // The first model's mesh lives in a package that is not there.
+  std::filesystem::remove(dir_.Path() / "otherpkg.u");
+  test::CliResult list = Run({dir_.File("mypkg.int")});
+  EXPECT_EQ(list.Code, 0) << list.Err;
+  EXPECT_EQ(list.Out, "A Far One\tOtherPkg.FarMesh\nMy Boy\tBoy\nOldTimer\tOldie\n");
+  EXPECT_EQ(list.Err.find("ERROR"), std::string::npos) << list.Err;
+
+  test::CliResult far = Run({dir_.File("mypkg.int"), "--model", "A Far One"});
+  EXPECT_EQ(far.Code, 1);
+  EXPECT_NE(far.Err.find("ERROR"), std::string::npos) << far.Err;
+  EXPECT_NE(far.Err.find("OtherPkg.u was not found"), std::string::npos) << far.Err;
+  EXPECT_EQ(Run({dir_.File("mypkg.int"), "--model", "My Boy"}).Code, 0);
+}
+
 TEST_F(PackageImportCli, Failures) {
   struct Case {
     std::vector<std::string> args;
