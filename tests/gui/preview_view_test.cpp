@@ -28,6 +28,7 @@
 #include "app/preview/preview_view.h"
 #include "app/preview/render_frame.h"
 #include "preview/preview.h"
+#include "preview/preview_texturing.h"
 #include "project/project_commands.h"
 #include "project/workspace.h"
 #include "support/scripted_dialogs.h"
@@ -407,6 +408,51 @@ class PreviewViewTest : public QObject {
     QVERIFY(!info->Renderer.empty());
     QVERIFY(!info->Version.empty());
     QVERIFY(!info->Extensions.empty());
+  }
+
+  // For every kind of material the offscreen picture (korvane-cli render) is the window's.
+  void OffscreenPictureEqualsTheViewForEveryMaterialKind() {
+    Session& s = *session_;
+    s.Panel->animseq_selection->setCurrentIndex(0);
+    struct Kind {
+      const char* Name;
+      bool Masked, Translucent;
+    } kinds[] = {{"opaque", false, false},
+                 {"masked", true, false},
+                 {"translucent", false, true},
+                 // Modulated and two-sided sections are drawn as ordinary ones.
+                 {"modulated", false, false},
+                 {"two-sided", false, false}};
+    for (const Kind& kind : kinds) {
+      SectionSlot slot;
+      slot.Present = slot.Loaded = true;
+      slot.Masked = kind.Masked;
+      slot.Translucent = kind.Translucent;
+      slot.Paletted = kind.Masked;
+      slot.Image = std::make_shared<const Bitmap>(kind.Masked ? MaskedStripes(256)
+                                                              : Solid(256, kBody));
+      bool last = false;
+      s.ThePreview.Scene.Actor(1).Material = MaterialForSlot(slot, true, last);
+      const QImage window = s.Grab();
+      const QImage offscreen =
+          RenderPreviewImage(s.ThePreview.Scene, window.width(), window.height())
+              .convertToFormat(QImage::Format_RGB32);
+      Keep(offscreen, kind.Name);
+      int differing = 0, largest = 0;
+      for (int y = 0; y < window.height(); ++y)
+        for (int x = 0; x < window.width(); ++x) {
+          const QRgb a = window.pixel(x, y), b = offscreen.pixel(x, y);
+          const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+          largest = std::max(largest, d);
+          differing += d > 3 ? 1 : 0;
+        }
+      QVERIFY2(differing <= window.width() * window.height() / 500,
+               qPrintable(QString("%1: %2 pixels differ, by up to %3")
+                              .arg(kind.Name)
+                              .arg(differing)
+                              .arg(largest)));
+    }
   }
 
   void OffscreenPictureMatchesTheView() {

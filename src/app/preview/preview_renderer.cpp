@@ -233,7 +233,9 @@ void PreviewRenderer::DrawActor(const ActorDrawItem& item, const Matrix4& view) 
   const bool blended = m.Blending == BlendingMode::Transparency;
   if (blended) {
     gl_->glEnable(GL_BLEND);
-    gl_->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // The picture stays opaque: a read-back that takes its alpha for coverage would otherwise
+    // wash the translucent parts out.
+    gl_->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     if (m.ImageAlpha == ImageAlphaMode::FromTransparentColor) {
       // Masked texels leave no depth behind, so what lies behind them still shows.
       gl_->glEnable(GL_ALPHA_TEST);

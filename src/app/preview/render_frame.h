@@ -79,9 +79,42 @@ inline void PrepareRenderFrame(const PreviewScene& scene, int width, int height,
   frame.ShowSprite = scene.HUD.Visible && scene.HUD.Texture && !scene.HUD.Texture->Empty();
 }
 
+// Gives every transparent texel (alpha 0) of RGBA texels the colour of its nearest opaque one,
+// alpha kept, so that filtering and mipmaps never blend the transparent colour into the edges
+// of what shows. Nearest by steps to the eight neighbours, found breadth first.
+inline void BleedOpaqueColours(std::vector<uint8_t>& texels, int width, int height) {
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  std::vector<uint32_t> queue;
+  std::vector<uint8_t> done(count, 0);
+  queue.reserve(count);
+  for (size_t i = 0; i < count; ++i)
+    if (texels[i * 4 + 3] != 0) {
+      done[i] = 1;
+      queue.push_back(static_cast<uint32_t>(i));
+    }
+  if (queue.empty() || queue.size() == count) return;
+  for (size_t head = 0; head < queue.size(); ++head) {
+    const uint32_t from = queue[head];
+    const int x = static_cast<int>(from % static_cast<uint32_t>(width));
+    const int y = static_cast<int>(from / static_cast<uint32_t>(width));
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int nx = x + dx, ny = y + dy;
+        if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
+        const size_t to = static_cast<size_t>(ny) * static_cast<size_t>(width) +
+                          static_cast<size_t>(nx);
+        if (done[to]) continue;
+        done[to] = 1;
+        for (int c = 0; c < 3; ++c) texels[to * 4 + c] = texels[from * 4 + c];
+        queue.push_back(static_cast<uint32_t>(to));
+      }
+  }
+}
+
 // A picture as RGBA texels, rows from the bottom up as OpenGL takes them, with the alpha the
-// material asks for: opaque, 0 for texels of the transparent colour (others opaque), or one
-// fixed value. Paletted pictures are looked up in their palette.
+// material asks for: opaque, 0 for texels of the transparent colour (others opaque, and the
+// transparent ones coloured like their nearest opaque neighbour), or one fixed value.
+// Paletted pictures are looked up in their palette.
 inline std::vector<uint8_t> TexturePixels(const Bitmap& picture, ImageAlphaMode alphaMode,
                                           Rgb transparentColor, uint8_t fixedAlpha) {
   const int w = picture.Width(), h = picture.Height();
@@ -112,6 +145,7 @@ inline std::vector<uint8_t> TexturePixels(const Bitmap& picture, ImageAlphaMode 
       }
     }
   }
+  if (alphaMode == ImageAlphaMode::FromTransparentColor) BleedOpaqueColours(texels, w, h);
   return texels;
 }
 
