@@ -544,8 +544,8 @@ void ModelCompilerTest::externalFilesThatCannotBeRead() {
     bool dataShown;
   } cases[] = {
       {"notes.txt", "ERROR", "Unknown file format.", false},
-      // Its counts read, its one frame is read at once: the mesh itself is cut short.
-      {"short_d.3d", "Korvane", s.Files.File("short_d.3d") + ": the file ends early", true},
+      // Its header is cut short: refused as soon as it is chosen, before any data is shown.
+      {"short_d.3d", "Korvane", s.Files.File("short_d.3d") + ": the file ends early", false},
   };
   for (const Case& c : cases) {
     s.Browse(w.fe_modelfile, s.Files.Path() / "gun_d.3d");
