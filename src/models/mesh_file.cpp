@@ -11,43 +11,21 @@ namespace {
 // Names longer than this are not names a model uses.
 constexpr uint32_t kMaxNameBytes = 1024;
 
-class Writer {
- public:
-  void U8(uint8_t v) { bytes.push_back(v); }
-  void U16(uint16_t v) {
-    U8(static_cast<uint8_t>(v));
-    U8(static_cast<uint8_t>(v >> 8));
-  }
-  void U32(uint32_t v) {
-    U16(static_cast<uint16_t>(v));
-    U16(static_cast<uint16_t>(v >> 16));
-  }
-  void F32(float v) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    U32(bits);
-  }
-  void Name(const std::string& text) {
-    U32(static_cast<uint32_t>(text.size()));
-    bytes.insert(bytes.end(), text.begin(), text.end());
-  }
-  std::vector<uint8_t> bytes;
-};
-
 uint32_t Count(size_t n) {
   if (n > UINT32_MAX) throw MeshFileError("The mesh is too large for a mesh file.");
   return static_cast<uint32_t>(n);
 }
 
-void WriteNames(Writer& w, const std::vector<TaggedName>& names) {
-  w.U32(Count(names.size()));
+void WriteNames(ByteWriter& w, const std::vector<TaggedName>& names) {
+  w.WriteUInt32(Count(names.size()));
   for (const TaggedName& entry : names) {
     if (entry.Name.size() > kMaxNameBytes)
       throw MeshFileError("The mesh has a name of " + std::to_string(entry.Name.size()) +
                           " bytes; a mesh file holds names of at most " +
                           std::to_string(kMaxNameBytes) + ".");
-    w.Name(entry.Name);
-    w.U32(static_cast<uint32_t>(entry.Value));
+    w.WriteUInt32(static_cast<uint32_t>(entry.Name.size()));
+    w.WriteText(entry.Name);
+    w.WriteInt32(entry.Value);
   }
 }
 
@@ -143,33 +121,33 @@ void Decode(ByteReader& r, TObjeto3D& mesh) {
 
 std::vector<uint8_t> EncodeMeshFile(const TObjeto3D& mesh) {
   mesh.CheckInvariants();
-  Writer w;
-  for (char c : kMeshFileSignature) w.U8(static_cast<uint8_t>(c));
-  w.U32(kMeshFileVersion);
+  ByteWriter w;
+  w.WriteBytes(kMeshFileSignature, 4);
+  w.WriteUInt32(kMeshFileVersion);
   const auto& frames = mesh.Frames();
-  w.U32(Count(frames.size()));
-  w.U32(Count(frames.empty() ? 0 : frames[0].size()));
+  w.WriteUInt32(Count(frames.size()));
+  w.WriteUInt32(Count(frames.empty() ? 0 : frames[0].size()));
   for (const TFrame& frame : frames)
     for (const TVertex& v : frame) {
-      w.F32(v.X);
-      w.F32(v.Y);
-      w.F32(v.Z);
+      w.WriteFloat(v.X);
+      w.WriteFloat(v.Y);
+      w.WriteFloat(v.Z);
     }
-  w.U32(Count(mesh.TexCoords().size()));
+  w.WriteUInt32(Count(mesh.TexCoords().size()));
   for (const TTexCoord& c : mesh.TexCoords()) {
-    w.F32(c.U);
-    w.F32(c.V);
+    w.WriteFloat(c.U);
+    w.WriteFloat(c.V);
   }
-  w.U32(Count(mesh.Triangles().size()));
+  w.WriteUInt32(Count(mesh.Triangles().size()));
   for (const TTriangle& t : mesh.Triangles()) {
-    for (uint16_t v : t.Vertex) w.U16(v);
-    for (uint16_t c : t.TexCoord) w.U16(c);
-    w.U8(t.Material);
+    for (uint16_t v : t.Vertex) w.WriteWord(v);
+    for (uint16_t c : t.TexCoord) w.WriteWord(c);
+    w.WriteByte(t.Material);
   }
   WriteNames(w, mesh.Materials());
   WriteNames(w, mesh.Animations());
-  w.U32(mesh.CurrentFrame());
-  return std::move(w.bytes);
+  w.WriteUInt32(mesh.CurrentFrame());
+  return w.Take();
 }
 
 void DecodeMeshFile(std::span<const uint8_t> bytes, const std::string& name, TObjeto3D& mesh) {
