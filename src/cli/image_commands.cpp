@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "image/image_io.h"
+#include "image/palette_refine.h"
 #include "image/quantize.h"
 #include "util/format.h"
 
@@ -51,9 +52,14 @@ int Convert(const std::vector<std::string>& args) {
 int Reduce(const std::vector<std::string>& args) {
   std::vector<std::string> files;
   int colors = 256;
+  bool refine = true;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     std::string value;
+    if (a == "--no-refine") {
+      refine = false;
+      continue;
+    }
     if (a == "--colors") {
       if (i + 1 >= args.size()) throw UsageError("--colors needs a number");
       value = args[++i];
@@ -68,10 +74,10 @@ int Reduce(const std::vector<std::string>& args) {
     if (!ParseInteger(value, colors) || colors < 2 || colors > 256)
       throw UsageError("--colors must be a whole number from 2 to 256, not \"" + value + "\"");
   }
-  if (files.size() != 2) throw UsageError("usage: korvane-cli image reduce IN OUT [--colors N]");
+  if (files.size() != 2) throw UsageError("usage: korvane-cli image reduce IN OUT [--colors N] [--no-refine]");
   RequireWritable(files[1]);
   Bitmap image = ReadImageFile(files[0]);
-  Palette palette = OctreePalette(image, colors);
+  Palette palette = OptimisedPalette({&image}, colors, refine);
   WriteImageFile(files[1], ReduceFloydSteinberg(image, palette));
   return kExitOk;
 }

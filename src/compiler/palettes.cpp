@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "editor/paint_blend.h"
+#include "image/palette_refine.h"
 #include "image/quantize.h"
 #include "image/resample.h"
 #include "platform/dialogs.h"
@@ -75,7 +76,7 @@ void GeneratePalettes(ArbolTexturas& tree, const ProjectOptions& options, Dialog
       one.SetPixel(0, 0, transparent);
       AdjustBrightness(one, options.Brightness);
       AdjustSaturation(one, options.Saturation);
-      Palette optimised = OctreePalette(copy, 255);
+      Palette optimised = OptimisedPalette({&copy}, 255, options.RefinePalettes);
       Palette entries;
       entries.reserve(256);
       entries.push_back(one.Pixel(0, 0));
@@ -126,7 +127,7 @@ void GeneratePalettes(ArbolTexturas& tree, const ProjectOptions& options, Dialog
       p.resize(256);
       palettes.push_back(std::move(p));
     } else {
-      palettes.push_back(OctreePalette(g.Images, 256));
+      palettes.push_back(OptimisedPalette(g.Images, 256, options.RefinePalettes));
     }
   }
   for (auto& [t, group] : assignment) {

@@ -1,0 +1,114 @@
+#include "image/palette_refine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "image/quantize.h"
+
+namespace korvane {
+
+namespace {
+
+// Sum of count * squared distance to the nearest entry; fills each colour's entry.
+uint64_t Assign(const std::vector<ColourCount>& colours, const Palette& palette, std::vector<uint8_t>& nearest) {
+  PaletteSearch search(palette);
+  uint64_t error = 0;
+  for (size_t i = 0; i < colours.size(); ++i) {
+    const int r = static_cast<int>(colours[i].Rgb >> 16), g = static_cast<int>((colours[i].Rgb >> 8) & 0xFF),
+              b = static_cast<int>(colours[i].Rgb & 0xFF);
+    const int n = search.Nearest(r, g, b);
+    nearest[i] = static_cast<uint8_t>(n);
+    const int dr = r - palette[static_cast<size_t>(n)].R, dg = g - palette[static_cast<size_t>(n)].G,
+              db = b - palette[static_cast<size_t>(n)].B;
+    error += static_cast<uint64_t>(dr * dr + dg * dg + db * db) * colours[i].Count;
+  }
+  return error;
+}
+
+}  // namespace
+
+std::vector<ColourCount> CountColours(const std::vector<const Bitmap*>& images) {
+  constexpr int kBits = 6, kShift = 8 - kBits;
+  struct Cell {
+    uint64_t N = 0, R = 0, G = 0, B = 0;
+  };
+  std::vector<Cell> cells(size_t{1} << (3 * kBits));
+  auto add = [&cells](uint32_t r, uint32_t g, uint32_t b) {
+    Cell& c = cells[(r >> kShift) << (2 * kBits) | (g >> kShift) << kBits | (b >> kShift)];
+    ++c.N;
+    c.R += r;
+    c.G += g;
+    c.B += b;
+  };
+  for (const Bitmap* image : images) {
+    if (!image) continue;
+    for (int y = 0; y < image->Height(); ++y) {
+      if (image->Format() == PixelFormat::Bits24) {
+        const uint8_t* p = image->ScanLine(y);
+        for (int x = 0; x < image->Width(); ++x, p += 3) add(p[2], p[1], p[0]);
+      } else {
+        for (int x = 0; x < image->Width(); ++x) {
+          Rgb c = image->Pixel(x, y);
+          add(c.R, c.G, c.B);
+        }
+      }
+    }
+  }
+  std::vector<ColourCount> out;
+  for (const Cell& c : cells) {
+    if (c.N == 0) continue;
+    auto mean = [&c](uint64_t v) { return static_cast<uint32_t>((v + c.N / 2) / c.N); };
+    out.push_back({mean(c.R) << 16 | mean(c.G) << 8 | mean(c.B), static_cast<uint32_t>(c.N)});
+  }
+  return out;
+}
+
+Palette RefinePalette(const std::vector<ColourCount>& colours, const Palette& start, int maxPasses) {
+  if (start.empty() || start.size() > 256 || colours.empty()) return start;
+  Palette palette = start;
+  std::vector<uint8_t> nearest(colours.size());
+  uint64_t error = Assign(colours, palette, nearest);
+  Palette best = palette;
+  uint64_t bestError = error;
+  for (int pass = 0; pass < maxPasses && bestError > 0; ++pass) {
+    struct Sum {
+      uint64_t R = 0, G = 0, B = 0, N = 0;
+    };
+    std::vector<Sum> sums(palette.size());
+    for (size_t i = 0; i < colours.size(); ++i) {
+      Sum& s = sums[nearest[i]];
+      const uint64_t n = colours[i].Count;
+      s.R += (colours[i].Rgb >> 16) * n;
+      s.G += ((colours[i].Rgb >> 8) & 0xFF) * n;
+      s.B += (colours[i].Rgb & 0xFF) * n;
+      s.N += n;
+    }
+    for (size_t k = 0; k < palette.size(); ++k) {
+      const Sum& s = sums[k];
+      if (s.N == 0) continue;
+      auto mean = [&s](uint64_t v) { return static_cast<uint8_t>((v + s.N / 2) / s.N); };
+      palette[k] = Rgb{mean(s.R), mean(s.G), mean(s.B)};
+    }
+    error = Assign(colours, palette, nearest);
+    const bool better = error < bestError;
+    const bool enough = !better || bestError - error < bestError / 1000;
+    if (better) {
+      best = palette;
+      bestError = error;
+    }
+    if (enough) break;
+  }
+  return best;
+}
+
+Palette OptimisedPalette(const std::vector<const Bitmap*>& images, int maxColors, bool refine) {
+  Palette palette = OctreePalette(images, maxColors);
+  if (!refine) return palette;
+  std::vector<ColourCount> colours = CountColours(images);
+  // Fewer colours than entries: the octree already holds every one exactly.
+  if (colours.size() <= static_cast<size_t>(maxColors)) return palette;
+  return RefinePalette(colours, palette);
+}
+
+}  // namespace korvane

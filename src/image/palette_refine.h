@@ -1,0 +1,33 @@
+// Palette refinement: a few weighted k-means (Lloyd) passes that move an octree palette's
+// entries to the means of the colours nearest to them, so smooth gradients lose the banding
+// the octree's fixed cell boundaries leave.
+#pragma once
+
+#include <vector>
+
+#include "image/bitmap.h"
+
+namespace korvane {
+
+// The colours of the images (any format) gathered in cells of 4 levels per channel: each
+// non-empty cell's rounded mean colour and pixel count, cells in ascending order of their
+// red, green, blue bits. The passes then cost the same for a picture of a million colours
+// as for one of a few thousand, for a loss too small to see.
+struct ColourCount {
+  uint32_t Rgb;
+  uint32_t Count;
+};
+std::vector<ColourCount> CountColours(const std::vector<const Bitmap*>& images);
+
+// Passes over the colours: each colour goes to its exact nearest entry (squared RGB
+// distance, lowest index on ties); each entry that received colours moves to their
+// count-weighted mean, rounded. Stops when the total squared error falls by less than one
+// part in a thousand, or after maxPasses; the palette with the lowest error is returned.
+// Entries that no colour reaches are kept as they were; the entry count never changes.
+Palette RefinePalette(const std::vector<ColourCount>& colours, const Palette& start, int maxPasses = 12);
+
+// The octree palette of maxColors entries, refined when refine is set: what every palette of
+// the compiler, the preview and `image reduce` comes from.
+Palette OptimisedPalette(const std::vector<const Bitmap*>& images, int maxColors, bool refine);
+
+}  // namespace korvane
