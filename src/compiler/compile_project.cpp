@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 
+#include "compiler/compressed_chain.h"
 #include "compiler/int_writer.h"
 #include "compiler/palettes.h"
 #include "compiler/texture_names.h"
@@ -110,6 +111,23 @@ CompiledFiles WritePackageFiles(const CompileRequest& request) {
   IntSettings intSettings{request.Options.ReducedInt, request.Model.AMS};
   IntSkinState skinState;
 
+  // The compressed chains first, all at once, so every core can share the work.
+  std::map<const TObjetoTextura*, CompressedChain> chains;
+  if (request.Options.HighResTextures) {
+    std::vector<const TObjetoTextura*> owners;
+    std::vector<ChainSource> sources;
+    const TModeloPart* part = nullptr;
+    for (TreeNode* node : request.Tree.Nodes()) {
+      if (node->Level() == 2) part = node->Part();
+      const TObjetoTextura* t = node->Texture();
+      if (node->Level() != 3 || !t || !part || !t->Processed || !HighResMultiple(*t->Processed, *part)) continue;
+      owners.push_back(t);
+      sources.push_back({t->Processed.get(), part->Has(TModeloPart::Masked)});
+    }
+    std::vector<CompressedChain> built = BuildCompressedChains(sources);
+    for (size_t i = 0; i < owners.size(); ++i) chains[owners[i]] = std::move(built[i]);
+  }
+
   const PaletteMode mode = request.Options.ReducePalettes;
   std::map<int, int32_t> paletteExports;  // palette group -> export reference
   std::set<std::string> paletteNames;
@@ -141,8 +159,9 @@ CompiledFiles WritePackageFiles(const CompileRequest& request) {
         if (!t->Processed || !t->Palette)
           throw std::runtime_error("The texture file \"" + t->Filename +
                                    "\" is missing or could not be read, so the texture cannot be compiled.");
+        auto chain = chains.find(t);
         Bitmap image = *t->Processed;
-        FitToSection(image, sectionName, *section, request.UserDialogs);
+        FitToSection(image, sectionName, *section, request.UserDialogs, chain != chains.end());
         const bool justOne = section->Has(TModeloPart::OneMipMap) || request.Options.OnlyFirstMipMap;
         std::vector<Bitmap> mips =
             MakeMipmaps(image, *t->Palette, MipLevelCount(image.Width(), image.Height(), justOne));
@@ -175,6 +194,7 @@ CompiledFiles WritePackageFiles(const CompileRequest& request) {
         info.MipZero = AverageColour(image);
         info.InternalTime[0] = time0;
         info.InternalTime[1] = time1;
+        if (chain != chains.end()) info.Compressed = &chain->second;
         writer.AddTexture(textureName, groupRef, info, mips);
         firstTexture = false;
         break;

@@ -72,6 +72,11 @@ void UtxWriter::WriteByteProperty(ByteWriter& out, const std::string& name, uint
   out.WriteByte(value);
 }
 
+void UtxWriter::WriteBoolProperty(ByteWriter& out, const std::string& name, bool value) {
+  WriteNameRef(out, name);
+  out.WriteByte(value ? 0x83 : 0x03);  // the value is the info byte's top bit
+}
+
 void UtxWriter::WriteIntProperty(ByteWriter& out, const std::string& name, int32_t value, int arrayIndex) {
   WriteNameRef(out, name);
   if (arrayIndex >= 0) {
@@ -154,7 +159,10 @@ int32_t UtxWriter::AddTexture(const std::string& name, int32_t groupRef, const U
 
   const int width = mips[0].Width(), height = mips[0].Height();
   ByteWriter data;
+  // The order of the texture class's declarations, as the game's editor writes them.
+  if (info.Compressed) WriteBoolProperty(data, kTexturePropertyHasComp, true);
   if (info.WriteLodSet) WriteByteProperty(data, "LODSet", 2);
+  if (info.Compressed) WriteByteProperty(data, kTexturePropertyCompFormat, info.Compressed->Format);
   WriteObjectProperty(data, kTexturePropertyPalette, info.PaletteRef);
   WriteByteProperty(data, "UBits", static_cast<uint8_t>(FloorLog2(width)));
   WriteByteProperty(data, "VBits", static_cast<uint8_t>(FloorLog2(height)));
@@ -168,19 +176,34 @@ int32_t UtxWriter::AddTexture(const std::string& name, int32_t groupRef, const U
   WriteIntProperty(data, "InternalTime", static_cast<int32_t>(info.InternalTime[1]), 1);
   WriteNameRef(data, "None");
 
-  data.WriteByte(static_cast<uint8_t>(mips.size()));
-  for (const auto& mip : mips) {
-    const int w = mip.Width(), h = mip.Height();
+  // Every level: end offset (patched when the file is laid out), size, pixels, width, height,
+  // log2 of each.
+  auto writeLevel = [&](int w, int h, size_t size, const auto& writePixels) {
     size_t field = data.Size();
     data.WriteInt32(0);
-    WriteCompactIndex(data, w * h);
-    for (int y = 0; y < h; ++y) data.WriteBytes(mip.ScanLine(y), static_cast<size_t>(w));
+    WriteCompactIndex(data, static_cast<int32_t>(size));
+    writePixels();
     data.PatchUInt32(field, static_cast<uint32_t>(data.Size()));
     e.OffsetFields.push_back(field);
     data.WriteInt32(w);
     data.WriteInt32(h);
     data.WriteByte(static_cast<uint8_t>(FloorLog2(w)));
     data.WriteByte(static_cast<uint8_t>(FloorLog2(h)));
+  };
+  data.WriteByte(static_cast<uint8_t>(mips.size()));
+  for (const auto& mip : mips) {
+    const int w = mip.Width(), h = mip.Height();
+    writeLevel(w, h, static_cast<size_t>(w) * static_cast<size_t>(h), [&] {
+      for (int y = 0; y < h; ++y) data.WriteBytes(mip.ScanLine(y), static_cast<size_t>(w));
+    });
+  }
+  if (info.Compressed) {
+    const auto& levels = info.Compressed->Levels;
+    if (levels.empty() || levels.size() > 255)
+      throw std::logic_error("UtxWriter: a compressed chain needs 1 to 255 levels");
+    data.WriteByte(static_cast<uint8_t>(levels.size()));
+    for (const CompressedLevel& level : levels)
+      writeLevel(level.Width, level.Height, level.Data.size(), [&] { data.WriteBytes(level.Data.data(), level.Data.size()); });
   }
   e.Data = data.Take();
   return AddExport(std::move(e));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/compressed_chain.h"
 #include "image/bitmap.h"
 #include "platform/byte_reader.h"
 #include "platform/random.h"
@@ -20,6 +21,9 @@ struct UtxTextureInfo {
   int32_t PaletteRef = 0;    // export reference of the palette in use
   std::array<uint8_t, 4> MipZero{};  // "Color" struct bytes R, G, B, A
   uint32_t InternalTime[2] = {0, 0};
+  // The compressed chain ("bHasComp", "CompFormat" and the second block of levels); none
+  // leaves the texture exactly as without it.
+  const CompressedChain* Compressed = nullptr;
 };
 
 class UtxWriter {
@@ -54,6 +58,7 @@ class UtxWriter {
                  const std::string& objectName);
   void WriteNameRef(ByteWriter& out, const std::string& name);
   void WriteByteProperty(ByteWriter& out, const std::string& name, uint8_t value);
+  void WriteBoolProperty(ByteWriter& out, const std::string& name, bool value);
   void WriteIntProperty(ByteWriter& out, const std::string& name, int32_t value, int arrayIndex = -1);
   void WriteObjectProperty(ByteWriter& out, const std::string& name, int32_t ref);
   void WriteColorProperty(ByteWriter& out, const std::string& name, const std::array<uint8_t, 4>& rgba);

@@ -80,6 +80,8 @@ void ReadProjectOptions(const IniFile& ini, ProjectOptions& o) {
   o.ReducedInt = ini.ReadBool("General", "ReducedINT", false);
   o.Brightness = std::min(100, std::max(0, ini.ReadInteger("General", "Brightness", 50)));
   o.Saturation = std::min(100, std::max(0, ini.ReadInteger("General", "Saturation", 50)));
+  o.HighResTextures = ini.ReadBool("General", "HighResTextures", false);
+  o.RefinePalettes = ini.ReadBool("General", "RefinePalettes", false);
   o.UmodProductName = ini.ReadString("General", "UMODProductName");
   o.UmodUrl = ini.ReadString("General", "UMODURL");
   o.UmodDeveloper = ini.ReadString("General", "UMODDeveloper");
@@ -104,6 +106,9 @@ bool WriteProjectFile(ProjectContext& p, const std::string& path) {
   ini.WriteString("General", "UMODVersion", o.UmodVersion);
   ini.WriteString("General", "UMODBitmap", o.UmodBitmap);
   ini.WriteString("General", "UMODReadMe", o.UmodReadme);
+  // Written only when on, so a project that never used them saves exactly as before.
+  if (o.HighResTextures) ini.WriteBool("General", "HighResTextures", true);
+  if (o.RefinePalettes) ini.WriteBool("General", "RefinePalettes", true);
 
   std::string skinCode, skinDescription, sectionName;
   int sectionNumber = 0;

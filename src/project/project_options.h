@@ -14,6 +14,10 @@ struct ProjectOptions {
   bool ReducedInt = false;       // "Make a reduced INT file"
   int Brightness = 50;           // 0..100, 50 leaves images unchanged
   int Saturation = 50;
+  // Beyond the original program; off for every project that does not store them, so such a
+  // project compiles exactly as before.
+  bool HighResTextures = false;  // "High-resolution textures": compressed chain from larger sources
+  bool RefinePalettes = false;   // "Refine palettes": k-means passes after the octree
   std::string UmodProductName;
   std::string UmodUrl;
   std::string UmodDeveloper;

@@ -94,12 +94,13 @@ bool SaveTextureFile(TObjetoTextura& texture, Dialogs& dialogs) {
   return true;
 }
 
-void FitToSection(Bitmap& bitmap, const std::string& sectionName, const TModeloPart& section, Dialogs& dialogs) {
+void FitToSection(Bitmap& bitmap, const std::string& sectionName, const TModeloPart& section, Dialogs& dialogs,
+                  bool highRes) {
   try {
     ConvertForSection(bitmap, section);
     if (section.Width <= 0 || section.Height <= 0 || bitmap.Width() <= 0 || bitmap.Height() <= 0) return;
     if (bitmap.Width() == section.Width && bitmap.Height() == section.Height) return;
-    if (section.Has(TModeloPart::CannotResample)) {
+    if (section.Has(TModeloPart::CannotResample) && !highRes) {
       dialogs.MessageBox("A texture on section \"" + sectionName + "\"" +
                              Format(" does not have the right size (%dx%d) and its marked as No Resizable in the "
                                     "model.",

@@ -35,9 +35,12 @@ std::string DescribeUnreadable(const TObjetoTextura& texture);
 bool SaveTextureFile(TObjetoTextura& texture, Dialogs& dialogs);
 
 // Resizes to the section's size with the Lanczos3 rescale (a plain stretch if that fails);
-// a section marked as not resizable gets the wrong-size message instead and the bitmap stays.
+// a section marked as not resizable gets the wrong-size message instead and the bitmap stays,
+// unless highRes says the bitmap is a high-resolution source (a power-of-two multiple of the
+// section, kept whole for the compressed chain), which is reduced without a word.
 // Never throws.
-void FitToSection(Bitmap& bitmap, const std::string& sectionName, const TModeloPart& section, Dialogs& dialogs);
+void FitToSection(Bitmap& bitmap, const std::string& sectionName, const TModeloPart& section, Dialogs& dialogs,
+                  bool highRes = false);
 
 // Reloads every texture whose file changed on disk; a vanished file is warned about once. A
 // texture with unsaved edits is reloaded only when the user agrees to lose them.

@@ -1,0 +1,110 @@
+#include "compiler/compressed_chain.h"
+
+#include <algorithm>
+
+#include "image/resample.h"
+#include "models/model_description.h"
+#include "util/parallel.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr int kMinSide = 4;
+// Block rows compressed by one job: small enough to spread one large level over every core.
+constexpr int kRowsPerJob = 8;
+
+bool IsPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
+
+std::vector<bool> TransparentPixels(const Bitmap& image) {
+  std::vector<bool> out(static_cast<size_t>(image.Width()) * static_cast<size_t>(image.Height()));
+  if (image.Format() != PixelFormat::Bits8) return out;
+  for (int y = 0; y < image.Height(); ++y) {
+    const uint8_t* row = image.ScanLine(y);
+    for (int x = 0; x < image.Width(); ++x) out[static_cast<size_t>(y) * image.Width() + x] = row[x] == 0;
+  }
+  return out;
+}
+
+RgbaPicture MakeLevel(const ChainSource& source, int width, int height) {
+  const Bitmap& image = *source.Image;
+  const bool full = width == image.Width() && height == image.Height();
+  if (!source.Masked) return ToRgba(full ? image : ResampleLanczos3(image, width, height));
+  std::vector<bool> transparent = TransparentPixels(image);
+  if (full) return ToRgba(image, transparent);
+  Bitmap cover(image.Width(), image.Height(), PixelFormat::Bits24);
+  for (int y = 0; y < image.Height(); ++y) {
+    uint8_t* row = cover.ScanLine(y);
+    for (int x = 0; x < image.Width(); ++x)
+      if (!transparent[static_cast<size_t>(y) * image.Width() + x]) std::fill_n(row + 3 * x, 3, uint8_t{255});
+  }
+  const Bitmap smallCover = ResampleLanczos3(cover, width, height);
+  std::vector<bool> smallTransparent(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) smallTransparent[static_cast<size_t>(y) * width + x] = smallCover.ScanLine(y)[3 * x] < 128;
+  return ToRgba(ResampleLanczos3(image, width, height), smallTransparent);
+}
+
+}  // namespace
+
+int HighResMultiple(const Bitmap& image, const TModeloPart& section) {
+  if (section.Width <= 0 || section.Height <= 0 || image.Width() <= section.Width) return 0;
+  if (image.Width() % section.Width != 0 || image.Height() % section.Height != 0) return 0;
+  const int factor = image.Width() / section.Width;
+  if (image.Height() / section.Height != factor || !IsPowerOfTwo(factor)) return 0;
+  return factor;
+}
+
+int CompressedLevelCount(int width, int height) {
+  int levels = 0;
+  for (int side = std::min(width, height); side >= kMinSide; side /= 2) ++levels;
+  return levels;
+}
+
+std::vector<CompressedChain> BuildCompressedChains(const std::vector<ChainSource>& sources) {
+  struct LevelJob {
+    size_t Chain;
+    size_t Level;
+    RgbaPicture Picture;
+  };
+  std::vector<CompressedChain> chains(sources.size());
+  std::vector<LevelJob> levels;
+  for (size_t c = 0; c < sources.size(); ++c) {
+    const Bitmap& image = *sources[c].Image;
+    chains[c].Format = sources[c].Masked ? kCompFormatAlpha : kCompFormatDxt1;
+    const int count = CompressedLevelCount(image.Width(), image.Height());
+    for (int k = 0; k < count; ++k) {
+      chains[c].Levels.push_back({std::max(1, image.Width() >> k), std::max(1, image.Height() >> k), {}});
+      levels.push_back({c, static_cast<size_t>(k), {}});
+    }
+  }
+  ParallelFor(levels.size(), [&](size_t i) {
+    const CompressedLevel& level = chains[levels[i].Chain].Levels[levels[i].Level];
+    levels[i].Picture = MakeLevel(sources[levels[i].Chain], level.Width, level.Height);
+  });
+
+  struct RowJob {
+    size_t LevelJob;
+    int FirstRow;
+  };
+  std::vector<RowJob> rows;
+  for (size_t i = 0; i < levels.size(); ++i) {
+    CompressedLevel& level = chains[levels[i].Chain].Levels[levels[i].Level];
+    const BlockFormat format = sources[levels[i].Chain].Masked ? BlockFormat::Dxt5 : BlockFormat::Dxt1;
+    level.Data.resize(static_cast<size_t>(BlockColumns(level.Width)) * static_cast<size_t>(BlockRows(level.Height)) *
+                      static_cast<size_t>(BlockBytes(format)));
+    for (int r = 0; r < BlockRows(level.Height); r += kRowsPerJob) rows.push_back({i, r});
+  }
+  ParallelFor(rows.size(), [&](size_t j) {
+    const LevelJob& job = levels[rows[j].LevelJob];
+    CompressedLevel& level = chains[job.Chain].Levels[job.Level];
+    const BlockFormat format = sources[job.Chain].Masked ? BlockFormat::Dxt5 : BlockFormat::Dxt1;
+    const size_t rowBytes = static_cast<size_t>(BlockColumns(level.Width)) * static_cast<size_t>(BlockBytes(format));
+    const int last = std::min(BlockRows(level.Height), rows[j].FirstRow + kRowsPerJob);
+    for (int r = rows[j].FirstRow; r < last; ++r)
+      CompressBlockRow(job.Picture, r, format, level.Data.data() + rowBytes * static_cast<size_t>(r));
+  });
+  return chains;
+}
+
+}  // namespace korvane

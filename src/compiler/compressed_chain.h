@@ -1,0 +1,51 @@
+// The second, S3TC-compressed mip chain a texture carries for clients that show compressed
+// textures, made from a source larger than its section.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "image/bitmap.h"
+#include "image/block_compress.h"
+
+namespace korvane {
+
+class TModeloPart;
+
+struct CompressedLevel {
+  int Width = 0;
+  int Height = 0;
+  std::vector<uint8_t> Data;
+};
+
+struct CompressedChain {
+  uint8_t Format = 3;  // "CompFormat": 3 DXT1, 7 alpha blocks followed by a colour block
+  std::vector<CompressedLevel> Levels;
+};
+
+inline constexpr uint8_t kCompFormatDxt1 = 3;
+// What the game's editor writes for a source with an alpha channel; today's clients read it as
+// DXT5 (interpolated alpha).
+inline constexpr uint8_t kCompFormatAlpha = 7;
+
+// The factor (2, 4, 8...) by which image is larger than the section on both sides, or 0 when
+// it is not such a power-of-two multiple.
+int HighResMultiple(const Bitmap& image, const TModeloPart& section);
+
+// Levels from width x height down to the last whose smaller side is at least 4; 0 when the
+// smaller side is below 4.
+int CompressedLevelCount(int width, int height);
+
+struct ChainSource {
+  const Bitmap* Image = nullptr;  // post-processed, at the source's full size
+  // Masked sections: palette index 0 is transparent; the chain gets alpha (format 7).
+  bool Masked = false;
+};
+
+// One chain per source, in order. Level 0 is the source itself; each further level is the
+// source reduced with the Lanczos3 rescale (a masked source's transparency reduced alike and
+// cut at half). Levels and block rows are compressed in parallel; the bytes never depend on
+// the thread count.
+std::vector<CompressedChain> BuildCompressedChains(const std::vector<ChainSource>& sources);
+
+}  // namespace korvane

@@ -1,0 +1,230 @@
+// High-resolution textures compiled and read back with the package library: both chains,
+// their sizes and formats, the compressed levels against the Lanczos3 reduction of the
+// source, punch-through alpha where the masking colour was; and a project without the new
+// options compiling to exactly the bytes it always did.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "compiler/compile_project.h"
+#include "compiler/compressed_chain.h"
+#include "compiler/palettes.h"
+#include "image/resample.h"
+#include "models/model_description.h"
+#include "platform/ini_file.h"
+#include "project/project_file.h"
+#include "project/texture_tree.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_dir.h"
+#include "support/test_pictures.h"
+#include "unrealpackage/ut_class_factory.h"
+#include "unrealpackage/ut_object.h"
+#include "unrealpackage/ut_package.h"
+#include "unrealpackage/ut_properties.h"
+#include "unrealpackage/ut_texture_objects.h"
+
+namespace korvane {
+namespace {
+
+// An 8-bit picture whose index 0 (magenta, the masking colour) fills a disc in the middle.
+Bitmap MaskedPicture(int size) {
+  Bitmap b(size, size, PixelFormat::Bits8);
+  b.Colors()[0] = Rgb{255, 0, 255};
+  for (int i = 1; i < 256; ++i) b.Colors()[static_cast<size_t>(i)] = Rgb{static_cast<uint8_t>(i), 120, static_cast<uint8_t>(255 - i)};
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const int dx = x - size / 2, dy = y - size / 2;
+      b.SetIndex(x, y, dx * dx + dy * dy < size * size / 16 ? 0 : static_cast<uint8_t>(1 + (x + y) % 255));
+    }
+  return b;
+}
+
+struct Project {
+  test::TempDir dir;
+  TModelo model;
+  ArbolTexturas tree;
+  ProjectOptions options;
+  test::ScriptedDialogs dialogs;
+  TreeNode* skin = nullptr;
+
+  Project() {
+    RegisterReaderClasses();
+    model.Prefix = "soldier";
+    tree.AddProject("P (soldier)");
+    skin = tree.AddSkin("Red Fox (abcd)");
+  }
+  TModeloPart* Section(const std::string& name, int number, uint32_t flags, int size) {
+    auto part = std::make_unique<TModeloPart>();
+    part->Flags = static_cast<uint32_t>(number) | flags;
+    part->Width = part->Height = size;
+    part->FormatNoTeamNoFace = "%SKIN%%SECTION%";
+    part->FormatNoTeamFace = part->FormatTeamNoFace = part->FormatTeamFace = "%SKIN%%SECTION%x";
+    model.Parts.push_back({name, std::move(part)});
+    return model.Parts.back().Part.get();
+  }
+  TObjetoTextura* Texture(const std::string& section, TModeloPart* part, Bitmap image) {
+    TreeNode* node = tree.AddSection(skin, section, part);
+    auto t = std::make_unique<TObjetoTextura>();
+    t->Description = "< Default >";
+    t->Image = std::make_unique<Bitmap>(std::move(image));
+    TObjetoTextura* out = t.get();
+    tree.AddTexture(node, std::move(t));
+    return out;
+  }
+  std::string Compile() {
+    GeneratePalettes(tree, options, dialogs);
+    CompileRequest request{tree, model, options, dir.File("soldierSkins_fox.kvr"), dir.File("game"), dialogs, {}, {}};
+    return WritePackageFiles(request).Utx;
+  }
+};
+
+std::vector<std::string> PropertyNames(TUTPropertyList& props) {
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < props.Count(); ++i) names.push_back(props.GetItem(i)->Name);
+  return names;
+}
+
+TEST(CompileHighRes, BothChainsReadBackWithSizesFormatsAndColours) {
+  Project p;
+  p.options.HighResTextures = true;
+  TModeloPart* body = p.Section("Body", 1, 0, 64);
+  TObjetoTextura* texture = p.Texture("Body", body, test::PlasmaPicture(256, 9));
+  TUTPackage package(p.Compile());
+  auto* object = dynamic_cast<TUTObjectClassTexture*>(package.GetExport(package.FindExport("abcd1", "Texture"))->GetInstance());
+  ASSERT_TRUE(object);
+  object->ReadObject(true);
+  EXPECT_EQ(object->TrailingBytes, 0);
+  TUTPropertyList& props = object->GetProperties();
+  const std::vector<std::string> names = PropertyNames(props);
+  ASSERT_GE(names.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4),
+            (std::vector<std::string>{"bHasComp", "LODSet", "CompFormat", "Palette"}));
+  EXPECT_EQ(props.GetPropertyValueOrZero("USize").AsInteger(), 64);
+  EXPECT_TRUE(object->HasComp);
+  EXPECT_EQ(object->CompFormat, 3);
+
+  // The palettized chain: the section's size down to 1x1, as without the option.
+  ASSERT_EQ(object->MipCount(), 7);
+  EXPECT_EQ(object->GetMip(0)->Width(), 64);
+  // The compressed chain: the source's size down to 4x4.
+  ASSERT_EQ(object->CompressedMipCount(), 7);
+  for (int k = 0; k < object->CompressedMipCount(); ++k) {
+    const int side = 256 >> k;
+    const Bitmap* got = object->GetCompressedMip(k);
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->Width(), side);
+    ASSERT_EQ(got->Height(), side);
+    const Bitmap want = k == 0 ? *texture->Processed : ResampleLanczos3(*texture->Processed, side, side);
+    // The library widens 5:6:5 colours with zero low bits, which alone costs a few dB; the
+    // smallest levels are a block or a few, four colours each, of a busy picture.
+    EXPECT_GT(test::Psnr(want, *got), side >= 32 ? 30.0 : 24.0) << side;
+  }
+  object->ReleaseObject();
+}
+
+TEST(CompileHighRes, MaskedSectionsGetAlphaBlocksTransparentExactlyAtTheMaskingColour) {
+  Project p;
+  p.options.HighResTextures = true;
+  TModeloPart* part = p.Section("Body", 1, TModeloPart::Masked | TModeloPart::LODSetWorld, 32);
+  TObjetoTextura* texture = p.Texture("Body", part, MaskedPicture(128));
+  const std::string utx = p.Compile();
+  TUTPackage package(utx);
+  auto* object = dynamic_cast<TUTObjectClassTexture*>(package.GetExport(package.FindExport("abcd1", "Texture"))->GetInstance());
+  ASSERT_TRUE(object);
+  object->ReadObject(true);
+  const std::vector<std::string> names = PropertyNames(object->GetProperties());
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 3),
+            (std::vector<std::string>{"bHasComp", "CompFormat", "Palette"}));
+  EXPECT_EQ(object->CompFormat, 7);
+  ASSERT_EQ(object->CompressedMipCount(), 6);  // 128 down to 4
+  EXPECT_EQ(object->GetCompressedMip(0)->Width(), 128);
+  object->ReleaseObject();
+
+  // The stored blocks are the chain's; their alpha is 0 exactly on index 0.
+  std::vector<CompressedChain> chains = BuildCompressedChains({{texture->Processed.get(), true}});
+  const std::vector<uint8_t>& blocks = chains[0].Levels[0].Data;
+  const std::vector<uint8_t> file = test::ReadFileBytes(utx);
+  EXPECT_NE(std::search(file.begin(), file.end(), blocks.begin(), blocks.end()), file.end());
+  RgbaPicture decoded = DecompressBlocks(blocks, 128, 128, BlockFormat::Dxt5);
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 128; ++x) {
+      const uint8_t alpha = decoded.Pixels[(static_cast<size_t>(y) * 128 + x) * 4 + 3];
+      ASSERT_EQ(alpha, texture->Processed->Index(x, y) == 0 ? 0 : 255) << x << "," << y;
+    }
+}
+
+TEST(CompileHighRes, SourcesThatAreNoPowerOfTwoMultipleGetNoCompressedChain) {
+  TModeloPart section;
+  section.Width = section.Height = 64;
+  struct Case {
+    int Width, Height, Multiple;
+  } cases[] = {{64, 64, 0}, {128, 128, 2}, {512, 512, 8}, {192, 192, 0}, {128, 256, 0}, {32, 32, 0}};
+  for (const Case& c : cases)
+    EXPECT_EQ(HighResMultiple(Bitmap(c.Width, c.Height, PixelFormat::Bits24), section), c.Multiple)
+        << c.Width << "x" << c.Height;
+  EXPECT_EQ(CompressedLevelCount(1024, 1024), 9);
+  EXPECT_EQ(CompressedLevelCount(512, 256), 7);
+  EXPECT_EQ(CompressedLevelCount(2, 8), 0);
+
+  // The option on but the source at the section's size: the texture is written as before.
+  Project p;
+  p.options.HighResTextures = true;
+  p.Texture("Body", p.Section("Body", 1, 0, 64), test::PlasmaPicture(64, 2));
+  TUTPackage package(p.Compile());
+  auto* object = dynamic_cast<TUTObjectClassTexture*>(package.GetExport(package.FindExport("abcd1", "Texture"))->GetInstance());
+  object->ReadObject(true);
+  EXPECT_FALSE(object->HasComp);
+  EXPECT_FALSE(object->GetProperties().FindProperty("CompFormat"));
+  object->ReleaseObject();
+}
+
+TEST(CompileHighRes, ChainsDoNotDependOnTheThreadsThatMadeThem) {
+  const Bitmap a = test::PlasmaPicture(256, 1), b = test::FlatShadedSkinPicture(128);
+  std::vector<CompressedChain> together = BuildCompressedChains({{&a, false}, {&b, false}});
+  std::vector<CompressedChain> alone = BuildCompressedChains({{&b, false}});
+  ASSERT_EQ(together[1].Levels.size(), alone[0].Levels.size());
+  for (size_t k = 0; k < alone[0].Levels.size(); ++k) EXPECT_EQ(together[1].Levels[k].Data, alone[0].Levels[k].Data);
+}
+
+// The package with its GUID and "InternalTime" values (the only bytes that change from one
+// compile to the next) zeroed, hashed with 64-bit FNV-1a.
+uint64_t StableHash(const std::string& utx) {
+  std::vector<uint8_t> bytes = test::ReadFileBytes(utx);
+  std::fill_n(bytes.begin() + 36, 16, uint8_t{0});
+  TUTPackage package(utx);
+  uint8_t name = 0;
+  for (size_t i = 0; i < package.Names().size(); ++i)
+    if (package.Names()[i].Name == "InternalTime") name = static_cast<uint8_t>(i);
+  for (size_t i = 0; i + 7 < bytes.size(); ++i) {
+    if (bytes[i] != name) continue;
+    const size_t value = bytes[i + 1] == 0x22 ? i + 2 : bytes[i + 1] == 0xA2 && bytes[i + 2] == 1 ? i + 3 : 0;
+    if (value) std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(value), 4, uint8_t{0});
+  }
+  uint64_t hash = 14695981039346656037ull;
+  for (uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ull;
+  return hash;
+}
+
+TEST(CompileHighRes, AnExistingProjectCompilesToTheBytesItAlwaysDid) {
+  // A project file of before: no HighResTextures, no RefinePalettes.
+  IniFile ini;
+  ini.WriteInteger("General", "ReducePalettes", 1);
+  ini.WriteInteger("General", "Brightness", 60);
+  Project p;
+  ReadProjectOptions(ini, p.options);
+  EXPECT_FALSE(p.options.HighResTextures);
+  EXPECT_FALSE(p.options.RefinePalettes);
+
+  TModeloPart* body = p.Section("Body", 1, 0, 32);
+  TModeloPart* head = p.Section("Head", 2, TModeloPart::Masked | TModeloPart::LODSetWorld, 32);
+  p.Texture("Body", body, test::PlasmaPicture(64, 4));  // twice the section: resampled
+  p.Texture("Head", head, MaskedPicture(32));
+  p.skin = p.tree.AddSkin("Blue Fox (efgh)");
+  p.Texture("Body", body, test::FlatShadedSkinPicture(32));
+  // Recorded from the compiler as it was before high-resolution textures and refined
+  // palettes; a deliberate change of what the compiler writes updates it.
+  EXPECT_EQ(StableHash(p.Compile()), 0xefe12ce657cdc475ull);
+}
+
+}  // namespace
+}  // namespace korvane
