@@ -56,8 +56,13 @@ ProjectOptionsPage::ProjectOptionsPage(FileField::Browser browseBitmap,
   // Two lines: the caption is wider than the page.
   opt_optional = NewCheck("Package is optional to clients\n(unknown effect)", "opt_optional", this);
   opt_optional->setAccessibleName("Package is optional to clients (unknown effect)");
+  opt_highres = NewCheck("High-resolution textures", "opt_highres", this);
+  opt_highres->setToolTip(
+      "Textures larger than their section by a power of two (1024x1024 for 256x256) also get a\n"
+      "compressed copy at their full size for clients that show S3TC textures");
   layout->addWidget(opt_mipmaps);
   layout->addWidget(opt_optional);
+  layout->addWidget(opt_highres);
 
   opt_reducepalettes = new QGroupBox("Palettes generation", this);
   opt_reducepalettes->setObjectName("opt_reducepalettes");
@@ -70,6 +75,9 @@ ProjectOptionsPage::ProjectOptionsPage(FileField::Browser browseBitmap,
     PaletteChoices->addButton(choice, i);
     paletteLayout->addWidget(choice);
   }
+  opt_refinepalettes = NewCheck("Refine palettes", "opt_refinepalettes", opt_reducepalettes);
+  opt_refinepalettes->setToolTip("Closer colours with less banding; off keeps the original program's palettes");
+  paletteLayout->addWidget(opt_refinepalettes);
   layout->addWidget(opt_reducepalettes);
 
   auto* postprocess = new QGroupBox("Texture postprocess", this);
@@ -124,8 +132,12 @@ ProjectOptionsPage::ProjectOptionsPage(FileField::Browser browseBitmap,
 
 void ProjectOptionsPage::ConnectChanges() {
   auto changed = [this] { emit OptionsChanged(true); };
-  for (QCheckBox* check : {opt_mipmaps, opt_optional, opt_reduced_int})
+  for (QCheckBox* check : {opt_mipmaps, opt_optional, opt_reduced_int, opt_highres})
     connect(check, &QCheckBox::toggled, this, changed);
+  connect(opt_refinepalettes, &QCheckBox::toggled, this, [this] {
+    emit OptionsChanged(true);
+    emit PaletteModeChanged();
+  });
   // The project file does not store these two, so they do not mark it modified.
   for (QCheckBox* check : {umod_serversupport, opt_nodownload})
     connect(check, &QCheckBox::toggled, this, [this] { emit OptionsChanged(false); });
@@ -194,6 +206,8 @@ ProjectOptions ProjectOptionsPage::Options() const {
   options.UmodReadme = QStringToPath(umod_readme->Text());
   options.ServerSupport = umod_serversupport->isChecked();
   options.NoDownload = opt_nodownload->isChecked();
+  options.HighResTextures = opt_highres->isChecked();
+  options.RefinePalettes = opt_refinepalettes->isChecked();
   return options;
 }
 
@@ -205,7 +219,8 @@ void ProjectOptionsPage::SetOptions(const ProjectOptions& options) {
       QSignalBlocker(umod_productname),   QSignalBlocker(umod_url),
       QSignalBlocker(umod_developer),     QSignalBlocker(umod_version),
       QSignalBlocker(umod_bitmap->Edit),  QSignalBlocker(umod_readme->Edit),
-      QSignalBlocker(umod_serversupport), QSignalBlocker(opt_nodownload)};
+      QSignalBlocker(umod_serversupport), QSignalBlocker(opt_nodownload),
+      QSignalBlocker(opt_highres),        QSignalBlocker(opt_refinepalettes)};
   opt_mipmaps->setChecked(options.OnlyFirstMipMap);
   opt_optional->setChecked(options.ClientOptional);
   if (QAbstractButton* choice = PaletteChoices->button(static_cast<int>(options.ReducePalettes))) {
@@ -226,6 +241,8 @@ void ProjectOptionsPage::SetOptions(const ProjectOptions& options) {
   umod_readme->SetText(PathToQString(options.UmodReadme));
   umod_serversupport->setChecked(options.ServerSupport);
   opt_nodownload->setChecked(options.NoDownload);
+  opt_highres->setChecked(options.HighResTextures);
+  opt_refinepalettes->setChecked(options.RefinePalettes);
 }
 
 }  // namespace korvane

@@ -55,12 +55,16 @@ class ProjectOptionsPage : public QWidget {
   QCheckBox* umod_serversupport = nullptr;
   QCheckBox* opt_reduced_int = nullptr;
   QCheckBox* opt_nodownload = nullptr;
+  // Beyond the original page: the compressed chain from larger sources, refined palettes.
+  QCheckBox* opt_highres = nullptr;
+  QCheckBox* opt_refinepalettes = nullptr;
 
  signals:
   // The user changed an option; every option but "Add Server support" is part of the project.
   void OptionsChanged(bool projectChanged);
-  // The user chose another palette mode (after OptionsChanged), or pressed "Update": the
-  // palettes are generated again and the preview redrawn.
+  // The user chose another palette mode or turned refinement on or off (after
+  // OptionsChanged), or pressed "Update": the palettes are generated again and the preview
+  // redrawn.
   void PaletteModeChanged();
   void UpdatePressed();
 

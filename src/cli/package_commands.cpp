@@ -9,6 +9,7 @@
 #include "unrealpackage/ut_class_factory.h"
 #include "unrealpackage/ut_object.h"
 #include "unrealpackage/ut_package.h"
+#include "unrealpackage/ut_texture_objects.h"
 #include "util/format.h"
 #include "util/strings.h"
 
@@ -38,6 +39,29 @@ int Info(TUTPackage& p) {
   Line(Format("Names: %d", {p.NameCount()}));
   Line(Format("Imports: %d", {p.ImportCount()}));
   Line(Format("Exports: %d", {p.ExportCount()}));
+  // Textures that also carry a compressed chain, for clients that show such textures.
+  int chains = 0, largest = 0;
+  std::string largestText;
+  p.OpenStream();
+  for (int32_t i = 0; i < p.ExportCount(); ++i) {
+    auto* texture = dynamic_cast<TUTObjectClassTexture*>(p.GetExport(i)->GetInstance());
+    if (!texture) continue;
+    try {
+      texture->ReadObject(true);
+      if (const UTMipLevel* top = texture->HasComp ? texture->GetCompressedMipLevel(0) : nullptr) {
+        ++chains;
+        if (top->Width * top->Height > largest) {
+          largest = top->Width * top->Height;
+          largestText = Format("%dx%d %s", {top->Width, top->Height, UTTextureFormatName(top->Format)});
+        }
+      }
+    } catch (const std::exception&) {
+      // A texture that cannot be read has no chain to count; package props names its fault.
+    }
+    texture->ReleaseObject();
+  }
+  p.CloseStream();
+  if (chains > 0) Line(Format("Compressed chains: %d (largest %s)", {chains, largestText}));
   return kExitOk;
 }
 
@@ -109,6 +133,11 @@ int Props(TUTPackage& p, const std::string& object) {
     if (!prop->StructName.empty()) type += "(" + prop->StructName + ")";
     Line(name + "\t" + type + "\t" + value);
   }
+  // The compressed chain is data, not a property: its size and format as one more line.
+  auto* texture = dynamic_cast<TUTObjectClassTexture*>(o);
+  if (const UTMipLevel* top = texture && texture->HasComp ? texture->GetCompressedMipLevel(0) : nullptr)
+    Line(Format("(compressed chain)\t%s\t%d levels from %dx%d",
+                {UTTextureFormatName(top->Format), texture->CompressedMipCount(), top->Width, top->Height}));
   return kExitOk;
 }
 

@@ -197,9 +197,19 @@ int RunPackageMesh(const std::vector<std::string>& args) {
 }
 
 int RunPackageTextures(const std::vector<std::string>& args) {
-  if (args.size() != 2) throw UsageError("package textures needs FILE and DIR");
-  const std::string& file = args[0];
-  const std::filesystem::path dir(args[1]);
+  std::vector<std::string> positional;
+  bool hires = false;
+  for (const std::string& a : args) {
+    if (a == "--hires")
+      hires = true;
+    else if (a.size() > 1 && a[0] == '-')
+      throw UsageError("unknown option \"" + a + "\"");
+    else
+      positional.push_back(a);
+  }
+  if (positional.size() != 2) throw UsageError("package textures needs FILE and DIR");
+  const std::string& file = positional[0];
+  const std::filesystem::path dir(positional[1]);
   RegisterReaderClasses();
   int result = kExitOk;
   std::unique_ptr<TUTPackage> opened = OpenPackage(file);
@@ -221,7 +231,11 @@ int RunPackageTextures(const std::vector<std::string>& args) {
       const std::string path = ExportPath(entry);
       try {
         texture->ReadObject(true);
-        const UTMipLevel* level = texture->MipCount() > 0 ? texture->GetMipLevel(0) : nullptr;
+        // --hires: the largest level of the compressed chain where there is one.
+        const bool compressed = hires && texture->HasComp && texture->CompressedMipCount() > 0;
+        const UTMipLevel* level = compressed               ? texture->GetCompressedMipLevel(0)
+                                  : texture->MipCount() > 0 ? texture->GetMipLevel(0)
+                                                            : nullptr;
         if (!level) {
           PrintError(path + ": skipped, the texture holds no mip levels");
         } else if (!level->Decoded) {
@@ -235,7 +249,7 @@ int RunPackageTextures(const std::vector<std::string>& args) {
             PrintError(path + ": skipped, " + name + " was already written for another texture");
             result = kExitFailure;
           } else {
-            WriteImageFile((dir / name).string(), *texture->GetMip(0));
+            WriteImageFile((dir / name).string(), compressed ? *texture->GetCompressedMip(0) : *texture->GetMip(0));
             Line(name + "\t" + std::to_string(level->Width) + "x" + std::to_string(level->Height) +
                  "\t" + UTTextureFormatName(level->Format));
           }

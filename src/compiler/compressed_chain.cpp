@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "image/resample.h"
-#include "models/model_description.h"
 #include "util/parallel.h"
 
 namespace korvane {
@@ -13,8 +12,6 @@ namespace {
 constexpr int kMinSide = 4;
 // Block rows compressed by one job: small enough to spread one large level over every core.
 constexpr int kRowsPerJob = 8;
-
-bool IsPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
 
 std::vector<bool> TransparentPixels(const Bitmap& image) {
   std::vector<bool> out(static_cast<size_t>(image.Width()) * static_cast<size_t>(image.Height()));
@@ -46,14 +43,6 @@ RgbaPicture MakeLevel(const ChainSource& source, int width, int height) {
 }
 
 }  // namespace
-
-int HighResMultiple(const Bitmap& image, const TModeloPart& section) {
-  if (section.Width <= 0 || section.Height <= 0 || image.Width() <= section.Width) return 0;
-  if (image.Width() % section.Width != 0 || image.Height() % section.Height != 0) return 0;
-  const int factor = image.Width() / section.Width;
-  if (image.Height() / section.Height != factor || !IsPowerOfTwo(factor)) return 0;
-  return factor;
-}
 
 int CompressedLevelCount(int width, int height) {
   int levels = 0;

@@ -10,8 +10,6 @@
 
 namespace korvane {
 
-class TModeloPart;
-
 struct CompressedLevel {
   int Width = 0;
   int Height = 0;
@@ -27,10 +25,6 @@ inline constexpr uint8_t kCompFormatDxt1 = 3;
 // What the game's editor writes for a source with an alpha channel; today's clients read it as
 // DXT5 (interpolated alpha).
 inline constexpr uint8_t kCompFormatAlpha = 7;
-
-// The factor (2, 4, 8...) by which image is larger than the section on both sides, or 0 when
-// it is not such a power-of-two multiple.
-int HighResMultiple(const Bitmap& image, const TModeloPart& section);
 
 // Levels from width x height down to the last whose smaller side is at least 4; 0 when the
 // smaller side is below 4.

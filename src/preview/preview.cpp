@@ -56,7 +56,8 @@ std::string Preview::MeshFolder() const {
 }
 
 TextureSelection Preview::Selection() const {
-  return {skin_selection.SelectedNode(), &team_selection, &face_selection};
+  return {skin_selection.SelectedNode(), &team_selection, &face_selection,
+          HighRes && workspace_.Options.HighResTextures};
 }
 
 const TModeloPart* Preview::SectionPart(int section) const {
@@ -267,6 +268,11 @@ void Preview::FaceSelectionChange(int row) {
 
 void Preview::SetEnableMasking(bool ticked) {
   EnableMasking = ticked;
+  Draw3D();
+}
+
+void Preview::SetHighRes(bool ticked) {
+  HighRes = ticked;
   Draw3D();
 }
 

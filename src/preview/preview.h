@@ -45,6 +45,7 @@ class Preview {
   SelectionList team_selection;
   SelectionList face_selection;
   bool EnableMasking = true;  // cbEnableMasking
+  bool HighRes = false;       // cbHighRes: only with the project's "High-resolution textures"
   SelectionList animseq_selection;
   bool AnimationStopped = false;  // btn_animationstopped down
   SelectionList presets;
@@ -80,6 +81,7 @@ class Preview {
   void TeamSelectionChange(int row);
   void FaceSelectionChange(int row);
   void SetEnableMasking(bool ticked);
+  void SetHighRes(bool ticked);
   // "Refresh" and every other caller that wants the textures redrawn.
   void Draw3D();
 

@@ -9,6 +9,7 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/zip_archive.h"
+#include "project/texture_files.h"
 #include "project/texture_tree.h"
 #include "util/strings.h"
 
@@ -186,7 +187,8 @@ SectionSlots FillSectionSlots(const TModelo& model, const std::string& modelFile
     }
 
     if (found && found->Processed) {
-      slot.Image = SceneImage(*found->Processed, palette, slot.Paletted);
+      const bool whole = selection.HighRes && HighResMultiple(*found->Processed, part) > 0;
+      slot.Image = SceneImage(*found->Processed, whole ? nullptr : palette, slot.Paletted);
       slot.Loaded = true;
     } else if (!slot.ImageName.empty()) {
       std::unique_ptr<Bitmap> picture;

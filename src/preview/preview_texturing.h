@@ -67,6 +67,9 @@ struct TextureSelection {
   const TreeNode* Skin = nullptr;
   const SelectionList* Teams = nullptr;
   const SelectionList* Faces = nullptr;
+  // Show a high-resolution source (a power-of-two multiple of its section) whole, in full
+  // colour, as clients with compressed textures show it.
+  bool HighRes = false;
 };
 
 // The picture for the scene: a 24-bit image reduced against palette (Floyd-Steinberg; left at

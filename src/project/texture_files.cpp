@@ -121,6 +121,14 @@ void FitToSection(Bitmap& bitmap, const std::string& sectionName, const TModeloP
   }
 }
 
+int HighResMultiple(const Bitmap& image, const TModeloPart& section) {
+  if (section.Width <= 0 || section.Height <= 0 || image.Width() <= section.Width) return 0;
+  if (image.Width() % section.Width != 0 || image.Height() % section.Height != 0) return 0;
+  const int factor = image.Width() / section.Width;
+  if (image.Height() / section.Height != factor || (factor & (factor - 1)) != 0) return 0;
+  return factor;
+}
+
 bool TextureRefresher::RefreshTextures(ArbolTexturas& tree, Dialogs& dialogs) {
   if (running_) return false;
   running_ = true;

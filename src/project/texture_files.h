@@ -42,6 +42,11 @@ bool SaveTextureFile(TObjetoTextura& texture, Dialogs& dialogs);
 void FitToSection(Bitmap& bitmap, const std::string& sectionName, const TModeloPart& section, Dialogs& dialogs,
                   bool highRes = false);
 
+// The factor (2, 4, 8...) by which image is larger than the section on both sides, or 0 when
+// it is not such a power-of-two multiple: a high-resolution source, when the project wants
+// them.
+int HighResMultiple(const Bitmap& image, const TModeloPart& section);
+
 // Reloads every texture whose file changed on disk; a vanished file is warned about once. A
 // texture with unsaved edits is reloaded only when the user agrees to lose them.
 class TextureRefresher {

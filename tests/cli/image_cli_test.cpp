@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "image/image_io.h"
+#include "image/palette_refine.h"
+#include "image/quantize.h"
 #include "support/cli_runner.h"
 #include "support/temp_dir.h"
+#include "support/test_pictures.h"
 
 namespace korvane {
 namespace {
@@ -110,6 +113,18 @@ TEST(ImageCli, ReduceWritesEightBitsWithAtMostTheColoursAsked) {
     EXPECT_LE(used.size(), c.MaxColours);
     EXPECT_GE(used.size(), 2u);
   }
+}
+
+TEST(ImageCli, ReduceRefinesThePaletteUnlessAskedNotTo) {
+  test::TempDir dir;
+  const Bitmap picture = test::PlasmaPicture(64, 3);
+  WriteImageFile(dir.File("plasma.bmp"), picture);
+  ASSERT_EQ(RunCli({"image", "reduce", dir.File("plasma.bmp"), dir.File("refined.bmp")}).Code, 0);
+  ASSERT_EQ(RunCli({"image", "reduce", dir.File("plasma.bmp"), dir.File("plain.bmp"), "--no-refine"}).Code, 0);
+  const Bitmap plain = ReadImageFile(dir.File("plain.bmp"));
+  EXPECT_EQ(plain, ReduceFloydSteinberg(picture, OctreePalette(picture, 256)));
+  EXPECT_EQ(ReadImageFile(dir.File("refined.bmp")), ReduceFloydSteinberg(picture, OptimisedPalette({&picture}, 256, true)));
+  EXPECT_GT(test::Psnr(picture, ReadImageFile(dir.File("refined.bmp"))), test::Psnr(picture, plain));
 }
 
 TEST(ImageCli, WrongCommandLinesExitWithTwo) {

@@ -13,6 +13,7 @@
 #include "models/model_description.h"
 #include "platform/ini_file.h"
 #include "project/project_file.h"
+#include "project/texture_files.h"
 #include "project/texture_tree.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"

@@ -200,6 +200,8 @@ class MainWindowTest : public QObject {
              QString("Left-Click rotates;Wheel or Left+Right-click zooms;Right-Click pans (XY);"
                      "Ctrl+Right-Click pans (ZY)"));
     QVERIFY(w.PreviewTools->cbEnableMasking->isChecked());
+    QCOMPARE(w.PreviewTools->cbHighRes->text(), QString("High-resolution"));
+    QVERIFY(!w.PreviewTools->cbHighRes->isChecked());
     QVERIFY(w.PreviewTools->btn_animationstopped->isCheckable());
     QVERIFY(!w.PreviewTools->btn_animationstopped->isChecked());
     QCOMPARE(w.PreviewTools->btn_defaultposition->text(), QString("Model Default\nPosition"));
@@ -252,6 +254,8 @@ class MainWindowTest : public QObject {
         {"umod_serversupport", "Add Server support", true},
         {"opt_reduced_int", "Make a reduced INT file", false},
         {"opt_nodownload", "Do not allow download from server", false},
+        {"opt_highres", "High-resolution textures", false},
+        {"opt_refinepalettes", "Refine palettes", false},
     };
     for (const auto& c : checks) {
       auto* check = Find<QCheckBox>(&page, c.Name);
@@ -348,6 +352,19 @@ class MainWindowTest : public QObject {
     page.PaletteChoices->button(2)->click();
     QVERIFY(w.Work().Options.ReducePalettes == korvane::PaletteMode::OneForAll);
     QVERIFY(w.Work().ProjectModified);
+
+    // The two options beyond the original page are part of the project as well.
+    for (QCheckBox* check : {page.opt_highres, page.opt_refinepalettes}) {
+      w.Work().ProjectModified = false;
+      check->click();
+      QVERIFY(w.Work().ProjectModified);
+    }
+    QVERIFY(w.Work().Options.HighResTextures);
+    QVERIFY(w.Work().Options.RefinePalettes);
+    w.Work().Options.HighResTextures = false;
+    w.ShowProjectOptions();
+    QVERIFY(!page.opt_highres->isChecked());
+    QVERIFY(page.opt_refinepalettes->isChecked());
   }
 
   void LoadAnimationsIsWrittenAtOnce() {

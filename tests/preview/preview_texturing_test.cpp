@@ -55,7 +55,7 @@ class Texturing : public testing::Test {
   }
 
   SectionSlots Slots(const std::string& team, const std::string& face, ScriptedDialogs& dialogs,
-                     const std::string& modelFile = {}) {
+                     const std::string& modelFile = {}, bool highRes = false) {
     SkinSelectionList skins;
     korvane::LoadSkins(tree_, skins, teams_, faces_);
     skins.Selected = 1;
@@ -63,7 +63,7 @@ class Texturing : public testing::Test {
     korvane::LoadFaces(skins, faces_);
     Select(teams_, team);
     Select(faces_, face);
-    return FillSectionSlots(model_, modelFile, {skins.SelectedNode(), &teams_, &faces_}, dialogs);
+    return FillSectionSlots(model_, modelFile, {skins.SelectedNode(), &teams_, &faces_, highRes}, dialogs);
   }
   static void Select(SelectionList& list, const std::string& text) {
     list.Selected = -1;
@@ -79,6 +79,24 @@ class Texturing : public testing::Test {
   SelectionList teams_, faces_;
   int count_ = 0;
 };
+
+TEST_F(Texturing, HighResolutionSourcesAreShownWholeInFullColourWhenAsked) {
+  model_.Parts[2].Part->Width = model_.Parts[2].Part->Height = 8;  // Head
+  TObjetoTextura* head = Add(3, "< Default >", "head");
+  head->Processed = std::make_unique<Bitmap>(32, 32, PixelFormat::Bits24);
+  head->Palette = std::make_unique<Palette>(256, Rgb{9, 9, 9});
+  ScriptedDialogs dialogs;
+  const SectionSlots plain = Slots("< Default >", "< Default >", dialogs);
+  ASSERT_TRUE(plain[3].Image);
+  EXPECT_EQ(plain[3].Image->Format(), PixelFormat::Bits8);  // reduced against its palette
+  const SectionSlots whole = Slots("< Default >", "< Default >", dialogs, {}, true);
+  ASSERT_TRUE(whole[3].Image);
+  EXPECT_EQ(whole[3].Image->Format(), PixelFormat::Bits24);
+  EXPECT_EQ(whole[3].Image->Width(), 32);
+  // A source that is no power-of-two multiple of its section is shown as without the box.
+  head->Processed = std::make_unique<Bitmap>(24, 24, PixelFormat::Bits24);
+  EXPECT_EQ(Slots("< Default >", "< Default >", dialogs, {}, true)[3].Image->Format(), PixelFormat::Bits8);
+}
 
 TEST_F(Texturing, ListsComeFromTheSelectedSkin) {
   Add(1, "< Default >", "a");

@@ -113,6 +113,29 @@ TEST(ProjectFile, WriteLayoutAndRoundTrip) {
   EXPECT_NE(body->FileStamp, -1);
 }
 
+TEST(ProjectFile, HighResolutionAndRefinedPalettesAreStoredOnlyWhenOn) {
+  for (const auto& [highRes, refine] : {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
+    Fixture f;
+    f.tree.AddProject("soldierSkins_x (soldier)");
+    f.options.HighResTextures = highRes;
+    f.options.RefinePalettes = refine;
+    const std::string file = f.dir.File("soldierSkins_x.kvr");
+    WriteProjectFile(f.context, file);
+    IniFile ini = IniFile::Load(file);
+    std::vector<std::string> keys = ini.ReadSectionKeys("General");
+    std::vector<std::string> extra(keys.begin() + 13, keys.end());
+    std::vector<std::string> want;
+    if (highRes) want.push_back("HighResTextures");
+    if (refine) want.push_back("RefinePalettes");
+    EXPECT_EQ(extra, want);
+    EXPECT_EQ(ini.ReadString("General", "HighResTextures"), highRes ? "1" : "");
+    ProjectOptions read;
+    ReadProjectOptions(ini, read);
+    EXPECT_EQ(read.HighResTextures, highRes);
+    EXPECT_EQ(read.RefinePalettes, refine);
+  }
+}
+
 TEST(ProjectFile, WindowsMadeFileMissingFilesAndOldDescriptions) {
   Fixture f;
   std::string text =

@@ -198,6 +198,11 @@ QWidget* PreviewPanel::CreateToolColumn() {
       "Paint on the model with the texture editor's tool (M). Alt+left button turns the "
       "camera meanwhile.");
   column->addWidget(cbPaintOnModel);
+  cbHighRes = new QCheckBox("High-resolution", ToolColumn);
+  cbHighRes->setObjectName("cbHighRes");
+  cbHighRes->setToolTip("Textures larger than their section shown whole, as clients with compressed "
+                        "textures show them (with the project's \"High-resolution textures\")");
+  column->addWidget(cbHighRes);
 
   auto* animation = new QGroupBox("Animation", ToolColumn);
   animation->setObjectName("GroupAnimation");
@@ -297,6 +302,7 @@ void PreviewPanel::Connect() {
     if (!on && painter_->Outline()) painter_->Leave();
     view_->update();
   });
+  connect(cbHighRes, &QCheckBox::toggled, this, [this](bool on) { Run([&] { preview_.SetHighRes(on); }); });
   connect(animseq_selection, &QComboBox::currentIndexChanged, this,
           [this](int row) { Run([&] { preview_.AnimSeqSelectionChange(row); }); });
   connect(btn_animationstopped, &QToolButton::toggled, this,
@@ -349,6 +355,10 @@ void PreviewPanel::SyncWidgets() {
   {
     const QSignalBlocker blocker(cbEnableMasking);
     cbEnableMasking->setChecked(preview_.EnableMasking);
+  }
+  {
+    const QSignalBlocker blocker(cbHighRes);
+    cbHighRes->setChecked(preview_.HighRes);
   }
   {
     const QSignalBlocker blocker(btn_animationstopped);

@@ -73,6 +73,7 @@ class PreviewPanel : public QWidget {
   QCheckBox* cbEnableMasking = nullptr;
   QCheckBox* cbPaintOnModel = nullptr;
   QAction* actPaintOnModel = nullptr;
+  QCheckBox* cbHighRes = nullptr;
   QComboBox* animseq_selection = nullptr;
   QToolButton* btn_animationstopped = nullptr;
   QListWidget* presets = nullptr;
