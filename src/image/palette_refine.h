@@ -26,8 +26,10 @@ std::vector<ColourCount> CountColours(const std::vector<const Bitmap*>& images);
 // Entries that no colour reaches are kept as they were; the entry count never changes.
 Palette RefinePalette(const std::vector<ColourCount>& colours, const Palette& start, int maxPasses = 12);
 
-// The octree palette of maxColors entries, refined when refine is set: what every palette of
-// the compiler, the preview and `image reduce` comes from.
+// The octree palette of maxColors entries; refined, the variance-split palette (see
+// variance_split.h) after the passes, except for images of no more colour cells than entries,
+// which keep the octree's exact colours. What every palette of the compiler, the preview and
+// `image reduce` comes from.
 Palette OptimisedPalette(const std::vector<const Bitmap*>& images, int maxColors, bool refine);
 
 }  // namespace korvane

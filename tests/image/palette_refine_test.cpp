@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "image/quantize.h"
+#include "image/variance_split.h"
 #include "support/test_pictures.h"
 
 namespace korvane {
@@ -51,6 +54,19 @@ TEST(PaletteRefine, RefinedPalettesReduceSmoothPicturesCloserThanTheOctree) {
     const double refined = test::Psnr(picture, ReduceFloydSteinberg(picture, OptimisedPalette({&picture}, 256, true)));
     EXPECT_GT(refined, octree + 0.5) << size;
   }
+}
+
+TEST(PaletteRefine, VarianceSplitsSeparateDistantColoursAndPadWithBlack) {
+  Bitmap image(4, 4, PixelFormat::Bits24);
+  const Rgb colours[] = {{250, 10, 10}, {10, 250, 10}, {10, 10, 250}, {200, 200, 200}};
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) image.SetPixel(x, y, colours[(x + y) % 4]);
+  Palette palette = VarianceSplitPalette({&image}, 8);
+  ASSERT_EQ(palette.size(), 8u);
+  for (const Rgb& c : colours) EXPECT_NE(std::find(palette.begin(), palette.begin() + 4, c), palette.begin() + 4);
+  for (size_t i = 4; i < 8; ++i) EXPECT_EQ(palette[i], Rgb{});
+  EXPECT_THROW(VarianceSplitPalette({}, 8), ImageError);
+  EXPECT_THROW(VarianceSplitPalette({&image}, 0), ImageError);
 }
 
 TEST(PaletteRefine, FewColoursKeepTheOctreePaletteExactly) {

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# `korvane-cli image reduce` against ImageMagick's `convert -dither FloydSteinberg -colors 256`
+# on blurred plasma pictures of 256x256 and 1024x1024 (made by ImageMagick, fixed seed), both
+# reading and writing BMP: PSNR of each against the picture, and whole-process times.
+#   bench/reduce_vs_imagemagick.sh [KORVANE_CLI] [RUNS]
+# Needs ImageMagick's convert and compare (apt-get install imagemagick). Measures; never fails.
+set -u
+cli=${1:-build/korvane-cli}
+runs=${2:-5}
+im=$(command -v convert-im6.q16 || command -v convert)
+cmp=$(command -v compare-im6.q16 || command -v compare)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Best of several runs of a command, in seconds.
+best() {
+  local best=999 start end
+  for _ in $(seq "$runs"); do
+    start=$(date +%s.%N)
+    "$@" >/dev/null 2>&1
+    end=$(date +%s.%N)
+    best=$(echo "$start $end $best" | awk '{t = $2 - $1; printf "%.3f", (t < $3) ? t : $3}')
+  done
+  echo "$best"
+}
+
+printf "%-6s %10s %10s %10s %9s %9s %9s %7s\n" size im_dB ours_dB plain_dB im_s ours_s plain_s speedup
+for size in 256 1024; do
+  src=$work/plasma$size.bmp
+  "$im" -size ${size}x${size} -seed 4 plasma:fractal -blur 0x2 -type TrueColor "$src"
+  "$im" "$src" -dither FloydSteinberg -colors 256 -type Palette "$work/im.bmp"
+  "$cli" image reduce "$src" "$work/ours.bmp" >/dev/null
+  "$cli" image reduce "$src" "$work/plain.bmp" --no-refine >/dev/null
+  psnr() { "$cmp" -metric PSNR "$src" "$1" null: 2>&1 | awk '{print $1}'; }
+  t_im=$(best "$im" "$src" -dither FloydSteinberg -colors 256 -type Palette "$work/im.bmp")
+  t_ours=$(best "$cli" image reduce "$src" "$work/ours.bmp")
+  t_plain=$(best "$cli" image reduce "$src" "$work/plain.bmp" --no-refine)
+  printf "%-6s %10s %10s %10s %9s %9s %9s %7s\n" "$size" "$(psnr "$work/im.bmp")" "$(psnr "$work/ours.bmp")" \
+    "$(psnr "$work/plain.bmp")" "$t_im" "$t_ours" "$t_plain" "$(echo "$t_im $t_ours" | awk '{printf "%.1fx", $1 / ($2 > 0 ? $2 : 0.001)}')"
+done
