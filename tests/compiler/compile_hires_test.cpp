@@ -187,6 +187,22 @@ TEST(CompileHighRes, ChainsDoNotDependOnTheThreadsThatMadeThem) {
   for (size_t k = 0; k < alone[0].Levels.size(); ++k) EXPECT_EQ(together[1].Levels[k].Data, alone[0].Levels[k].Data);
 }
 
+TEST(CompileHighRes, ANotResizableSectionTakesAHighResolutionSourceWithoutAWord) {
+  for (bool on : {false, true}) {
+    Project p;
+    p.options.HighResTextures = on;
+    p.Texture("Body", p.Section("Body", 1, TModeloPart::CannotResample, 32), test::PlasmaPicture(64, 6));
+    TUTPackage package(p.Compile());
+    auto* object = dynamic_cast<TUTObjectClassTexture*>(package.GetExport(package.FindExport("abcd1", "Texture"))->GetInstance());
+    object->ReadObject(true);
+    // Off: the wrong-size message of before, and the texture left at its own size.
+    EXPECT_EQ(p.dialogs.Messages().size(), on ? 0u : 1u);
+    EXPECT_EQ(object->GetMip(0)->Width(), on ? 32 : 64);
+    EXPECT_EQ(object->HasComp, on);
+    object->ReleaseObject();
+  }
+}
+
 // The package with its GUID and "InternalTime" values (the only bytes that change from one
 // compile to the next) zeroed, hashed with 64-bit FNV-1a.
 uint64_t StableHash(const std::string& utx) {
