@@ -1,21 +1,26 @@
-// Writing a package once palettes exist: 32 textures of 256x256 with 9 mips each.
+// Writing a package once palettes exist: 32 textures (4 skins x 8) of 256x256 with 9 mips
+// each; and the same project from 1024x1024 sources with "High-resolution textures" on, each
+// texture also getting its 9-level compressed chain.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "compiler/compile_project.h"
 #include "compiler/palettes.h"
 #include "models/model_description.h"
 #include "project/texture_tree.h"
 #include "support/silent_dialogs.h"
+#include "support/test_pictures.h"
 
 namespace {
 
 using namespace korvane;
 
-
-void BM_WritePackage(benchmark::State& state) {
-  const auto mode = static_cast<PaletteMode>(state.range(0));
+// Builds the 4 x 8 project (one 256x256 section) from picture(skin, texture), generates its
+// palettes and times WritePackageFiles.
+void TimeWritePackage(benchmark::State& state, ProjectOptions options,
+                      const std::function<Bitmap(int skin, int texture)>& picture) {
   TModelo model;
   model.Prefix = "bench";
   auto part = std::make_unique<TModeloPart>();
@@ -33,16 +38,10 @@ void BM_WritePackage(benchmark::State& state) {
       auto t = std::make_unique<TObjetoTextura>();
       t->Identifier = "f" + std::to_string(i);
       t->Description = "< Default >f" + std::to_string(i);
-      t->Image = std::make_unique<Bitmap>(256, 256, PixelFormat::Bits24);
-      for (int y = 0; y < 256; ++y) {
-        uint8_t* row = t->Image->ScanLine(y);
-        for (int x = 0; x < 768; ++x) row[x] = static_cast<uint8_t>((x * (i + 3) + y * (s + 5) + (x ^ y)) & 0xFF);
-      }
+      t->Image = std::make_unique<Bitmap>(picture(s, i));
       tree.AddTexture(section, std::move(t));
     }
   }
-  ProjectOptions options;
-  options.ReducePalettes = mode;
   test::SilentDialogs dialogs;
   GeneratePalettes(tree, options, dialogs);
   auto folder = std::filesystem::temp_directory_path() / "korvane-bench-compile";
@@ -52,6 +51,27 @@ void BM_WritePackage(benchmark::State& state) {
   std::filesystem::remove_all(folder);
 }
 
+void BM_WritePackage(benchmark::State& state) {
+  ProjectOptions options;
+  options.ReducePalettes = static_cast<PaletteMode>(state.range(0));
+  TimeWritePackage(state, options, [](int s, int i) {
+    Bitmap image(256, 256, PixelFormat::Bits24);
+    for (int y = 0; y < 256; ++y) {
+      uint8_t* row = image.ScanLine(y);
+      for (int x = 0; x < 768; ++x) row[x] = static_cast<uint8_t>((x * (i + 3) + y * (s + 5) + (x ^ y)) & 0xFF);
+    }
+    return image;
+  });
+}
+
+void BM_WritePackageHighRes(benchmark::State& state) {
+  ProjectOptions options;
+  options.HighResTextures = true;
+  const Bitmap plasma = test::PlasmaPicture(1024, 5);
+  TimeWritePackage(state, options, [&plasma](int, int) { return plasma; });
+}
+
 }  // namespace
 
 BENCHMARK(BM_WritePackage)->ArgName("mode")->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WritePackageHighRes)->Unit(benchmark::kMillisecond)->UseRealTime();
