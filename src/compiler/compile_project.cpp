@@ -122,7 +122,8 @@ CompiledFiles WritePackageFiles(const CompileRequest& request) {
       const TObjetoTextura* t = node->Texture();
       if (node->Level() != 3 || !t || !part || !t->Processed || !HighResMultiple(*t->Processed, *part)) continue;
       owners.push_back(t);
-      sources.push_back({t->Processed.get(), part->Has(TModeloPart::Masked)});
+      sources.push_back({t->Processed.get(), part->Has(TModeloPart::Masked),
+                         part->Has(TModeloPart::OneMipMap) || request.Options.OnlyFirstMipMap});
     }
     std::vector<CompressedChain> built = BuildCompressedChains(sources);
     for (size_t i = 0; i < owners.size(); ++i) chains[owners[i]] = std::move(built[i]);

@@ -34,6 +34,9 @@ struct ChainSource {
   const Bitmap* Image = nullptr;  // post-processed, at the source's full size
   // Masked sections: palette index 0 is transparent; the chain gets alpha (format 7).
   bool Masked = false;
+  // "Create just one mipmap" or a one-mipmap section: the largest level only, as for the
+  // palettized chain.
+  bool OneLevel = false;
 };
 
 // One chain per source, in order. Level 0 is the source itself; each further level is the

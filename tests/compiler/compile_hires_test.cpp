@@ -152,6 +152,33 @@ TEST(CompileHighRes, MaskedSectionsGetAlphaBlocksTransparentExactlyAtTheMaskingC
       const uint8_t alpha = decoded.Pixels[(static_cast<size_t>(y) * 128 + x) * 4 + 3];
       ASSERT_EQ(alpha, texture->Processed->Index(x, y) == 0 ? 0 : 255) << x << "," << y;
     }
+  // No level shows the masking colour (magenta) where it is opaque: the picture's own colours
+  // all have red + blue = 255 and green 120.
+  for (const CompressedLevel& level : chains[0].Levels) {
+    RgbaPicture picture = DecompressBlocks(level.Data, level.Width, level.Height, BlockFormat::Dxt5);
+    int opaque = 0;
+    for (size_t i = 0; i < picture.Pixels.size(); i += 4) {
+      if (picture.Pixels[i + 3] == 0) continue;
+      ++opaque;
+      ASSERT_LT(picture.Pixels[i] + picture.Pixels[i + 2], 290) << level.Width << " at " << i / 4;
+      ASSERT_GT(picture.Pixels[i + 1], 90) << level.Width << " at " << i / 4;
+    }
+    EXPECT_GT(opaque, level.Width * level.Height / 2);
+  }
+}
+
+TEST(CompileHighRes, OneMipmapGivesTheCompressedChainItsLargestLevelOnly) {
+  Project p;
+  p.options.HighResTextures = true;
+  p.options.OnlyFirstMipMap = true;
+  p.Texture("Body", p.Section("Body", 1, 0, 32), test::PlasmaPicture(128, 3));
+  TUTPackage package(p.Compile());
+  auto* object = dynamic_cast<TUTObjectClassTexture*>(package.GetExport(package.FindExport("abcd1", "Texture"))->GetInstance());
+  object->ReadObject(true);
+  EXPECT_EQ(object->MipCount(), 1);
+  ASSERT_EQ(object->CompressedMipCount(), 1);
+  EXPECT_EQ(object->GetCompressedMip(0)->Width(), 128);
+  object->ReleaseObject();
 }
 
 TEST(CompileHighRes, SourcesThatAreNoPowerOfTwoMultipleGetNoCompressedChain) {
