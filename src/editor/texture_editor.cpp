@@ -249,7 +249,7 @@ bool TextureEditor::Revert() {
     texture_->Previous = std::make_unique<Bitmap>(image);
   Bitmap reloaded;
   try {
-    reloaded = ReadImageFile(texture_->Filename);
+    reloaded = ReadImageFile(texture_->Filename, kTextureLimits);
     if (section_)
       ConvertForSection(reloaded, *section_);
     else if (image.Format() == PixelFormat::Bits24)

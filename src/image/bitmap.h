@@ -21,6 +21,16 @@ enum class PixelFormat : uint8_t { Bits1 = 1, Bits4 = 4, Bits8 = 8, Bits24 = 24 
 inline constexpr int kMaxImageDimension = 16384;
 inline constexpr int64_t kMaxImagePixels = int64_t{1} << 26;
 
+// The largest picture a reader accepts, checked on the header before any pixel is decoded.
+struct ImageLimits {
+  int MaxDimension = kMaxImageDimension;
+  int64_t MaxPixels = kMaxImagePixels;
+};
+// Textures and package pictures: the game takes nothing larger than 4096 x 4096.
+inline constexpr int kMaxTextureDimension = 4096;
+inline constexpr ImageLimits kTextureLimits{kMaxTextureDimension,
+                                            int64_t{kMaxTextureDimension} * kMaxTextureDimension};
+
 class ImageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -151,7 +151,7 @@ void DecodeRle(ByteReader& r, Bitmap& image, bool rle4, bool topDown) {
 
 }  // namespace
 
-Bitmap DecodeBmp(std::span<const uint8_t> bytes) {
+Bitmap DecodeBmp(std::span<const uint8_t> bytes, const ImageLimits& limits) {
   if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M')
     throw ImageError("Not a Windows bitmap");
   ByteReader r(bytes);
@@ -163,7 +163,7 @@ Bitmap DecodeBmp(std::span<const uint8_t> bytes) {
   CheckCompression(hd);
   bool topDown = hd.Height < 0;
   int64_t height = topDown ? -hd.Height : hd.Height;
-  CheckImageSize(hd.Width, height, "BMP");
+  CheckImageSize(hd.Width, height, "BMP", limits);
   const int width = static_cast<int>(hd.Width);
   const int rows = static_cast<int>(height);
 

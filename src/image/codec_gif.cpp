@@ -51,7 +51,7 @@ Palette ToPalette(const ColorMapObject* map) {
 
 }  // namespace
 
-Bitmap DecodeGif(std::span<const uint8_t> bytes) {
+Bitmap DecodeGif(std::span<const uint8_t> bytes, const ImageLimits& limits) {
   if (bytes.size() < 6 || std::memcmp(bytes.data(), "GIF", 3) != 0)
     throw ImageError("Not a GIF file");
   MemorySource source{bytes, 0};
@@ -87,7 +87,7 @@ Bitmap DecodeGif(std::span<const uint8_t> bytes) {
   // The frame on its logical screen, grown where the frame sticks out of it.
   const int64_t screenW = std::max<int64_t>(gif->SWidth, int64_t{frame.Left} + frame.Width);
   const int64_t screenH = std::max<int64_t>(gif->SHeight, int64_t{frame.Top} + frame.Height);
-  CheckImageSize(screenW, screenH, "GIF");
+  CheckImageSize(screenW, screenH, "GIF", limits);
 
   // LZW gives at most about 2700 pixels per byte of data: a frame larger than the rest of the
   // file could hold is refused before anything is allocated for it.

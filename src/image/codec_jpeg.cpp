@@ -51,6 +51,7 @@ struct Decoder {
   jpeg_decompress_struct Info{};
   ErrorManager Error{};
   jpeg_progress_mgr Progress{};
+  ImageLimits Limits;
   Bitmap Image;
   std::vector<uint8_t> Row;
 };
@@ -63,7 +64,7 @@ bool Decode(Decoder* d, std::span<const uint8_t> bytes) {
   jpeg_create_decompress(info);
   jpeg_mem_src(info, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(info, TRUE);
-  CheckImageSize(info->image_width, info->image_height, "JPEG");
+  CheckImageSize(info->image_width, info->image_height, "JPEG", d->Limits);
   const bool grey = info->jpeg_color_space == JCS_GRAYSCALE;
   const bool cmyk = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
   info->out_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_BGR;
@@ -100,10 +101,11 @@ bool Decode(Decoder* d, std::span<const uint8_t> bytes) {
 
 }  // namespace
 
-Bitmap DecodeJpeg(std::span<const uint8_t> bytes) {
+Bitmap DecodeJpeg(std::span<const uint8_t> bytes, const ImageLimits& limits) {
   if (bytes.size() < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF)
     throw ImageError("Not a JPEG file");
   Decoder d;
+  d.Limits = limits;
   d.Info.err = jpeg_std_error(&d.Error.Base);
   d.Error.Base.error_exit = OnJpegError;
   d.Error.Base.emit_message = OnJpegMessage;

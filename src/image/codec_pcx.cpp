@@ -48,7 +48,7 @@ class PcxStream {
 
 }  // namespace
 
-Bitmap DecodePcx(std::span<const uint8_t> bytes) {
+Bitmap DecodePcx(std::span<const uint8_t> bytes, const ImageLimits& limits) {
   if (bytes.size() < 4 || bytes[0] != 0x0A || bytes[1] > 5 || bytes[2] > 1)
     throw ImageError("Not a PCX file");
   if (bytes.size() < kHeaderSize) throw TruncatedImageError("PCX");
@@ -77,7 +77,7 @@ Bitmap DecodePcx(std::span<const uint8_t> bytes) {
   if (!trueColour && !indexed8 && !planar && !packed)
     throw ImageError("Unsupported PCX format: " + std::to_string(bpp) + " bits per pixel in " +
                      std::to_string(planes) + " planes");
-  CheckImageSize(int64_t{xMax} - xMin + 1, int64_t{yMax} - yMin + 1, "PCX");
+  CheckImageSize(int64_t{xMax} - xMin + 1, int64_t{yMax} - yMin + 1, "PCX", limits);
   const int width = xMax - xMin + 1;
   const int height = yMax - yMin + 1;
   if (bytesPerLine < (static_cast<size_t>(width) * bpp + 7) / 8)

@@ -34,6 +34,7 @@ extern "C" void OnPngWarning(png_structp, png_const_charp) {}
 
 struct PngReader : PngState {
   std::span<const uint8_t> Bytes;
+  ImageLimits Limits;
   size_t Position = 0;
   Bitmap Image;
   std::vector<png_bytep> Rows;
@@ -61,7 +62,7 @@ bool ReadPng(PngReader* reader) {
   png_uint_32 width = 0, height = 0;
   int bitDepth = 0, colourType = 0;
   png_get_IHDR(png, info, &width, &height, &bitDepth, &colourType, nullptr, nullptr, nullptr);
-  CheckImageSize(width, height, "PNG");
+  CheckImageSize(width, height, "PNG", reader->Limits);
 
   const bool paletted = colourType == PNG_COLOR_TYPE_PALETTE;
   const bool grey = (colourType & PNG_COLOR_MASK_COLOR) == 0;
@@ -159,10 +160,11 @@ bool WritePng(PngWriter* writer, const Bitmap& bitmap) {
 
 }  // namespace
 
-Bitmap DecodePng(std::span<const uint8_t> bytes) {
+Bitmap DecodePng(std::span<const uint8_t> bytes, const ImageLimits& limits) {
   if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) throw ImageError("Not a PNG file");
   PngReader reader;
   reader.Bytes = bytes;
+  reader.Limits = limits;
   reader.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, static_cast<PngState*>(&reader),
                                       OnPngError, OnPngWarning);
   if (!reader.Png) throw ImageError("Cannot start the PNG reader");

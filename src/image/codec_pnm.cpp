@@ -63,7 +63,7 @@ class PnmText {
 
 }  // namespace
 
-Bitmap DecodePnm(std::span<const uint8_t> bytes) {
+Bitmap DecodePnm(std::span<const uint8_t> bytes, const ImageLimits& limits) {
   if (bytes.size() < 2 || bytes[0] != 'P' || bytes[1] < '1' || bytes[1] > '6')
     throw ImageError("Not a portable any-map (PBM, PGM or PPM) file");
   const int kind = bytes[1] - '0';
@@ -82,7 +82,7 @@ Bitmap DecodePnm(std::span<const uint8_t> bytes) {
     if (maxValue == 0 || maxValue > 65535)
       throw ImageError("Invalid PNM maximum value " + std::to_string(maxValue));
   }
-  CheckImageSize(width, height, "PNM");
+  CheckImageSize(width, height, "PNM", limits);
   // A binary raster starts after exactly one blank.
   if (binary) {
     if (r.AtEnd() || !IsBlank(r.ReadByte())) throw TruncatedImageError("PNM");

@@ -26,7 +26,7 @@ Rgb Colour16(const uint8_t* p) {
 
 }  // namespace
 
-Bitmap DecodeTga(std::span<const uint8_t> bytes) {
+Bitmap DecodeTga(std::span<const uint8_t> bytes, const ImageLimits& limits) {
   ByteReader r(bytes);
   if (bytes.size() < 18) throw ImageError("Not a Targa file");
   const uint8_t idLength = r.ReadByte();
@@ -58,7 +58,7 @@ Bitmap DecodeTga(std::span<const uint8_t> bytes) {
   } else if (depth != 8 && depth != 16) {
     throw ImageError("Unsupported TGA grey depth " + depthText);
   }
-  CheckImageSize(width, height, "TGA");
+  CheckImageSize(width, height, "TGA", limits);
 
   r.Skip(idLength);
   Palette palette;

@@ -156,7 +156,7 @@ bool EndsEarly(TIFF* tif, uint64_t fileSize, uint32_t height) {
 
 }  // namespace
 
-Bitmap DecodeTiff(std::span<const uint8_t> bytes) {
+Bitmap DecodeTiff(std::span<const uint8_t> bytes, const ImageLimits& limits) {
   const bool little = bytes.size() >= 4 && bytes[0] == 'I' && bytes[1] == 'I' && bytes[3] == 0 &&
                       (bytes[2] == 42 || bytes[2] == 43);
   const bool big = bytes.size() >= 4 && bytes[0] == 'M' && bytes[1] == 'M' && bytes[2] == 0 &&
@@ -180,7 +180,7 @@ Bitmap DecodeTiff(std::span<const uint8_t> bytes) {
   if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) ||
       !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height))
     Fail(src);
-  CheckImageSize(width, height, "TIFF");
+  CheckImageSize(width, height, "TIFF", limits);
   const int w = static_cast<int>(width);
   const int h = static_cast<int>(height);
   if (EndsEarly(tif.get(), bytes.size(), height)) throw TruncatedImageError("TIFF");

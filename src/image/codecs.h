@@ -11,21 +11,21 @@
 
 namespace korvane::codecs {
 
-Bitmap DecodeBmp(std::span<const uint8_t> bytes);
-Bitmap DecodePcx(std::span<const uint8_t> bytes);
-Bitmap DecodeTga(std::span<const uint8_t> bytes);
-Bitmap DecodePnm(std::span<const uint8_t> bytes);
-Bitmap DecodeJpeg(std::span<const uint8_t> bytes);
-Bitmap DecodePng(std::span<const uint8_t> bytes);
-Bitmap DecodeGif(std::span<const uint8_t> bytes);
-Bitmap DecodeTiff(std::span<const uint8_t> bytes);
+Bitmap DecodeBmp(std::span<const uint8_t> bytes, const ImageLimits& limits = {});
+Bitmap DecodePcx(std::span<const uint8_t> bytes, const ImageLimits& limits = {});
+Bitmap DecodeTga(std::span<const uint8_t> bytes, const ImageLimits& limits = {});
+Bitmap DecodePnm(std::span<const uint8_t> bytes, const ImageLimits& limits = {});
+Bitmap DecodeJpeg(std::span<const uint8_t> bytes, const ImageLimits& limits = {});
+Bitmap DecodePng(std::span<const uint8_t> bytes, const ImageLimits& limits = {});
+Bitmap DecodeGif(std::span<const uint8_t> bytes, const ImageLimits& limits = {});
+Bitmap DecodeTiff(std::span<const uint8_t> bytes, const ImageLimits& limits = {});
 
 std::vector<uint8_t> EncodeBmp(const Bitmap& bitmap);
 std::vector<uint8_t> EncodePng(const Bitmap& bitmap);
 
 // Throws ImageError unless width x height is a size a Bitmap can hold; call it with the
 // header's values before allocating anything for the pixels.
-void CheckImageSize(int64_t width, int64_t height, const char* formatName);
+void CheckImageSize(int64_t width, int64_t height, const char* formatName, const ImageLimits& limits = {});
 
 // An 8-bit bitmap of the given size whose palette is the colours given, padded with black to
 // 256 entries (entries beyond 256 are dropped).

@@ -62,11 +62,11 @@ constexpr uint64_t kMaxPictureFileBytes = uint64_t{1} << 30;
 
 namespace codecs {
 
-void CheckImageSize(int64_t width, int64_t height, const char* formatName) {
+void CheckImageSize(int64_t width, int64_t height, const char* formatName, const ImageLimits& limits) {
   std::string size = std::to_string(width) + "x" + std::to_string(height);
   if (width <= 0 || height <= 0)
     throw ImageError(std::string("Invalid ") + formatName + " picture size " + size);
-  if (width > kMaxImageDimension || height > kMaxImageDimension || width * height > kMaxImagePixels)
+  if (width > limits.MaxDimension || height > limits.MaxDimension || width * height > limits.MaxPixels)
     throw ImageError(std::string(formatName) + " picture too large (" + size + ")");
 }
 
@@ -150,25 +150,25 @@ std::string PictureDialogFilter() {
   return filter;
 }
 
-Bitmap DecodeImage(std::span<const uint8_t> bytes, ImageFormat format) {
+Bitmap DecodeImage(std::span<const uint8_t> bytes, ImageFormat format, const ImageLimits& limits) {
   try {
     switch (format) {
       case ImageFormat::Bmp:
-        return codecs::DecodeBmp(bytes);
+        return codecs::DecodeBmp(bytes, limits);
       case ImageFormat::Pcx:
-        return codecs::DecodePcx(bytes);
+        return codecs::DecodePcx(bytes, limits);
       case ImageFormat::Tga:
-        return codecs::DecodeTga(bytes);
+        return codecs::DecodeTga(bytes, limits);
       case ImageFormat::Pnm:
-        return codecs::DecodePnm(bytes);
+        return codecs::DecodePnm(bytes, limits);
       case ImageFormat::Jpeg:
-        return codecs::DecodeJpeg(bytes);
+        return codecs::DecodeJpeg(bytes, limits);
       case ImageFormat::Png:
-        return codecs::DecodePng(bytes);
+        return codecs::DecodePng(bytes, limits);
       case ImageFormat::Gif:
-        return codecs::DecodeGif(bytes);
+        return codecs::DecodeGif(bytes, limits);
       case ImageFormat::Tiff:
-        return codecs::DecodeTiff(bytes);
+        return codecs::DecodeTiff(bytes, limits);
       case ImageFormat::Unknown:
         break;
     }
@@ -179,7 +179,7 @@ Bitmap DecodeImage(std::span<const uint8_t> bytes, ImageFormat format) {
   throw ImageError("Unsupported picture format");
 }
 
-Bitmap ReadImageFile(const std::string& path) {
+Bitmap ReadImageFile(const std::string& path, const ImageLimits& limits) {
   ImageFormat format = ImageFormatForExtension(ExtensionOf(path));
   if (format == ImageFormat::Unknown) throw ImageError(UnsupportedFormat(path));
   std::vector<uint8_t> bytes;
@@ -189,7 +189,7 @@ Bitmap ReadImageFile(const std::string& path) {
     throw ImageError(e.what());
   }
   try {
-    return DecodeImage(bytes, format);
+    return DecodeImage(bytes, format, limits);
   } catch (const TruncatedImageError&) {
     throw ImageError(path + " is damaged: the picture data ends early");
   }

@@ -23,9 +23,10 @@ std::string PictureDialogFilter();
 // Every readable extension, dot included, lower case.
 std::vector<std::string> ReadableExtensions();
 
-// Decoding from memory (format given) and from a file (format from the extension).
-Bitmap DecodeImage(std::span<const uint8_t> bytes, ImageFormat format);
-Bitmap ReadImageFile(const std::string& path);
+// Decoding from memory (format given) and from a file (format from the extension); a picture
+// beyond limits is refused from its header. Textures pass kTextureLimits.
+Bitmap DecodeImage(std::span<const uint8_t> bytes, ImageFormat format, const ImageLimits& limits = {});
+Bitmap ReadImageFile(const std::string& path, const ImageLimits& limits = {});
 
 // Windows bitmap, uncompressed, bottom-up, at 4, 8 or 24 bits per pixel (the bitmap's own
 // format; 1-bit bitmaps are written at 4 bits).

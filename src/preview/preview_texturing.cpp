@@ -196,7 +196,7 @@ SectionSlots FillSectionSlots(const TModelo& model, const std::string& modelFile
         picture = LoadWirePicture(modelFile, s);
       } else {
         try {
-          picture = std::make_unique<Bitmap>(ReadImageFile(slot.ImageName));
+          picture = std::make_unique<Bitmap>(ReadImageFile(slot.ImageName, kTextureLimits));
         } catch (const std::exception&) {
           picture.reset();
         }

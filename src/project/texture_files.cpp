@@ -19,7 +19,7 @@ void ConvertForSection(Bitmap& bitmap, const TModeloPart& section) {
 Bitmap LoadTextureImage(const std::string& filename, const TModeloPart& section) {
   Bitmap bitmap;
   try {
-    bitmap = ReadImageFile(filename);
+    bitmap = ReadImageFile(filename, kTextureLimits);
   } catch (const std::exception& e) {
     const std::string reason = e.what();
     if (reason.find(filename) != std::string::npos) throw ImageError(reason);

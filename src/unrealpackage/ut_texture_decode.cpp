@@ -18,8 +18,8 @@ int BlockRows(int height) {
 }
 
 void CheckDimensions(int width, int height) {
-  if (width < 0 || height < 0 || width > kMaxImageDimension || height > kMaxImageDimension ||
-      static_cast<int64_t>(width) * height > kMaxImagePixels)
+  if (width < 0 || height < 0 || width > kMaxTextureDimension || height > kMaxTextureDimension ||
+      static_cast<int64_t>(width) * height > kTextureLimits.MaxPixels)
     throw ImageError("Texture size " + std::to_string(width) + "x" + std::to_string(height) +
                      " is not supported");
 }

@@ -141,8 +141,8 @@ void TUTObjectClassTexture::ReadMipLevels(int32_t format, std::vector<Bitmap>& b
           std::to_string(level.Width) + "x" + std::to_string(level.Height);
       if (level.Width < 0 || level.Height < 0)
         throw ReadError(where + " has a negative size " + dimensions);
-      if (level.Width > kMaxImageDimension || level.Height > kMaxImageDimension ||
-          int64_t{level.Width} * level.Height > kMaxImagePixels)
+      if (level.Width > kMaxTextureDimension || level.Height > kMaxTextureDimension ||
+          int64_t{level.Width} * level.Height > kTextureLimits.MaxPixels)
         throw ReadError(where + " has an unsupported size " + dimensions);
       const uint8_t code = static_cast<uint8_t>(format);
       const int64_t needed = TexturePixelBytes(code, level.Width, level.Height);

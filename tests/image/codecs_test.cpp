@@ -241,6 +241,21 @@ TEST(BmpReader, RleThatOverrunsTheBitmapIsClipped) {
   EXPECT_EQ(Row(image, 0), (std::vector<uint8_t>{7, 7}));
 }
 
+// A texture is refused from its header past the game's 4096 x 4096; the image commands keep
+// the general limit.
+TEST(ImageLimits, TexturesStopAtTheGamesLimit) {
+  Bytes big = BuildBmp({.Width = 8192, .Height = 8192, .Bits = 8});
+  try {
+    DecodeImage(big, ImageFormat::Bmp, kTextureLimits);
+    ADD_FAILURE() << "accepted";
+  } catch (const ImageError& e) {
+    EXPECT_STREQ(e.what(), "BMP picture too large (8192x8192)");
+  }
+  EXPECT_THROW(DecodeImage(big, ImageFormat::Bmp), TruncatedImageError);  // within the limit
+  Bytes edge = BuildBmp({.Width = 4096, .Height = 1, .Bits = 8, .Pixels = Bytes(4096, 3)});
+  EXPECT_EQ(DecodeImage(edge, ImageFormat::Bmp, kTextureLimits).Width(), 4096);
+}
+
 TEST(BmpReader, HostileAndDamagedFilesGiveClearErrors) {
   struct Case {
     const char* Name;

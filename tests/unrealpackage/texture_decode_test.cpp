@@ -169,7 +169,9 @@ TEST(TextureDecode, ShortDataFailsBeforeDecoding) {
     }
   }
   // A hostile size is refused without allocating it.
-  EXPECT_THROW(DecodeTexturePixels(kRgb8, 8192, 4096, std::vector<uint8_t>(16)), ReadError);
+  EXPECT_THROW(DecodeTexturePixels(kRgb8, 4096, 4096, std::vector<uint8_t>(16)), ReadError);
+  // Past the game's 4096 x 4096, refused from the size alone.
+  EXPECT_THROW(DecodeTexturePixels(kDxt1, 8192, 8192, std::vector<uint8_t>(16)), ImageError);
   EXPECT_THROW(DecodeTexturePixels(kP8, -1, 4, std::vector<uint8_t>(16)), ImageError);
   EXPECT_THROW(DecodeTexturePixels(kDxt1, 100000, 1, std::vector<uint8_t>(16)), ImageError);
 }

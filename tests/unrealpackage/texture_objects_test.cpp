@@ -304,6 +304,9 @@ TEST(TextureObjects, DamagedLevelsFailWithAClearMessage) {
        "Tex: mip level 0 has an unsupported size 2147483647x2147483647"},
       {"over the picture limit", 69, Level{16384, 16384, {1}},
        "Tex: mip level 0 has an unsupported size 16384x16384"},
+      // The game takes nothing larger than 4096 x 4096.
+      {"over the game's limit", 69, Level{8192, 8192, {1}},
+       "Tex: mip level 0 has an unsupported size 8192x8192"},
   };
   for (const auto& c : cases) {
     TextureShape shape;
