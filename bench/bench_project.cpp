@@ -1,6 +1,10 @@
 // Loading a project of 64 textures (BMP, PNG, TGA, PCX mixed) and a refresh tick over it
-// when nothing changed.
+// when nothing changed; and the stress case of 500 texture entries naming 100 pictures, with
+// the memory the loaded project holds and the process's peak.
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 
@@ -16,24 +20,26 @@ namespace {
 using namespace korvane;
 namespace fs = std::filesystem;
 
+// entries texture entries naming pictures distinct files (entry i names file i % pictures).
 struct ProjectOnDisk {
-  fs::path folder = fs::temp_directory_path() / "korvane-bench-project";
+  fs::path folder = fs::temp_directory_path() / ("korvane-bench-project-" + std::to_string(::getpid()));
   std::string file;
-  ProjectOnDisk() {
+  explicit ProjectOnDisk(int entries = 64, int pictures = 64) {
     fs::remove_all(folder);
     fs::create_directories(folder / "tex");
     IniFile ini;
     ini.WriteString("General", "Model", "bench");
     ini.WriteString("Groups", "abcd", "Bench");
-    const char* ext[] = {".bmp", ".png", ".bmp", ".png"};
-    for (int i = 0; i < 64; ++i) {
+    for (int i = 0; i < pictures; ++i) {
       Bitmap b(256, 256, PixelFormat::Bits24);
       for (int y = 0; y < 256; ++y) {
         uint8_t* row = b.ScanLine(y);
         for (int x = 0; x < 768; ++x) row[x] = static_cast<uint8_t>(x * (i + 1) + y);
       }
-      std::string name = "tex/t" + std::to_string(i) + ext[i % 4];
-      WriteImageFile((folder / name).string(), b);
+      WriteImageFile((folder / Picture(i)).string(), b);
+    }
+    for (int i = 0; i < entries; ++i) {
+      std::string name = Picture(i % pictures);
       std::string section = "abcd#1#< Default >f" + std::to_string(i) + " (f" + std::to_string(i) + ")";
       ini.WriteString(section, "Identifier", "f" + std::to_string(i));
       ini.WriteString(section, "Description", "< Default >f" + std::to_string(i));
@@ -41,6 +47,10 @@ struct ProjectOnDisk {
     }
     file = (folder / "benchSkins_x.kvr").string();
     ini.Save(file);
+  }
+  static std::string Picture(int i) {
+    const char* ext[] = {".bmp", ".png", ".bmp", ".png"};
+    return "tex/t" + std::to_string(i) + ext[i % 4];
   }
   ~ProjectOnDisk() { fs::remove_all(folder); }
 };
@@ -75,7 +85,31 @@ void BM_RefreshTickUnchanged(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ws.Refresher.RefreshTextures(ws.Tree, dialogs));
 }
 
+size_t HeapInUse() {
+  struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+void BM_LoadProjectOf500Entries(benchmark::State& state) {
+  ProjectOnDisk project(500, 100);
+  test::SilentDialogs dialogs;
+  size_t held = 0;
+  for (auto _ : state) {
+    size_t before = HeapInUse();
+    Workspace ws(project.folder.string());
+    AddModel(ws);
+    LoadProject(ws, dialogs, ProjectHooks{}, project.file);
+    held = std::max(held, HeapInUse() - before);
+    benchmark::DoNotOptimize(ws.Tree.Nodes().size());
+  }
+  struct rusage usage;
+  ::getrusage(RUSAGE_SELF, &usage);
+  state.counters["held_MB"] = static_cast<double>(held) / (1 << 20);
+  state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024;
+}
+
 }  // namespace
 
+BENCHMARK(BM_LoadProjectOf500Entries)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadProject)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshTickUnchanged)->Unit(benchmark::kMicrosecond);

@@ -1,17 +1,16 @@
 // The catalogue scan over a program folder holding one fuzzed compressed model extension.
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "fuzz/fuzz_scratch.h"
 #include "models/catalogue.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace fs = std::filesystem;
   static const fs::path home = [] {
-    fs::path p = fs::temp_directory_path() / ("korvane-fuzz-catalogue-" + std::to_string(::getpid()));
+    fs::path p = korvane::fuzz::ScratchFolder("catalogue");
     fs::create_directories(p / "CustomModels");
     return p;
   }();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_scratch.h"
 #include "modelcompiler/package_import.h"
 #include "platform/byte_reader.h"
 #include "platform/files.h"
@@ -175,22 +176,10 @@ std::vector<uint8_t> FuzzPackage() {
   return w.Take();
 }
 
-std::string& Folder() {
-  static std::string folder;
-  return folder;
-}
-
-// The INT file's name; the package is written beside it once and removed at exit.
+// The INT file's name; the package is written beside it once.
 const std::string& IntFile() {
   static const std::string file = [] {
-    char folder[] = "/tmp/korvane-fuzz-XXXXXX";
-    if (!mkdtemp(folder)) std::abort();
-    Folder() = folder;
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(Folder(), ignored);
-    });
-    const std::string base = Folder() + "/Fuzz";
+    const std::string base = korvane::fuzz::ScratchFolder("package-models") + "/Fuzz";
     korvane::files::AtomicWrite(base + ".u", FuzzPackage());
     return base + ".int";
   }();
