@@ -1,10 +1,12 @@
-// The image toolkit's hot paths: Lanczos3 rescale, octree palette, Floyd-Steinberg reduction.
+// The image toolkit's hot paths: Lanczos3 rescale, octree palette, Floyd-Steinberg reduction;
+// and the whole `image reduce` of a 1 KB run-length bitmap claiming 16384 x 4096.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
 
 #include "image/bitmap.h"
+#include "image/image_io.h"
 #include "image/quantize.h"
 #include "image/resample.h"
 
@@ -61,6 +63,32 @@ void BM_MapToPalette(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(MapToPalette(source, palette, PixelFormat::Bits8));
 }
 BENCHMARK(BM_MapToPalette)->Arg(256)->Unit(benchmark::kMillisecond);
+
+// An RLE8 bitmap whose few runs then "end of bitmap" leave almost every pixel 0.
+std::vector<uint8_t> TinyRleClaimingAHugePicture() {
+  auto u16 = [](std::vector<uint8_t>& b, uint32_t v) { b.push_back(v & 0xFF), b.push_back((v >> 8) & 0xFF); };
+  auto u32 = [&](std::vector<uint8_t>& b, uint32_t v) { u16(b, v & 0xFFFF), u16(b, v >> 16); };
+  std::vector<uint8_t> data;
+  for (int i = 0; i < 200; ++i) data.insert(data.end(), {255, static_cast<uint8_t>(i)});
+  data.insert(data.end(), {0, 1});
+  const uint32_t offBits = 14 + 40 + 1024;
+  std::vector<uint8_t> f = {'B', 'M'};
+  u32(f, offBits + static_cast<uint32_t>(data.size())), u32(f, 0), u32(f, offBits);
+  u32(f, 40), u32(f, 16384), u32(f, 4096), u16(f, 1), u16(f, 8), u32(f, 1);
+  u32(f, static_cast<uint32_t>(data.size())), u32(f, 0), u32(f, 0), u32(f, 256), u32(f, 0);
+  for (int i = 0; i < 256; ++i) f.insert(f.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 7), 0});
+  f.insert(f.end(), data.begin(), data.end());
+  return f;
+}
+
+void BM_ReduceTinyRleOfAHugePicture(benchmark::State& state) {
+  const std::vector<uint8_t> file = TinyRleClaimingAHugePicture();
+  for (auto _ : state) {
+    Bitmap image = DecodeImage(file, ImageFormat::Bmp);
+    benchmark::DoNotOptimize(ReduceFloydSteinberg(image, OctreePalette(image, 256)));
+  }
+}
+BENCHMARK(BM_ReduceTinyRleOfAHugePicture)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace korvane

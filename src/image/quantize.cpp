@@ -25,15 +25,17 @@ class Octree {
     NewNode(0);
   }
 
-  void Add(int r, int g, int b) {
+  // count copies of one colour in a row: the same as adding it count times, since the copies
+  // after the first reach the same leaf and create no node, so no reduction falls between.
+  void Add(int r, int g, int b, uint64_t count = 1) {
     int32_t n = 0;
     for (int level = 0;; ++level) {
       if (nodes_[n].Leaf) {
         Node& leaf = nodes_[n];
-        leaf.R += r;
-        leaf.G += g;
-        leaf.B += b;
-        ++leaf.Count;
+        leaf.R += static_cast<uint64_t>(r) * count;
+        leaf.G += static_cast<uint64_t>(g) * count;
+        leaf.B += static_cast<uint64_t>(b) * count;
+        leaf.Count += count;
         break;
       }
       int shift = 7 - level;
@@ -135,19 +137,45 @@ class Octree {
   std::vector<int32_t> free_;
 };
 
-void AddImage(Octree& tree, const Bitmap& image) {
+// One row of any format as 24-bit blue, green, red.
+void RowTo24(const Bitmap& image, int y, uint8_t* out) {
   if (image.Format() == PixelFormat::Bits24) {
-    for (int y = 0; y < image.Height(); ++y) {
-      const uint8_t* p = image.ScanLine(y);
-      for (int x = 0; x < image.Width(); ++x, p += 3) tree.Add(p[2], p[1], p[0]);
+    std::copy_n(image.ScanLine(y), static_cast<size_t>(image.Width()) * 3, out);
+    return;
+  }
+  if (image.Format() == PixelFormat::Bits8) {
+    const Palette& colors = image.Colors();
+    const uint8_t* in = image.ScanLine(y);
+    for (int x = 0; x < image.Width(); ++x, out += 3) {
+      Rgb c = in[x] < colors.size() ? colors[in[x]] : Rgb{};
+      out[0] = c.B, out[1] = c.G, out[2] = c.R;
     }
     return;
   }
-  for (int y = 0; y < image.Height(); ++y)
-    for (int x = 0; x < image.Width(); ++x) {
-      Rgb c = image.Pixel(x, y);
-      tree.Add(c.R, c.G, c.B);
+  for (int x = 0; x < image.Width(); ++x, out += 3) {
+    Rgb c = image.Pixel(x, y);
+    out[0] = c.B, out[1] = c.G, out[2] = c.R;
+  }
+}
+
+// Runs of equal pixels go in as one weighted add: large flat areas cost little.
+void AddImage(Octree& tree, const Bitmap& image) {
+  std::vector<uint8_t> row(static_cast<size_t>(image.Width()) * 3);
+  for (int y = 0; y < image.Height(); ++y) {
+    const uint8_t* p = row.data();
+    if (image.Format() == PixelFormat::Bits24) {
+      p = image.ScanLine(y);
+    } else {
+      RowTo24(image, y, row.data());
     }
+    const uint8_t* end = p + row.size();
+    while (p < end) {
+      const uint8_t* run = p + 3;
+      while (run < end && run[0] == p[0] && run[1] == p[1] && run[2] == p[2]) run += 3;
+      tree.Add(p[2], p[1], p[0], static_cast<uint64_t>(run - p) / 3);
+      p = run;
+    }
+  }
 }
 
 }  // namespace
@@ -177,8 +205,9 @@ Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette) {
                       palette.begin() + static_cast<std::ptrdiff_t>(search.Size()));
   out.Colors().resize(256, Rgb{});
   if (image.Empty()) return out;
-  const Bitmap converted = image.IsPaletted() ? image.ConvertedTo24() : Bitmap();
-  const Bitmap& src = image.IsPaletted() ? converted : image;
+  // Paletted pictures are widened one row at a time, never as a whole 24-bit copy.
+  const Bitmap& src = image;
+  std::vector<uint8_t> wide(src.IsPaletted() ? static_cast<size_t>(src.Width()) * 3 : 0);
   const int width = src.Width();
   int pal[256][3];
   for (int i = 0; i < search.Size(); ++i) {
@@ -192,8 +221,13 @@ Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette) {
   // serpentine order).
   std::vector<int> cur(static_cast<size_t>(width + 2) * 3, 0);
   std::vector<int> next(cur.size(), 0);
+  int lastKey = -1, lastIndex = 0;
   for (int y = 0; y < src.Height(); ++y) {
     const uint8_t* in = src.ScanLine(y);
+    if (src.IsPaletted()) {
+      RowTo24(src, y, wide.data());
+      in = wide.data();
+    }
     uint8_t* dst = out.ScanLine(y);
     const int* above = cur.data() + 3;
     int* below = next.data() + 3;
@@ -208,7 +242,10 @@ Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette) {
       const int v0 = withError(in[0], above[0] + carry0);
       const int v1 = withError(in[1], above[1] + carry1);
       const int v2 = withError(in[2], above[2] + carry2);
-      const int index = search.Nearest(v2, v1, v0);
+      // Flat areas ask for the same colour again and again.
+      const int key = (v2 << 16) | (v1 << 8) | v0;
+      if (key != lastKey) lastKey = key, lastIndex = search.Nearest(v2, v1, v0);
+      const int index = lastIndex;
       dst[x] = static_cast<uint8_t>(index);
       const int e0 = v0 - pal[index][0], e1 = v1 - pal[index][1], e2 = v2 - pal[index][2];
       carry0 = 7 * e0;

@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/files.h"
@@ -147,18 +148,34 @@ std::vector<std::string> IntPlayerClassPaths(std::string_view text) {
   return paths;
 }
 
+namespace {
+
+// The lookup key of a class: lower-case group path and object name; the package's own name as
+// the group means no group.
+std::string ClassKey(std::string_view group, std::string_view object) {
+  return LowerCase(group) + '\n' + LowerCase(object);
+}
+
+std::string ClassKeyOfPath(std::string_view classPath, std::string_view packageName) {
+  const size_t dot = classPath.find('.');
+  std::string_view group = dot == std::string_view::npos ? "" : classPath.substr(0, dot);
+  std::string_view object = dot == std::string_view::npos ? classPath : classPath.substr(dot + 1);
+  if (SameText(group, packageName)) group = {};
+  return ClassKey(group, object);
+}
+
+std::string ClassKeyOfExport(const TUTExportTableObjectData& e) {
+  return ClassKey(e.GetPackagePath(), e.GetObjectName());
+}
+
+}  // namespace
+
 int32_t FindPlayerClassExport(const TUTPackage& package, std::string_view classPath,
                               std::string_view packageName) {
-  const size_t dot = classPath.find('.');
-  std::string group = dot == std::string_view::npos ? "" : LowerCase(classPath.substr(0, dot));
-  const std::string object =
-      LowerCase(dot == std::string_view::npos ? classPath : classPath.substr(dot + 1));
-  if (SameText(group, packageName)) group.clear();
+  const std::string key = ClassKeyOfPath(classPath, packageName);
   for (int32_t i = 0; i < package.ExportCount(); ++i) {
     const TUTExportTableObjectData* e = package.GetExport(i);
-    if (LowerCase(e->GetPackagePath()) == group && LowerCase(e->GetObjectName()) == object &&
-        e->GetClassName().empty())
-      return i;
+    if (e->GetClassName().empty() && ClassKeyOfExport(*e) == key) return i;
   }
   return -1;
 }
@@ -269,14 +286,27 @@ std::optional<PackageModelImport::Notice> PackageModelImport::ListFromInt(
   if (auto notice = OpenPackage()) return notice;
   StreamGuard stream(Package);
   const std::string packageName = BareName(State.PackageFile);
+  // An INT file may hold any number of lines: every class is looked up in one index of the
+  // package's classes and read once, however often the file names it.
+  std::unordered_map<std::string, int32_t> classes;
+  for (int32_t i = 0; i < Package.ExportCount(); ++i) {
+    const TUTExportTableObjectData* e = Package.GetExport(i);
+    if (e->GetClassName().empty()) classes.try_emplace(ClassKeyOfExport(*e), i);
+  }
+  std::unordered_map<int32_t, PackageModelEntry> read;
   for (const std::string& path : paths) {
-    const int32_t index = FindPlayerClassExport(Package, path, packageName);
-    if (index < 0) continue;
-    PlayerClassInfo info = ReadPlayerClass(Package, index);
-    if (info.Item.MeshRef == 0) continue;
-    std::string caption =
-        info.MenuName.empty() ? Package.GetExport(index)->GetObjectName() : info.MenuName;
-    Page.Models.push_back({std::move(caption), info.Item});
+    auto found = classes.find(ClassKeyOfPath(path, packageName));
+    if (found == classes.end()) continue;
+    const int32_t index = found->second;
+    auto known = read.find(index);
+    if (known == read.end()) {
+      PlayerClassInfo info = ReadPlayerClass(Package, index);
+      std::string caption =
+          info.MenuName.empty() ? Package.GetExport(index)->GetObjectName() : info.MenuName;
+      known = read.emplace(index, PackageModelEntry{std::move(caption), info.Item}).first;
+    }
+    if (known->second.Item.MeshRef == 0) continue;
+    Page.Models.push_back(known->second);
   }
   return std::nullopt;
 }

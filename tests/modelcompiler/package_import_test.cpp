@@ -259,6 +259,25 @@ TEST_F(PackageImport, ListsPlayerClassesOfAnIntFile) {
   EXPECT_TRUE(dialogs_.Messages().empty());
 }
 
+// A long INT file naming the same classes again and again lists each line as the short one
+// does (the listing reads every class once; a benchmark keeps the time).
+TEST_F(PackageImport, LongIntFileListsEveryLine) {
+  std::string text = "[Public]\r\n";
+  for (int i = 0; i < 20000; ++i) {
+    text += "Object=(Name=MyPkg.MyBoy,Class=Class,MetaClass=Botpack.TournamentPlayer)\r\n";
+    text += "Object=(Name=MyPkg.Nobody" + std::to_string(i) + ",Class=Class,MetaClass=Botpack.TournamentPlayer)\r\n";
+    text += "Object=(Name=MyPkg.Ghost,Class=Class,MetaClass=Botpack.TournamentPlayer)\r\n";
+    text += "Object=(Name=MyPkg.OldTimer,Class=Class,MetaClass=Botpack.TournamentPlayer)\r\n";
+    text += "Object=(Name=MyPkg.MyBoyVoice,Class=Class,MetaClass=Botpack.VoiceMale)\r\n";
+  }
+  ASSERT_TRUE(import_.ListPackageModels(dir_.File("mypkg.int"), std::vector<uint8_t>(text.begin(), text.end())));
+  ASSERT_EQ(import_.Page.Models.size(), 40000u);
+  EXPECT_EQ(import_.Page.Models.front().Caption, "My Boy");
+  EXPECT_EQ(import_.Page.Models.back().Caption, "OldTimer");
+  EXPECT_EQ(import_.Page.Models.front().Item.MeshRef, 1);
+  EXPECT_EQ(import_.Page.Models.back().Item.MeshRef, 2);
+}
+
 TEST_F(PackageImport, ListsEveryMeshWithoutIntFiles) {
   import_.Page.UseIntFiles = false;
   ASSERT_TRUE(import_.ListPackageModels(dir_.File("MyPkg.u")));
