@@ -13,8 +13,14 @@ for target in build-fuzz/fuzz/fuzz_*; do
   name=$(basename "$target"); short=${name#fuzz_}
   work=$(mktemp -d)
   if [ -d "tests/fuzz/corpus/$short" ]; then cp -r "tests/fuzz/corpus/$short/." "$work/"; fi
+  # The package-built targets turn every input byte into objects to read, convert and play: a
+  # few KB reach every branch, and longer inputs only slow each run down.
+  case "$short" in
+    package|package_models|preview_mesh|mesh|properties|bytecode|script_class|texture) max_len=8192 ;;
+    *) max_len=65536 ;;
+  esac
   echo "fuzz: $name for ${seconds}s"
-  if ! "$target" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 \
+  if ! "$target" -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb=2048 -timeout=10 \
        -print_final_stats=0 -artifact_prefix="build-fuzz/$name-" "$work" >"build-fuzz/$name.log" 2>&1; then
     echo "fuzz: $name FAILED (see build-fuzz/$name.log)"; tail -n 40 "build-fuzz/$name.log"; status=1
   fi

@@ -1,5 +1,7 @@
 #include "project/project_file.h"
 
+#include <algorithm>
+
 #include "image/image_io.h"
 #include "models/catalogue.h"
 #include "models/model_description.h"
@@ -150,7 +152,27 @@ bool WriteProjectFile(ProjectContext& p, const std::string& path) {
   return true;
 }
 
+namespace {
+
+// Skins, teams and faces a section can carry at most; a project naming more textures than its
+// model can use this way is damaged or hostile, and is refused before any picture is read.
+constexpr size_t kMaxSkins = 256;
+constexpr size_t kMaxTexturesPerSkinSection = 5 * 8;
+
+void CheckTextureCount(const ProjectContext& p, const IniFile& ini) {
+  size_t count = 0;
+  for (const std::string& name : ini.Sections())
+    if (name.find('#') != std::string::npos) ++count;
+  const size_t limit = std::max<size_t>(p.CurrentModel.Parts.size(), 1) * kMaxSkins * kMaxTexturesPerSkinSection;
+  if (count > limit)
+    throw std::runtime_error("The project file names " + std::to_string(count) + " textures, more than the model \"" +
+                             p.CurrentModel.Name + "\" can use (at most " + std::to_string(limit) + ").");
+}
+
+}  // namespace
+
 void ReadProjectTextures(ProjectContext& p, const IniFile& ini, ProjectReadNotes& notes) {
+  CheckTextureCount(p, ini);
   // Skins first, in the file's order.
   for (const std::string& code : ini.ReadSectionKeys("Groups")) {
     std::string caption = SkinCaption(ini.ReadString("Groups", code), code);

@@ -220,6 +220,28 @@ TEST(ProjectFile, TexturePathsFollowTheProjectFolder) {
   EXPECT_EQ(AbsoluteTextureFilename("C:\\Skins\\x.bmp", project, program), "C:/Skins/x.bmp");
 }
 
+// More textures than the model can carry (2 sections x 256 skins x 5 teams x 8 faces) is
+// refused before a single picture is read or a skin added.
+TEST(ProjectFile, MoreTexturesThanTheModelCanUseAreRefused) {
+  auto project = [](int count) {
+    std::string text = "[Groups]\nabcd=A\n";
+    for (int i = 0; i < count; ++i)
+      text += "[abcd#1#f" + std::to_string(i) + " (f" + std::to_string(i) + ")]\nFilename=tex/body.bmp\n";
+    return IniFile::Parse(text);
+  };
+  Fixture f;
+  f.tree.AddProject("P (soldier)");
+  ProjectReadNotes notes;
+  try {
+    ReadProjectTextures(f.context, project(20481), notes);
+    ADD_FAILURE() << "loaded";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(),
+                 "The project file names 20481 textures, more than the model \"Soldier\" can use (at most 20480).");
+  }
+  EXPECT_EQ(f.tree.Nodes().size(), 1u);
+}
+
 TEST(ProjectFile, ModifiedTexturesAreOfferedForSaving) {
   Fixture f;
   f.tree.AddProject("P (soldier)");
