@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/text_codec.h"
+#include "app/widgets.h"
 #include "models/catalogue.h"
 
 namespace korvane {
@@ -44,26 +45,9 @@ Tfrm_selectmodel::Tfrm_selectmodel(const ModelCatalogue& catalogue, QWidget* par
   }
   layout->addWidget(ListView1, 1);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  btn_ok = new QPushButton("Ok", this);
-  btn_ok->setObjectName("btn_ok");
-  btn_ok->setDefault(true);
-  btn_ok->setEnabled(false);
-  btn_cancel = new QPushButton("Cancel", this);
-  btn_cancel->setObjectName("btn_cancel");
-  buttons->addWidget(btn_ok);
-  buttons->addWidget(btn_cancel);
-  layout->addLayout(buttons);
-
-  connect(btn_ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btn_cancel, &QPushButton::clicked, this, &QDialog::reject);
-  // Ok waits for a choice; choosing by keyboard counts as well as a click.
-  connect(ListView1, &QTreeWidget::itemSelectionChanged, this,
-          [this] { btn_ok->setEnabled(!ListView1->selectedItems().isEmpty()); });
-  connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-    if (item) accept();
-  });
+  const ListDialogButtons buttons = AddListDialogButtons(this, layout, ListView1);
+  btn_ok = buttons.Ok;
+  btn_cancel = buttons.Cancel;
   setFixedSize(465, 243);
 }
 

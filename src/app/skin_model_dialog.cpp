@@ -9,6 +9,7 @@
 #include <set>
 
 #include "app/text_codec.h"
+#include "app/widgets.h"
 #include "models/catalogue.h"
 
 namespace korvane {
@@ -53,27 +54,11 @@ SkinModelDialog::SkinModelDialog(const ModelCatalogue& catalogue,
     if (!listed.count(i)) add(i, 0);
   layout->addWidget(Models, 1);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  btn_ok = new QPushButton("Ok", this);
-  btn_ok->setObjectName("btn_ok");
-  btn_ok->setDefault(true);
-  btn_cancel = new QPushButton("Cancel", this);
-  btn_cancel->setObjectName("btn_cancel");
-  buttons->addWidget(btn_ok);
-  buttons->addWidget(btn_cancel);
-  layout->addLayout(buttons);
-
-  connect(btn_ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btn_cancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(Models, &QTreeWidget::itemSelectionChanged, this,
-          [this] { btn_ok->setEnabled(!Models->selectedItems().isEmpty()); });
-  connect(Models, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-    if (item) accept();
-  });
+  const ListDialogButtons buttons = AddListDialogButtons(this, layout, Models);
+  btn_ok = buttons.Ok;
+  btn_cancel = buttons.Cancel;
   // A tie is the user's to settle: nothing is chosen for them.
   if (!tied && Models->topLevelItemCount() > 0) Models->setCurrentItem(Models->topLevelItem(0));
-  btn_ok->setEnabled(!Models->selectedItems().isEmpty());
   resize(520, 260);
 }
 

@@ -1,9 +1,13 @@
 #include "app/widgets.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 
 namespace korvane {
 
@@ -72,6 +76,30 @@ QString FileField::Text() const {
 
 void FileField::SetText(const QString& text) {
   Edit->setText(text);
+}
+
+ListDialogButtons AddListDialogButtons(QDialog* dialog, QVBoxLayout* layout, QTreeWidget* list) {
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  ListDialogButtons buttons;
+  buttons.Ok = new QPushButton("Ok", dialog);
+  buttons.Ok->setObjectName("btn_ok");
+  buttons.Ok->setDefault(true);
+  buttons.Cancel = new QPushButton("Cancel", dialog);
+  buttons.Cancel->setObjectName("btn_cancel");
+  row->addWidget(buttons.Ok);
+  row->addWidget(buttons.Cancel);
+  layout->addLayout(row);
+  QObject::connect(buttons.Ok, &QPushButton::clicked, dialog, &QDialog::accept);
+  QObject::connect(buttons.Cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  QPushButton* ok = buttons.Ok;
+  auto follow = [ok, list] { ok->setEnabled(!list->selectedItems().isEmpty()); };
+  QObject::connect(list, &QTreeWidget::itemSelectionChanged, ok, follow);
+  QObject::connect(list, &QTreeWidget::itemDoubleClicked, dialog, [dialog](QTreeWidgetItem* item) {
+    if (item) dialog->accept();
+  });
+  follow();
+  return buttons;
 }
 
 }  // namespace korvane

@@ -9,9 +9,13 @@
 #include <optional>
 #include <string>
 
+class QDialog;
 class QLineEdit;
+class QPushButton;
 class QSlider;
 class QToolButton;
+class QTreeWidget;
+class QVBoxLayout;
 
 namespace korvane {
 
@@ -55,5 +59,14 @@ class FileField : public QWidget {
  private:
   Browser browse_;
 };
+
+// The "Ok" (default) and "Cancel" buttons under a dialog's list, at the right: they accept
+// and reject; Ok waits for a selection (by keyboard as well as by click), and a double-click
+// on a row accepts.
+struct ListDialogButtons {
+  QPushButton* Ok = nullptr;
+  QPushButton* Cancel = nullptr;
+};
+ListDialogButtons AddListDialogButtons(QDialog* dialog, QVBoxLayout* layout, QTreeWidget* list);
 
 }  // namespace korvane

@@ -68,6 +68,21 @@ QStringList TopCaptions(const QAbstractItemModel& model) {
   return lines;
 }
 
+// The window over the demo's program folder, shown, with scripted boxes.
+struct Session {
+  CompiledDemo Demo;
+  korvane::test::ScriptedDialogs Boxes;
+  std::unique_ptr<Tmain_unificada> Window;
+  Session() {
+    Tmain_unificada::Options options;
+    options.ProgramFolder = Demo.Home;
+    options.UseDialogs = &Boxes;
+    Window = std::make_unique<Tmain_unificada>(options);
+    Window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Window.get()));
+  }
+};
+
 }  // namespace
 
 class OpenSkinPackageWindowTest : public QObject {
@@ -80,14 +95,10 @@ class OpenSkinPackageWindowTest : public QObject {
   }
 
   void OpensTheCompiledDemoAsANewProject() {
-    CompiledDemo demo;
-    korvane::test::ScriptedDialogs boxes;
-    Tmain_unificada::Options options;
-    options.ProgramFolder = demo.Home;
-    options.UseDialogs = &boxes;
-    Tmain_unificada window(options);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Session s;
+    CompiledDemo& demo = s.Demo;
+    korvane::test::ScriptedDialogs& boxes = s.Boxes;
+    Tmain_unificada& window = *s.Window;
     QCOMPARE(window.mnu_openskinpackage->text(), QString("Open Skin Package..."));
     QCOMPARE(window.mnu_openskinpackage->shortcut(), QKeySequence("Ctrl+Shift+O"));
 
@@ -129,14 +140,10 @@ class OpenSkinPackageWindowTest : public QObject {
   }
 
   void CancellingTheModelLeavesEverythingAsItWas() {
-    CompiledDemo demo;
-    korvane::test::ScriptedDialogs boxes;
-    Tmain_unificada::Options options;
-    options.ProgramFolder = demo.Home;
-    options.UseDialogs = &boxes;
-    Tmain_unificada window(options);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Session s;
+    CompiledDemo& demo = s.Demo;
+    korvane::test::ScriptedDialogs& boxes = s.Boxes;
+    Tmain_unificada& window = *s.Window;
     boxes.OpenAnswers.push_back({demo.Utx});
     WhenModelDialog([](SkinModelDialog* dialog) { dialog->btn_cancel->click(); });
     window.mnu_openskinpackage->trigger();
