@@ -57,14 +57,18 @@ PackageView ViewPackage(const std::string& utx) {
   RegisterReaderClasses();
   PackageView view;
   TUTPackage package(utx);
+  view.Flags = package.PackageFlags();
   for (int32_t i = 0; i < package.ExportCount(); ++i) {
     TUTExportTableObjectData& entry = *package.GetExport(i);
-    view.Exports.push_back(entry.GetClassName() + " " + entry.GetPackagePath() + "." + entry.GetObjectName());
+    std::string line = entry.GetClassName() + " " + entry.GetPackagePath() + "." + entry.GetObjectName();
     auto* texture = dynamic_cast<TUTObjectClassTexture*>(entry.GetInstance());
-    if (!texture) continue;
-    texture->ReadObject(true);
-    if (texture->MipCount() > 0) view.TexturePixels.emplace(entry.GetObjectName(), texture->GetMip(0)->ConvertedTo24());
-    texture->ReleaseObject();
+    if (texture) {
+      texture->ReadObject(true);
+      line += " mips=" + std::to_string(texture->MipCount());
+      if (texture->MipCount() > 0) view.TexturePixels.emplace(entry.GetObjectName(), *texture->GetMip(0));
+      texture->ReleaseObject();
+    }
+    view.Exports.push_back(line);
   }
   return view;
 }

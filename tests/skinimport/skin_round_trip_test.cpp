@@ -2,8 +2,11 @@
 // exports in the same order, the same pixels, the same INT lines.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "compiler/compile_project.h"
 #include "models/catalogue.h"
+#include "models/model_extension_file.h"
 #include "project/project_commands.h"
 #include "project/workspace.h"
 #include "skinimport/skin_fixtures.h"
@@ -12,17 +15,20 @@
 namespace korvane {
 namespace {
 
-void ExpectSamePixels(const Bitmap& a, const Bitmap& b, const std::string& name) {
-  ASSERT_EQ(a.Width(), b.Width()) << name;
-  ASSERT_EQ(a.Height(), b.Height()) << name;
+// The same colours and, for masked textures, index 0 (transparent) in the same places.
+bool SamePixels(const Bitmap& a, const Bitmap& b, bool masked) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
   for (int y = 0; y < a.Height(); ++y)
-    for (int x = 0; x < a.Width(); ++x) ASSERT_EQ(a.Pixel(x, y), b.Pixel(x, y)) << name << " at " << x << "," << y;
+    for (int x = 0; x < a.Width(); ++x) {
+      if (a.Pixel(x, y) != b.Pixel(x, y)) return false;
+      if (masked && (a.Index(x, y) == 0) != (b.Index(x, y) == 0)) return false;
+    }
+  return true;
 }
 
-// Opens the compiled files as a new project in folder, compiles it, and compares.
-std::unique_ptr<Workspace> RoundTrip(const test::DemoProject& first, const CompiledFiles& compiled,
-                                     const std::string& folder, test::ScriptedDialogs& dialogs) {
-  auto ws = test::OpenWorkspace(first.ProgramFolder);
+// Opens the compiled files as a new project in folder.
+std::unique_ptr<Workspace> Open(const std::string& programFolder, const CompiledFiles& compiled, const std::string& folder) {
+  auto ws = test::OpenWorkspace(programFolder);
   SkinPackage package = ReadSkinPackage(compiled.Utx, FindIntFile(compiled.Utx));
   EXPECT_EQ(package.Int, compiled.Int);
   auto ranking = RankModels(ws->Catalogue, package);
@@ -33,20 +39,30 @@ std::unique_ptr<Workspace> RoundTrip(const test::DemoProject& first, const Compi
   EXPECT_EQ(SkinImportReport(result), "");
   EXPECT_TRUE(ws->ProjectModified);
   EXPECT_EQ(ws->ProjectFile, folder + "/" + package.Name + ".kvr");
-  CompiledFiles again = test::CompileWorkspace(*ws, dialogs);
+  return ws;
+}
 
+// Compiles the opened project and compares it with the first package; returns the names of
+// the textures whose pixels differ.
+std::vector<std::string> CompareCompiled(Workspace& ws, const CompiledFiles& compiled, bool masked = false) {
+  test::ScriptedDialogs dialogs;
+  CompiledFiles again = test::CompileWorkspace(ws, dialogs);
   EXPECT_EQ(test::ReadFileText(again.Int), test::ReadFileText(compiled.Int));
   test::PackageView a = test::ViewPackage(compiled.Utx), b = test::ViewPackage(again.Utx);
+  EXPECT_EQ(b.Flags, a.Flags);
   EXPECT_EQ(b.Exports, a.Exports);
-  EXPECT_EQ(b.TexturePixels.size(), a.TexturePixels.size());
+  std::vector<std::string> changed;
   for (const auto& [name, pixels] : a.TexturePixels) {
     auto other = b.TexturePixels.find(name);
-    if (other == b.TexturePixels.end()) {
-      ADD_FAILURE() << "missing texture " << name;
-      continue;
-    }
-    ExpectSamePixels(pixels, other->second, name);
+    if (other == b.TexturePixels.end() || !SamePixels(pixels, other->second, masked)) changed.push_back(name);
   }
+  return changed;
+}
+
+std::unique_ptr<Workspace> RoundTrip(const std::string& programFolder, const CompiledFiles& compiled,
+                                     const std::string& folder, bool masked = false) {
+  auto ws = Open(programFolder, compiled, folder);
+  EXPECT_EQ(CompareCompiled(*ws, compiled, masked), std::vector<std::string>{});
   return ws;
 }
 
@@ -54,13 +70,80 @@ TEST(SkinRoundTrip, DemoProject) {
   test::TempDir dir;
   test::DemoProject demo(dir);
   CompiledFiles compiled = test::CompileWorkspace(*demo.Ws, demo.Dialogs);
-  test::ScriptedDialogs dialogs;
-  auto ws = RoundTrip(demo, compiled, dir.File("opened"), dialogs);
+  auto ws = RoundTrip(demo.ProgramFolder, compiled, dir.File("opened"));
   // The tree reads as the original: skins with their descriptions, teams, faces.
   std::vector<std::string> want, got;
   demo.Ws->Tree.ForEach([&](TreeNode& n) { if (n.Level() > 0) want.push_back(n.Caption()); });
   ws->Tree.ForEach([&](TreeNode& n) { if (n.Level() > 0) got.push_back(n.Caption()); });
   EXPECT_EQ(got, want);
+}
+
+TEST(SkinRoundTrip, OneTextureChangedIsTheOnlyChange) {
+  test::TempDir dir;
+  test::DemoProject demo(dir);
+  CompiledFiles compiled = test::CompileWorkspace(*demo.Ws, demo.Dialogs);
+  auto ws = Open(demo.ProgramFolder, compiled, dir.File("opened"));
+  TreeNode* body = ws->Tree.FindSkinByCode("stel")->Child(0)->Child(0);
+  ASSERT_EQ(body->Texture()->Identifier, "");
+  Bitmap& image = *body->Texture()->Image;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) image.SetPixel(x, y, Rgb{255, 255, 255});
+  EXPECT_EQ(CompareCompiled(*ws, compiled), std::vector<std::string>{"stel1"});
+}
+
+TEST(SkinRoundTrip, OptionsThePackageShows) {
+  test::TempDir dir;
+  test::DemoProject demo(dir);
+  ProjectOptions& options = demo.Ws->Options;
+  options.OnlyFirstMipMap = true;
+  options.ReducedInt = true;
+  options.ClientOptional = true;
+  CompiledFiles compiled = test::CompileWorkspace(*demo.Ws, demo.Dialogs);
+  auto ws = RoundTrip(demo.ProgramFolder, compiled, dir.File("opened"));
+  EXPECT_TRUE(ws->Options.OnlyFirstMipMap);
+  EXPECT_TRUE(ws->Options.ReducedInt);
+  EXPECT_TRUE(ws->Options.ClientOptional);
+}
+
+TEST(SkinRoundTrip, MaskedTexturesKeepTheirTransparentIndex) {
+  test::TempDir dir;
+  TModelo model;
+  model.Name = "Masked";
+  model.Prefix = "mask";
+  auto part = std::make_unique<TModeloPart>();
+  part->Flags = 1 | TModeloPart::Masked | TModeloPart::AllowsTeam;
+  part->Width = part->Height = 16;
+  part->FormatNoTeamNoFace = "%SKIN%%SECTION%";
+  part->FormatNoTeamFace = "%SKIN%%SECTION%%FACE%";
+  part->FormatTeamNoFace = "%SKIN%%SECTION%T_%TEAM%";
+  part->FormatTeamFace = "%SKIN%%SECTION%T_%TEAM%%FACE%";
+  model.Parts.push_back({"Cloak", std::move(part)});
+  std::filesystem::create_directories(dir.Path() / "CustomModels");
+  WriteModelExtensionFile(model, dir.File("CustomModels/Masked.kvre"));
+
+  auto first = test::OpenWorkspace(dir.Path().string());
+  ASSERT_EQ(first->Catalogue.Entries.size(), 1u);
+  first->CurrentModel.Assign(*first->Catalogue.Entries.front());
+  first->ProjectFile = dir.File("maskSkins_x.kvr");
+  first->Tree.AddProject("maskSkins_x (mask)");
+  TreeNode* skin = first->Tree.AddSkin(SkinCaption("Ghost", "ghst"));
+  TreeNode* section = first->Tree.AddSection(skin, "Cloak", first->CurrentModel.Parts[0].Part.get());
+  for (int team = 0; team < 2; ++team) {
+    auto t = std::make_unique<TObjetoTextura>();
+    t->Identifier = Team(team).Code;
+    t->Description = Team(team).Tag;
+    t->Image = std::make_unique<Bitmap>(16, 16, PixelFormat::Bits8);
+    Palette colours(256);
+    for (int i = 0; i < 256; ++i) colours[i] = Rgb{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(team * 90)};
+    colours[0] = Rgb{255, 0, 255};
+    t->Image->Colors() = colours;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) t->Image->SetIndex(x, y, static_cast<uint8_t>((x + y) % 5 == 0 ? 0 : 1 + x * 16 + y));
+    first->Tree.AddTexture(section, std::move(t));
+  }
+  test::ScriptedDialogs dialogs;
+  CompiledFiles compiled = test::CompileWorkspace(*first, dialogs);
+  RoundTrip(dir.Path().string(), compiled, dir.File("opened"), true);
 }
 
 class SkinRoundTripModes : public ::testing::TestWithParam<PaletteMode> {};
@@ -84,8 +167,7 @@ TEST_P(SkinRoundTripModes, SkinsTeamsFacesAndTalkTexture) {
     test::AddPictureTexture(ws, s, "ann", "< Default >Ann", seed++);
   }
   CompiledFiles compiled = test::CompileWorkspace(ws, demo.Dialogs);
-  test::ScriptedDialogs dialogs;
-  auto opened = RoundTrip(demo, compiled, dir.File("opened"), dialogs);
+  auto opened = RoundTrip(demo.ProgramFolder, compiled, dir.File("opened"));
   EXPECT_EQ(opened->Options.ReducePalettes, GetParam());
 }
 
