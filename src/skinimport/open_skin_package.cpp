@@ -49,7 +49,7 @@ SkinPackage ReadShowingBusy(const std::string& utx, const std::string& intFile, 
 }  // namespace
 
 bool OpenSkinPackage(Workspace& ws, Dialogs& dialogs, const SkinPackageHooks& hooks) {
-  if (ws.ProjectModified && !ws.ProjectFile.empty()) SaveProject(ws, dialogs, true);
+  if (!ConfirmCloseProject(ws, dialogs)) return false;
   auto utx = AskPackage(ws, dialogs);
   if (!utx) return false;
   const std::string name = files::ChangeFileExt(files::ExtractFileName(*utx), "");

@@ -73,6 +73,21 @@ TEST(OpenSkinPackage, AnIntFileNotBesideThePackageIsAskedFor) {
   EXPECT_EQ(c.ws->Tree.Project()->Child(0)->Caption(), "Desert Ranger (dsrt)");
 }
 
+TEST(OpenSkinPackage, AnUnsavedProjectIsOfferedForSavingFirst) {
+  Compiled c;
+  c.dialogs.OpenAnswers.push_back({c.files.Utx});
+  c.dialogs.FolderAnswers.push_back(c.dir.File("pictures"));
+  ASSERT_TRUE(OpenSkinPackage(*c.ws, c.dialogs, c.Hooks()));
+  const std::string opened = c.ws->ProjectFile;
+  c.dialogs.Log.clear();
+  c.dialogs.Answers.push_back(MsgResult::Cancel);
+  EXPECT_FALSE(OpenSkinPackage(*c.ws, c.dialogs, c.Hooks()));
+  ASSERT_EQ(c.dialogs.Log.size(), 1u);
+  EXPECT_EQ(c.dialogs.Log[0].Text, "Save the project?");
+  EXPECT_EQ(c.ws->ProjectFile, opened);
+  EXPECT_TRUE(c.ws->ProjectModified);
+}
+
 TEST(OpenSkinPackage, RefusalsAreShownAsErrors) {
   Compiled c;
   const std::string garbage = c.dir.File("KorvaneDemoSkins_bad.utx");
