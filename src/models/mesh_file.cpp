@@ -92,8 +92,8 @@ void Decode(ByteReader& r, TObjeto3D& mesh) {
   const uint32_t triangles = ReadCount(r, sizeof(TTriangle), "triangles");
   for (uint32_t i = 0; i < triangles; ++i) {
     TTriangle t;
-    for (uint16_t& v : t.Vertex) v = r.ReadWord();
-    for (uint16_t& c : t.TexCoord) c = r.ReadWord();
+    for (int c = 0; c < 3; ++c) t.Vertex[c] = r.ReadWord();
+    for (int c = 0; c < 3; ++c) t.TexCoord[c] = r.ReadWord();
     t.Material = r.ReadByte();
     mesh.AddTriangle(t);
   }
@@ -140,8 +140,9 @@ std::vector<uint8_t> EncodeMeshFile(const TObjeto3D& mesh) {
   }
   w.WriteUInt32(Count(mesh.Triangles().size()));
   for (const TTriangle& t : mesh.Triangles()) {
-    for (uint16_t v : t.Vertex) w.WriteWord(v);
-    for (uint16_t c : t.TexCoord) w.WriteWord(c);
+    // Indexed: the record is packed, so its members may not be referenced.
+    for (int c = 0; c < 3; ++c) w.WriteWord(t.Vertex[c]);
+    for (int c = 0; c < 3; ++c) w.WriteWord(t.TexCoord[c]);
     w.WriteByte(t.Material);
   }
   WriteNames(w, mesh.Materials());
