@@ -75,7 +75,7 @@ int Run(const std::vector<std::string>& args) {
     if (cmd == "demo") return RunDemo(rest);
     if (cmd == "open-package") return RunOpenPackage(rest);
 #ifdef KORVANE_HAVE_RENDER
-    if (cmd == "render") return RunRender(rest);
+    if (cmd == "render") return LaunchRender(rest);
 #endif
     throw UsageError("unknown command \"" + cmd + "\"");
   } catch (const UsageError& e) {

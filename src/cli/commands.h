@@ -30,9 +30,9 @@ int RunModelCompile(const std::vector<std::string>& args);
 int RunModelCompilePackage(const std::vector<std::string>& args);
 int RunDemo(const std::vector<std::string>& args);
 int RunOpenPackage(const std::vector<std::string>& args);
-#ifdef KORVANE_HAVE_RENDER
+// The render job itself (in korvane-render) and korvane-cli's way of running it.
 int RunRender(const std::vector<std::string>& args);
-#endif
+int LaunchRender(const std::vector<std::string>& args);
 int RunPackageMesh(const std::vector<std::string>& args);
 int RunPackageTextures(const std::vector<std::string>& args);
 
