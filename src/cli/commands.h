@@ -35,5 +35,6 @@ int RunRender(const std::vector<std::string>& args);
 int LaunchRender(const std::vector<std::string>& args);
 int RunPackageMesh(const std::vector<std::string>& args);
 int RunPackageTextures(const std::vector<std::string>& args);
+int RunPackageProps(const std::vector<std::string>& args);
 
 }  // namespace korvane::cli

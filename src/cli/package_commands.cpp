@@ -1,149 +1,170 @@
-// korvane-cli package: what an Unreal package holds, one record per line, fields separated by
-// tabs ("-" for an empty field), so scripts can read it.
+// korvane-cli package info|names|imports|exports: an Unreal package's header and tables, one
+// record per line with tab-separated fields ("-" for an empty field), or one JSON document
+// with --json, so scripts can read them.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
-#include "platform/byte_reader.h"
+#include "cli/package_cli.h"
 #include "unrealpackage/ut_class_factory.h"
-#include "unrealpackage/ut_object.h"
 #include "unrealpackage/ut_package.h"
 #include "unrealpackage/ut_texture_objects.h"
 #include "util/format.h"
-#include "util/strings.h"
 
 namespace korvane::cli {
 
 namespace {
 
-std::string Field(const std::string& text) {
-  return text.empty() ? std::string("-") : text;
-}
-
 std::string Hex32(uint32_t value) {
   return Format("0x%8.8x", {static_cast<unsigned>(value)});
 }
 
-void Line(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
-}
-
-int Info(TUTPackage& p) {
-  Line("File: " + p.FileName());
-  Line(Format("Version: %d", {static_cast<int>(p.Version())}));
-  Line(Format("Licensee: %d", {static_cast<int>(p.Licensee())}));
-  Line("Flags: " + Hex32(p.PackageFlags()));
-  Line(Format("Game: %s", {UTGameName(p.Game())}));
-  Line(Format("Names: %d", {p.NameCount()}));
-  Line(Format("Imports: %d", {p.ImportCount()}));
-  Line(Format("Exports: %d", {p.ExportCount()}));
-  // Textures that also carry a compressed chain, for clients that show such textures.
-  int chains = 0, largest = 0;
-  std::string largestText;
+// Textures that also carry a compressed chain, for clients that show such textures; their
+// levels are read, no pixel decoded.
+struct Chains {
+  int Count = 0;
+  const UTMipLevel* Largest = nullptr;
+  UTMipLevel LargestLevel;
+};
+Chains CountCompressedChains(TUTPackage& p) {
+  Chains chains;
+  int64_t largest = 0;
   p.OpenStream();
   for (int32_t i = 0; i < p.ExportCount(); ++i) {
     auto* texture = dynamic_cast<TUTObjectClassTexture*>(p.GetExport(i)->GetInstance());
     if (!texture) continue;
+    texture->DecodePixels = false;
     try {
       texture->ReadObject(true);
       if (const UTMipLevel* top = texture->HasComp ? texture->GetCompressedMipLevel(0) : nullptr) {
-        ++chains;
-        if (top->Width * top->Height > largest) {
-          largest = top->Width * top->Height;
-          largestText = Format("%dx%d %s", {top->Width, top->Height, UTTextureFormatName(top->Format)});
+        ++chains.Count;
+        if (int64_t{top->Width} * top->Height > largest) {
+          largest = int64_t{top->Width} * top->Height;
+          chains.LargestLevel = *top;
+          chains.Largest = &chains.LargestLevel;
         }
       }
     } catch (const std::exception&) {
       // A texture that cannot be read has no chain to count; package props names its fault.
     }
     texture->ReleaseObject();
+    texture->DecodePixels = true;
   }
   p.CloseStream();
-  if (chains > 0) Line(Format("Compressed chains: %d (largest %s)", {chains, largestText}));
-  return kExitOk;
+  return chains;
 }
 
-int Names(TUTPackage& p) {
-  for (int32_t i = 0; i < p.NameCount(); ++i)
-    Line(Format("%d\t%s\t%s", {i, Field(p.GetName(i)), Hex32(p.Names()[i].Flags)}));
-  return kExitOk;
-}
-
-int Imports(TUTPackage& p) {
-  for (int32_t i = 0; i < p.ImportCount(); ++i) {
-    const TUTImportTableObjectData* im = p.GetImport(i);
-    Line(Format("%d\t%s\t%s\t%s\t%s", {i, Field(im->GetClassPackage()), Field(im->GetClassName()),
-                                       Field(im->GetObjectName()), Field(im->GetPackagePath())}));
-  }
-  return kExitOk;
-}
-
-int Exports(TUTPackage& p) {
-  for (int32_t i = 0; i < p.ExportCount(); ++i) {
-    const TUTExportTableObjectData* e = p.GetExport(i);
-    std::string cls = e->ClassRef == 0 ? std::string("Class") : e->GetClassName();
-    Line(Format("%d\t%s\t%s\t%s\t%s\t%d\t%d",
-                {i, Field(cls), Field(e->GetObjectName()), Field(e->GetPackagePath()),
-                 Hex32(static_cast<uint32_t>(e->ObjectFlags)), e->SerialSize, e->SerialOffset}));
-  }
-  return kExitOk;
-}
-
-// An export by name or by dotted path inside the file ("Group.Name").
-int32_t FindExportByPath(const TUTPackage& p, const std::string& object) {
-  for (int32_t i = 0; i < p.ExportCount(); ++i) {
-    const TUTExportTableObjectData* e = p.GetExport(i);
-    std::string path = e->GetPackagePath();
-    std::string full = path.empty() ? e->GetObjectName() : path + "." + e->GetObjectName();
-    if (SameText(full, object)) return i;
-  }
-  for (int32_t i = 0; i < p.ExportCount(); ++i)
-    if (SameText(p.GetExport(i)->GetObjectName(), object)) return i;
-  return -1;
-}
-
-int Props(TUTPackage& p, const std::string& object) {
-  int32_t index = FindExportByPath(p, object);
-  if (index < 0) {
-    std::fprintf(stderr, "korvane-cli: %s has no export named \"%s\"\n", p.FileName().c_str(),
-                 object.c_str());
-    return kExitFailure;
-  }
-  TUTObject* o = p.GetExport(index)->GetInstance();
-  p.OpenStream();
-  struct Release {
-    TUTPackage& Package;
-    TUTObject* Object;
-    ~Release() {
-      Object->ReleaseObject();
-      Package.CloseStream();
+void Info(TUTPackage& p, bool json) {
+  const Chains chains = CountCompressedChains(p);
+  if (json) {
+    Json doc = Json::Object();
+    doc.Set("file", Json::Utf8(p.FileName()));
+    doc.Set("version", static_cast<int>(p.Version()));
+    doc.Set("licensee", static_cast<int>(p.Licensee()));
+    doc.Set("flags", p.PackageFlags());
+    doc.Set("game", UTGameName(p.Game()));
+    doc.Set("names", p.NameCount());
+    doc.Set("imports", p.ImportCount());
+    doc.Set("exports", p.ExportCount());
+    if (chains.Largest) {
+      Json& c = doc.Set("compressedChains", Json::Object());
+      c.Set("count", chains.Count);
+      c.Set("largestWidth", chains.Largest->Width);
+      c.Set("largestHeight", chains.Largest->Height);
+      c.Set("largestFormat", UTTextureFormatName(chains.Largest->Format));
     }
-  } release{p, o};
-  o->ReadObject(true);
-  TUTPropertyList& list = o->GetProperties();
-  for (int32_t i = 0; i < list.Count(); ++i) {
-    TUTProperty* prop = list.GetItem(i);
-    if (!prop->Assigned || (prop->PropertyType == kPropNone && prop->Name == "None")) continue;
-    std::string name =
-        prop->ArrayIndex >= 0 ? Format("%s[%d]", {prop->Name, prop->ArrayIndex}) : prop->Name;
-    std::string value = prop->GetDisplayText();  // may turn an unknown struct into a buffer
-    std::string type = UTPropertyTypeName(prop->PropertyType);
-    if (!prop->StructName.empty()) type += "(" + prop->StructName + ")";
-    Line(name + "\t" + type + "\t" + value);
+    PrintJson(doc);
+    return;
   }
-  // The compressed chain is data, not a property: its size and format as one more line.
-  auto* texture = dynamic_cast<TUTObjectClassTexture*>(o);
-  if (const UTMipLevel* top = texture && texture->HasComp ? texture->GetCompressedMipLevel(0) : nullptr)
-    Line(Format("(compressed chain)\t%s\t%d levels from %dx%d",
-                {UTTextureFormatName(top->Format), texture->CompressedMipCount(), top->Width, top->Height}));
-  return kExitOk;
+  PrintLine("File: " + p.FileName());
+  PrintLine(Format("Version: %d", {static_cast<int>(p.Version())}));
+  PrintLine(Format("Licensee: %d", {static_cast<int>(p.Licensee())}));
+  PrintLine("Flags: " + Hex32(p.PackageFlags()));
+  PrintLine(Format("Game: %s", {UTGameName(p.Game())}));
+  PrintLine(Format("Names: %d", {p.NameCount()}));
+  PrintLine(Format("Imports: %d", {p.ImportCount()}));
+  PrintLine(Format("Exports: %d", {p.ExportCount()}));
+  if (chains.Largest)
+    PrintLine(Format("Compressed chains: %d (largest %dx%d %s)",
+                     {chains.Count, chains.Largest->Width, chains.Largest->Height,
+                      UTTextureFormatName(chains.Largest->Format)}));
 }
 
-std::string Printable(std::string message) {
-  for (size_t at; (at = message.find("\r\n")) != std::string::npos;) message.replace(at, 2, "\n");
-  return message;
+// A table as records, or as {"file": ..., key: [objects]}.
+template <typename Row, typename ToJson>
+void Table(const TUTPackage& p, bool json, const char* key, int32_t count, Row row, ToJson toJson) {
+  if (!json) {
+    for (int32_t i = 0; i < count; ++i) PrintRecord(row(i));
+    return;
+  }
+  Json doc = Json::Object();
+  doc.Set("file", Json::Utf8(p.FileName()));
+  Json& items = doc.Set(key, Json::Array());
+  for (int32_t i = 0; i < count; ++i) items.Push(toJson(i));
+  PrintJson(doc);
+}
+
+void Names(const TUTPackage& p, bool json) {
+  Table(
+      p, json, "names", p.NameCount(),
+      [&](int32_t i) -> std::vector<std::string> {
+        return {std::to_string(i), p.GetName(i), Hex32(p.Names()[i].Flags)};
+      },
+      [&](int32_t i) {
+        Json o = Json::Object();
+        o.Set("index", i);
+        o.Set("name", p.GetName(i));
+        o.Set("flags", static_cast<uint32_t>(p.Names()[i].Flags));
+        return o;
+      });
+}
+
+void Imports(const TUTPackage& p, bool json) {
+  Table(
+      p, json, "imports", p.ImportCount(),
+      [&](int32_t i) -> std::vector<std::string> {
+        const TUTImportTableObjectData* im = p.GetImport(i);
+        return {std::to_string(i), im->GetClassPackage(), im->GetClassName(), im->GetObjectName(),
+                im->GetPackagePath()};
+      },
+      [&](int32_t i) {
+        const TUTImportTableObjectData* im = p.GetImport(i);
+        Json o = Json::Object();
+        o.Set("index", i);
+        o.Set("classPackage", im->GetClassPackage());
+        o.Set("class", im->GetClassName());
+        o.Set("name", im->GetObjectName());
+        o.Set("package", im->GetPackagePath());
+        return o;
+      });
+}
+
+void Exports(const TUTPackage& p, bool json) {
+  Table(
+      p, json, "exports", p.ExportCount(),
+      [&](int32_t i) -> std::vector<std::string> {
+        const TUTExportTableObjectData* e = p.GetExport(i);
+        return {std::to_string(i),
+                ExportClassName(*e),
+                e->GetObjectName(),
+                e->GetPackagePath(),
+                Hex32(static_cast<uint32_t>(e->ObjectFlags)),
+                std::to_string(e->SerialSize),
+                std::to_string(e->SerialOffset)};
+      },
+      [&](int32_t i) {
+        const TUTExportTableObjectData* e = p.GetExport(i);
+        Json o = Json::Object();
+        o.Set("index", i);
+        o.Set("class", ExportClassName(*e));
+        o.Set("name", e->GetObjectName());
+        o.Set("group", e->GetPackagePath());
+        o.Set("flags", static_cast<uint32_t>(e->ObjectFlags));
+        o.Set("size", e->SerialSize);
+        o.Set("offset", e->SerialOffset);
+        return o;
+      });
 }
 
 }  // namespace
@@ -156,25 +177,20 @@ int RunPackage(const std::vector<std::string>& args) {
   std::vector<std::string> rest(args.begin() + 1, args.end());
   if (sub == "mesh") return RunPackageMesh(rest);
   if (sub == "textures") return RunPackageTextures(rest);
-  bool tables = sub == "info" || sub == "names" || sub == "imports" || sub == "exports";
-  if (!tables && sub != "props") throw UsageError("unknown package subcommand \"" + sub + "\"");
-  if (tables && rest.size() != 1) throw UsageError("usage: package " + sub + " FILE");
-  if (sub == "props" && rest.size() != 2) throw UsageError("usage: package props FILE OBJECT");
+  if (sub == "props") return RunPackageProps(rest);
+  if (sub != "info" && sub != "names" && sub != "imports" && sub != "exports")
+    throw UsageError("unknown package subcommand \"" + sub + "\"");
+  const PackageArgs parsed = ParsePackageArgs(rest);
+  RequirePositionals(parsed, 1, sub, "usage: package " + sub + " FILE [--json]");
 
   RegisterReaderClasses();
-  try {
-    TUTPackage package(rest[0]);
-    if (sub == "info") return Info(package);
-    if (sub == "names") return Names(package);
-    if (sub == "imports") return Imports(package);
-    if (sub == "exports") return Exports(package);
-    return Props(package, rest[1]);
-  } catch (const EUTPackageError& e) {
-    std::fprintf(stderr, "korvane-cli: %s\n", Printable(e.what()).c_str());
-  } catch (const ReadError& e) {
-    std::fprintf(stderr, "korvane-cli: %s: %s\n", rest[0].c_str(), e.what());
-  }
-  return kExitFailure;
+  std::unique_ptr<TUTPackage> package = OpenPackageOrReport(parsed.Positional[0]);
+  if (!package) return kExitFailure;
+  if (sub == "info") Info(*package, parsed.Json);
+  if (sub == "names") Names(*package, parsed.Json);
+  if (sub == "imports") Imports(*package, parsed.Json);
+  if (sub == "exports") Exports(*package, parsed.Json);
+  return kExitOk;
 }
 
 }  // namespace korvane::cli

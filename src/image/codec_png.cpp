@@ -118,7 +118,7 @@ extern "C" void WritePngBytes(png_structp png, png_bytep data, size_t count) {
 
 extern "C" void FlushPng(png_structp) {}
 
-bool WritePng(PngWriter* writer, const Bitmap& bitmap) {
+bool WritePng(PngWriter* writer, const Bitmap& bitmap, int transparentIndex) {
   png_structp png = writer->Png;
   png_infop info = writer->Info;
   if (setjmp(png_jmpbuf(png))) return false;
@@ -142,6 +142,12 @@ bool WritePng(PngWriter* writer, const Bitmap& bitmap) {
       entries[i] = png_color{c.R, c.G, c.B};
     }
     png_set_PLTE(png, info, entries.data(), static_cast<int>(count));
+    if (transparentIndex >= 0 && static_cast<size_t>(transparentIndex) < count) {
+      // Entries after the last one listed stay opaque.
+      std::vector<png_byte> alpha(static_cast<size_t>(transparentIndex) + 1, 255);
+      alpha[static_cast<size_t>(transparentIndex)] = 0;
+      png_set_tRNS(png, info, alpha.data(), static_cast<int>(alpha.size()), nullptr);
+    }
   }
   png_write_info(png, info);
   if (!paletted) png_set_bgr(png);
@@ -177,7 +183,7 @@ Bitmap DecodePng(std::span<const uint8_t> bytes, const ImageLimits& limits) {
   return std::move(reader.Image);
 }
 
-std::vector<uint8_t> EncodePng(const Bitmap& bitmap) {
+std::vector<uint8_t> EncodePng(const Bitmap& bitmap, int transparentIndex) {
   if (bitmap.Empty()) throw ImageError("Cannot write an empty picture");
   PngWriter writer;
   writer.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, static_cast<PngState*>(&writer),
@@ -185,7 +191,7 @@ std::vector<uint8_t> EncodePng(const Bitmap& bitmap) {
   if (!writer.Png) throw ImageError("Cannot start the PNG writer");
   writer.Info = png_create_info_struct(writer.Png);
   if (!writer.Info) throw ImageError("Cannot start the PNG writer");
-  if (!WritePng(&writer, bitmap))
+  if (!WritePng(&writer, bitmap, transparentIndex))
     throw ImageError(std::string("Cannot write PNG: ") + writer.Message);
   return std::move(writer.Bytes);
 }

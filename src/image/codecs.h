@@ -21,7 +21,8 @@ Bitmap DecodeGif(std::span<const uint8_t> bytes, const ImageLimits& limits = {})
 Bitmap DecodeTiff(std::span<const uint8_t> bytes, const ImageLimits& limits = {});
 
 std::vector<uint8_t> EncodeBmp(const Bitmap& bitmap);
-std::vector<uint8_t> EncodePng(const Bitmap& bitmap);
+// transparentIndex: a palette index written fully transparent (a masked texture's 0); -1 none.
+std::vector<uint8_t> EncodePng(const Bitmap& bitmap, int transparentIndex = -1);
 
 // Throws ImageError unless width x height is a size a Bitmap can hold; call it with the
 // header's values before allocating anything for the pixels.

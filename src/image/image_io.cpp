@@ -203,6 +203,10 @@ std::vector<uint8_t> EncodePng(const Bitmap& bitmap) {
   return codecs::EncodePng(bitmap);
 }
 
+std::vector<uint8_t> EncodePngWithTransparentIndex(const Bitmap& bitmap, int index) {
+  return codecs::EncodePng(bitmap, index);
+}
+
 bool CanWriteImageFormat(ImageFormat format) {
   return format == ImageFormat::Bmp || format == ImageFormat::Png;
 }

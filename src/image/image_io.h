@@ -33,6 +33,8 @@ Bitmap ReadImageFile(const std::string& path, const ImageLimits& limits = {});
 std::vector<uint8_t> EncodeBmp(const Bitmap& bitmap);
 // PNG at 8 bits with palette, or 24 bits RGB (4- and 1-bit bitmaps go out as 8-bit).
 std::vector<uint8_t> EncodePng(const Bitmap& bitmap);
+// The same with one palette index fully transparent (a masked texture's index 0).
+std::vector<uint8_t> EncodePngWithTransparentIndex(const Bitmap& bitmap, int index);
 // Writes in the format of the extension when it can encode it (bmp, png); throws ImageError
 // otherwise. Atomic: the old file stays whole until the new one is complete.
 void WriteImageFile(const std::string& path, const Bitmap& bitmap);

@@ -67,6 +67,18 @@ void TUTObject::ReadObject(bool interpret) {
   }
 }
 
+void TUTObject::ReadObjectProperties() {
+  if (ClassRef() == 0 || Interpreted) {
+    ReadObject(true);
+    return;
+  }
+  ReadObject(false);
+  Reader = ByteReader(Data);
+  Properties.Clear();
+  if (!Data.empty()) TUTObject::InterpretData();
+  Reader.Seek(0);
+}
+
 void TUTObject::ReleaseObject() {
   if (ReadCount <= 0) return;
   if (--ReadCount == 0) {

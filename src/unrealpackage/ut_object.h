@@ -33,6 +33,9 @@ class TUTObject {
   // Loads the data and interprets it when interpret is true; match each call with one
   // ReleaseObject.
   void ReadObject(bool interpret);
+  // Loads the data and reads only its property list, leaving the rest (a texture's pixels)
+  // undecoded; a class is read whole, its defaults coming last. Match with ReleaseObject.
+  void ReadObjectProperties();
   void ReleaseObject();
 
   // Both throw EUTAssertion ("<name>: ReadObject was not called for this object!") when no

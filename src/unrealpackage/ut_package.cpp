@@ -260,7 +260,15 @@ void TUTPackage::ReadTables() {
   imports_.clear();
   guids_.clear();
   generations_.clear();
-  if (packageFlags_ & kUTPackageFlagNoTables) return;
+  // A header with every bit set would otherwise pass for a save without tables: the flag
+  // counts only when the rest of the header could describe a real file.
+  const auto fits = [&](int32_t count, int32_t offset) {
+    return count >= 0 && offset >= 0 && static_cast<uint64_t>(offset) <= r.Size();
+  };
+  if ((packageFlags_ & kUTPackageFlagNoTables) && version_ != 0 && version_ != 0xFFFF &&
+      fits(nameCount, nameOffset) && fits(exportCount, exportOffset) &&
+      fits(importCount, importOffset))
+    return;
 
   int32_t guidOffset = 0;
   int32_t guidCount = 0;
@@ -341,6 +349,17 @@ TUTExportTableObjectData* TUTPackage::GetExport(int32_t index) const {
 TUTImportTableObjectData* TUTPackage::GetImport(int32_t index) const {
   if (index < 0 || index >= ImportCount()) return nullptr;
   return imports_[static_cast<size_t>(index)].get();
+}
+
+std::string TUTPackage::PackageName() const {
+  return std::filesystem::path(fileName_).stem().string();
+}
+
+std::string TUTPackage::GetFullObjectPath(int32_t reference) const {
+  std::string path = GetObjectPath(reference, -1);
+  if (reference <= 0 || path.empty()) return path;
+  const std::string package = PackageName();
+  return package.empty() ? path : package + "." + path;
 }
 
 std::string TUTPackage::GetObjectPath(int32_t reference, int depth) const {

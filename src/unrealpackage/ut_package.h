@@ -34,6 +34,10 @@ class EProcessingUTPackage : public EUTPackageError {
 class EReadingUTProperty : public EUTPackageError {
  public:
   using EUTPackageError::EUTPackageError;
+  EReadingUTProperty(const std::string& message, int64_t offset)
+      : EUTPackageError(message), Offset(offset) {}
+  // Where the entry that failed begins in the object's data; -1 when not known.
+  int64_t Offset = -1;
 };
 class EUnknownUTOpcode : public EUTPackageError {
  public:
@@ -169,6 +173,8 @@ class TUTPackage {
   std::vector<uint8_t> ReadObjectData(int32_t offset, int32_t size, const std::string& objectName);
 
   const std::string& FileName() const { return fileName_; }
+  // The file name without folder and extension: the outermost package of every export.
+  std::string PackageName() const;
   uint16_t Version() const { return version_; }
   uint16_t Licensee() const { return licensee_; }
   uint32_t PackageFlags() const { return packageFlags_; }
@@ -197,6 +203,8 @@ class TUTPackage {
   // Dotted path of an object reference, at most depth components (-1 = unlimited). A path
   // through an invalid index, or one longer than kMaxObjectPathDepth (a cycle), is empty.
   std::string GetObjectPath(int32_t reference, int depth = -1) const;
+  // The path as the game writes references: an export's path begins with this package's name.
+  std::string GetFullObjectPath(int32_t reference) const;
   // Class name of any object reference: an import's class name, an export's class ("Class"
   // for a class export); empty for 0 or an invalid reference.
   std::string GetObjectClassName(int32_t reference) const;

@@ -263,7 +263,7 @@ std::string RawText(const std::vector<uint8_t>& bytes) {
 // Object reference as Class'Path', or None.
 std::string ObjectText(const TUTPackage& package, int32_t reference) {
   if (reference == 0) return "None";
-  return package.GetObjectClassName(reference) + "'" + package.GetObjectPath(reference, -1) + "'";
+  return package.GetObjectClassName(reference) + "'" + package.GetFullObjectPath(reference) + "'";
 }
 
 std::string NameText(const TUTPackage& package, int32_t index) {
@@ -315,7 +315,9 @@ bool Decodable(int32_t type) {
 
 class StructDecoder {
  public:
-  explicit StructDecoder(TUTObject* owner) : owner_(owner) {}
+  // exactFloats: float elements as the shortest text that reads back to the same float,
+  // rather than with two decimals.
+  StructDecoder(TUTObject* owner, bool exactFloats) : owner_(owner), exactFloats_(exactFloats) {}
 
   // Text of a struct value, or false when no definition is found.
   bool Decode(TUTPackage& package, const std::string& structName, ByteReader& r, int depth,
@@ -325,7 +327,7 @@ class StructDecoder {
     bool definition = false;
     if (const auto* builtIn = BuiltInStruct(structName)) {
       elements = *builtIn;
-    } else if (FindDefinition(package, structName, depth, elements)) {
+    } else if (FindDefinition(package, structName, depth, OwnerClassName(), elements)) {
       definition = true;
       // An element whose bytes cannot be told apart would shift every element after it.
       for (const StructElement& e : elements)
@@ -370,12 +372,12 @@ class StructDecoder {
       case kPropBool:
         return r.ReadByte() != 0 ? "True" : "False";
       case kPropFloat:
-        return FormatFixed(r.ReadFloat(), 2);
+        return exactFloats_ ? FormatShortest(r.ReadFloat()) : FormatFixed(r.ReadFloat(), 2);
       case kPropObject:
         return ObjectText(package, ReadCompactIndex(r));
       case kPropClass: {
         int32_t ref = ReadCompactIndex(r);
-        return ref == 0 ? std::string("None") : "Class'" + package.GetObjectPath(ref, -1) + "'";
+        return ref == 0 ? std::string("None") : "Class'" + package.GetFullObjectPath(ref) + "'";
       }
       case kPropName:
         return NameText(package, ReadCompactIndex(r));
@@ -395,29 +397,60 @@ class StructDecoder {
     }
   }
 
-  // Elements from the struct's definition in this package or, following imports, a related
-  // package in the same folder.
+  // The class whose parents may define the struct: the owner itself for class defaults.
+  std::string OwnerClassName() const {
+    if (!owner_) return std::string();
+    return owner_->ClassRef() == 0 ? owner_->GetObjectName() : owner_->GetClassName();
+  }
+
+  struct Candidate {
+    std::string PackagePath;
+    std::string ChainClass;  // the class to follow up its parents in that package
+  };
+
+  // The package of the first imported class up the parent chain of className, a class
+  // defined in this package.
+  static void AddParentPackage(const TUTPackage& package, const std::string& className,
+                               std::vector<Candidate>& candidates) {
+    if (className.empty()) return;
+    int32_t ref = 0;
+    for (int32_t i = 0; i < package.ExportCount() && ref == 0; ++i) {
+      const TUTExportTableObjectData* e = package.GetExport(i);
+      if (e->ClassRef == 0 && SameText(e->GetObjectName(), className)) ref = i + 1;
+    }
+    // A damaged chain may loop; there cannot be more parents than exports.
+    for (int32_t n = 0; ref > 0 && n <= package.ExportCount(); ++n)
+      ref = package.GetExport(ref - 1)->SuperRef;
+    if (ref >= 0) return;
+    const TUTImportTableObjectData* parent = package.GetImport(-ref - 1);
+    if (parent) candidates.push_back({parent->GetPackagePath(), parent->GetObjectName()});
+  }
+
+  // Elements from the struct's definition in this package or, following imports and the
+  // owner's parent classes, a related package in the same folder.
   bool FindDefinition(TUTPackage& package, const std::string& structName, int depth,
-                      std::vector<StructElement>& elements) {
+                      const std::string& chainClass, std::vector<StructElement>& elements) {
     int32_t index = package.FindObject(kTableExports, kMatchObjectName | kMatchClassName, 0,
                                        "Struct", structName, {});
     if (index >= 0) return ReadDefinition(package, index, elements);
     if (!package.FollowImports || depth + 1 >= kMaxStructDepth) return false;
-    std::vector<std::string> candidates;
+    std::vector<Candidate> candidates;
     int32_t im = package.FindObject(kTableImports, kMatchObjectName | kMatchClassName, 0, "Struct",
                                     structName, {});
-    if (im >= 0) candidates.push_back(package.GetImport(im)->GetPackagePath());
+    if (im >= 0) candidates.push_back({package.GetImport(im)->GetPackagePath(), chainClass});
     if (owner_) {
       int32_t cls = package.FindObject(kTableImports, kMatchObjectName | kMatchClassName, 0,
                                        "Class", owner_->GetClassName(), {});
-      if (cls >= 0) candidates.push_back(package.GetImport(cls)->GetPackagePath());
+      if (cls >= 0)
+        candidates.push_back({package.GetImport(cls)->GetPackagePath(), owner_->GetClassName()});
     }
-    for (const std::string& path : candidates) {
-      std::string key = LowerCase(path.substr(0, path.find('.')));
+    AddParentPackage(package, chainClass, candidates);
+    for (const Candidate& c : candidates) {
+      std::string key = LowerCase(c.PackagePath.substr(0, c.PackagePath.find('.')));
       if (!visited_.insert(key).second) continue;
-      auto related = OpenRelatedPackage(package, path);
+      auto related = OpenRelatedPackage(package, c.PackagePath);
       if (!related) continue;
-      if (FindDefinition(*related, structName, depth + 1, elements)) {
+      if (FindDefinition(*related, structName, depth + 1, c.ChainClass, elements)) {
         // Nested struct elements are decoded against the package that defines them.
         related_.push_back(std::move(related));
         return true;
@@ -476,6 +509,7 @@ class StructDecoder {
   }
 
   TUTObject* owner_;
+  bool exactFloats_;
   std::set<std::string> visited_;
   std::vector<std::unique_ptr<TUTPackage>> related_;
 };
@@ -530,25 +564,33 @@ TUTValue TUTProperty::GetValue() {
       case kPropFixedArray:
       case kPropBuffer:
         return TUTValue(RawText(Value));
-      case kPropStruct: {
-        std::string text;
-        bool decoded = false;
-        if (Package) {
-          StructDecoder decoder(Owner);
-          decoded = decoder.Decode(*Package, StructName, r, 0, text);
-          // A definition's layout must account for every byte.
-          if (decoded && decoder.TopIsDefinition && !r.AtEnd()) decoded = false;
-        }
-        if (decoded) return TUTValue(std::move(text));
-        PropertyType = kPropBuffer;
-        return TUTValue(RawText(Value));
-      }
+      case kPropStruct:
+        return StructValue(false);
       default:
         return TUTValue(Value);
     }
   } catch (const ReadError&) {
     throw EReadingUTProperty(Format("Exception reading property %s", {Name}));
   }
+}
+
+TUTValue TUTProperty::StructValue(bool exactFloats) {
+  ByteReader r(Value);
+  std::string text;
+  bool decoded = false;
+  try {
+    if (Package) {
+      StructDecoder decoder(Owner, exactFloats);
+      decoded = decoder.Decode(*Package, StructName, r, 0, text);
+      // A definition's layout must account for every byte.
+      if (decoded && decoder.TopIsDefinition && !r.AtEnd()) decoded = false;
+    }
+  } catch (const ReadError&) {
+    throw EReadingUTProperty(Format("Exception reading property %s", {Name}));
+  }
+  if (decoded) return TUTValue(std::move(text));
+  PropertyType = kPropBuffer;
+  return TUTValue(RawText(Value));
 }
 
 std::string TUTProperty::GetDisplayText() {
@@ -568,7 +610,7 @@ std::string TUTProperty::GetDisplayText() {
     case kPropClass: {
       int32_t ref = GetValue().AsInteger();
       if (!Package) return std::to_string(ref);
-      return ref == 0 ? std::string("None") : "Class'" + Package->GetObjectPath(ref, -1) + "'";
+      return ref == 0 ? std::string("None") : "Class'" + Package->GetFullObjectPath(ref) + "'";
     }
     case kPropName: {
       int32_t index = GetValue().AsInteger();
@@ -579,14 +621,14 @@ std::string TUTProperty::GetDisplayText() {
     case kPropStr:
       return "\"" + GetValue().AsText() + "\"";
     case kPropFloat:
-      return FormatGeneral(GetValue().AsDouble());
+      return FormatShortest(static_cast<float>(GetValue().AsDouble()));
     case kPropArray:
     case kPropMap:
     case kPropFixedArray:
     case kPropBuffer:
       return hex(Value);
     case kPropStruct: {
-      TUTValue v = GetValue();
+      TUTValue v = StructValue(true);
       return PropertyType == kPropStruct ? v.AsText() : hex(Value);
     }
     case kPropNone:
@@ -651,6 +693,7 @@ void TUTPropertyList::NormalizeArrayIndices() {
 
 bool TUTPackage::ReadProperty(TUTProperty& property, ByteReader& stream) {
   std::string nameForError = "<unknown>";
+  const int64_t start = static_cast<int64_t>(stream.Position());
   try {
     int32_t nameIndex = ReadCompactIndex(stream);
     nameForError = std::to_string(nameIndex);
@@ -714,10 +757,11 @@ bool TUTPackage::ReadProperty(TUTProperty& property, ByteReader& stream) {
       uint8_t value = arrayFlag ? 1 : 0;
       property.Assign(this, name, {}, 1, &value, kPropBool, -1);
     } else if (type == kPropNone) {
-      // An unknown type: skip what can be skipped and keep going.
-      stream.Skip(static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(size, 0), 256)));
-      property.Assign(this, name, Format("Unknown type 0x%-2.2x", {type}), 0, nullptr, kPropBuffer,
-                      arrayIndex);
+      // No property has type 0: the list is damaged from here, and anything read after it
+      // would be made up.
+      throw EReadingUTProperty(
+          Format("Exception reading property %s: unknown property type 0x%-2.2x", {name, type}),
+          start);
     } else {
       if (size < 0) throw ReadError("negative property size");
       auto bytes = stream.ReadSpan(static_cast<size_t>(size));
@@ -725,8 +769,10 @@ bool TUTPackage::ReadProperty(TUTProperty& property, ByteReader& stream) {
                       arrayIndex);
     }
     return true;
+  } catch (const EReadingUTProperty&) {
+    throw;
   } catch (const std::exception&) {
-    throw EReadingUTProperty(Format("Exception reading property %s", {nameForError}));
+    throw EReadingUTProperty(Format("Exception reading property %s", {nameForError}), start);
   }
 }
 

@@ -94,8 +94,12 @@ class TUTProperty {
   // text of its raw bytes and the property then counts as type 256.
   TUTValue GetValue();
   // The value as one line of text for display: object and class references resolved to
-  // Class'Path', names to their text, byte arrays in hex.
+  // Class'Package.Path', names to their text, byte arrays in hex, floats (in structs too) as
+  // the shortest text that reads back to the same float.
   std::string GetDisplayText();
+
+ private:
+  TUTValue StructValue(bool exactFloats);
 };
 
 class TUTPropertyList {

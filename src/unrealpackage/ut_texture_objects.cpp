@@ -150,13 +150,15 @@ void TUTObjectClassTexture::ReadMipLevels(int32_t format, std::vector<Bitmap>& b
         throw ReadError(where + " (" + dimensions + ", format " + std::to_string(format) +
                         ") needs " + std::to_string(needed) + " bytes of pixels, " +
                         std::to_string(end - start) + " are stored");
-      const Palette* palette =
-          code == static_cast<uint8_t>(UTTextureFormat::P8) ? LevelPalette() : nullptr;
-      bitmap = DecodeTexturePixels(
-          code, level.Width, level.Height,
-          std::span<const uint8_t>(Reader.Data() + start, static_cast<size_t>(end - start)),
-          palette);
-      level.Decoded = true;
+      if (DecodePixels) {
+        const Palette* palette =
+            code == static_cast<uint8_t>(UTTextureFormat::P8) ? LevelPalette() : nullptr;
+        bitmap = DecodeTexturePixels(
+            code, level.Width, level.Height,
+            std::span<const uint8_t>(Reader.Data() + start, static_cast<size_t>(end - start)),
+            palette);
+        level.Decoded = true;
+      }
     }
     bitmaps.push_back(std::move(bitmap));
     levels.push_back(level);

@@ -59,6 +59,10 @@ class TUTObjectClassTexture : public TUTObject {
   const Bitmap* GetCompressedMip(int32_t index) const;
   const UTMipLevel* GetCompressedMipLevel(int32_t index) const;
 
+  // False: the levels are read and checked but their pixels not decoded (bitmaps stay empty,
+  // Decoded false), for callers that only show what the levels are.
+  bool DecodePixels = true;
+
   // The "Format" property (0 when absent) and "CompFormat" (3 when absent).
   int32_t Format = 0;
   bool HasComp = false;

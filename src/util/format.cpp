@@ -247,4 +247,10 @@ bool ParseFloat(std::string_view text, double& out) {
   return true;
 }
 
+std::string FormatShortest(float value) {
+  char buffer[32];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
 }  // namespace korvane

@@ -44,6 +44,8 @@ std::string FormatFixed(double value, int decimals);
 // General notation: up to 15 significant digits, no trailing zeros, exponent only for very
 // large or very small magnitudes ("1.5", "2", "1E-6"). decimalSeparator defaults to ".".
 std::string FormatGeneral(double value, char decimalSeparator = '.');
+// The shortest text that reads back as the same float ("." always; "nan", "inf", "-inf").
+std::string FormatShortest(float value);
 
 // Optional sign and decimal digits, nothing else (no blanks).
 bool ParseInteger(std::string_view text, int64_t& out);

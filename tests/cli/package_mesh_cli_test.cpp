@@ -188,7 +188,7 @@ TEST_F(PackageMeshCli, TexturesWritesFirstMipsAsPng) {
             "Skins.Body.png\t4x2\tP8\n"
             "Skins.Shiny.png\t4x4\tDXT1\n"
             "Odd_..Name.png\t1x1\tP8\n");
-  EXPECT_EQ(r.Err, "korvane-cli: Fire: skipped, its first mip level holds no pixels\n");
+  EXPECT_EQ(r.Err, "korvane-cli: Fire: skipped, its first mip level (8x8) has no pixel data\n");
 
   Bitmap body = ReadImageFile(out + "/Skins.Body.png");
   ASSERT_EQ(body.Width(), 4);

@@ -70,7 +70,7 @@ TEST_F(PackageCli, PrintsProperties) {
             "MenuName\tString\t\"The Boss\"\n"
             "DrawScale\tFloat\t1.25\n"
             "MultiSkins[2]\tInt\t3\n"
-            "Location\tStruct(Vector)\t(X=1.00, Y=2.00, Z=3.00)\n"
+            "Location\tStruct(Vector)\t(X=1, Y=2, Z=3)\n"
             "bHidden\tBool\tTrue\n");
   EXPECT_EQ(RunCli({"package", "props", path_, "Statue"}).Out, props.Out);
 }
@@ -89,7 +89,7 @@ TEST_F(PackageCli, Failures) {
       {{"package", "props", path_}, 2, "korvane-cli: usage: package props FILE OBJECT"},
       {{"package", "info", dir_.File("text.u")},
        1,
-       "korvane-cli: ERROR! This isn't an Unreal package\n"},
+       "korvane-cli: " + dir_.File("text.u") + ": ERROR! This isn't an Unreal package\n"},
       {{"package", "info", dir_.File("missing.u")},
        1,
        "korvane-cli: Exception processing package " + dir_.File("missing.u") +

@@ -194,15 +194,27 @@ TEST_F(PropertyLists, BuiltInStructTooShortFails) {
   EXPECT_EQ(name.GetValue().AsInteger(), 63);
 }
 
-TEST_F(PropertyLists, UnknownTypeZeroIsKeptAsABufferAndReadingGoesOn) {
-  writer_.Raw("Odd", 0, {1, 2, 3}).Int("After", 42);
-  TUTPropertyList& list = Read();
-  TUTProperty* odd = list.FindProperty("Odd");
-  ASSERT_NE(odd, nullptr);
-  EXPECT_EQ(odd->PropertyType, kPropBuffer);
-  EXPECT_EQ(odd->StructName, "Unknown type 0x00");
-  EXPECT_TRUE(odd->Value.empty());
-  EXPECT_EQ(list.GetPropertyValueOrZero("After").AsInteger(), 42);
+// No property has type 0: reading on would make values up from whatever follows, so the list
+// ends there with an error naming where the entry begins; what came before stays.
+TEST_F(PropertyLists, UnknownTypeZeroEndsTheListWithItsOffset) {
+  writer_.Int("Before", 7).Raw("Odd", 0, {1, 2, 3}).Int("After", 42);
+  writer_.End();
+  auto data = writer_.Take();
+  thing_ = builder_.AddExport(builder_.ImportClass("Actor"), "Thing", data);
+  package_.OpenMemory("Test.u", builder_.Build());
+  object_ = package_.GetExport(thing_ - 1)->GetInstance();
+  try {
+    object_->ReadObject(true);
+    ADD_FAILURE() << "no error";
+  } catch (const EReadingUTProperty& e) {
+    EXPECT_STREQ(e.what(), "Exception reading property Odd: unknown property type 0x00");
+    // "Before": name index, info byte, four value bytes.
+    EXPECT_EQ(e.Offset, 6);
+  }
+  TUTPropertyList& list = object_->Properties;
+  EXPECT_EQ(list.GetPropertyValueOrZero("Before").AsInteger(), 7);
+  EXPECT_EQ(list.FindProperty("After"), nullptr);
+  object_->ReleaseObject();
 }
 
 TEST_F(PropertyLists, FindPropertyWithIndexSuffixes) {

@@ -1,0 +1,86 @@
+#include "cli/cli_text.h"
+
+#include <cstdio>
+
+namespace korvane::cli {
+
+namespace {
+
+void AppendUtf8(std::string& out, char32_t u) {
+  if (u < 0x80) {
+    out += static_cast<char>(u);
+  } else if (u < 0x800) {
+    out += static_cast<char>(0xC0 | (u >> 6));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (u >> 12));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
+}
+
+char32_t FromCp1252(unsigned char c) {
+  static const char16_t kHigh[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  return c >= 0x80 && c < 0xA0 ? kHigh[c - 0x80] : c;
+}
+
+bool IsControl(char32_t u) {
+  return u < 0x20 || (u >= 0x7F && u < 0xA0);
+}
+
+void AppendEscaped(std::string& out, char32_t u) {
+  switch (u) {
+    case '\n':
+      out += "\\n";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    default: {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02x", static_cast<unsigned>(u));
+      out += code;
+    }
+  }
+}
+
+}  // namespace
+
+std::string Cp1252ToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) AppendUtf8(out, FromCp1252(c));
+  return out;
+}
+
+std::string Printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    const char32_t u = FromCp1252(c);
+    if (IsControl(u))
+      AppendEscaped(out, u);
+    else
+      AppendUtf8(out, u);
+  }
+  return out;
+}
+
+std::string PrintableMessage(std::string_view text) {
+  std::string out;
+  for (size_t at = 0;;) {
+    const size_t br = text.find("\r\n", at);
+    out += Printable(text.substr(at, br == std::string_view::npos ? br : br - at));
+    if (br == std::string_view::npos) return out;
+    out += '\n';
+    at = br + 2;
+  }
+}
+
+}  // namespace korvane::cli
