@@ -320,8 +320,15 @@ std::optional<PackageModelImport::Notice> PackageModelImport::OpenPackage() {
   State.PackageFile = resolved;
   try {
     Package.Open(resolved, kGameUnknown);
-  } catch (const std::exception&) {
+  } catch (const EInvalidUTPackage&) {
     return Notice{kMsgNotAPackage, "ERROR", MsgIcon::Error};
+  } catch (const std::exception& e) {
+    // The signature was right: the file is a package, but a damaged one.
+    std::string cause = e.what();
+    const size_t br = cause.find("\r\n");
+    if (br != std::string::npos) cause.erase(0, br + 2);
+    return Notice{"The package " + State.PackageFile + " is damaged: " + cause, "ERROR",
+                  MsgIcon::Error};
   }
   return std::nullopt;
 }

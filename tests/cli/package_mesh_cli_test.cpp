@@ -217,5 +217,54 @@ TEST_F(PackageMeshCli, TexturesGoesOnAfterADamagedTexture) {
   EXPECT_EQ(usage.Code, 2);
 }
 
+// Index 0 of a masked texture (bMasked, or drawn by a masked mesh polygon) is written
+// transparent; other textures stay opaque.
+TEST_F(PackageMeshCli, MaskedTexturesKeepIndexZeroTransparent) {
+  PackageBuilder b(69);
+  const int32_t palette = b.AddExport(b.ImportClass("Palette"), "Pal", PaletteData(b));
+  const int32_t texture = b.ImportClass("Texture");
+  auto add = [&](const std::string& name, bool maskedProperty) {
+    PropertyListWriter p(b);
+    p.Object("Palette", palette);
+    if (maskedProperty) p.Bool("bMasked", true);
+    std::vector<uint8_t> props = p.End().Take();
+    const int32_t ref = b.AddExport(texture, name);
+    b.SetExportDataGenerator(ref,
+                             [=](int32_t offset) { return TextureData(props, 2, 1, {0, 5}, offset); });
+    return ref;
+  };
+  add("Plain", false);
+  add("Flagged", true);
+  const int32_t drawn = add("Drawn", false);
+  test::MeshShape mesh = ModelMesh(drawn);
+  mesh.Triangles[0].PolyFlags = 0x2;
+  test::AddMesh(b, "Model", mesh);
+  const std::string file = dir_.File("masked.utx");
+  b.WriteTo(file);
+  CliResult r = RunCli({"package", "textures", file, dir_.File("out")});
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  for (const auto& [name, masked] :
+       std::vector<std::pair<std::string, bool>>{{"Plain", false}, {"Flagged", true}, {"Drawn", true}}) {
+    SCOPED_TRACE(name);
+    const std::string png = test::ReadFileText(dir_.File("out/" + name + ".png"));
+    const size_t chunk = png.find("tRNS");
+    ASSERT_EQ(chunk != std::string::npos, masked);
+    if (masked) {
+      EXPECT_EQ(png[chunk + 4], '\0');  // index 0 fully transparent
+    }
+    EXPECT_EQ(ReadImageFile(dir_.File("out/" + name + ".png")).Pixel(1, 0), (Rgb{5, 0, 250}));
+  }
+}
+
+// props reads the property list only: a texture whose pixels are cut short still shows them.
+TEST_F(PackageMeshCli, PropsDecodesNoPixels) {
+  const std::string file = BuildPackage(true);
+  CliResult r = RunCli({"package", "props", file, "Broken"});
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Out, "");
+  CliResult body = RunCli({"package", "props", file, "Skins.Body"});
+  EXPECT_EQ(body.Out, "Palette\tObject\tPalette'broken.Skins.Pal'\n");
+}
+
 }  // namespace
 }  // namespace korvane

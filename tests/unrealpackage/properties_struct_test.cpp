@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "support/package/class_builder.h"
 #include "support/package/package_builder.h"
 #include "support/temp_dir.h"
 #include "unrealpackage/ut_class_factory.h"
@@ -138,6 +139,42 @@ TEST_F(StructDefinitions, ImportNamesCannotReachOutsideTheFolder) {
     auto raw = Where(main);
     EXPECT_EQ(raw.first, std::string(kPairValue.begin(), kPairValue.end()));
     EXPECT_EQ(raw.second, kPropBuffer);
+  }
+}
+
+// Class defaults whose struct comes from a grandparent class two packages away: Main.Child
+// extends Main.Middle extends Base.Parent extends Lib.Root, and Lib defines Pair.
+TEST_F(StructDefinitions, ClassDefaultsFollowTheParentChain) {
+  PackageBuilder lib(69);
+  DefinePair(lib);
+  test::AddScriptClass(lib, "Root", [](PropertyListWriter&) {});
+  lib.WriteTo(dir_.File("Lib.u"));
+  PackageBuilder base(69);
+  const int32_t root = base.AddImport("Core", "Class", "Root", base.ImportPackage("Lib"));
+  test::AddScriptClass(base, "Parent", [](PropertyListWriter&) {}, root);
+  base.WriteTo(dir_.File("Base.u"));
+  PackageBuilder main(69);
+  const int32_t parent = main.AddImport("Core", "Class", "Parent", main.ImportPackage("Base"));
+  const int32_t middle = test::AddScriptClass(main, "Middle", [](PropertyListWriter&) {}, parent);
+  test::AddScriptClass(
+      main, "Child", [](PropertyListWriter& p) { p.Struct("Where", "Pair", kPairValue); }, middle);
+  main.WriteTo(dir_.File("Main.u"));
+
+  for (bool follow : {true, false}) {
+    SCOPED_TRACE(follow);
+    TUTPackage p(dir_.File("Main.u"));
+    p.FollowImports = follow;
+    TUTObject* child = p.GetExport(p.FindExport("Child", ""))->GetInstance();
+    child->ReadObject(true);
+    TUTProperty* where = child->GetProperties().FindProperty("Where");
+    ASSERT_NE(where, nullptr);
+    if (follow) {
+      EXPECT_EQ(where->GetValue().AsText(), kPairText);
+      EXPECT_EQ(where->GetDisplayText(), "(Count=5, Scale=1.5, Mode=MODE_B, bOn=True)");
+    } else {
+      EXPECT_EQ(where->GetValue().AsText(), std::string(kPairValue.begin(), kPairValue.end()));
+    }
+    child->ReleaseObject();
   }
 }
 

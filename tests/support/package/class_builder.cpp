@@ -6,10 +6,11 @@
 namespace korvane::test {
 
 int32_t AddScriptClass(PackageBuilder& builder, std::string_view name,
-                       const std::function<void(PropertyListWriter&)>& defaults) {
+                       const std::function<void(PropertyListWriter&)>& defaults,
+                       int32_t superRef) {
   ByteWriter w;
   auto index = [&](int32_t v) { WriteCompactIndex(w, v); };
-  index(0);  // super field
+  index(superRef);  // super field
   index(0);  // next
   index(0);  // script text
   index(0);  // children
@@ -36,7 +37,7 @@ int32_t AddScriptClass(PackageBuilder& builder, std::string_view name,
   defaults(props);
   props.End();
   w.WriteBytes(props.Bytes());
-  return builder.AddExport(0, name, w.Take());
+  return builder.AddExport(0, name, w.Take(), 0, 0, superRef);
 }
 
 }  // namespace korvane::test
