@@ -19,12 +19,14 @@ void AppendUtf8(std::string& out, char32_t u) {
   }
 }
 
+// Code points of the bytes 0x80 to 0x9F (the undefined ones map to themselves).
+constexpr char32_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
 char32_t FromCp1252(unsigned char c) {
-  static const char16_t kHigh[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-  return c >= 0x80 && c < 0xA0 ? kHigh[c - 0x80] : c;
+  return c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : c;
 }
 
 bool IsControl(char32_t u) {
@@ -56,6 +58,47 @@ std::string Cp1252ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (unsigned char c : text) AppendUtf8(out, FromCp1252(c));
+  return out;
+}
+
+std::optional<std::string> Utf8ToCp1252(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    char32_t c;
+    size_t length;
+    if (b < 0x80) {
+      c = b;
+      length = 1;
+    } else if ((b & 0xE0) == 0xC0) {
+      c = b & 0x1F;
+      length = 2;
+    } else if ((b & 0xF0) == 0xE0) {
+      c = b & 0x0F;
+      length = 3;
+    } else if ((b & 0xF8) == 0xF0) {
+      c = b & 0x07;
+      length = 4;
+    } else {
+      return std::nullopt;
+    }
+    if (i + length > text.size()) return std::nullopt;
+    for (size_t k = 1; k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return std::nullopt;
+      c = (c << 6) | (next & 0x3F);
+    }
+    i += length;
+    if (c < 0x80 || (c >= 0xA0 && c < 0x100)) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    int byte = -1;
+    for (int k = 0; k < 32; ++k)
+      if (kCp1252High[k] == c) byte = 0x80 + k;
+    if (byte < 0) return std::nullopt;
+    out += static_cast<char>(byte);
+  }
   return out;
 }
 

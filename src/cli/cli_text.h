@@ -2,6 +2,7 @@
 // document. Package texts are code page 1252 bytes; output is UTF-8.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,9 @@ namespace korvane::cli {
 // Code page 1252 bytes as UTF-8; the five bytes the code page leaves undefined stay their C1
 // control characters.
 std::string Cp1252ToUtf8(std::string_view text);
+// UTF-8 (a command-line argument) as code page 1252; nullopt when the text is not UTF-8 or
+// holds a character the code page has no byte for.
+std::optional<std::string> Utf8ToCp1252(const std::string& text);
 
 // One field of output: UTF-8, and every control character written as an escape ("\n", "\t",
 // "\r", "\x01"), so a record stays one line whatever a file holds.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_text.h"
 #include "cli/commands.h"
 #include "cli/console_dialogs.h"
 #include "cli/program_folder.h"
@@ -21,78 +22,6 @@
 namespace korvane::cli {
 
 namespace {
-
-// Code points of the bytes 0x80 to 0x9F in code page 1252 (the undefined ones map to
-// themselves, as the platform's conversion did).
-constexpr char32_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// Texts of packages and model extensions are code page 1252; the terminal speaks UTF-8.
-std::string Cp1252ToUtf8(const std::string& text) {
-  std::string out;
-  for (unsigned char b : text) {
-    const char32_t c = b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b;
-    AppendUtf8(out, c);
-  }
-  return out;
-}
-
-// nullopt when the text is not UTF-8 or holds a character code page 1252 has no byte for.
-std::optional<std::string> Utf8ToCp1252(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char b = static_cast<unsigned char>(text[i]);
-    char32_t c;
-    size_t length;
-    if (b < 0x80) {
-      c = b;
-      length = 1;
-    } else if ((b & 0xE0) == 0xC0) {
-      c = b & 0x1F;
-      length = 2;
-    } else if ((b & 0xF0) == 0xE0) {
-      c = b & 0x0F;
-      length = 3;
-    } else if ((b & 0xF8) == 0xF0) {
-      c = b & 0x07;
-      length = 4;
-    } else {
-      return std::nullopt;
-    }
-    if (i + length > text.size()) return std::nullopt;
-    for (size_t k = 1; k < length; ++k) {
-      const unsigned char next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return std::nullopt;
-      c = (c << 6) | (next & 0x3F);
-    }
-    i += length;
-    if (c < 0x80 || (c >= 0xA0 && c < 0x100)) {
-      out += static_cast<char>(c);
-      continue;
-    }
-    int byte = -1;
-    for (int k = 0; k < 32; ++k)
-      if (kCp1252High[k] == c) byte = 0x80 + k;
-    if (byte < 0) return std::nullopt;
-    out += static_cast<char>(byte);
-  }
-  return out;
-}
 
 std::string Cp1252Argument(const std::string& option, const std::string& value) {
   std::optional<std::string> text = Utf8ToCp1252(value);
