@@ -103,9 +103,16 @@ std::optional<std::string> Utf8ToCp1252(const std::string& text) {
 }
 
 std::string Printable(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
+  // Most names are plain ASCII: nothing to change.
+  size_t plain = 0;
+  while (plain < text.size() && text[plain] >= 0x20 && text[plain] < 0x7F) ++plain;
+  std::string out(text.substr(0, plain));
+  if (plain == text.size()) return out;
+  for (unsigned char c : text.substr(plain)) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+      continue;
+    }
     const char32_t u = FromCp1252(c);
     if (IsControl(u))
       AppendEscaped(out, u);

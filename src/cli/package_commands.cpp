@@ -17,7 +17,9 @@ namespace korvane::cli {
 namespace {
 
 std::string Hex32(uint32_t value) {
-  return Format("0x%8.8x", {static_cast<unsigned>(value)});
+  char text[11] = "0x";
+  for (int i = 0; i < 8; ++i) text[2 + i] = "0123456789ABCDEF"[(value >> (28 - 4 * i)) & 0xF];
+  return std::string(text, 10);
 }
 
 // Textures that also carry a compressed chain, for clients that show such textures; their
