@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include <random>
 
 #include "platform/files.h"
+#include "platform/zip_library.h"
 #include "util/strings.h"
 
 namespace korvane::zip {
@@ -22,14 +22,14 @@ namespace fs = std::filesystem;
 
 std::string ErrorText(int code) {
   zip_error_t error;
-  zip_error_init_with_code(&error, code);
-  std::string text = zip_error_strerror(&error);
-  zip_error_fini(&error);
+  Zip().error_init_with_code(&error, code);
+  std::string text = Zip().error_strerror(&error);
+  Zip().error_fini(&error);
   return text;
 }
 
 std::string ErrorText(zip_t* archive) {
-  return zip_error_strerror(zip_get_error(archive));
+  return Zip().error_strerror(Zip().get_error(archive));
 }
 
 // An open archive, discarded (never written) unless Close() is called.
@@ -47,10 +47,10 @@ class Archive {
       } catch (const FileError& e) {
         throw ZipError(e.what());
       }
-      zip_ = zip_fdopen(fd, flags & ZIP_CHECKCONS, &code);
+      zip_ = Zip().fdopen(fd, flags & ZIP_CHECKCONS, &code);
       if (!zip_) ::close(fd);
     } else {
-      zip_ = zip_open(path.c_str(), flags, &code);
+      zip_ = Zip().open(path.c_str(), flags, &code);
     }
     if (zip_) return;
     const std::string& shown = name;
@@ -60,7 +60,7 @@ class Archive {
     throw ZipError("Cannot open " + shown + ": " + ErrorText(code));
   }
   ~Archive() {
-    if (zip_) zip_discard(zip_);
+    if (zip_) Zip().discard(zip_);
   }
   Archive(const Archive&) = delete;
   Archive& operator=(const Archive&) = delete;
@@ -70,7 +70,7 @@ class Archive {
     throw ZipError(what + ": " + ErrorText(zip_));
   }
   void Close() {
-    if (zip_close(zip_) != 0) Fail("Cannot write " + path_);
+    if (Zip().close(zip_) != 0) Fail("Cannot write " + path_);
     zip_ = nullptr;
   }
 
@@ -87,9 +87,9 @@ std::string BareName(std::string_view name) {
 zip_int64_t FindEntry(zip_t* archive, std::string_view bareName) {
   std::string wanted = BareName(bareName);
   if (wanted.empty()) return -1;  // folder entries have no bare name
-  zip_int64_t count = zip_get_num_entries(archive, 0);
+  zip_int64_t count = Zip().get_num_entries(archive, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
-    const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    const char* name = Zip().get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
     if (name && SameText(BareName(name), wanted)) return i;
   }
   return -1;
@@ -147,7 +147,7 @@ class TemporaryFile {
 };
 
 void SetBestCompression(const Archive& archive, zip_int64_t index, const std::string& name) {
-  if (zip_set_file_compression(archive.Get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
+  if (Zip().set_file_compression(archive.Get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
                                9) != 0)
     archive.Fail("Cannot compress " + name);
 }
@@ -157,9 +157,9 @@ void SetBestCompression(const Archive& archive, zip_int64_t index, const std::st
 std::vector<std::string> ListEntries(const std::string& archive) {
   Archive zip(archive, ZIP_RDONLY, archive);
   std::vector<std::string> names;
-  zip_int64_t count = zip_get_num_entries(zip.Get(), 0);
+  zip_int64_t count = Zip().get_num_entries(zip.Get(), 0);
   for (zip_int64_t i = 0; i < count; ++i) {
-    const char* name = zip_get_name(zip.Get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    const char* name = Zip().get_name(zip.Get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
     names.emplace_back(name ? name : "");
   }
   return names;
@@ -173,13 +173,13 @@ std::optional<std::vector<uint8_t>> ExtractEntry(const std::string& archive,
   std::string what = "Cannot extract " + bareName + " from " + archive;
 
   zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(zip.Get(), static_cast<zip_uint64_t>(index), 0, &st) != 0) zip.Fail(what);
+  Zip().stat_init(&st);
+  if (Zip().stat_index(zip.Get(), static_cast<zip_uint64_t>(index), 0, &st) != 0) zip.Fail(what);
   if (!(st.valid & ZIP_STAT_SIZE)) throw ZipError(what + ": the entry's size is unknown");
   if (st.size > maxBytes)
     throw ZipError(what + ": the entry is larger than " + std::to_string(maxBytes) + " bytes");
 
-  zip_file_t* file = zip_fopen_index(zip.Get(), static_cast<zip_uint64_t>(index), 0);
+  zip_file_t* file = Zip().fopen_index(zip.Get(), static_cast<zip_uint64_t>(index), 0);
   if (!file) zip.Fail(what);
   std::vector<uint8_t> bytes(static_cast<size_t>(st.size));
   uint64_t done = 0;
@@ -190,9 +190,9 @@ std::optional<std::vector<uint8_t>> ExtractEntry(const std::string& archive,
   for (;;) {
     uint8_t* into = done < bytes.size() ? bytes.data() + done : &extra;
     zip_uint64_t want = done < bytes.size() ? bytes.size() - done : 1;
-    zip_int64_t n = zip_fread(file, into, want);
+    zip_int64_t n = Zip().fread(file, into, want);
     if (n < 0) {
-      failure = zip_error_strerror(zip_file_get_error(file));
+      failure = Zip().error_strerror(Zip().file_get_error(file));
       break;
     }
     if (n == 0) break;
@@ -202,7 +202,7 @@ std::optional<std::vector<uint8_t>> ExtractEntry(const std::string& archive,
     }
     done += static_cast<uint64_t>(n);
   }
-  zip_fclose(file);
+  Zip().fclose(file);
   if (!failure.empty()) throw ZipError(what + ": " + failure);
   if (done != bytes.size()) throw ZipError(what + ": the entry is shorter than its stated size");
   return bytes;
@@ -231,18 +231,18 @@ void PutEntries(const std::string& archive, const std::vector<NamedBytes>& entri
     Archive zip(temp.Path(), exists ? 0 : ZIP_CREATE | ZIP_TRUNCATE, archive);
     for (const NamedBytes& entry : entries) {
       const std::string name = BareName(entry.Name);
-      zip_source_t* source = zip_source_buffer(zip.Get(), entry.Data.data(), entry.Data.size(), 0);
+      zip_source_t* source = Zip().source_buffer(zip.Get(), entry.Data.data(), entry.Data.size(), 0);
       if (!source) zip.Fail("Cannot add " + name + " to " + archive);
       zip_int64_t index = FindEntry(zip.Get(), name);
       if (index >= 0) {
-        if (zip_file_replace(zip.Get(), static_cast<zip_uint64_t>(index), source, 0) != 0) {
-          zip_source_free(source);
+        if (Zip().file_replace(zip.Get(), static_cast<zip_uint64_t>(index), source, 0) != 0) {
+          Zip().source_free(source);
           zip.Fail("Cannot replace " + name + " in " + archive);
         }
       } else {
-        index = zip_file_add(zip.Get(), name.c_str(), source, 0);
+        index = Zip().file_add(zip.Get(), name.c_str(), source, 0);
         if (index < 0) {
-          zip_source_free(source);
+          Zip().source_free(source);
           zip.Fail("Cannot add " + name + " to " + archive);
         }
       }
@@ -282,11 +282,11 @@ void PackFiles(const std::string& archive, const std::vector<std::string>& sourc
   } else {
     Archive zip(temp.Path(), ZIP_CREATE | ZIP_TRUNCATE, archive);
     for (size_t i = 0; i < sources.size(); ++i) {
-      zip_source_t* source = zip_source_file(zip.Get(), sources[i].c_str(), 0, 0);
+      zip_source_t* source = Zip().source_file(zip.Get(), sources[i].c_str(), 0, 0);
       if (!source) zip.Fail("Cannot pack " + sources[i]);
-      zip_int64_t index = zip_file_add(zip.Get(), names[i].c_str(), source, 0);
+      zip_int64_t index = Zip().file_add(zip.Get(), names[i].c_str(), source, 0);
       if (index < 0) {
-        zip_source_free(source);
+        Zip().source_free(source);
         zip.Fail("Cannot pack " + sources[i]);
       }
       SetBestCompression(zip, index, names[i]);
