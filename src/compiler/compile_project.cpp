@@ -15,6 +15,7 @@
 #include "project/texture_files.h"
 #include "project/texture_tree.h"
 #include "project/workspace.h"
+#include "util/parallel.h"
 #include "util/strings.h"
 
 namespace korvane {
@@ -111,16 +112,28 @@ CompiledFiles WritePackageFiles(const CompileRequest& request) {
   IntSettings intSettings{request.Options.ReducedInt, request.Model.AMS};
   IntSkinState skinState;
 
-  // The compressed chains first, all at once, so every core can share the work.
+  // The pixel work first, all at once, so every core can share it: the compressed chains,
+  // then the palettized levels. A texture whose fit shows the wrong-size message is left to
+  // the walk, where the message belongs.
+  struct Prepared {
+    const TObjetoTextura* Texture;
+    const TModeloPart* Part;
+    bool Ready = false;
+    Bitmap Image;
+    std::vector<Bitmap> Mips;
+  };
+  std::vector<Prepared> prepared;
   std::map<const TObjetoTextura*, CompressedChain> chains;
-  if (request.Options.HighResTextures) {
+  {
     std::vector<const TObjetoTextura*> owners;
     std::vector<ChainSource> sources;
     const TModeloPart* part = nullptr;
     for (TreeNode* node : request.Tree.Nodes()) {
       if (node->Level() == 2) part = node->Part();
       const TObjetoTextura* t = node->Texture();
-      if (node->Level() != 3 || !t || !part || !t->Processed || !HighResMultiple(*t->Processed, *part)) continue;
+      if (node->Level() != 3 || !t || !part || !t->Processed || !t->Palette) continue;
+      prepared.push_back({t, part, false, {}, {}});
+      if (!request.Options.HighResTextures || !HighResMultiple(*t->Processed, *part)) continue;
       owners.push_back(t);
       sources.push_back({t->Processed.get(), part->Has(TModeloPart::Masked),
                          part->Has(TModeloPart::OneMipMap) || request.Options.OnlyFirstMipMap});
@@ -128,6 +141,20 @@ CompiledFiles WritePackageFiles(const CompileRequest& request) {
     std::vector<CompressedChain> built = BuildCompressedChains(sources);
     for (size_t i = 0; i < owners.size(); ++i) chains[owners[i]] = std::move(built[i]);
   }
+  auto mipsOf = [&request](Bitmap& image, const TObjetoTextura& t, const TModeloPart& part) {
+    const bool justOne = part.Has(TModeloPart::OneMipMap) || request.Options.OnlyFirstMipMap;
+    return MakeMipmaps(image, *t.Palette, MipLevelCount(image.Width(), image.Height(), justOne));
+  };
+  ParallelFor(prepared.size(), [&](size_t i) {
+    Prepared& p = prepared[i];
+    const bool highRes = chains.count(p.Texture) > 0;
+    if (FitShowsMessage(*p.Texture->Processed, *p.Part, highRes)) return;
+    p.Image = *p.Texture->Processed;
+    FitToSection(p.Image, {}, *p.Part, request.UserDialogs, highRes);  // shows nothing here
+    p.Mips = mipsOf(p.Image, *p.Texture, *p.Part);
+    p.Ready = true;
+  });
+  size_t nextPrepared = 0;
 
   const PaletteMode mode = request.Options.ReducePalettes;
   std::map<int, int32_t> paletteExports;  // palette group -> export reference
@@ -161,11 +188,18 @@ CompiledFiles WritePackageFiles(const CompileRequest& request) {
           throw std::runtime_error("The texture file \"" + t->Filename +
                                    "\" is missing or could not be read, so the texture cannot be compiled.");
         auto chain = chains.find(t);
-        Bitmap image = *t->Processed;
-        FitToSection(image, sectionName, *section, request.UserDialogs, chain != chains.end());
-        const bool justOne = section->Has(TModeloPart::OneMipMap) || request.Options.OnlyFirstMipMap;
-        std::vector<Bitmap> mips =
-            MakeMipmaps(image, *t->Palette, MipLevelCount(image.Width(), image.Height(), justOne));
+        Prepared& ready = prepared.at(nextPrepared++);
+        if (ready.Texture != t) throw std::logic_error("WritePackageFiles: textures out of step");
+        Bitmap image;
+        std::vector<Bitmap> mips;
+        if (ready.Ready) {
+          image = std::move(ready.Image);
+          mips = std::move(ready.Mips);
+        } else {
+          image = *t->Processed;
+          FitToSection(image, sectionName, *section, request.UserDialogs, chain != chains.end());
+          mips = mipsOf(image, *t, *section);
+        }
         const std::string textureName = MakeTextureName(request.Model, skinCode, sectionText, t->Identifier);
 
         auto known = paletteExports.find(t->PaletteGroup);

@@ -64,7 +64,8 @@ RgbaPicture ToRgba(const Bitmap& image, const std::vector<bool>& transparent) {
   uint8_t* p = out.Pixels.data();
   for (int y = 0; y < image.Height(); ++y)
     for (int x = 0; x < image.Width(); ++x, p += 4) {
-      const Rgb c = image.Pixel(x, y);
+      const uint8_t* bgr = image.Format() == PixelFormat::Bits24 ? image.ScanLine(y) + 3 * x : nullptr;
+      const Rgb c = bgr ? Rgb{bgr[2], bgr[1], bgr[0]} : image.Pixel(x, y);
       const size_t i = static_cast<size_t>(y) * static_cast<size_t>(out.Width) + static_cast<size_t>(x);
       p[0] = c.R;
       p[1] = c.G;

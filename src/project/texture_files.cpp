@@ -100,7 +100,7 @@ void FitToSection(Bitmap& bitmap, const std::string& sectionName, const TModeloP
     ConvertForSection(bitmap, section);
     if (section.Width <= 0 || section.Height <= 0 || bitmap.Width() <= 0 || bitmap.Height() <= 0) return;
     if (bitmap.Width() == section.Width && bitmap.Height() == section.Height) return;
-    if (section.Has(TModeloPart::CannotResample) && !highRes) {
+    if (FitShowsMessage(bitmap, section, highRes)) {
       dialogs.MessageBox("A texture on section \"" + sectionName + "\"" +
                              Format(" does not have the right size (%dx%d) and its marked as No Resizable in the "
                                     "model.",
@@ -119,6 +119,12 @@ void FitToSection(Bitmap& bitmap, const std::string& sectionName, const TModeloP
   } catch (const std::exception&) {
     // The bitmap stays as far as the steps got.
   }
+}
+
+bool FitShowsMessage(const Bitmap& bitmap, const TModeloPart& section, bool highRes) {
+  return section.Width > 0 && section.Height > 0 && bitmap.Width() > 0 && bitmap.Height() > 0 &&
+         (bitmap.Width() != section.Width || bitmap.Height() != section.Height) &&
+         section.Has(TModeloPart::CannotResample) && !highRes;
 }
 
 int HighResMultiple(const Bitmap& image, const TModeloPart& section) {

@@ -42,6 +42,9 @@ bool SaveTextureFile(TObjetoTextura& texture, Dialogs& dialogs);
 void FitToSection(Bitmap& bitmap, const std::string& sectionName, const TModeloPart& section, Dialogs& dialogs,
                   bool highRes = false);
 
+// Whether FitToSection would show the wrong-size message for this bitmap (and leave it).
+bool FitShowsMessage(const Bitmap& bitmap, const TModeloPart& section, bool highRes = false);
+
 // The factor (2, 4, 8...) by which image is larger than the section on both sides, or 0 when
 // it is not such a power-of-two multiple: a high-resolution source, when the project wants
 // them.
