@@ -6,37 +6,25 @@
 
 #include "image/quantize.h"
 #include "image/variance_split.h"
-#include "util/parallel.h"
 
 namespace korvane {
 
 namespace {
 
-// Sum of count * squared distance to the nearest entry; fills each colour's entry. The
-// colours come in cell order, so runs of them meet few of the search's cells: runs go to the
-// cores, each with a search of its own, and the integer sums add up the same in any order.
+// Sum of count * squared distance to the nearest entry; fills each colour's entry.
 uint64_t Assign(const std::vector<ColourCount>& colours, const Palette& palette, std::vector<uint8_t>& nearest) {
-  constexpr size_t kRun = 4096, kMaxRuns = 8;
-  const size_t runs = std::clamp<size_t>(colours.size() / kRun, 1, kMaxRuns);
-  std::vector<uint64_t> errors(runs, 0);
-  ParallelFor(runs, [&](size_t run) {
-    PaletteSearch search(palette);
-    const size_t first = colours.size() * run / runs, last = colours.size() * (run + 1) / runs;
-    uint64_t error = 0;
-    for (size_t i = first; i < last; ++i) {
-      const int r = static_cast<int>(colours[i].Rgb >> 16), g = static_cast<int>((colours[i].Rgb >> 8) & 0xFF),
-                b = static_cast<int>(colours[i].Rgb & 0xFF);
-      const int n = search.Nearest(r, g, b);
-      nearest[i] = static_cast<uint8_t>(n);
-      const int dr = r - palette[static_cast<size_t>(n)].R, dg = g - palette[static_cast<size_t>(n)].G,
-                db = b - palette[static_cast<size_t>(n)].B;
-      error += static_cast<uint64_t>(dr * dr + dg * dg + db * db) * colours[i].Count;
-    }
-    errors[run] = error;
-  });
-  uint64_t total = 0;
-  for (uint64_t e : errors) total += e;
-  return total;
+  PaletteSearch search(palette);
+  uint64_t error = 0;
+  for (size_t i = 0; i < colours.size(); ++i) {
+    const int r = static_cast<int>(colours[i].Rgb >> 16), g = static_cast<int>((colours[i].Rgb >> 8) & 0xFF),
+              b = static_cast<int>(colours[i].Rgb & 0xFF);
+    const int n = search.Nearest(r, g, b);
+    nearest[i] = static_cast<uint8_t>(n);
+    const int dr = r - palette[static_cast<size_t>(n)].R, dg = g - palette[static_cast<size_t>(n)].G,
+              db = b - palette[static_cast<size_t>(n)].B;
+    error += static_cast<uint64_t>(dr * dr + dg * dg + db * db) * colours[i].Count;
+  }
+  return error;
 }
 
 }  // namespace
