@@ -79,6 +79,15 @@ struct Project {
   }
 };
 
+// The texture abcd1 of the package, read; the caller releases it.
+TUTObjectClassTexture* ReadTexture(TUTPackage& package) {
+  const int32_t index = package.FindExport("abcd1", "Texture");
+  auto* object = index < 0 ? nullptr : dynamic_cast<TUTObjectClassTexture*>(package.GetExport(index)->GetInstance());
+  if (!object) throw std::runtime_error("the package has no texture abcd1");
+  object->ReadObject(true);
+  return object;
+}
+
 std::vector<std::string> PropertyNames(TUTPropertyList& props) {
   std::vector<std::string> names;
   for (int32_t i = 0; i < props.Count(); ++i) names.push_back(props.GetItem(i)->Name);
@@ -91,9 +100,7 @@ TEST(CompileHighRes, BothChainsReadBackWithSizesFormatsAndColours) {
   TModeloPart* body = p.Section("Body", 1, 0, 64);
   TObjetoTextura* texture = p.Texture("Body", body, test::PlasmaPicture(256, 9));
   TUTPackage package(p.Compile());
-  auto* object = dynamic_cast<TUTObjectClassTexture*>(package.GetExport(package.FindExport("abcd1", "Texture"))->GetInstance());
-  ASSERT_TRUE(object);
-  object->ReadObject(true);
+  auto* object = ReadTexture(package);
   EXPECT_EQ(object->TrailingBytes, 0);
   TUTPropertyList& props = object->GetProperties();
   const std::vector<std::string> names = PropertyNames(props);
@@ -130,9 +137,7 @@ TEST(CompileHighRes, MaskedSectionsGetAlphaBlocksTransparentExactlyAtTheMaskingC
   TObjetoTextura* texture = p.Texture("Body", part, MaskedPicture(128));
   const std::string utx = p.Compile();
   TUTPackage package(utx);
-  auto* object = dynamic_cast<TUTObjectClassTexture*>(package.GetExport(package.FindExport("abcd1", "Texture"))->GetInstance());
-  ASSERT_TRUE(object);
-  object->ReadObject(true);
+  auto* object = ReadTexture(package);
   const std::vector<std::string> names = PropertyNames(object->GetProperties());
   EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 3),
             (std::vector<std::string>{"bHasComp", "CompFormat", "Palette"}));
@@ -173,8 +178,7 @@ TEST(CompileHighRes, OneMipmapGivesTheCompressedChainItsLargestLevelOnly) {
   p.options.OnlyFirstMipMap = true;
   p.Texture("Body", p.Section("Body", 1, 0, 32), test::PlasmaPicture(128, 3));
   TUTPackage package(p.Compile());
-  auto* object = dynamic_cast<TUTObjectClassTexture*>(package.GetExport(package.FindExport("abcd1", "Texture"))->GetInstance());
-  object->ReadObject(true);
+  auto* object = ReadTexture(package);
   EXPECT_EQ(object->MipCount(), 1);
   ASSERT_EQ(object->CompressedMipCount(), 1);
   EXPECT_EQ(object->GetCompressedMip(0)->Width(), 128);
@@ -199,8 +203,7 @@ TEST(CompileHighRes, SourcesThatAreNoPowerOfTwoMultipleGetNoCompressedChain) {
   p.options.HighResTextures = true;
   p.Texture("Body", p.Section("Body", 1, 0, 64), test::PlasmaPicture(64, 2));
   TUTPackage package(p.Compile());
-  auto* object = dynamic_cast<TUTObjectClassTexture*>(package.GetExport(package.FindExport("abcd1", "Texture"))->GetInstance());
-  object->ReadObject(true);
+  auto* object = ReadTexture(package);
   EXPECT_FALSE(object->HasComp);
   EXPECT_FALSE(object->GetProperties().FindProperty("CompFormat"));
   object->ReleaseObject();
@@ -220,8 +223,7 @@ TEST(CompileHighRes, ANotResizableSectionTakesAHighResolutionSourceWithoutAWord)
     p.options.HighResTextures = on;
     p.Texture("Body", p.Section("Body", 1, TModeloPart::CannotResample, 32), test::PlasmaPicture(64, 6));
     TUTPackage package(p.Compile());
-    auto* object = dynamic_cast<TUTObjectClassTexture*>(package.GetExport(package.FindExport("abcd1", "Texture"))->GetInstance());
-    object->ReadObject(true);
+    auto* object = ReadTexture(package);
     // Off: the wrong-size message of before, and the texture left at its own size.
     EXPECT_EQ(p.dialogs.Messages().size(), on ? 0u : 1u);
     EXPECT_EQ(object->GetMip(0)->Width(), on ? 32 : 64);
