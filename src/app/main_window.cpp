@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTreeView>
 #include <cstdio>
 
 #include "app/about_box.h"
@@ -123,6 +124,15 @@ void Tmain_unificada::CreateLayout() {
   statusBar()->setObjectName("StatusBar1");
   statusBar()->setSizeGripEnabled(true);
 
+  liveStroke_ = new QTimer(this);
+  liveStroke_->setSingleShot(true);
+  liveStroke_->setInterval(15);
+  // Edits come from many places; the marks follow the state a few times a second.
+  modifiedWatch_ = new QTimer(this);
+  modifiedWatch_->setInterval(200);
+  connect(modifiedWatch_, &QTimer::timeout, this, [this] { UpdateModifiedMarks(); });
+  modifiedWatch_->start();
+
   TimerRefrescoTexturas = new QTimer(this);
   TimerRefrescoTexturas->setObjectName("TimerRefrescoTexturas");
   TimerRefrescoTexturas->setInterval(kRefreshInterval);
@@ -217,13 +227,24 @@ void Tmain_unificada::ShowProjectOptions() {
 
 void Tmain_unificada::UpdateWindowCaption(bool folderIgnoringCase) {
   const Workspace& work = *workspace_;
+  shownModified_ = ProjectNeedsSaving(work);
+  const QString mark = shownModified_ ? "*" : "";
   if (work.ProjectFile.empty()) {
-    setWindowTitle(kProgramCaption);
+    setWindowTitle(kProgramCaption + mark);
     return;
   }
   // The model's name is code page 1252, the file's path the system's bytes.
+  captionFolderIgnoringCase_ = folderIgnoringCase;
   setWindowTitle(FromCp1252(std::string(kProgramCaption) + " - (" + work.CurrentModel.Name + ") ") +
-                 PathToQString(work.CaptionFile(folderIgnoringCase)));
+                 PathToQString(work.CaptionFile(folderIgnoringCase)) + mark);
+}
+
+void Tmain_unificada::UpdateModifiedMarks() {
+  if (shutDown_) return;
+  if (ProjectNeedsSaving(*workspace_) != shownModified_)
+    UpdateWindowCaption(captionFolderIgnoringCase_);
+  // The tree's "*" marks are painted from the textures' state.
+  EditorPage->ArbolTexturas->viewport()->update();
 }
 
 void Tmain_unificada::UpdateCaption() {

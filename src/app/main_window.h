@@ -207,6 +207,12 @@ class Tmain_unificada : public QMainWindow {
   // The editor lets go of its texture before the tree may free it; ShowSelectedNode shows it
   // again.
   void ReleaseEditor();
+  // The stroke in progress on the model, before palette generation.
+  void ShowStrokeOnModel();
+  // What a command did, in the status bar for a few seconds.
+  void ShowStatus(const std::string& message);
+  // The "*" of the title and of the tree's modified textures, from the current state.
+  void UpdateModifiedMarks();
   // The editor's Edited, Saved and Reverted.
   void TextureEdited(bool marksProject);
   void FormCreate();
@@ -223,6 +229,10 @@ class Tmain_unificada : public QMainWindow {
   std::unique_ptr<Preview> preview_;
   std::string startupProject_;
   bool shutDown_ = false;
+  QTimer* liveStroke_ = nullptr;
+  QTimer* modifiedWatch_ = nullptr;
+  bool shownModified_ = false;
+  bool captionFolderIgnoringCase_ = false;
   bool restoredGeometry_ = false;
   bool restoredLayout_ = false;
   bool layoutPlaced_ = false;

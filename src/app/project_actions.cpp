@@ -8,6 +8,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
+#include <memory>
+#include <string_view>
 #include <utility>
 
 #include "app/editor_area.h"
@@ -24,6 +26,7 @@
 #include "models/model_description.h"
 #include "platform/files.h"
 #include "app/preview/preview_panel.h"
+#include "app/preview/preview_view.h"
 #include "preview/preview.h"
 #include "project/skin_commands.h"
 #include "skinimport/open_skin_package.h"
@@ -34,6 +37,7 @@ namespace korvane {
 namespace {
 
 constexpr const char* kPictureTitle = "Select Texture file";
+constexpr int kStatusMessageTime = 8000;  // milliseconds a command's report stays
 
 // Runs at the end of a scope, also when an error leaves it.
 template <typename F>
@@ -131,7 +135,15 @@ void Tmain_unificada::ConnectTree() {
   });
   TextureEditorPanel* editor = EditorPage->EditorPanel;
   connect(editor, &TextureEditorPanel::Edited, this, [this] { TextureEdited(true); });
-  connect(editor, &TextureEditorPanel::Saved, this, [this](bool renamed) { TextureEdited(renamed); });
+  connect(editor, &TextureEditorPanel::Saved, this, [this](bool renamed) {
+    TextureEdited(renamed);
+    ShowStatus("Texture saved");
+  });
+  // A stroke shows on the model as it goes, at most once per tick of the live timer.
+  connect(editor, &TextureEditorPanel::StrokeChanged, this, [this] {
+    if (!liveStroke_->isActive()) liveStroke_->start();
+  });
+  connect(liveStroke_, &QTimer::timeout, this, [this] { Guard([this] { ShowStrokeOnModel(); }); });
   connect(editor, &TextureEditorPanel::Reverted, this, [this] { TextureEdited(false); });
 }
 
@@ -162,6 +174,8 @@ void Tmain_unificada::ShowSelectedNode(TreeNode* node) {
     EditableTexture = image && image->Format() == PixelFormat::Bits24;
     editor.SetTexture(&texture, node->Parent() ? node->Parent()->Part() : nullptr);
     UpdateToolBar();
+    // The painted texture is the one on the model.
+    if (PreviewTools) PreviewTools->ShowTextureNode(*node);
     const int width = image ? image->Width() : 0, height = image ? image->Height() : 0;
     statusBar()->showMessage(DisplayText(Format("%s (%dx%d)", {texture.Filename, width, height})));
     return;
@@ -179,7 +193,19 @@ void Tmain_unificada::ReleaseEditor() {
   ShowSelectedNode(nullptr);
 }
 
+void Tmain_unificada::ShowStrokeOnModel() {
+  TObjetoTextura* texture = EditorPage->EditorPanel->Editor().Texture();
+  if (!texture || !PreviewTools || !workspace_->PreviewMeshLoaded || !preview_->PanelEnabled) return;
+  preview_->ShowPainted({texture});
+  PreviewTools->View()->SceneChanged();
+}
+
+void Tmain_unificada::ShowStatus(const std::string& message) {
+  statusBar()->showMessage(DisplayText(message), kStatusMessageTime);
+}
+
 void Tmain_unificada::TextureEdited(bool marksProject) {
+  liveStroke_->stop();
   Guard([this, marksProject] {
     if (marksProject) workspace_->ProjectModified = true;
     GeneratePalettes();
@@ -237,12 +263,12 @@ void Tmain_unificada::OpenSkinPackageCommand() {
 
 void Tmain_unificada::SaveProjectCommand() {
   Finally done{[this] { RefreshRecentMenu(); }};
-  SaveProject(*workspace_, *dialogs_, false);
+  if (SaveProject(*workspace_, *dialogs_, false)) ShowStatus("Project saved");
 }
 
 void Tmain_unificada::SaveProjectAsCommand() {
   Finally done{[this] { RefreshRecentMenu(); }};
-  SaveProjectAs(*workspace_, *dialogs_, Hooks());
+  if (SaveProjectAs(*workspace_, *dialogs_, Hooks())) ShowStatus("Project saved");
 }
 
 void Tmain_unificada::GeneratePalettes() {
@@ -359,7 +385,9 @@ void Tmain_unificada::ImportTexturesCommand() {
     Guard([this] { GeneratePalettes(); });
     RefreshSelectors();
   }};
-  ImportTextures(work.Tree, work.CurrentModel, files);
+  const int added = ImportTextures(work.Tree, work.CurrentModel, files);
+  ShowStatus(Format("Imported %d textures (%d skipped)",
+                    {added, static_cast<int>(files.size()) - added}));
 }
 
 void Tmain_unificada::ExportTemplatesCommand() {
@@ -403,7 +431,14 @@ void Tmain_unificada::CompileCommand(CompileTarget target) {
                                *dialogs_,
                                RequirementUrlsOf(work),
                                [this](bool enabled) { setEnabled(enabled); }};
-  CompileProject(request, target);
+  if (!CompileProject(request, target)) return;
+  std::string written;
+  for (const char* ext : {".utx", ".int", ".umod"}) {
+    if (std::string_view(ext) == ".umod" && target != CompileTarget::Umod) continue;
+    written += (written.empty() ? "" : ", ") +
+               files::ExtractFileName(files::ChangeFileExt(work.ProjectFile, ext));
+  }
+  ShowStatus("Compiled: " + written);
 }
 
 }  // namespace korvane

@@ -99,6 +99,15 @@ TextureRowText TextureRowOf(const std::string& caption) {
   return row;
 }
 
+QString TextureRowShownText(const TreeNode& node) {
+  const TObjetoTextura* texture = node.Texture();
+  const bool unreadable = texture && (texture->Missing || !texture->LoadError.empty());
+  const char* mark = !unreadable ? "" : texture->Missing ? " (missing)" : " (unreadable)";
+  // Unsaved edits, as editors mark them.
+  const char* edited = texture && texture->Modified ? "*" : "";
+  return FromCp1252(TextureRowOf(node.Caption()).Face + mark + edited);
+}
+
 void TextureRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const {
   const auto* model = qobject_cast<const TextureTreeModel*>(index.model());
@@ -136,9 +145,8 @@ void TextureRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   painter->setFont(font);
   painter->setPen(unreadable && !selected ? option.palette.color(QPalette::Disabled, QPalette::Text) : text);
   const QRect textRect(QPoint(l + h - 1, t), QPoint(r - 1, b - 1));
-  const char* mark = !unreadable ? "" : texture->Missing ? " (missing)" : " (unreadable)";
   painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                    FromCp1252(row.Face + mark));
+                    TextureRowShownText(*node));
   painter->restore();
 }
 

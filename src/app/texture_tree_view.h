@@ -58,6 +58,9 @@ struct TextureRowText {
   std::string Face;   // "(default)" when the caption has no face name
 };
 TextureRowText TextureRowOf(const std::string& caption);
+// The text a texture row shows: its face, a mark for a missing or unreadable file, and "*"
+// while the texture has unsaved edits.
+QString TextureRowShownText(const TreeNode& node);
 
 // Puts the nodes' Expanded and Selected flags on the view (selecting without scrolling).
 void ShowTreeState(QTreeView& view, const TextureTreeModel& model);

@@ -243,6 +243,34 @@ void Preview::ReloadSelections() {
   Draw3D();
 }
 
+bool Preview::ShowTextureNode(const TreeNode& texture) {
+  const TreeNode* section = texture.Level() == 3 ? texture.Parent() : nullptr;
+  const TreeNode* skin = section ? section->Parent() : nullptr;
+  const auto& skins = skin_selection.Nodes;
+  const auto found = std::find(skins.begin(), skins.end(), skin);
+  if (!skin || found == skins.end()) return false;
+  bool changed = false;
+  WithContext("ShowTextureNode: ", [&] {
+    if (const int row = static_cast<int>(found - skins.begin()); row != skin_selection.Selected) {
+      skin_selection.Selected = row;
+      LoadTeams();
+      LoadFaces();
+      changed = true;
+    }
+    const TextureListEntries entries = ListEntriesOfTexture(texture);
+    for (auto [list, text] : {std::pair{&team_selection, &entries.Team},
+                              std::pair{&face_selection, &entries.Face}}) {
+      const int row = IndexOfText(*list, *text);
+      if (row >= 0 && row != list->Selected) {
+        list->Selected = row;
+        changed = true;
+      }
+    }
+    if (changed) Draw3D();
+  });
+  return changed;
+}
+
 void Preview::SkinSelectionChange(int row) {
   WithContext("SkinSelectionChange: ", [&] {
     skin_selection.Selected = row >= 0 && row < skin_selection.Count() ? row : -1;

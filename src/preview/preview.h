@@ -24,6 +24,7 @@ class Dialogs;
 class Registry;
 class TModeloPart;
 class TObjeto3D;
+class TreeNode;
 class Workspace;
 
 class Preview {
@@ -120,6 +121,10 @@ class Preview {
   // While a stroke on the model goes on: the sections showing one of these textures show
   // its working image as it is now (the next Draw3D shows the processed picture again).
   void ShowPainted(const std::vector<TObjetoTextura*>& textures);
+  // The lists follow the tree: the skin, team and face under which the texture node's texture
+  // is on the model are selected, then the textures redrawn. False (nothing done) when they
+  // already were, or when the node is not a texture of a listed skin.
+  bool ShowTextureNode(const TreeNode& texture);
 
   // The preview status line: scale, position, rotation of Player.
   std::array<std::string, 3> StatusTexts() const;

@@ -97,6 +97,18 @@ void LoadFaces(const SkinSelectionList& skins, SelectionList& faces) {
   faces.Selected = 0;
 }
 
+TextureListEntries ListEntriesOfTexture(const TreeNode& texture) {
+  // As LoadTeams and LoadFaces read the captions.
+  const std::string& caption = texture.Caption();
+  TextureListEntries entries{kDefaultTeamEntry, kDefaultTeamEntry};
+  if (caption.find(" Team>") != std::string::npos)
+    entries.Team = caption.substr(0, caption.find('>') + 1);
+  std::string name = TextureNameOfCaption(caption);
+  if (const size_t close = name.find('>'); close != std::string::npos) name.erase(0, close + 1);
+  if (!name.empty()) entries.Face = name;
+  return entries;
+}
+
 TObjetoTextura* SearchTexture(const TreeNode* section, std::string_view name) {
   if (!section) return nullptr;
   try {

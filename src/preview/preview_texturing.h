@@ -44,6 +44,14 @@ void LoadTeams(const SkinSelectionList& skins, SelectionList& teams);
 // "< Default >" and the face names of the selected skin's textures.
 void LoadFaces(const SkinSelectionList& skins, SelectionList& faces);
 
+// The team and face list entries under which a texture node's texture is shown: its team tag
+// ("<Red Team>") or "< Default >", and its face name or "< Default >".
+struct TextureListEntries {
+  std::string Team;
+  std::string Face;
+};
+TextureListEntries ListEntriesOfTexture(const TreeNode& texture);
+
 // The first texture under the section node whose caption, cut before its first " (", equals
 // name; nullptr when the node is absent or nothing matches.
 TObjetoTextura* SearchTexture(const TreeNode* section, std::string_view name);

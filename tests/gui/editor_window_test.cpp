@@ -25,6 +25,7 @@
 #include "app/texture_tree_view.h"
 #include "app/widgets.h"
 #include "demo/demo_writer.h"
+#include "preview/preview_texturing.h"
 #include "project/texture_tree.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
@@ -205,7 +206,81 @@ class EditorWindowTest : public QObject {
     QCOMPARE(*texture->Image, before);
   }
 
+  void SelectingATextureShowsItOnTheModel() {
+    Tmain_unificada& w = *window_;
+    QVERIFY(w.PreviewTools->ToolColumn->isEnabled());
+    int checked = 0;
+    w.Work().Tree.ForEach([&](korvane::TreeNode& node) {
+      if (node.Level() != 3) return;
+      w.EditorPage->ArbolTexturas->setCurrentIndex(w.TreeModel->IndexOf(&node));
+      const korvane::TextureListEntries entries = korvane::ListEntriesOfTexture(node);
+      const QString where = QString::fromStdString(node.Caption());
+      QVERIFY2(w.PreviewTools->skin_selection->currentText().toStdString() ==
+                   node.Parent()->Parent()->Caption(),
+               qPrintable(where));
+      QVERIFY2(w.PreviewTools->team_selection->currentText().toStdString() == entries.Team,
+               qPrintable(where));
+      QVERIFY2(w.PreviewTools->face_selection->currentText().toStdString() == entries.Face,
+               qPrintable(where));
+      ++checked;
+    });
+    QVERIFY(checked >= 2);
+  }
+
+  void AStrokeShowsOnTheModelWhileItGoesOn() {
+    Tmain_unificada& w = *window_;
+    w.PreviewTools->animseq_selection->setCurrentIndex(0);  // at rest
+    SelectFirstTexture();
+    korvane::TextureEditorPanel& panel = *w.EditorPage->EditorPanel;
+    QTest::qWait(50);
+    const QImage before = Grab();
+    panel.sb_brushsize->Slider->setValue(64);
+    panel.sb_brushintensity->Slider->setValue(100);
+    panel.Editor().SetPaintColour({255, 0, 255});
+    QTest::mousePress(panel.ImageEditor, Qt::LeftButton, {}, QPoint(2, 2));
+    for (int y = 2; y < 256; y += 40) QTest::mouseMove(panel.ImageEditor, QPoint(250, y));
+    QTest::mouseMove(panel.ImageEditor, QPoint(250, 250));
+    QTest::qWait(100);  // the live update's tick
+    QVERIFY(panel.Editor().Stroking());
+    const QImage during = Grab();
+    int changed = 0;
+    for (int y = 0; y < before.height(); ++y)
+      for (int x = 0; x < before.width(); ++x) changed += before.pixel(x, y) != during.pixel(x, y);
+    QVERIFY2(changed > before.width() * before.height() / 200, qPrintable(QString::number(changed)));
+    QTest::mouseRelease(panel.ImageEditor, Qt::LeftButton, {}, QPoint(250, 250));
+  }
+
+  void StatusBarTitleAndMarksTellWhatHappened() {
+    Tmain_unificada& w = *window_;
+    const QString caption = w.windowTitle();
+    QVERIFY(!caption.endsWith("*"));
+    QVERIFY(!caption.contains(QChar(0x2014)));
+    SelectFirstTexture();
+    korvane::TextureEditorPanel& panel = *w.EditorPage->EditorPanel;
+    korvane::TreeNode* node = w.Work().Tree.FirstSelected();
+    QVERIFY(node && node->Texture());
+    const QString face = korvane::TextureRowShownText(*node);
+    QTest::mouseClick(panel.ImageEditor, Qt::LeftButton, {}, QPoint(30, 30));
+    QTest::qWait(300);  // the marks follow within a fraction of a second
+    QCOMPARE(w.windowTitle(), caption + "*");
+    QCOMPARE(korvane::TextureRowShownText(*node), face + "*");
+    QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(w.statusBar()->currentMessage(), QString("Texture saved"));
+    QCOMPARE(korvane::TextureRowShownText(*node), face);
+    w.mnu_saveproject->trigger();
+    QCOMPARE(w.statusBar()->currentMessage(), QString("Project saved"));
+    QTest::qWait(300);
+    QCOMPARE(w.windowTitle(), caption);
+    // The application adds nothing to the titles of boxes and windows.
+    QVERIFY(QGuiApplication::applicationDisplayName() == QGuiApplication::applicationName() ||
+            QGuiApplication::applicationDisplayName().isEmpty());
+  }
+
  private:
+  QImage Grab() const {
+    return window_->PreviewTools->View()->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+  }
+
   void Open() {
     Tmain_unificada::Options options;
     options.ProgramFolder = demo_.ProgramFolder;
@@ -224,7 +299,11 @@ class EditorWindowTest : public QObject {
 
   void Close() {
     if (!window_) return;
-    window_->Work().ProjectModified = false;  // no save question on close
+    // No save question on close; the demo's files stay as written.
+    window_->Work().ProjectModified = false;
+    window_->Work().Tree.ForEach([](korvane::TreeNode& node) {
+      if (node.Texture()) node.Texture()->Modified = false;
+    });
     window_->close();
     window_.reset();
     boxes_.Log.clear();

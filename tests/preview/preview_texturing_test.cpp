@@ -179,6 +179,33 @@ TEST_F(Texturing, TextureChoiceAndFallbacks) {
   }
 }
 
+TEST_F(Texturing, TheListsATextureNodeNamesShowThatTexture) {
+  Add(1, "< Default >", "a");
+  Add(1, "<Red Team>", "b");
+  Add(1, "<Red Team>Big Head", "c");
+  Add(1, "< Default >Big Head", "d");
+  Add(2, "<Blue Team>", "e");
+  Add(3, "< Default >", "f");
+  SkinSelectionList skins;
+  korvane::LoadSkins(tree_, skins, teams_, faces_);
+  skins.Selected = 1;
+  korvane::LoadTeams(skins, teams_);
+  korvane::LoadFaces(skins, faces_);
+  int checked = 0;
+  tree_.ForEach([&](TreeNode& node) {
+    if (node.Level() != 3 || node.Parent()->Parent() != skin_) return;
+    const TextureListEntries entries = ListEntriesOfTexture(node);
+    Select(teams_, entries.Team);
+    Select(faces_, entries.Face);
+    ASSERT_TRUE(teams_.HasSelection()) << node.Caption();
+    ASSERT_TRUE(faces_.HasSelection()) << node.Caption();
+    EXPECT_EQ(SectionTexture(*node.Parent()->Part(), {skin_, &teams_, &faces_}), node.Texture())
+        << node.Caption();
+    ++checked;
+  });
+  EXPECT_EQ(checked, 6);
+}
+
 TEST_F(Texturing, PicturesTakenAsTheyAreOrReduced) {
   TObjetoTextura* body = Add(1, "< Default >", "body");
   body->Processed = std::make_unique<Bitmap>(Picture({10, 200, 30}));

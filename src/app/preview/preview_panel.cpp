@@ -390,6 +390,19 @@ void PreviewPanel::UpdatePreviewTextures() {
   Run([&] { preview_.Draw3D(); });
 }
 
+void PreviewPanel::ShowTextureNode(const TreeNode& texture) {
+  if (!workspace_.PreviewMeshLoaded || !preview_.PanelEnabled) return;
+  bool changed = false;
+  try {
+    changed = preview_.ShowTextureNode(texture);
+  } catch (const std::exception& error) {
+    dialogs_.MessageBox(error.what(), "Korvane", MsgIcon::Error);
+  }
+  if (!changed) return;
+  SyncWidgets();
+  view_->SceneChanged();
+}
+
 void PreviewPanel::ReloadSelections() {
   if (!workspace_.PreviewMeshLoaded) return;
   Run([&] { preview_.ReloadSelections(); });

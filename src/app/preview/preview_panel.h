@@ -29,6 +29,7 @@ class Dialogs;
 class ModelPainter;
 class Preview;
 class PreviewView;
+class TreeNode;
 class Workspace;
 
 class PreviewPanel : public QWidget {
@@ -48,6 +49,8 @@ class PreviewPanel : public QWidget {
   // After the tree changed (skins or textures added, removed, renamed): the skin, team and
   // face lists rebuilt, the earlier choices picked again, then the textures redrawn.
   void ReloadSelections();
+  // Tree selection to preview: the lists show the texture node's skin, team and face.
+  void ShowTextureNode(const TreeNode& texture);
   // Shows the default-position button and the status line.
   void SetAdvancedMode(bool on);
   // The status line from Player's scale, position and rotation.
