@@ -5,6 +5,7 @@
 #include <QTabWidget>
 
 #include "app/help.h"
+#include "app/settings_dialog.h"
 #include "app/main_window.h"
 #include "app/text_codec.h"
 #include "app/modelcompiler/model_compiler_window.h"
@@ -62,6 +63,11 @@ void Tmain_unificada::CreateMenus() {
   mnu_exit = AddItem(mnu_file, "Exit", "mnu_exit");
   mnu_exit->setShortcut(QKeySequence::Quit);
 
+  mnu_edit = AddMenu(bar, "Edit", "mnu_edit");
+  mnu_preferences = AddItem(mnu_edit, "Preferences...", "mnu_preferences");
+  mnu_preferences->setShortcut(QKeySequence("Ctrl+,"));
+  mnu_preferences->setMenuRole(QAction::PreferencesRole);
+
   mnu_actions = AddMenu(bar, "Actions", "mnu_actions");
   mnu_refreshtextures = AddItem(mnu_actions, "Refresh Textures", "mnu_refreshtextures", false);
   mnu_importtextures = AddItem(mnu_actions, "Import Textures...", "mnu_importtextures", false);
@@ -97,6 +103,8 @@ void Tmain_unificada::CreateMenus() {
       if (PreviewTools) PreviewTools->ShowOpenGLInformation();
     });
   });
+  connect(mnu_preferences, &QAction::triggered, this,
+          [this] { Guard([this] { SettingsCommand(); }); });
   connect(mnu_modelcompiler, &QAction::triggered, this,
           [this] { Guard([this] { ModelCompilerCommand(); }); });
 }
@@ -132,6 +140,21 @@ void Tmain_unificada::ModelCompilerCommand() {
   // The catalogue was rebuilt: the open project's model description may have been rewritten.
   UpdateWindowCaption();
   if (PreviewTools) PreviewTools->ReloadSelections();
+}
+
+bool Tmain_unificada::SettingsCommand() {
+  Workspace& work = *workspace_;
+  SettingsDialog dialog(*dialogs_, {work.GameFolder, work.LoadAnimations, work.UmodRequirement},
+                        this);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const GameSettings values = dialog.Values();
+  work.GameFolder = values.GameFolder;
+  work.LoadAnimations = values.LoadAnimations;
+  work.UmodRequirement = values.Umod;
+  mnu_loadanimations->setChecked(values.LoadAnimations);
+  WriteGameSettings(work.ProgramFolder(), values.GameFolder, values.LoadAnimations, values.Umod);
+  ShowStatus("Settings saved");
+  return true;
 }
 
 void Tmain_unificada::ToggleLoadAnimations(bool checked) {

@@ -98,6 +98,9 @@ class Tmain_unificada : public QMainWindow {
   // File > "Model Compiler...": the compiler's dialog, then the window shows the rebuilt
   // catalogue.
   void ModelCompilerCommand();
+  // Edit > "Preferences...": the Settings dialog; true when the user chose OK (the values are
+  // then in the workspace and the configuration file).
+  bool SettingsCommand();
 
   // The project commands of the menus and of the tree's context menu (project_actions.cpp).
   void NewProjectCommand();
@@ -151,6 +154,8 @@ class Tmain_unificada : public QMainWindow {
   QAction* mnu_advancedmode = nullptr;
   QAction* mnu_modelcompiler = nullptr;
   QAction* mnu_exit = nullptr;
+  QMenu* mnu_edit = nullptr;
+  QAction* mnu_preferences = nullptr;
   QMenu* mnu_actions = nullptr;
   QAction* mnu_refreshtextures = nullptr;
   QAction* mnu_importtextures = nullptr;

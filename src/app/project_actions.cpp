@@ -423,6 +423,15 @@ void Tmain_unificada::RefreshTimerTick() {
 void Tmain_unificada::CompileCommand(CompileTarget target) {
   Workspace& work = *workspace_;
   if (work.ProjectFile.empty()) return;
+  if (target == CompileTarget::Install) {
+    // Said before compiling, and mended where the folder is set.
+    if (const std::string problem = GameFolderProblem(work.GameFolder); !problem.empty()) {
+      dialogs_->MessageBox(problem + " Korvane installs into the game's System and Textures "
+                                     "folders: choose the game folder in Settings.",
+                           "Install", MsgIcon::Warning);
+      if (!SettingsCommand() || !GameFolderProblem(work.GameFolder).empty()) return;
+    }
+  }
   const CompileRequest request{work.Tree,
                                work.CurrentModel,
                                work.Options,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -130,6 +131,32 @@ void WriteRecentList(const std::string& programFolder, const RecentList& recent)
   IniFile ini = LoadForUpdate(path, "the recent projects list");
   recent.Store(ini);
   SaveConfig(ini, path, "the recent projects list");
+}
+
+std::string GameFolderProblem(const std::string& folder) {
+  if (folder.empty()) return "No game folder is set.";
+  if (!files::DirectoryExists(folder))
+    return "The game folder " + folder + " does not exist.";
+  std::vector<std::string> missing;
+  for (const char* sub : {"System", "Textures"}) {
+    const std::optional<std::string> found = files::ResolveInFolder(folder, sub);
+    if (!found || !files::DirectoryExists(*found)) missing.push_back(sub);
+  }
+  if (missing.empty()) return {};
+  std::string names = "\"" + missing.front() + "\"";
+  if (missing.size() > 1) names += " and \"" + missing.back() + "\"";
+  return "The folder " + folder + " is not an Unreal Tournament folder: it has no " + names +
+         (missing.size() > 1 ? " folders." : " folder.");
+}
+
+bool IsNativeGameFolder(const std::string& folder) {
+  for (const char* sub : {"System64", "System"}) {
+    const std::optional<std::string> system = files::ResolveInFolder(folder, sub);
+    if (!system) continue;
+    if (const auto binary = files::ResolveInFolder(*system, "ut-bin"); binary && files::FileExists(*binary))
+      return true;
+  }
+  return false;
 }
 
 WindowSettings ReadWindowSettings(const std::string& programFolder) {

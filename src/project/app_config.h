@@ -131,6 +131,13 @@ std::string DetectGameFolder(const Registry& registry);
 std::string FindGameFolder(std::string_view configured, const Registry& registry,
                            bool mapIntoPrefix);
 
+// Why folder cannot be used as the game folder (it must hold "System" and "Textures",
+// found ignoring case; a Windows installation under Wine and a native Linux one, with
+// System64/ut-bin or System/ut-bin, both do); empty when it can.
+std::string GameFolderProblem(const std::string& folder);
+// The folder holds a native Linux installation of the game.
+bool IsNativeGameFolder(const std::string& folder);
+
 // Makes the desktop know the model extension file types; never replaces what is there.
 void RegisterFileTypes();
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QMenu>
 #include <QDockWidget>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -15,9 +16,19 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QtTest/QtTest>
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <QTimer>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include "app/editor_area.h"
+#include "app/settings_dialog.h"
+#include "platform/files.h"
+#include "project/app_config.h"
 #include "app/main_window.h"
 #include "app/preview/preview_panel.h"
 #include "app/preview/preview_view.h"
@@ -35,6 +46,29 @@ using korvane::test::ScriptedDialogs;
 using korvane::test::TempDir;
 
 namespace {
+
+// Runs act on the next modal dialog of type D once it is up; false when none came.
+template <typename D>
+bool WhenModal(std::function<void(D*)> act, std::function<void()> open) {
+  bool ran = false;
+  auto* poll = new QTimer;
+  const auto started = std::chrono::steady_clock::now();
+  QObject::connect(poll, &QTimer::timeout, [&ran, poll, act, started] {
+    if (auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget())) {
+      poll->stop();
+      poll->deleteLater();
+      ran = true;
+      act(dialog);
+      if (dialog->isVisible()) dialog->reject();
+    } else if (std::chrono::steady_clock::now() - started > std::chrono::seconds(10)) {
+      poll->stop();
+      poll->deleteLater();
+    }
+  });
+  poll->start(10);
+  open();
+  return ran;
+}
 
 // The first texture node of the tree, in tree order.
 QModelIndex FirstTexture(const QAbstractItemModel& model, const QModelIndex& parent = {}) {
@@ -274,6 +308,55 @@ class EditorWindowTest : public QObject {
     // The application adds nothing to the titles of boxes and windows.
     QVERIFY(QGuiApplication::applicationDisplayName() == QGuiApplication::applicationName() ||
             QGuiApplication::applicationDisplayName().isEmpty());
+  }
+
+  void SettingsCheckTheGameFolderAndAreStored() {
+    Tmain_unificada& w = *window_;
+    QCOMPARE(w.mnu_preferences->shortcut(), QKeySequence("Ctrl+,"));
+    QCOMPARE(w.mnu_edit->title(), QString("Edit"));
+    TempDir game;
+    std::filesystem::create_directories(game.Path() / "system");
+    std::filesystem::create_directories(game.Path() / "Textures");
+    const std::string notGame = game.File("system");
+    const bool ran = WhenModal<korvane::SettingsDialog>(
+        [&](korvane::SettingsDialog* dialog) {
+          QCOMPARE(dialog->windowTitle(), QString("Settings"));
+          dialog->edt_gamefolder->setText(QString::fromStdString(notGame));
+          dialog->btn_ok->click();
+          QVERIFY(dialog->isVisible());  // refused, with a message
+          dialog->edt_gamefolder->setText(QString::fromStdString(game.Path().string()));
+          dialog->cb_loadanimations->setChecked(false);
+          dialog->edt_producturl->setText("http://example.invalid/ut");
+          dialog->btn_ok->click();
+        },
+        [&] { w.mnu_preferences->trigger(); });
+    QVERIFY(ran);
+    const auto messages = boxes_.Messages();
+    QCOMPARE(messages.size(), size_t{1});
+    QVERIFY(messages[0].Text.starts_with("The folder " + notGame +
+                                         " is not an Unreal Tournament folder: it has no "
+                                         "\"System\" and \"Textures\" folders."));
+    QCOMPARE(w.Work().GameFolder, game.Path().string());
+    QVERIFY(!w.Work().LoadAnimations);
+    QVERIFY(!w.mnu_loadanimations->isChecked());
+    const korvane::AppConfig stored = korvane::ReadAppConfig(demo_.ProgramFolder);
+    QCOMPARE(stored.UnrealTournamentDirectory, game.Path().string());
+    QCOMPARE(stored.UmodRequirement.ProductUrl, std::string("http://example.invalid/ut"));
+    korvane::WriteGameSettings(demo_.ProgramFolder, "", true, {});
+  }
+
+  void InstallWithoutAGameFolderOpensSettings() {
+    Tmain_unificada& w = *window_;
+    w.Work().GameFolder = korvane::kGameFolderFallback;
+    const bool ran = WhenModal<korvane::SettingsDialog>([](korvane::SettingsDialog*) {},
+                                                        [&] { w.mnu_compileinstall->trigger(); });
+    QVERIFY(ran);
+    const auto messages = boxes_.Messages();
+    QVERIFY(!messages.empty());
+    QCOMPARE(messages.front().Title, std::string("Install"));
+    QVERIFY(messages.front().Text.find("choose the game folder in Settings") != std::string::npos);
+    // Nothing compiled.
+    QVERIFY(!std::filesystem::exists(korvane::files::ChangeFileExt(demo_.Project, ".utx")));
   }
 
  private:

@@ -99,7 +99,7 @@ class MainWindowTest : public QObject {
 
     QStringList menus;
     for (QAction* menu : w.menuBar()->actions()) menus << menu->text();
-    QCOMPARE(menus, QStringList({"File", "Actions", "Help"}));
+    QCOMPARE(menus, QStringList({"File", "Edit", "Actions", "Help"}));
     QCOMPARE(Captions(w.mnu_file),
              QStringList({"New Project...", "Load Project...", "Open Skin Package...", "Recent Projects", "Save Project",
                           "Save Project As...", "Load Animations", "Show Advanced Mode",

@@ -288,3 +288,76 @@ TEST(GameFolderTest, ConfiguredFolderWinsAndLosesOneTrailingSeparator) {
 
 }  // namespace
 }  // namespace korvane
+
+namespace korvane {
+namespace {
+
+TEST(GameFolderTest, AFolderWithSystemAndTexturesIsAccepted) {
+  TempDir dir;
+  namespace fs = std::filesystem;
+  const struct {
+    std::vector<const char*> Folders;
+    const char* Binary;  // a file to create, or null
+    bool Usable;
+    bool Native;
+    const char* Problem;  // the message's ending
+  } cases[] = {
+      {{"System", "Textures"}, nullptr, true, false, ""},
+      {{"system", "textures"}, nullptr, true, false, ""},  // found ignoring case
+      {{"System", "Textures", "System64"}, "System64/ut-bin", true, true, ""},
+      {{"System", "Textures"}, "System/ut-bin", true, true, ""},
+      {{"System"}, nullptr, false, false, "it has no \"Textures\" folder."},
+      {{"Maps"}, nullptr, false, false, "it has no \"System\" and \"Textures\" folders."},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const fs::path game = dir.Path() / ("game" + std::to_string(n++));
+    fs::create_directories(game);
+    for (const char* folder : c.Folders) fs::create_directories(game / folder);
+    if (c.Binary) test::WriteFileText((game / c.Binary).string(), "#!/bin/sh\n");
+    const std::string problem = GameFolderProblem(game.string());
+    EXPECT_EQ(problem.empty(), c.Usable) << problem;
+    EXPECT_TRUE(problem.ends_with(c.Problem)) << problem;
+    if (!c.Usable) {
+      EXPECT_EQ(problem.find("The folder " + game.string() + " is not an Unreal Tournament folder"), 0u);
+    }
+    EXPECT_EQ(IsNativeGameFolder(game.string()), c.Native) << game;
+  }
+  EXPECT_EQ(GameFolderProblem((dir.Path() / "absent").string()),
+            "The game folder " + (dir.Path() / "absent").string() + " does not exist.");
+  EXPECT_EQ(GameFolderProblem(""), "No game folder is set.");
+  EXPECT_FALSE(GameFolderProblem(kGameFolderFallback).empty());
+}
+
+TEST(GameFolderTest, SettingsAndWindowLayoutAreWrittenBesideTheOtherKeys) {
+  TempDir dir;
+  const std::string home = dir.Path().string();
+  RecentList recent;
+  recent.Add("/p/a.kvr");
+  WriteRecentList(home, recent);
+  UmodRequirementAddresses umod;
+  umod.ProductUrl = "http://example.invalid/product";
+  WriteGameSettings(home, "/games/ut", false, umod);
+  WindowSettings window;
+  window.Geometry = "AAAA";
+  window.DockState = "BBBB";
+  window.AdvancedMode = true;
+  window.Zoom = "1/2X";
+  WriteWindowSettings(home, window);
+
+  const AppConfig config = ReadAppConfig(home);
+  EXPECT_EQ(config.UnrealTournamentDirectory, "/games/ut");
+  EXPECT_FALSE(config.LoadAnimations);
+  EXPECT_EQ(config.UmodRequirement.ProductUrl, "http://example.invalid/product");
+  EXPECT_EQ(config.UmodRequirement.DeveloperUrl, umod.DeveloperUrl);
+  EXPECT_EQ(config.Recent.Items(), std::vector<std::string>{"/p/a.kvr"});
+  const WindowSettings read = ReadWindowSettings(home);
+  EXPECT_EQ(read.Geometry, "AAAA");
+  EXPECT_EQ(read.DockState, "BBBB");
+  EXPECT_TRUE(read.AdvancedMode);
+  EXPECT_EQ(read.Zoom, "1/2X");
+  EXPECT_FALSE(ReadWindowSettings((dir.Path() / "none").string()).AdvancedMode);
+}
+
+}  // namespace
+}  // namespace korvane
