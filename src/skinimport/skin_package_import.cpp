@@ -79,6 +79,8 @@ void InferOptions(ProjectOptions& options, const TModelo& model, const SkinPacka
   const auto lines = IntLinesByName(package);
   bool oneMipOnly = true, couldHaveMore = false, lineMissing = false;
   for (const Explained& e : taken) {
+    // The compressed chain's picture is the larger source it was made from.
+    if (e.Texture->FromCompressedChain) options.HighResTextures = true;
     const TModeloPart* part = SectionOf(model, e.Decoded.Section);
     if (!part) continue;
     if (e.Texture->MipCount != 1) oneMipOnly = false;

@@ -36,15 +36,16 @@ CompiledFiles CompileWorkspace(Workspace& ws, Dialogs& dialogs) {
 }
 
 void AddPictureTexture(Workspace& ws, TreeNode* section, const std::string& identifier,
-                       const std::string& description, int seed) {
+                       const std::string& description, int seed, int scale) {
   const TModeloPart& part = *section->Part();
   auto t = std::make_unique<TObjetoTextura>();
   t->Identifier = identifier;
   t->Description = description;
-  t->Image = std::make_unique<Bitmap>(part.Width, part.Height, PixelFormat::Bits24);
+  const int width = part.Width * scale, height = part.Height * scale;
+  t->Image = std::make_unique<Bitmap>(width, height, PixelFormat::Bits24);
   uint32_t noise = static_cast<uint32_t>(seed) * 2654435761u;
-  for (int y = 0; y < part.Height; ++y)
-    for (int x = 0; x < part.Width; ++x) {
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
       noise = noise * 1103515245u + 12345u;
       t->Image->SetPixel(x, y, Rgb{static_cast<uint8_t>(x * 3 + seed * 40), static_cast<uint8_t>(y * 5 + (noise >> 28)),
                                    static_cast<uint8_t>((x ^ y) + seed * 17)});
@@ -65,6 +66,10 @@ PackageView ViewPackage(const std::string& utx) {
     if (texture) {
       texture->ReadObject(true);
       line += " mips=" + std::to_string(texture->MipCount());
+      if (texture->CompressedMipCount() > 0)
+        line += " compressed=" + std::to_string(texture->CompressedMipCount()) + " from " +
+                std::to_string(texture->GetCompressedMipLevel(0)->Width) + "x" +
+                std::to_string(texture->GetCompressedMipLevel(0)->Height);
       if (texture->MipCount() > 0) view.TexturePixels.emplace(entry.GetObjectName(), *texture->GetMip(0));
       texture->ReleaseObject();
     }

@@ -33,9 +33,9 @@ struct DemoProject {
 // Palettes generated, then the package and INT file written beside the project file.
 CompiledFiles CompileWorkspace(Workspace& ws, Dialogs& dialogs);
 
-// A texture of many colours in the section's size (no file behind it).
+// A texture of many colours in the section's size times scale (no file behind it).
 void AddPictureTexture(Workspace& ws, TreeNode* section, const std::string& identifier,
-                       const std::string& description, int seed);
+                       const std::string& description, int seed, int scale = 1);
 
 // A package as the comparison sees it.
 struct PackageView {

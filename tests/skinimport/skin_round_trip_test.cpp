@@ -2,6 +2,7 @@
 // exports in the same order, the same pixels, the same INT lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "compiler/compile_project.h"
@@ -144,6 +145,30 @@ TEST(SkinRoundTrip, MaskedTexturesKeepTheirTransparentIndex) {
   test::ScriptedDialogs dialogs;
   CompiledFiles compiled = test::CompileWorkspace(*first, dialogs);
   RoundTrip(dir.Path().string(), compiled, dir.File("opened"), true);
+}
+
+TEST(SkinRoundTrip, HighResolutionTexturesComeBackFromTheirCompressedChain) {
+  test::TempDir dir;
+  test::DemoProject demo(dir);
+  Workspace& ws = *demo.Ws;
+  ws.Options.HighResTextures = true;
+  TreeNode* skin = ws.Tree.AddSkin(SkinCaption("Night Owl", "nowl"));
+  for (auto& entry : ws.CurrentModel.Parts) ws.Tree.AddSection(skin, entry.Name, entry.Part.get());
+  test::AddPictureTexture(ws, skin->Child(0), "", "< Default >", 1, 2);
+  test::AddPictureTexture(ws, skin->Child(1), "", "< Default >", 2, 2);
+  CompiledFiles compiled = test::CompileWorkspace(ws, demo.Dialogs);
+  const auto exports = test::ViewPackage(compiled.Utx).Exports;
+  ASSERT_EQ(std::count_if(exports.begin(), exports.end(),
+                          [](const std::string& e) { return e.find(" compressed=") != std::string::npos; }),
+            2);
+
+  auto opened = Open(demo.ProgramFolder, compiled, dir.File("opened"));
+  EXPECT_TRUE(opened->Options.HighResTextures);
+  const TObjetoTextura& big = *opened->Tree.FindSkinByCode("nowl")->Child(0)->Child(0)->Texture();
+  EXPECT_EQ(big.Image->Width(), 2 * opened->CurrentModel.Parts[0].Part->Width);
+  // The palettized levels are made again from the decoded compressed picture, so only the
+  // package's shape and the INT lines are the same as before.
+  CompareCompiled(*opened, compiled);
 }
 
 class SkinRoundTripModes : public ::testing::TestWithParam<PaletteMode> {};
