@@ -123,6 +123,11 @@ void UpdateLooseFile(TModelo& model, const std::string& path) {
     auto wire = ResolveBeside(path, WireBitmapName(path, entry.Part->SectionNumber()));
     if (wire && seen.insert(*wire).second) packed.push_back(*wire);
   }
+  // The model's own mesh file goes with it.
+  if (!model.MeshFile.empty())
+    if (auto mesh = ResolveBeside(path, files::ExtractFileName(model.MeshFile));
+        mesh && seen.insert(*mesh).second)
+      packed.push_back(*mesh);
   std::string archive = files::ChangeFileExt(path, ".kvrez");
   if (files::FileExists(archive)) {
     // An archive already there keeps its other entries; the packed files are added or

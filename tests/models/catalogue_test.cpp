@@ -184,6 +184,19 @@ TEST_F(CatalogueTest, UpdateModePacksAFileWhoseSectionIsModelUnchanged) {
   EXPECT_EQ(catalogue_.Entries[0]->Parts[0].Part->Wire->Width(), 4);
 }
 
+TEST_F(CatalogueTest, UpdateModePacksTheModelsMeshFileWithIt) {
+  const std::string text = "[Model]\r\nFormatVersion=2\r\nName=Boy\r\nPrefix=Boy\r\n"
+                           "3DFile=Boy.kvrm\r\n\r\n[Section1]\r\nName=Body\r\n";
+  WriteText(Models() / "Boy.kvre", text);
+  test::WriteFileBytes(Models() / "Boy.kvrm", {'K', 'V', 'R', 'M'});
+  Rebuild(true);
+  const std::string archive = (Models() / "Boy.kvrez").string();
+  std::vector<std::string> entries = zip::ListEntries(archive);
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"Boy.kvre", "Boy.kvrm"}));
+  EXPECT_FALSE(fs::exists(Models() / "Boy.kvrm"));
+}
+
 TEST_F(CatalogueTest, UpdateModeRewritesAnOtherModelSection) {
   WriteText(Models() / "Boss.kvre",
             "[ModelBoss]\nName=Boss\nPrefix=Boss\nMesh=B.Boss\n3DFile=Boss.kvrm\n"
