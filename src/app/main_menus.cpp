@@ -111,7 +111,10 @@ void Tmain_unificada::CreateMenus() {
 
 void Tmain_unificada::RefreshRecentMenu() {
   mnu_recentprojects->clear();
-  for (const std::string& path : workspace_->Recent.Items()) {
+  // Newest first, as desktop programs list them; the file keeps the stored order.
+  const std::vector<std::string>& recent = workspace_->Recent.Items();
+  for (auto it = recent.rbegin(); it != recent.rend(); ++it) {
+    const std::string& path = *it;
     QString shown = PathToQString(path);
     // A "&" in a path is text, not an accelerator.
     QAction* item = mnu_recentprojects->addAction(shown.replace('&', "&&"));

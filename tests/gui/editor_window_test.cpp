@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QMenu>
+#include <QListWidget>
 #include <QDockWidget>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -357,6 +358,23 @@ class EditorWindowTest : public QObject {
     QVERIFY(messages.front().Text.find("choose the game folder in Settings") != std::string::npos);
     // Nothing compiled.
     QVERIFY(!std::filesystem::exists(korvane::files::ChangeFileExt(demo_.Project, ".utx")));
+  }
+
+  void PresetsApplyOnOneClickAndTheAnimationButtonSaysWhatItDoes() {
+    Tmain_unificada& w = *window_;
+    QListWidget* presets = w.PreviewTools->presets;
+    QVERIFY(presets->count() >= 2);
+    const QImage first = Grab();
+    const QRect row = presets->visualItemRect(presets->item(1));
+    QTest::mouseClick(presets->viewport(), Qt::LeftButton, {}, row.center());
+    QTest::qWait(50);
+    QVERIFY(Grab() != first);
+    QToolButton* button = w.PreviewTools->btn_animationstopped;
+    QCOMPARE(button->text(), button->isChecked() ? QString("Play") : QString("Stop"));
+    const bool was = button->isChecked();
+    button->click();
+    QCOMPARE(button->isChecked(), !was);
+    QCOMPARE(button->text(), was ? QString("Stop") : QString("Play"));
   }
 
  private:

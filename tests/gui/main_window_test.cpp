@@ -392,9 +392,10 @@ class MainWindowTest : public QObject {
     QVERIFY(w.mnu_recentprojects->menuAction()->isEnabled());
     QStringList paths;
     for (QAction* item : w.mnu_recentprojects->actions()) paths << item->data().toString();
-    QCOMPARE(paths, QStringList({QString::fromStdString(a), QString::fromStdString(b)}));
+    // Newest first.
+    QCOMPARE(paths, QStringList({QString::fromStdString(b), QString::fromStdString(a)}));
     // The "&" is shown, not taken as an accelerator.
-    QCOMPARE(w.mnu_recentprojects->actions()[1]->text(),
+    QCOMPARE(w.mnu_recentprojects->actions()[0]->text(),
              QString::fromStdString(b).replace("&", "&&"));
 
     w.Work().Recent.Add("/elsewhere/c.kvr");
@@ -404,8 +405,8 @@ class MainWindowTest : public QObject {
     s.Restart();
     paths.clear();
     for (QAction* item : s.Window->mnu_recentprojects->actions()) paths << item->data().toString();
-    QCOMPARE(paths, QStringList({QString::fromStdString(b), "/elsewhere/c.kvr",
-                                 QString::fromStdString(a)}));
+    QCOMPARE(paths, QStringList({QString::fromStdString(a), "/elsewhere/c.kvr",
+                                 QString::fromStdString(b)}));
     korvane::IniFile ini = korvane::IniFile::Load(s.Home + "/korvane.ini");
     QCOMPARE(ini.ReadSectionKeys("MRU").size(), size_t{3});
     QCOMPARE(ini.ReadString("MRU", "Item_0"), b);

@@ -221,7 +221,7 @@ void ModelCompilerTest::opensOnThePackagePage() {
   QCOMPARE(w.StatusText(), std::string("Select model file or UT package."));
   QCOMPARE(w.PageControl1->currentIndex(), 0);
   QCOMPARE(w.PageControl1->tabText(0), QString("Unreal Engine Mesh"));
-  QVERIFY(!w.PageControl1->isTabVisible(1));
+  QVERIFY(w.PageControl1->isTabVisible(1));  // model files compile from the window too
   QCOMPARE(w.PageControl1->tabText(1), QString("External model file"));
   QVERIFY(!w.cb_game->isEnabled());
   QCOMPARE(w.cb_game->currentText(), QString("Unreal Tournament"));

@@ -328,13 +328,17 @@ class PreviewViewTest : public QObject {
     const QImage after = s.Grab();
     Keep(after, "orbit");
     QVERIFY(Differences(before, after) > 500);
-    // A wheel notch away shrinks the model.
+    // Wheel up is closer (the model grows), wheel down farther.
     const QRect body = ProjectedBounds(s.ThePreview.Scene, 0, view->width(), view->height());
-    QWheelEvent wheel(QPointF(start), QPointF(view->mapToGlobal(start)), QPoint(), QPoint(0, 120),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(view, &wheel);
-    const QRect smaller = ProjectedBounds(s.ThePreview.Scene, 0, view->width(), view->height());
-    QVERIFY(smaller.height() < body.height());
+    auto notch = [&](int delta) {
+      QWheelEvent wheel(QPointF(start), QPointF(view->mapToGlobal(start)), QPoint(),
+                        QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(view, &wheel);
+      return ProjectedBounds(s.ThePreview.Scene, 0, view->width(), view->height());
+    };
+    QVERIFY(notch(120).height() > body.height());
+    notch(-120);
+    QVERIFY(notch(-120).height() < body.height());
   }
 
   void NoneStopsTheAnimation() {

@@ -133,8 +133,6 @@ Tmodelcompiler::Tmodelcompiler(Workspace& workspace, Dialogs& dialogs, const Reg
   TabExternalModel = BuildExternalPage();
   PageControl1->addTab(TabUnrealMesh, "Unreal Engine Mesh");
   PageControl1->addTab(TabExternalModel, "External model file");
-  // The external path stays complete behind a hidden tab.
-  PageControl1->setTabVisible(1, false);
   PageControl1->setCurrentIndex(0);
   layout->addWidget(PageControl1, 1);
 

@@ -225,7 +225,7 @@ QWidget* PreviewPanel::CreateToolColumn() {
   presetLayout->setContentsMargins(3, 3, 3, 3);
   presets = new QListWidget(presetGroup);
   presets->setObjectName("presets");
-  presets->setToolTip("Double-click to use; Right-click for popup menu");
+  presets->setToolTip("Click to use; Right-click for popup menu");
   presets->setContextMenuPolicy(Qt::CustomContextMenu);
   presetLayout->addWidget(presets);
   column->addWidget(presetGroup, 1);
@@ -305,16 +305,20 @@ void PreviewPanel::Connect() {
   connect(cbHighRes, &QCheckBox::toggled, this, [this](bool on) { Run([&] { preview_.SetHighRes(on); }); });
   connect(animseq_selection, &QComboBox::currentIndexChanged, this,
           [this](int row) { Run([&] { preview_.AnimSeqSelectionChange(row); }); });
-  connect(btn_animationstopped, &QToolButton::toggled, this,
-          [this](bool down) { Run([&] { preview_.SetAnimationStopped(down); }); });
+  connect(btn_animationstopped, &QToolButton::toggled, this, [this](bool down) {
+    Run([&] { preview_.SetAnimationStopped(down); });
+    ShowAnimationButtonState();
+  });
 
   connect(presets, &QListWidget::currentRowChanged, this, [this](int row) {
     preview_.presets.Selected = row >= 0 && row < preview_.presets.Count() ? row : -1;
   });
-  connect(presets, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-    const int row = presets->row(item);
-    Run([&] { preview_.PresetDoubleClick(row); });
-  });
+  // One click applies a preset; a double-click still does.
+  for (auto signal : {&QListWidget::itemClicked, &QListWidget::itemDoubleClicked})
+    connect(presets, signal, this, [this](QListWidgetItem* item) {
+      const int row = presets->row(item);
+      Run([&] { preview_.PresetDoubleClick(row); });
+    });
   connect(presets, &QListWidget::customContextMenuRequested, this, &PreviewPanel::ShowPresetMenu);
   connect(popuppresets_new, &QAction::triggered, this,
           [this] { Run([&] { preview_.PresetNew(); }); });
@@ -363,6 +367,7 @@ void PreviewPanel::SyncWidgets() {
   {
     const QSignalBlocker blocker(btn_animationstopped);
     btn_animationstopped->setChecked(preview_.AnimationStopped);
+    ShowAnimationButtonState();
   }
   {
     const QSignalBlocker blocker(mnu_allowkeys);
@@ -401,6 +406,14 @@ void PreviewPanel::ShowTextureNode(const TreeNode& texture) {
   if (!changed) return;
   SyncWidgets();
   view_->SceneChanged();
+}
+
+void PreviewPanel::ShowAnimationButtonState() {
+  // The caption names what a click does: "Play" while stopped, "Stop" while playing.
+  const bool stopped = btn_animationstopped->isChecked();
+  btn_animationstopped->setText(stopped ? "Play" : "Stop");
+  btn_animationstopped->setToolTip(stopped ? "Stopped: click to play the animation"
+                                           : "Playing: click to stop the animation");
 }
 
 void PreviewPanel::ReloadSelections() {

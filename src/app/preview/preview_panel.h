@@ -112,6 +112,8 @@ class PreviewPanel : public QWidget {
   // The lists, check boxes and buttons from Preview's states, without firing their signals.
   void SyncWidgets();
   void ShowPresetMenu(const QPoint& position);
+  // The "Stopped" button's caption and hint from its state.
+  void ShowAnimationButtonState();
 
   Workspace& workspace_;
   Dialogs& dialogs_;

@@ -262,7 +262,8 @@ void PreviewView::leaveEvent(QEvent* event) {
 void PreviewView::wheelEvent(QWheelEvent* event) {
   const int delta = event->angleDelta().y();
   if (delta != 0) {
-    Guard([&] { preview_.MouseWheel(delta); });
+    // Wheel up brings the camera closer, as in other 3D and paint programs.
+    Guard([&] { preview_.MouseWheel(-delta); });
     update();
     emit CameraMoved();
   }
