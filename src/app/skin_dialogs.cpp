@@ -19,7 +19,8 @@ namespace korvane {
 
 namespace {
 
-// Face names end up in captions, where "<", ">", "(" and ")" would break the format.
+// Face names end up in captions, where "<", ">", "(" and ")" would break the format, and in
+// the INT file, where a double quote would.
 class FaceValidator : public Cp1252Validator {
  public:
   using Cp1252Validator::Cp1252Validator;

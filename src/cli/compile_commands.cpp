@@ -44,14 +44,16 @@ int RunCompile(const std::vector<std::string>& arguments) {
   CompileRequest request{ws.Tree, ws.CurrentModel, ws.Options, ws.ProjectFile, ws.GameFolder, dialogs,
                          RequirementUrlsOf(ws), {}};
   CompileTarget target = umod ? CompileTarget::Umod : install ? CompileTarget::Install : CompileTarget::Files;
-  if (!CompileProject(request, target)) {
+  const CompileOutcome outcome = CompileProject(request, target);
+  if (outcome == CompileOutcome::Stopped) {
     std::fprintf(stderr, "korvane-cli: compilation stopped: the project is incomplete\n");
     return kExitFailure;
   }
   std::printf("%s\n%s\n", files::ChangeFileExt(ws.ProjectFile, ".utx").c_str(),
               files::ChangeFileExt(ws.ProjectFile, ".int").c_str());
   if (umod) std::printf("%s\n", files::ChangeFileExt(ws.ProjectFile, ".umod").c_str());
-  return kExitOk;
+  // The files next to the project exist, but the command asked for more.
+  return outcome == CompileOutcome::NotInstalled ? kExitFailure : kExitOk;
 }
 
 }  // namespace korvane::cli

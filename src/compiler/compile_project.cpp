@@ -6,6 +6,7 @@
 #include "compiler/compressed_chain.h"
 #include "compiler/int_writer.h"
 #include "compiler/palettes.h"
+#include "compiler/power_of_two.h"
 #include "compiler/texture_names.h"
 #include "compiler/utx_writer.h"
 #include "models/model_description.h"
@@ -15,6 +16,7 @@
 #include "project/texture_files.h"
 #include "project/texture_tree.h"
 #include "project/workspace.h"
+#include "util/game_names.h"
 #include "util/parallel.h"
 #include "util/strings.h"
 
@@ -39,6 +41,51 @@ std::array<uint8_t, 4> AverageColour(const Bitmap& image) {
 std::string InstallTarget(const std::string& gameFolder, const std::string& subfolder, const std::string& file) {
   std::string folder = files::ResolveInFolder(gameFolder, subfolder).value_or(files::JoinPath(gameFolder, subfolder));
   return files::JoinPath(folder, files::ExtractFileName(file));
+}
+
+void Require(const std::optional<std::string>& problem) {
+  if (problem) throw std::runtime_error(*problem);
+}
+
+// Palette names are the writer's own, so one the game could not read is shortened (and kept
+// unique) rather than refused.
+std::string UniquePaletteName(std::string name, std::set<std::string>& used) {
+  if (name.size() > kMaxGameNameLength) name.resize(kMaxGameNameLength);
+  std::string candidate = name;
+  for (int n = 2; used.count(LowerCase(candidate)); ++n) {
+    const std::string suffix = "_" + std::to_string(n);
+    candidate = name.substr(0, std::min(name.size(), kMaxGameNameLength - suffix.size())) + suffix;
+  }
+  used.insert(LowerCase(candidate));
+  return candidate;
+}
+
+// Every other spelling of name in folder (the game may load any of them) goes once the new
+// file is in place.
+void RemoveOtherSpellings(const std::string& target) {
+  const std::string folder = files::ExtractFilePath(target), name = files::ExtractFileName(target);
+  for (const std::string& entry : files::ScanFolder(folder))
+    if (entry != name && SameText(entry, name)) files::DeleteFile(files::JoinPath(folder, entry));
+}
+
+// Both files land in the game's folders under temporary names first; only then are both
+// renamed into place, so a failure leaves the earlier pair as it was.
+void Install(const PackageBuild& build, const std::string& gameFolder) {
+  const std::string utx = InstallTarget(gameFolder, "Textures", build.Files.Utx);
+  const std::string intFile = InstallTarget(gameFolder, "System", build.Files.Int);
+  files::StagedFiles staged;
+  staged.Write(utx, build.Utx);
+  staged.Write(intFile, build.Int);
+  staged.Commit();
+  RemoveOtherSpellings(utx);
+  RemoveOtherSpellings(intFile);
+}
+
+std::string WithNotes(std::string message, const std::vector<std::string>& notes) {
+  if (notes.empty()) return message;
+  message += "\r\n";
+  for (const std::string& note : notes) message += "\r\n" + note;
+  return message;
 }
 
 }  // namespace
@@ -98,9 +145,15 @@ bool CheckProjectComplete(const ArbolTexturas& tree, Dialogs& dialogs) {
                             MsgButtons::YesNo) == MsgResult::Yes;
 }
 
-CompiledFiles WritePackageFiles(const CompileRequest& request) {
-  const std::string packageName = files::ChangeFileExt(files::ExtractFileName(request.ProjectFile), "");
-  CompiledFiles out;
+std::string PackageNameOf(const std::string& projectFile) {
+  return files::ChangeFileExt(files::ExtractFileName(projectFile), "");
+}
+
+PackageBuild BuildPackageFiles(const CompileRequest& request) {
+  const std::string packageName = PackageNameOf(request.ProjectFile);
+  Require(PackageNameProblem(packageName));
+  PackageBuild build;
+  CompiledFiles& out = build.Files;
   out.Utx = files::ChangeFileExt(request.ProjectFile, ".utx");
   out.Int = files::ChangeFileExt(request.ProjectFile, ".int");
   out.Umod = files::ChangeFileExt(request.ProjectFile, ".umod");
@@ -121,6 +174,7 @@ CompiledFiles WritePackageFiles(const CompileRequest& request) {
     bool Ready = false;
     Bitmap Image;
     std::vector<Bitmap> Mips;
+    std::pair<int, int> Fitted{0, 0};  // the size before the power-of-two step
   };
   std::vector<Prepared> prepared;
   std::map<const TObjetoTextura*, CompressedChain> chains;
@@ -132,7 +186,7 @@ CompiledFiles WritePackageFiles(const CompileRequest& request) {
       if (node->Level() == 2) part = node->Part();
       const TObjetoTextura* t = node->Texture();
       if (node->Level() != 3 || !t || !part || !t->Processed || !t->Palette) continue;
-      prepared.push_back({t, part, false, {}, {}});
+      prepared.push_back({t, part, false, {}, {}, {}});
       if (!request.Options.HighResTextures || !HighResMultiple(*t->Processed, *part)) continue;
       owners.push_back(t);
       sources.push_back({t->Processed.get(), part->Has(TModeloPart::Masked),
@@ -141,9 +195,13 @@ CompiledFiles WritePackageFiles(const CompileRequest& request) {
     std::vector<CompressedChain> built = BuildCompressedChains(sources);
     for (size_t i = 0; i < owners.size(); ++i) chains[owners[i]] = std::move(built[i]);
   }
-  auto mipsOf = [&request](Bitmap& image, const TObjetoTextura& t, const TModeloPart& part) {
+  auto mipsOf = [&request](Bitmap& image, const TObjetoTextura& t, const TModeloPart& part,
+                           std::pair<int, int>& fitted) {
+    fitted = {image.Width(), image.Height()};
+    ConformToPowerOfTwo(image, part);
     const bool justOne = part.Has(TModeloPart::OneMipMap) || request.Options.OnlyFirstMipMap;
-    return MakeMipmaps(image, *t.Palette, MipLevelCount(image.Width(), image.Height(), justOne));
+    return MakeMipmaps(image, *t.Palette, MipLevelCount(image.Width(), image.Height(), justOne),
+                       part.Has(TModeloPart::Masked));
   };
   ParallelFor(prepared.size(), [&](size_t i) {
     Prepared& p = prepared[i];
@@ -151,7 +209,7 @@ CompiledFiles WritePackageFiles(const CompileRequest& request) {
     if (FitShowsMessage(*p.Texture->Processed, *p.Part, highRes)) return;
     p.Image = *p.Texture->Processed;
     FitToSection(p.Image, {}, *p.Part, request.UserDialogs, highRes);  // shows nothing here
-    p.Mips = mipsOf(p.Image, *p.Texture, *p.Part);
+    p.Mips = mipsOf(p.Image, *p.Texture, *p.Part, p.Fitted);
     p.Ready = true;
   });
   size_t nextPrepared = 0;
@@ -170,6 +228,7 @@ CompiledFiles WritePackageFiles(const CompileRequest& request) {
       case 1:
         skinCode = SkinCodeOfCaption(node->Caption());
         skinDescription = SkinDescriptionOfCaption(node->Caption());
+        Require(NameLengthProblem("skin code", skinCode));
         skinState = IntSkinState{};
         groupRef = writer.AddGroup(skinCode);
         firstTexture = true;
@@ -187,6 +246,8 @@ CompiledFiles WritePackageFiles(const CompileRequest& request) {
         if (!t->Processed || !t->Palette)
           throw std::runtime_error("The texture file \"" + t->Filename +
                                    "\" is missing or could not be read, so the texture cannot be compiled.");
+        const std::string textureName = MakeTextureName(request.Model, skinCode, sectionText, t->Identifier);
+        Require(NameLengthProblem("texture name", textureName));
         auto chain = chains.find(t);
         Prepared& ready = prepared.at(nextPrepared++);
         if (ready.Texture != t) throw std::logic_error("WritePackageFiles: textures out of step");
@@ -198,9 +259,9 @@ CompiledFiles WritePackageFiles(const CompileRequest& request) {
         } else {
           image = *t->Processed;
           FitToSection(image, sectionName, *section, request.UserDialogs, chain != chains.end());
-          mips = mipsOf(image, *t, *section);
+          mips = mipsOf(image, *t, *section, ready.Fitted);
         }
-        const std::string textureName = MakeTextureName(request.Model, skinCode, sectionText, t->Identifier);
+        if (std::string note = PowerOfTwoNote(textureName, ready.Fitted, image); !note.empty()) out.Notes.push_back(note);
 
         auto known = paletteExports.find(t->PaletteGroup);
         int32_t paletteRef;
@@ -213,15 +274,14 @@ CompiledFiles WritePackageFiles(const CompileRequest& request) {
                              : mode == PaletteMode::OnePerTexture ? "Palette" + std::to_string(paletteCounter)
                              : mode == PaletteMode::OnePerSkin    ? "Palette_" + skinCode
                                                                   : std::string("Palette_All");
-          for (int n = 2; paletteNames.count(LowerCase(name)); ++n) name += "_" + std::to_string(n);
-          paletteNames.insert(LowerCase(name));
-          paletteRef = writer.AddPalette(name, groupRef, *t->Palette);
+          paletteRef = writer.AddPalette(UniquePaletteName(name, paletteNames), groupRef, *t->Palette);
           paletteExports[t->PaletteGroup] = paletteRef;
         }
 
         IntLineInput in{t->Description, t->Identifier, firstTexture, skinDescription,
                         section->Has(TModeloPart::NoINT)};
-        if (auto line = MakeIntLine(in, packageName, textureName, intSettings, skinState)) intLines.push_back(*line);
+        if (auto line = MakeIntLine(in, packageName, textureName, intSettings, skinState, &out.Notes))
+          intLines.push_back(*line);
 
         UtxTextureInfo info;
         info.WriteLodSet = !section->Has(TModeloPart::LODSetWorld);
@@ -240,13 +300,23 @@ CompiledFiles WritePackageFiles(const CompileRequest& request) {
   }
 
   uint32_t flags = (request.Options.NoDownload ? 0u : 0x1u) | (request.Options.ClientOptional ? 0x2u : 0u);
-  files::AtomicWrite(out.Utx, writer.Build(flags, NewGuid()));
-  files::AtomicWrite(out.Int, BuildIntFile(intLines));
-  return out;
+  build.Utx = writer.Build(flags, NewGuid());
+  build.Int = BuildIntFile(intLines);
+  return build;
 }
 
-bool CompileProject(const CompileRequest& request, CompileTarget target) {
-  if (!CheckProjectComplete(request.Tree, request.UserDialogs)) return false;
+CompiledFiles WritePackageFiles(const CompileRequest& request) {
+  PackageBuild build = BuildPackageFiles(request);
+  files::StagedFiles staged;
+  staged.Write(build.Files.Utx, build.Utx);
+  staged.Write(build.Files.Int, build.Int);
+  staged.Commit();
+  return build.Files;
+}
+
+CompileOutcome CompileProject(const CompileRequest& request, CompileTarget target) {
+  Require(PackageNameProblem(PackageNameOf(request.ProjectFile)));
+  if (!CheckProjectComplete(request.Tree, request.UserDialogs)) return CompileOutcome::Stopped;
   Dialogs& dialogs = request.UserDialogs;
   dialogs.SetBusyCursor(true);
   dialogs.ProcessEvents();
@@ -259,7 +329,11 @@ bool CompileProject(const CompileRequest& request, CompileTarget target) {
     }
   } restore{request};
 
-  CompiledFiles compiled = WritePackageFiles(request);
+  PackageBuild build = BuildPackageFiles(request);
+  const CompiledFiles& compiled = build.Files;
+  files::StagedFiles staged;
+  staged.Write(compiled.Utx, build.Utx);
+  staged.Write(compiled.Int, build.Int);
   switch (target) {
     case CompileTarget::Umod: {
       const ProjectOptions& o = request.Options;
@@ -272,36 +346,40 @@ bool CompileProject(const CompileRequest& request, CompileTarget target) {
       umod.ReadmeFile = o.UmodReadme;
       umod.ServerSupport = o.ServerSupport;
       umod.Requirement = request.RequirementUrls;
-      const std::string base = files::ChangeFileExt(files::ExtractFileName(request.ProjectFile), "");
+      const std::string base = PackageNameOf(request.ProjectFile);
       std::vector<uint8_t> readme, bitmap;
       if (!umod.ReadmeFile.empty()) readme = files::ReadFileBytes(umod.ReadmeFile);
       if (!umod.BitmapFile.empty()) bitmap = files::ReadFileBytes(umod.BitmapFile);
-      auto entries = UmodFileEntries(base, files::ReadFileBytes(compiled.Utx), files::ReadFileBytes(compiled.Int), umod,
+      auto entries = UmodFileEntries(base, build.Utx, std::vector<uint8_t>(build.Int.begin(), build.Int.end()), umod,
                                      &readme, &bitmap);
-      files::AtomicWrite(compiled.Umod, BuildUmodArchive(base, umod, entries));
-      dialogs.MessageBox("Project compiled and UMOD created!", "Compilation", MsgIcon::None);
-      break;
+      staged.Write(compiled.Umod, BuildUmodArchive(base, umod, entries));
+      staged.Commit();
+      dialogs.MessageBox(WithNotes("Project compiled and UMOD created!", compiled.Notes), "Compilation", MsgIcon::None);
+      return CompileOutcome::Compiled;
     }
     case CompileTarget::Install: {
+      staged.Commit();
       std::string failure;
       try {
-        files::CopyFileReplace(compiled.Utx, InstallTarget(request.GameFolder, "Textures", compiled.Utx));
-        files::CopyFileReplace(compiled.Int, InstallTarget(request.GameFolder, "System", compiled.Int));
+        Install(build, request.GameFolder);
       } catch (const std::exception& e) {
         failure = e.what();
       }
-      if (failure.empty())
-        dialogs.MessageBox("Project compiled and installed under " + request.GameFolder, "Compilation", MsgIcon::None);
-      else
-        dialogs.MessageBox("Project compiled, but it could not be installed: " + failure, "Compilation",
-                           MsgIcon::Warning);
-      break;
+      if (!failure.empty()) {
+        dialogs.MessageBox(WithNotes("Project compiled, but it could not be installed: " + failure, compiled.Notes),
+                           "Compilation", MsgIcon::Warning);
+        return CompileOutcome::NotInstalled;
+      }
+      dialogs.MessageBox(WithNotes("Project compiled and installed under " + request.GameFolder, compiled.Notes),
+                         "Compilation", MsgIcon::None);
+      return CompileOutcome::Compiled;
     }
     case CompileTarget::Files:
-      dialogs.MessageBox("Project compiled!", "Compilation", MsgIcon::Warning);
       break;
   }
-  return true;
+  staged.Commit();
+  dialogs.MessageBox(WithNotes("Project compiled!", compiled.Notes), "Compilation", MsgIcon::Warning);
+  return CompileOutcome::Compiled;
 }
 
 }  // namespace korvane

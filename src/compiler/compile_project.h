@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "compiler/umod_writer.h"
 #include "project/project_options.h"
@@ -38,13 +39,32 @@ enum class CompileTarget { Files, Install, Umod };
 
 struct CompiledFiles {
   std::string Utx, Int, Umod;
+  // What the compiler adapted (sizes, quotes), one line each, for the closing message.
+  std::vector<std::string> Notes;
 };
 
-// Writes the package and the INT file (each atomically) and returns their paths; no message.
+// The package and the INT file built in memory; nothing is written. Throws, naming the cause,
+// for a name the game cannot read (package name, skin code, texture name).
+struct PackageBuild {
+  CompiledFiles Files;
+  std::vector<uint8_t> Utx;
+  std::string Int;
+};
+PackageBuild BuildPackageFiles(const CompileRequest& request);
+
+// Writes the package and the INT file (both to temporary files first, renamed together) and
+// returns their paths; no message.
 CompiledFiles WritePackageFiles(const CompileRequest& request);
 
-// The whole command with its closing message. Returns false when the user stopped at the
-// completeness question. Errors propagate after the window is enabled again.
-bool CompileProject(const CompileRequest& request, CompileTarget target);
+enum class CompileOutcome {
+  Stopped,       // the user answered No to the completeness question; nothing written
+  Compiled,      // everything asked for was done
+  NotInstalled,  // compiled next to the project, but the installation failed
+};
+
+// The whole command with its closing message. Every file of the command is written under a
+// temporary name and renamed into place only once all are complete. Errors propagate after
+// the window is enabled again.
+CompileOutcome CompileProject(const CompileRequest& request, CompileTarget target);
 
 }  // namespace korvane

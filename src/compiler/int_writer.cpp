@@ -1,5 +1,7 @@
 #include "compiler/int_writer.h"
 
+#include <algorithm>
+
 #include "util/format.h"
 #include "util/strings.h"
 
@@ -7,7 +9,7 @@ namespace korvane {
 
 std::optional<std::string> MakeIntLine(const IntLineInput& in, const std::string& packageName,
                                        const std::string& textureName, const IntSettings& settings,
-                                       IntSkinState& skin) {
+                                       IntSkinState& skin, std::vector<std::string>* notes) {
   std::string description = in.TextureDescription;
   size_t close = description.find('>');
   if (close != std::string::npos) description.erase(0, close + 1);
@@ -18,6 +20,14 @@ std::optional<std::string> MakeIntLine(const IntLineInput& in, const std::string
   if (used) description.clear();
   else skin.UsedDescriptions.push_back(description);
 
+  if (description.find('"') != std::string::npos) {
+    std::string quoted = description;
+    std::replace(description.begin(), description.end(), '"', '\'');
+    if (notes && !in.SectionNoInt)
+      notes->push_back("The description " + quoted + " of " + textureName +
+                       " holds a double quote, which the game reads as the end of the text; it is written as " +
+                       description + " in the INT file.");
+  }
   std::optional<std::string> line;
   if (!description.empty())
     line = Format("Object=(Name=%s.%s,Class=Texture,Description=\"%s\")", {packageName, textureName, description});

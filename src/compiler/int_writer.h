@@ -25,10 +25,11 @@ struct IntSkinState {
   std::vector<std::string> UsedDescriptions;
 };
 
-// The line for one texture, or nothing. Updates the skin's used descriptions.
+// The line for one texture, or nothing. Updates the skin's used descriptions. A double quote
+// would end the game's value early: it is written as a single quote, with a line in notes.
 std::optional<std::string> MakeIntLine(const IntLineInput& in, const std::string& packageName,
                                        const std::string& textureName, const IntSettings& settings,
-                                       IntSkinState& skin);
+                                       IntSkinState& skin, std::vector<std::string>* notes = nullptr);
 
 // "[Public]" and the lines, each ended by CR LF.
 std::string BuildIntFile(const std::vector<std::string>& lines);

@@ -31,8 +31,9 @@ void GeneratePalettes(ArbolTexturas& tree, const ProjectOptions& options, Dialog
 void RegeneratePalettes(Workspace& ws, Dialogs& dialogs);
 
 // 8-bit levels, largest first, each reduced against palette with error diffusion; level k is
-// (width >> k) x (height >> k).
-std::vector<Bitmap> MakeMipmaps(const Bitmap& image, const Palette& palette, int levels);
+// (width >> k) x (height >> k). In a masked section only the pixels at index 0 of a paletted
+// image get index 0 (the game's transparent one); all others are reduced against 1-255.
+std::vector<Bitmap> MakeMipmaps(const Bitmap& image, const Palette& palette, int levels, bool masked = false);
 // 1 when one mipmap is asked for; else trunc(log2(min(width, height))) + 1.
 int MipLevelCount(int width, int height, bool justOne);
 

@@ -5,6 +5,7 @@
 #include "compiler/unreal_crc.h"
 #include "platform/byte_reader.h"
 #include "platform/files.h"
+#include "unrealpackage/compact_index.h"
 #include "util/format.h"
 
 namespace korvane {
@@ -107,7 +108,6 @@ std::vector<uint8_t> BuildUmodArchive(const std::string& base, const UmodOptions
   entries.push_back({"System\\Manifest.ini", std::vector<uint8_t>(manifestIni.begin(), manifestIni.end()), 3});
   entries.push_back({"System\\Manifest.int", std::vector<uint8_t>(manifestInt.begin(), manifestInt.end()), 3});
   entries.insert(entries.end(), fileEntries.begin(), fileEntries.end());
-  if (entries.size() > 255) throw std::runtime_error("Too many files for a UMOD archive");
 
   ByteWriter out;
   std::vector<int32_t> offsets;
@@ -117,13 +117,15 @@ std::vector<uint8_t> BuildUmodArchive(const std::string& base, const UmodOptions
     out.WriteBytes(e.Data.data(), e.Data.size());
   }
   const auto tableOffset = static_cast<int32_t>(out.Size());
-  out.WriteByte(static_cast<uint8_t>(entries.size()));
+  // The count and every name length are compact indices, as the installer reads them.
+  WriteCompactIndex(out, static_cast<int32_t>(entries.size()));
   for (size_t i = 0; i < entries.size(); ++i) {
     const auto& e = entries[i];
-    if (e.Name.size() + 1 > 255)
+    if (e.Name.size() > kMaxUmodEntryName)
       throw std::runtime_error("The file name \"" + e.Name + "\" is too long for a UMOD archive (" +
-                               std::to_string(e.Name.size()) + " characters, at most 254)");
-    out.WriteByte(static_cast<uint8_t>(e.Name.size() + 1));
+                               std::to_string(e.Name.size()) + " characters; the game installs names of at most " +
+                               std::to_string(kMaxUmodEntryName) + ")");
+    WriteCompactIndex(out, static_cast<int32_t>(e.Name.size() + 1));
     out.WriteText(e.Name);
     out.WriteByte(0);
     out.WriteInt32(offsets[i]);

@@ -33,6 +33,8 @@ struct UmodEntry {
 };
 
 inline constexpr uint32_t kUmodSignature = 0x9FE3C5A3;
+// The installer joins entry names to the game folder; Windows paths end at 259 characters.
+inline constexpr size_t kMaxUmodEntryName = 259;
 
 // File entries (UTX, INT, then read-me and bitmap when set) for package base name `base`,
 // with the archive names the installer expects. Sizes come from the data.
@@ -45,8 +47,8 @@ std::string BuildManifestInt(const std::string& base, const UmodOptions& options
 std::string BuildManifestIni(const std::string& base, const UmodOptions& options, size_t manifestIntLength,
                              const std::vector<UmodEntry>& fileEntries);
 
-// The whole archive. Throws std::runtime_error naming the entry when a name does not fit
-// its one length byte.
+// The whole archive. Throws std::runtime_error naming the entry when a name is longer than
+// kMaxUmodEntryName.
 std::vector<uint8_t> BuildUmodArchive(const std::string& base, const UmodOptions& options,
                                       const std::vector<UmodEntry>& fileEntries);
 

@@ -45,6 +45,21 @@ bool IsRegularFile(const fs::directory_entry& entry) {
   return entry.is_regular_file(ec);
 }
 
+// A folder's entries in the order Windows lists them on NTFS (names compared after upper-casing),
+// so the first-wins rule for prefixes picks the same file on every machine.
+std::vector<fs::directory_entry> WindowsOrder(const fs::path& folder) {
+  std::vector<fs::directory_entry> entries;
+  std::error_code ec;
+  fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) entries.push_back(*it);
+  std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
+    const std::string x = a.path().filename().string(), y = b.path().filename().string();
+    const std::string ux = UpperCase(x), uy = UpperCase(y);
+    return ux != uy ? ux < uy : x < y;
+  });
+  return entries;
+}
+
 // Whether path lies in one of the folders (all canonical).
 bool IsInside(const fs::path& path, const std::vector<fs::path>& roots) {
   for (const fs::path& root : roots) {
@@ -62,9 +77,7 @@ void ScanModelFolder(const fs::path& folder, int depth, const std::vector<fs::pa
   std::error_code ec;
   fs::path canonical = fs::canonical(folder, ec);
   if (ec || !visited.insert(canonical).second) return;  // a link back into the tree
-  fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const fs::directory_entry& entry = *it;
+  for (const fs::directory_entry& entry : WindowsOrder(folder)) {
     std::error_code typeError;
     if (entry.is_directory(typeError)) {
       std::error_code linkError;
@@ -180,10 +193,7 @@ std::string TemporaryModelFile(const std::string& programFolder) {
 std::vector<std::string> ListModelExtensionFiles(const std::string& programFolder) {
   std::vector<std::string> list;
   std::string program = ProgramFolderOf(programFolder);
-  std::error_code ec;
-  fs::directory_iterator it(program, fs::directory_options::skip_permission_denied, ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const fs::directory_entry& entry = *it;
+  for (const fs::directory_entry& entry : WindowsOrder(program)) {
     // A temporary copy left behind by an interrupted edit is not a model of its own.
     if (entry.path().filename() == kTemporaryName) continue;
     if (IsModelExtension(entry.path()) && IsRegularFile(entry))
@@ -249,6 +259,10 @@ void RebuildCatalogue(ModelCatalogue& catalogue, TModelo& currentModel,
         continue;
       } catch (const FileError&) {
         continue;
+      } catch (const ModelExtensionError& e) {
+        if (!catalogue.SkipBroken) throw;
+        catalogue.Notes.push_back(std::string(e.what()) + " The model extension was skipped.");
+        continue;
       }
     } else {
       std::optional<std::string> extracted;
@@ -271,6 +285,10 @@ void RebuildCatalogue(ModelCatalogue& catalogue, TModelo& currentModel,
       } catch (const IniError&) {
         continue;
       } catch (const FileError&) {
+        continue;
+      } catch (const ModelExtensionError& e) {
+        if (!catalogue.SkipBroken) throw;
+        catalogue.Notes.push_back(std::string(e.what()) + " The model extension was skipped.");
         continue;
       }
     }

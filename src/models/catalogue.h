@@ -34,6 +34,9 @@ class ModelCatalogue {
   std::vector<std::unique_ptr<TModelo>> Entries;
   // What the last rebuild skipped or could not do, one line each, for the user.
   std::vector<std::string> Notes;
+  // A rebuild notes a model extension with a malformed number or preset line and goes on,
+  // instead of stopping there (commands that need only some model).
+  bool SkipBroken = false;
 
   // The entry with exactly this prefix, or nullptr.
   TModelo* FindByPrefix(std::string_view prefix) const;
@@ -47,14 +50,15 @@ std::string ModelFolder(const std::string& programFolder);         // ".../Custo
 std::string TemporaryModelFile(const std::string& programFolder);  // ".../temp$$$.kvre"
 
 // The model extension files of a scan, in scan order: the program folder's own files, then the
-// model folder and every folder below it, depth first in enumeration order.
+// model folder and every folder below it, depth first; each folder in the order Windows lists
+// it (names compared ignoring case).
 std::vector<std::string> ListModelExtensionFiles(const std::string& programFolder);
 
 // Scans the folders and replaces every entry of the catalogue, then refreshes currentModel by
 // its prefix (Assign from the new entry) or clears its Source when the prefix is gone. In
 // update mode loose files are rewritten in the canonical form when their model section is not
-// named "Model", and packed into ".kvrez" archives. Throws ModelExtensionError when a file has
-// a malformed number or preset line: the entries read before it stay and currentModel is not
+// named "Model", and packed into ".kvrez" archives. Unless catalogue.SkipBroken is set, throws
+// ModelExtensionError when a file has a malformed number or preset line: the entries read before it stay and currentModel is not
 // refreshed (its Source is cleared).
 void RebuildCatalogue(ModelCatalogue& catalogue, TModelo& currentModel,
                       const std::string& programFolder, bool updateMode);

@@ -173,6 +173,27 @@ void ReadCurrentSections(const IniFile& ini, const std::vector<std::string>& sec
   }
 }
 
+int NextPowerOfTwo(int32_t v) {
+  int32_t p = 1;
+  while (p < v && p < (1 << 30)) p <<= 1;
+  return p;
+}
+
+// The engine addresses texels through powers of two: a size between them is read as the next.
+void RoundTextureSizes(TModelo& model, const std::string& knownPath, const ModelReadOptions& options) {
+  for (auto& entry : model.Parts) {
+    TModeloPart& part = *entry.Part;
+    const int32_t w = NextPowerOfTwo(part.Width), h = NextPowerOfTwo(part.Height);
+    if (w == part.Width && h == part.Height) continue;
+    if (options.Warnings)
+      options.Warnings->push_back(Format("Model extension \"%s\": section \"%s\" has the texture size %dx%d, "
+                                         "which is not a power of two; %dx%d is used.",
+                                         {knownPath, entry.Name, part.Width, part.Height, w, h}));
+    part.Width = w;
+    part.Height = h;
+  }
+}
+
 // 3DFile names a file beside the model extension; a value that would reach elsewhere (an
 // absolute path, a drive letter, "..") keeps only its file name.
 std::string MeshFilePath(const std::string& knownPath, const std::string& value) {
@@ -302,6 +323,7 @@ std::unique_ptr<TModelo> ReadModelExtension(const IniFile& ini, const std::strin
     ReadOldSections(ini, section, old, *model);
   else
     ReadCurrentSections(ini, sections, modelIndex, knownPath, options, *model);
+  RoundTextureSizes(*model, knownPath, options);
   return model;
 }
 

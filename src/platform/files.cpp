@@ -147,11 +147,12 @@ int CreateTemporary(const std::string& target, std::string& tempName) {
   return -EEXIST;
 }
 
-// Temporary file, filled by fill(fd) (returns 0 or errno), flushed, closed and renamed over
-// target. On failure the temporary file goes and the old target stays as it was.
+// Temporary file beside target, filled by fill(fd) (returns 0 or errno), flushed and closed;
+// returns its name. On failure it goes and FileError is thrown; target is not touched.
 template <typename Fill>
-void ReplaceFile(const std::string& path, const std::string& what, Links links, Fill fill) {
-  std::string target = links == Links::Follow ? SaveTarget(path) : path;
+std::string StageFile(const std::string& target, const std::string& what, Fill fill) {
+  // Found now, not at the rename, so a set of files fails before any of them is replaced.
+  if (DirectoryExists(target)) throw FileError(what + ": " + Reason(EISDIR));
   std::string tempName;
   int fd = CreateTemporary(target, tempName);
   if (fd < 0) throw FileError(what + ": " + Reason(-fd));
@@ -163,8 +164,17 @@ void ReplaceFile(const std::string& path, const std::string& what, Links links, 
   int error = fill(fd);
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (file.Close() != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(tempName.c_str(), target.c_str()) != 0) error = errno;
   if (error != 0) {
+    ::unlink(tempName.c_str());
+    throw FileError(what + ": " + Reason(error));
+  }
+  return tempName;
+}
+
+// Renames a staged file over target (the temporary goes on failure) and makes it durable.
+void CommitStaged(const std::string& tempName, const std::string& target, const std::string& what) {
+  if (::rename(tempName.c_str(), target.c_str()) != 0) {
+    int error = errno;
     ::unlink(tempName.c_str());
     throw FileError(what + ": " + Reason(error));
   }
@@ -174,6 +184,28 @@ void ReplaceFile(const std::string& path, const std::string& what, Links links, 
   if (dirFd >= 0) {
     (void)::fsync(dirFd);
     ::close(dirFd);
+  }
+}
+
+// Temporary file, filled, flushed, closed and renamed over target. On failure the temporary
+// file goes and the old target stays as it was.
+template <typename Fill>
+void ReplaceFile(const std::string& path, const std::string& what, Links links, Fill fill) {
+  std::string target = links == Links::Follow ? SaveTarget(path) : path;
+  CommitStaged(StageFile(target, what, fill), target, what);
+}
+
+// Copies everything from the descriptor in to out; 0 or errno.
+int CopyAll(int in, int out) {
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return 0;
+    if (int error = WriteAll(out, buffer.data(), static_cast<size_t>(n))) return error;
   }
 }
 
@@ -227,20 +259,28 @@ bool DeleteFile(const std::string& path) {
 
 void CopyFileReplace(const std::string& source, const std::string& target, Links links) {
   std::string what = "Cannot copy " + source + " to " + target;
-  int in = OpenRegular(source, what);
-  Descriptor input(in);
-  ReplaceFile(target, what, links, [&](int out) {
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-      ssize_t n = ::read(in, buffer.data(), buffer.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return errno;
-      }
-      if (n == 0) return 0;
-      if (int error = WriteAll(out, buffer.data(), static_cast<size_t>(n))) return error;
-    }
-  });
+  Descriptor input(OpenRegular(source, what));
+  ReplaceFile(target, what, links, [&](int out) { return CopyAll(input.Get(), out); });
+}
+
+StagedFiles::~StagedFiles() {
+  for (const auto& f : staged_) ::unlink(f.Temporary.c_str());
+}
+
+void StagedFiles::Write(const std::string& path, const void* data, size_t size) {
+  if (path.empty()) throw FileError("Cannot write an empty file name");
+  const std::string what = "Cannot write " + path;
+  std::string target = SaveTarget(path);
+  std::string temp = StageFile(target, what, [&](int fd) { return WriteAll(fd, data, size); });
+  staged_.push_back({temp, target, what});
+}
+
+void StagedFiles::Commit() {
+  while (!staged_.empty()) {
+    Staged f = staged_.front();
+    staged_.erase(staged_.begin());
+    CommitStaged(f.Temporary, f.Target, f.What);
+  }
 }
 
 void CreateDirectories(const std::string& path) {

@@ -36,6 +36,28 @@ enum class Links { Follow, Replace };
 void CopyFileReplace(const std::string& source, const std::string& target, Links links = Links::Follow);
 void CreateDirectories(const std::string& path);
 
+// Files written to temporary names beside their targets, then renamed over them
+// together by Commit: a failure before Commit leaves every target as it was. Temporaries not
+// committed are removed by the destructor.
+class StagedFiles {
+ public:
+  StagedFiles() = default;
+  StagedFiles(const StagedFiles&) = delete;
+  StagedFiles& operator=(const StagedFiles&) = delete;
+  ~StagedFiles();
+  void Write(const std::string& path, const void* data, size_t size);
+  void Write(const std::string& path, const std::vector<uint8_t>& bytes) { Write(path, bytes.data(), bytes.size()); }
+  void Write(const std::string& path, const std::string& text) { Write(path, text.data(), text.size()); }
+  // Renames every staged file over its target, in the order staged. Throws FileError.
+  void Commit();
+
+ private:
+  struct Staged {
+    std::string Temporary, Target, What;
+  };
+  std::vector<Staged> staged_;
+};
+
 // Regular files of a folder whose names end with suffix (ignoring case; empty = all), bare
 // names in the order the file system enumerates them.
 std::vector<std::string> ScanFolder(const std::string& folder, std::string_view suffix = {});

@@ -6,6 +6,7 @@
 #include "platform/ini_file.h"
 #include "project/project_file.h"
 #include "project/workspace.h"
+#include "util/game_names.h"
 #include "util/strings.h"
 
 namespace korvane {
@@ -94,6 +95,11 @@ bool NewProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks) {
     dialogs.MessageBox("Filename prefix is incorrect. Will not create.", "Creating", MsgIcon::Error);
     return false;
   }
+  // The file's base name becomes the package name inside the game's files.
+  if (auto problem = PackageNameProblem(BaseName(*file))) {
+    dialogs.MessageBox(*problem + " Will not create.", "Creating", MsgIcon::Error);
+    return false;
+  }
 
   EmptyTree(ws);
   ws.CurrentModel.Assign(entry);
@@ -129,6 +135,10 @@ bool SaveProjectAs(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks) {
   const std::string required = ws.CurrentModel.Prefix + "Skins";
   auto file = AskProjectFile(ws, dialogs, "Saving", required);
   if (!file) return false;
+  if (auto problem = PackageNameProblem(BaseName(*file))) {
+    dialogs.MessageBox(*problem + " Will not save.", "Saving", MsgIcon::Error);
+    return false;
+  }
   const std::string oldFile = ws.ProjectFile;
   const std::string oldCaption = ws.Tree.Project() ? ws.Tree.Project()->Caption() : std::string();
   auto rename = [&](const std::string& to, const std::string& caption) {

@@ -28,8 +28,9 @@ void RefuseDuplicate(Dialogs& dialogs, const std::string& code) {
                      "ERROR", MsgIcon::Error);
 }
 
+// "(", ")", "<" and ">" split the tree's captions; a double quote ends the INT file's value.
 bool HasCaptionBreaker(const std::string& text) {
-  return text.find_first_of("()<>") != std::string::npos;
+  return text.find_first_of("()<>\"") != std::string::npos;
 }
 
 bool RefuseDescription(Dialogs& dialogs, const std::string& description) {
@@ -46,8 +47,11 @@ void AddSections(ArbolTexturas& tree, TreeNode* skin, TModelo& model) {
 }  // namespace
 
 std::optional<std::string> CheckSkinDescription(const std::string& description) {
-  if (description.find('(') == std::string::npos) return std::nullopt;
-  return "A skin description cannot contain \"(\": \"" + description + "\". Please choose another one.";
+  for (char c : {'(', '"'})
+    if (description.find(c) != std::string::npos)
+      return "A skin description cannot contain \"" + std::string(1, c) + "\": \"" + description +
+             "\". Please choose another one.";
+  return std::nullopt;
 }
 
 SkinDialogValues FormSkin(const SkinDialogValues& entered, bool newSkin) {
@@ -144,12 +148,13 @@ TextureDialogSetup PrepareTextureDialog(TreeNode* section, TreeNode* texture, Fa
   return s;
 }
 
-bool IsForbiddenFaceCharacter(char c) { return c == '<' || c == '>' || c == '(' || c == ')'; }
+bool IsForbiddenFaceCharacter(char c) { return c == '<' || c == '>' || c == '(' || c == ')' || c == '"'; }
 
 std::optional<std::string> ValidateTextureDialog(const std::string& bitmap, const std::string& face) {
   if (bitmap.empty()) return std::string("Please select a texture file.");
   if (StartsWithText(face, "t_")) return std::string("Faces cannot start with \"T_\".");
-  if (HasCaptionBreaker(face)) return std::string("Face names cannot contain \"<\", \">\", \"(\" or \")\".");
+  if (HasCaptionBreaker(face))
+    return std::string("Face names cannot contain \"<\", \">\", \"(\", \")\" or \"\"\".");
   return std::nullopt;
 }
 

@@ -81,12 +81,13 @@ struct ImportName {
 ImportName ParseImportName(const std::string& path);
 // Imports the files (from the last to the first); files of a section the model lacks are
 // skipped. Returns how many were added. Read errors propagate and stop the import. Files whose
-// names hold "(", ")", "<" or ">" (which the tree's captions cannot carry) are not imported and
+// names hold "(", ")", "<", ">" (which the tree's captions cannot carry) or a double quote are not imported and
 // are listed in refused when given.
 int ImportTextures(ArbolTexturas& tree, TModelo& model, const std::vector<std::string>& paths,
                    std::vector<std::string>* refused = nullptr);
 
-// Why a skin description cannot be used ("(" would split its caption), or nothing.
+// Why a skin description cannot be used ("(" would split its caption, a double quote would
+// end the INT file's value), or nothing.
 std::optional<std::string> CheckSkinDescription(const std::string& description);
 
 // Writes each section's wire bitmap as "<folder>/<prefix><n>Wire.bmp"; returns the files

@@ -39,13 +39,18 @@ std::string FaceKey(std::string_view faceName) {
   return LowerCase(out);
 }
 
+// The code is the caption's last parenthesised group, so a description holding "(" (which
+// Windows-made projects may have) does not leak into it.
 std::string SkinCodeOfCaption(std::string_view caption) {
-  size_t open = caption.find('(');
+  size_t open = caption.rfind('(');
   if (open == std::string_view::npos || caption.size() < open + 2) return {};
   return std::string(caption.substr(open + 1, caption.size() - open - 2));
 }
 
 std::string SkinDescriptionOfCaption(std::string_view caption) {
+  size_t open = caption.rfind('(');
+  if (open != std::string_view::npos && open > 0 && caption[open - 1] == ' ')
+    return std::string(caption.substr(0, open - 1));
   size_t at = caption.find(" (");
   return std::string(at == std::string_view::npos ? caption : caption.substr(0, at));
 }

@@ -80,10 +80,7 @@ std::string ReadSizedString(ByteReader& stream) {
 
 std::string ReadNameEntry(ByteReader& stream, uint16_t version) {
   if (version < 64) return stream.ReadCString();
-  uint8_t length = stream.ReadByte();
-  if (length == 0) return {};
-  auto bytes = stream.ReadSpan(length);
-  return std::string(reinterpret_cast<const char*>(bytes.data()), length - 1u);
+  return ReadSizedString(stream);
 }
 
 }  // namespace korvane

@@ -25,9 +25,9 @@ void WriteCompactIndex(ByteWriter& stream, int32_t value);
 // empty text; a negative n throws ReadError.
 std::string ReadSizedString(ByteReader& stream);
 
-// One name table entry's text: below version 64 the bytes up to a 0 byte; from 64 on a length
-// byte L (terminator included), then L bytes of which the last is dropped. The int32 flags
-// that follow are not read.
+// One name table entry's text: below version 64 the bytes up to a 0 byte; from 64 on a sized
+// string (compact index length, terminator included; the one-byte form for names below 63
+// characters). The int32 flags that follow are not read.
 std::string ReadNameEntry(ByteReader& stream, uint16_t version);
 
 }  // namespace korvane

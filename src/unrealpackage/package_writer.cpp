@@ -4,6 +4,7 @@
 
 #include "platform/byte_reader.h"
 #include "unrealpackage/compact_index.h"
+#include "util/game_names.h"
 #include "util/strings.h"
 
 namespace korvane {
@@ -22,8 +23,7 @@ int32_t PackageWriter::FindName(const std::string& name) const {
 
 int32_t PackageWriter::AddName(const std::string& name, uint32_t flags) {
   if (int32_t found = FindName(name); found >= 0) return found;
-  if (name.size() > 254)
-    throw std::runtime_error("The name \"" + name + "\" is too long for a package");
+  if (auto problem = NameLengthProblem("name", name)) throw std::runtime_error(*problem);
   names_.push_back({name, flags});
   return static_cast<int32_t>(names_.size() - 1);
 }
@@ -68,7 +68,8 @@ std::vector<uint8_t> PackageWriter::Build(uint16_t version, uint32_t packageFlag
 
   out.PatchUInt32(nameOffsetField, static_cast<uint32_t>(out.Size()));
   for (const auto& n : names_) {
-    out.WriteByte(static_cast<uint8_t>(n.Name.size() + 1));
+    // Readers take the length as a compact index: from 64 on it needs two bytes.
+    WriteCompactIndex(out, static_cast<int32_t>(n.Name.size() + 1));
     out.WriteText(n.Name);
     out.WriteByte(0);
     out.WriteUInt32(n.Flags);

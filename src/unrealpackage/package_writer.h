@@ -28,8 +28,8 @@ class PackageWriter {
     std::vector<size_t> OffsetFields;
   };
 
-  // Index of the name found ignoring case, else appended with flags. Names longer than 254
-  // bytes do not fit the length byte and are refused.
+  // Index of the name found ignoring case, else appended with flags. Names longer than the
+  // game's limit (kMaxGameNameLength) are refused.
   int32_t AddName(const std::string& name, uint32_t flags);
   // Index of the name (ignoring case), or -1.
   int32_t FindName(const std::string& name) const;

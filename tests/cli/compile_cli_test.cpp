@@ -69,6 +69,31 @@ TEST(CompileCli, IncompleteProjectStopsUnlessAnsweredYes) {
   EXPECT_TRUE(fs::exists(home.dir.File("soldierSkins_demo.umod")));
 }
 
+TEST(CompileCli, ABrokenUnrelatedModelIsOnlyNoted) {
+  Home home;
+  // Scanned before Soldier.kvre: it must not hide the project's model.
+  test::WriteFileText(home.dir.File("CustomModels/Bad.kvre"), "[Model]\r\nPrefix=bad\r\nMesh=A.B\r\nScaleX=abc\r\n");
+  auto r = test::RunCli({"compile", home.dir.File("soldierSkins_demo.kvr"), "--home", home.dir.Path().string()},
+                        home.Env());
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_NE(r.Err.find("korvane-cli: note: "), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("The model extension was skipped."), std::string::npos) << r.Err;
+  EXPECT_TRUE(fs::exists(home.dir.File("soldierSkins_demo.utx")));
+}
+
+TEST(CompileCli, AFailedInstallationExits1) {
+  Home home;
+  fs::create_directories(home.dir.Path() / "game" / "Textures");
+  test::WriteFileText(home.dir.File("korvane.ini"), "[Configuration]\r\nUnrealTournamentDirectory=" + home.dir.File("game") + "\r\n");
+  auto r = test::RunCli({"compile", home.dir.File("soldierSkins_demo.kvr"), "--install", "--home",
+                         home.dir.Path().string()},
+                        home.Env());
+  EXPECT_EQ(r.Code, 1) << r.Err;
+  EXPECT_NE(r.Err.find("could not be installed"), std::string::npos) << r.Err;
+  EXPECT_FALSE(fs::exists(home.dir.File("game/Textures/soldierSkins_demo.utx")));
+  EXPECT_TRUE(fs::exists(home.dir.File("soldierSkins_demo.utx")));
+}
+
 TEST(CompileCli, UsageAndMissingFiles) {
   Home home;
   EXPECT_EQ(test::RunCli({"compile"}).Code, 2);

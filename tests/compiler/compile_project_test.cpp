@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "compiler/compile_fixture.h"
 #include "compiler/palettes.h"
 #include "models/model_description.h"
 #include "platform/byte_reader.h"
@@ -15,56 +16,8 @@
 namespace korvane {
 namespace {
 
-Bitmap Picture(int w, int h, int salt) {
-  Bitmap b(w, h, PixelFormat::Bits24);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      b.SetPixel(x, y, Rgb{static_cast<uint8_t>(x * 4 + salt), static_cast<uint8_t>(y * 4), static_cast<uint8_t>(salt)});
-  return b;
-}
-
-struct Fixture {
-  test::TempDir dir;
-  TModelo model;
-  ArbolTexturas tree;
-  ProjectOptions options;
-  test::ScriptedDialogs dialogs;
-  bool windowEnabled = true;
-  std::vector<bool> enabledLog;
-
-  explicit Fixture(uint32_t extraFlags = 0) {
-    model.Name = "Soldier";
-    model.Prefix = "soldier";
-    auto part = std::make_unique<TModeloPart>();
-    part->Flags = 1 | extraFlags;
-    part->Width = 16;
-    part->Height = 16;
-    part->FormatNoTeamNoFace = "%SKIN%%SECTION%";
-    part->FormatNoTeamFace = "%SKIN%%SECTION%%FACE%";
-    part->FormatTeamNoFace = "%SKIN%%SECTION%T_%TEAM%";
-    part->FormatTeamFace = "%SKIN%%SECTION%T_%TEAM%%FACE%";
-    model.Parts.push_back({"Body", std::move(part)});
-    tree.AddProject("soldierSkins_x (soldier)");
-  }
-  TreeNode* Skin(const std::string& code) {
-    TreeNode* s = tree.AddSkin("Skin " + code + " (" + code + ")");
-    tree.AddSection(s, "Body", model.Parts[0].Part.get());
-    return s;
-  }
-  void Texture(TreeNode* skin, const std::string& id, int salt, int size = 16) {
-    auto t = std::make_unique<TObjetoTextura>();
-    t->Identifier = id;
-    t->Description = id.empty() ? "< Default >" : "<Red Team>" + id;
-    t->Image = std::make_unique<Bitmap>(Picture(size, size, salt));
-    tree.AddTexture(skin->Child(0), std::move(t));
-  }
-  CompileRequest Request() {
-    GeneratePalettes(tree, options, dialogs);
-    dialogs.Log.clear();
-    return CompileRequest{tree, model, options, dir.File("soldierSkins_x.kvr"), dir.File("game"), dialogs, {},
-                          [this](bool e) { enabledLog.push_back(e); }};
-  }
-};
+using test::CompileFixture;
+using Fixture = CompileFixture;
 
 struct ExportInfo {
   std::string Name, Class;
@@ -148,7 +101,7 @@ TEST(Compile, CompletenessQuestion) {
   f.Skin("efgh");
   f.dialogs.Answers = {MsgResult::No};
   test::WriteFileText(f.dir.File("soldierSkins_x.utx"), "old");
-  EXPECT_FALSE(CompileProject(f.Request(), CompileTarget::Files));
+  EXPECT_EQ(CompileProject(f.Request(), CompileTarget::Files), CompileOutcome::Stopped);
   EXPECT_EQ(test::ReadFileText(f.dir.File("soldierSkins_x.utx")), "old");
   auto boxes = f.dialogs.Messages();
   ASSERT_EQ(boxes.size(), 1u);
@@ -173,7 +126,7 @@ TEST(Compile, InstallUmodAndMessages) {
   f.Texture(f.Skin("abcd"), "", 1);
   std::filesystem::create_directories(f.dir.Path() / "game" / "textures");
   std::filesystem::create_directories(f.dir.Path() / "game" / "System");
-  EXPECT_TRUE(CompileProject(f.Request(), CompileTarget::Install));
+  EXPECT_EQ(CompileProject(f.Request(), CompileTarget::Install), CompileOutcome::Compiled);
   EXPECT_EQ(f.dialogs.Messages().back().Text, "Project compiled and installed under " + f.dir.File("game"));
   EXPECT_TRUE(std::filesystem::exists(f.dir.Path() / "game" / "textures" / "soldierSkins_x.utx"));
   EXPECT_TRUE(std::filesystem::exists(f.dir.Path() / "game" / "System" / "soldierSkins_x.int"));
@@ -182,17 +135,17 @@ TEST(Compile, InstallUmodAndMessages) {
 
   Fixture g;
   g.Texture(g.Skin("abcd"), "", 1);
-  EXPECT_TRUE(CompileProject(g.Request(), CompileTarget::Install));
+  EXPECT_EQ(CompileProject(g.Request(), CompileTarget::Install), CompileOutcome::NotInstalled);
   EXPECT_EQ(g.dialogs.Messages().back().Title, "Compilation");
   EXPECT_EQ(g.dialogs.Messages().back().Icon, MsgIcon::Warning);
   EXPECT_EQ(g.dialogs.Messages().back().Text.rfind("Project compiled, but it could not be installed: ", 0), 0u);
 
-  EXPECT_TRUE(CompileProject(g.Request(), CompileTarget::Umod));
+  EXPECT_EQ(CompileProject(g.Request(), CompileTarget::Umod), CompileOutcome::Compiled);
   EXPECT_EQ(g.dialogs.Messages().back().Text, "Project compiled and UMOD created!");
   EXPECT_TRUE(std::filesystem::exists(g.dir.Path() / "soldierSkins_x.umod"));
   EXPECT_FALSE(std::filesystem::exists(g.dir.Path() / "game"));
 
-  EXPECT_TRUE(CompileProject(g.Request(), CompileTarget::Files));
+  EXPECT_EQ(CompileProject(g.Request(), CompileTarget::Files), CompileOutcome::Compiled);
   EXPECT_EQ(g.dialogs.Messages().back().Text, "Project compiled!");
   EXPECT_EQ(g.dialogs.Messages().back().Icon, MsgIcon::Warning);
 }

@@ -185,7 +185,7 @@ TEST_F(DemoFolder, ProjectCompilesIntoAReadablePackage) {
   fs::create_directories(game + "/System");
   CompileRequest request{ws.Tree, ws.CurrentModel, ws.Options, ws.ProjectFile,
                          game,    dialogs,         {},         {}};
-  ASSERT_TRUE(CompileProject(request, CompileTarget::Install));
+  ASSERT_EQ(CompileProject(request, CompileTarget::Install), CompileOutcome::Compiled);
   ASSERT_FALSE(dialogs.Messages().empty());
   EXPECT_EQ(dialogs.Messages().back().Text, "Project compiled and installed under " + game);
   const std::string utx = files::ChangeFileExt(output_->Project, ".utx");

@@ -93,6 +93,29 @@ TEST_F(CatalogueTest, ScanOrderIsDepthFirst) {
   EXPECT_EQ(std::abs(at("Two.kvre") - at("Three.kvre")), 1);
 }
 
+TEST_F(CatalogueTest, EachFolderInTheOrderWindowsListsIt) {
+  // Created against the order; names compare ignoring case, so the first-wins rule for the
+  // shared prefix picks "alpha" on every machine.
+  for (const char* name : {"zed.kvre", "Beta.kvre", "alpha.kvre", "ALPHA2.kvre"})
+    WriteText(Models() / name, SimpleModel("same"));
+  std::vector<std::string> names;
+  for (const auto& path : ListModelExtensionFiles(Home())) names.push_back(fs::path(path).filename().string());
+  EXPECT_EQ(names, (std::vector<std::string>{"alpha.kvre", "ALPHA2.kvre", "Beta.kvre", "zed.kvre"}));
+  Rebuild();
+  ASSERT_EQ(catalogue_.Entries.size(), 1u);
+  EXPECT_EQ(catalogue_.Entries[0]->FileRef, (Models() / "alpha.kvre").string() + "|Model");
+}
+
+TEST_F(CatalogueTest, SkipBrokenNotesTheFileAndGoesOn) {
+  WriteText(Models() / "Bad.kvre", "[Model]\r\nPrefix=bad\r\nMesh=A.B\r\nScaleX=abc\r\n");
+  WriteText(Models() / "Good.kvre", SimpleModel("good"));
+  catalogue_.SkipBroken = true;
+  Rebuild();
+  EXPECT_EQ(Prefixes(), std::vector<std::string>{"good"});
+  ASSERT_EQ(catalogue_.Notes.size(), 1u);
+  EXPECT_NE(catalogue_.Notes[0].find("Bad.kvre"), std::string::npos) << catalogue_.Notes[0];
+}
+
 TEST_F(CatalogueTest, CompressedModelExtensions) {
   MakeArchive(Models() / "Boss.KVREZ", "Boss.kvre",
               "[Model]\r\nFormatVersion=2\r\nPrefix=Boss\r\n3DFile=Boss.kvrm\r\n[Section1]\r\nName="

@@ -591,3 +591,26 @@ TEST(ModelAssign, DroppedSectionsStayAliveWithTheModel) {
 
 }  // namespace
 }  // namespace korvane
+
+namespace korvane {
+namespace {
+
+TEST(ModelExtensionRead, TextureSizesBetweenPowersOfTwoGoUp) {
+  std::vector<std::string> warnings;
+  ModelReadOptions options;
+  options.Warnings = &warnings;
+  auto m = ReadModelExtension(IniFile::Parse("[Model]\nFormatVersion=2\nPrefix=B\n"
+                                             "[Section1]\nName=Body\nTextureSize=200x100\n"
+                                             "[Section2]\nName=Head\nTextureSize=128x64\n"),
+                              "/m/B.kvre", options);
+  ASSERT_EQ(m->Parts.size(), 2u);
+  EXPECT_EQ(m->Parts[0].Part->Width, 256);
+  EXPECT_EQ(m->Parts[0].Part->Height, 128);
+  EXPECT_EQ(m->Parts[1].Part->Width, 128);
+  EXPECT_EQ(m->Parts[1].Part->Height, 64);
+  EXPECT_EQ(warnings, std::vector<std::string>{"Model extension \"/m/B.kvre\": section \"Body\" has the texture size "
+                                               "200x100, which is not a power of two; 256x128 is used."});
+}
+
+}  // namespace
+}  // namespace korvane

@@ -61,6 +61,9 @@ TEST(ProjectCommands, NewProjectPrefixRule) {
     const char* error;
   } cases[] = {{"soldierSkins.kvr", "Filename needs something more after the prefix. Will not create."},
                {"mySkins.kvr", "Filename prefix is incorrect. Will not create."},
+               {"soldierSkins.v2 b.kvr",
+                "The package name \"soldierSkins.v2 b\" holds \".\". The game accepts only letters, digits and \"_\" "
+                "in a package name, starting with a letter. Will not create."},
                {"soldierSkinsRed.kvr", nullptr},
                {"SOLDIERSKINSred.kvr", nullptr}};
   for (const auto& c : cases) {
@@ -87,6 +90,19 @@ TEST(ProjectCommands, NewProjectPrefixRule) {
   f.dialogs.SaveAnswers.push_back(std::nullopt);
   EXPECT_FALSE(NewProject(f.ws, f.dialogs, f.hooks));
   EXPECT_EQ(f.dialogs.Log[0].Title, "Creating Korvane Project (prefix must be \"soldierSkins\")");
+}
+
+TEST(ProjectCommands, SaveAsRefusesAPackageNameTheGameCannotUse) {
+  Fixture f;
+  ASSERT_TRUE(f.New("soldierSkins_a.kvr"));
+  f.dialogs.SaveAnswers.push_back(f.dir.File("soldierSkins a.kvr"));
+  EXPECT_FALSE(SaveProjectAs(f.ws, f.dialogs, f.hooks));
+  EXPECT_EQ(f.dialogs.Messages().back().Title, "Saving");
+  EXPECT_EQ(f.dialogs.Messages().back().Text,
+            "The package name \"soldierSkins a\" holds a blank. The game accepts only letters, digits and \"_\" in a "
+            "package name, starting with a letter. Will not save.");
+  EXPECT_EQ(f.ws.ProjectFile, f.dir.File("soldierSkins_a.kvr"));
+  EXPECT_FALSE(std::filesystem::exists(f.dir.File("soldierSkins a.kvr")));
 }
 
 TEST(ProjectCommands, SaveAskingAndLoadBack) {

@@ -77,7 +77,11 @@ TEST(SkinCommands, TextThatWouldBreakCaptionsIsRefused) {
   ASSERT_EQ(f.dialogs.Messages().size(), 1u);
   EXPECT_EQ(f.dialogs.Messages()[0].Text, "A skin description cannot contain \"(\": \"Fox (red)\". Please choose another one.");
   EXPECT_TRUE(NewSkin(f.tree, f.model, f.Answer("Fox > red", "abcd"), f.dialogs));
-  EXPECT_EQ(ValidateTextureDialog("a.bmp", "Big (Head)"), "Face names cannot contain \"<\", \">\", \"(\" or \")\".");
+  EXPECT_FALSE(NewSkin(f.tree, f.model, f.Answer("The \"Fox\"", "efgh"), f.dialogs));
+  EXPECT_EQ(f.dialogs.Messages().back().Text,
+            "A skin description cannot contain \"\"\": \"The \"Fox\"\". Please choose another one.");
+  for (const char* face : {"Big (Head)", "Big \"Head\""})
+    EXPECT_EQ(ValidateTextureDialog("a.bmp", face), "Face names cannot contain \"<\", \">\", \"(\", \")\" or \"\"\".");
   std::vector<std::string> refused;
   EXPECT_EQ(ImportTextures(f.tree, f.model, {f.Picture("abcd1face(2).bmp")}, &refused), 0);
   EXPECT_EQ(refused.size(), 1u);
@@ -108,6 +112,7 @@ TEST(SkinCommands, TextureDialogRules) {
   EXPECT_EQ(ValidateTextureDialog("a.bmp", "T_x"), "Faces cannot start with \"T_\".");
   EXPECT_FALSE(ValidateTextureDialog("a.bmp", "Big Head"));
   EXPECT_TRUE(IsForbiddenFaceCharacter('('));
+  EXPECT_TRUE(IsForbiddenFaceCharacter('"'));
 
   TextureNaming n = NameFromDialog("<Red Team>", "Big Head");
   EXPECT_EQ(n.Identifier, "t_0bighead");

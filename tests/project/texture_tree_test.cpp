@@ -45,7 +45,10 @@ TEST(TextureTree, SortOrder) {
 
 TEST(TextureTree, CaptionsTeamsAndFinding) {
   EXPECT_EQ(SkinCodeOfCaption("Red Fox (abcd)"), "abcd");
-  EXPECT_EQ(SkinCodeOfCaption("Odd (x) (abcd)"), "x) (abcd");  // the first "(" starts the code
+  // The last group is the code: a description holding "(" stays whole.
+  EXPECT_EQ(SkinCodeOfCaption("Odd (x) (abcd)"), "abcd");
+  EXPECT_EQ(SkinDescriptionOfCaption("Odd (x) (abcd)"), "Odd (x)");
+  EXPECT_EQ(SkinDescriptionOfCaption("Fox) (abcd"), "Fox)");
   EXPECT_EQ(SkinCodeOfCaption("no code"), "");
   EXPECT_EQ(SkinDescriptionOfCaption("Red Fox (abcd)"), "Red Fox");
   EXPECT_EQ(FaceKey("Big Head"), "bighead");

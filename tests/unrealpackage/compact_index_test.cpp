@@ -131,3 +131,24 @@ TEST(NameEntry, FormByVersion) {
 
 }  // namespace
 }  // namespace korvane
+
+namespace korvane {
+namespace {
+
+TEST(NameEntry, LengthsFrom64TakeTwoBytes) {
+  // 63 characters and the terminator: the length 64 is the compact index 40 01.
+  const std::string name(63, 'n');
+  std::vector<uint8_t> bytes(2 + name.size() + 1, 'n');
+  bytes[0] = 0x40;
+  bytes[1] = 0x01;
+  bytes.back() = 0;
+  ByteReader r(bytes);
+  EXPECT_EQ(ReadNameEntry(r, 69), name);
+  EXPECT_EQ(r.Position(), bytes.size());
+  std::vector<uint8_t> negative = {0x81, 'x'};
+  ByteReader n(negative);
+  EXPECT_THROW(ReadNameEntry(n, 69), ReadError);
+}
+
+}  // namespace
+}  // namespace korvane
