@@ -90,9 +90,13 @@ IniFile IniFile::Load(const std::string& path) {
 
 IniFile IniFile::Parse(std::string_view text) {
   if (text.size() > kMaxIniBytes) throw IniError("The INI text is larger than 64 MiB");
-  while (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
+  // Repeated UTF-8 marks have been seen in files; all of them go.
+  while (text.substr(0, 2 * kBom.size()) == std::string(kBom) + std::string(kBom)) text.remove_prefix(kBom.size());
+  DecodedText decoded = DecodeTextFile(text);
+  text = decoded.Text;
 
   IniFile ini;
+  ini.encoding_ = decoded.Encoding;
   SectionData* current = nullptr;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -138,8 +142,18 @@ IniFile IniFile::Parse(std::string_view text) {
 }
 
 void IniFile::Save(const std::string& path, files::Links links) const {
+  TextEncoding encoding = TextEncoding::Ansi;
+  if (encoding_) {
+    encoding = *encoding_;
+  } else if (files::FileExists(path)) {
+    try {
+      encoding = DecodeTextFile(files::ReadFileText(path, kMaxIniBytes).substr(0, 3)).Encoding;
+    } catch (const FileError&) {
+      // Unreadable: it is replaced in the plain form.
+    }
+  }
   try {
-    files::AtomicWrite(path, ToText(), links);
+    files::AtomicWrite(path, EncodeTextFile(ToText(), encoding), links);
   } catch (const FileError& e) {
     throw IniError(e.what());
   }

@@ -2,9 +2,12 @@
 // section and key names match ignoring case and keep the spelling first written; sections
 // and keys stay in first-write order; blanks around names and values, and one pair of
 // quotes around a whole value, are dropped on reading; the first of two equal keys wins.
-// Reads CRLF and LF; writes CRLF; Save replaces the file atomically.
+// Reads CRLF and LF; writes CRLF; Save replaces the file atomically. Files saved as UTF-8 with
+// a mark or as "Unicode" (UTF-16 with a mark) read as code page 1252 text and are written
+// back in the encoding they had.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/text_encoding.h"
 
 namespace korvane {
 
@@ -30,6 +34,8 @@ class IniFile {
   // Atomic: a temporary file beside the target, flushed, then renamed over it. Throws
   // IniError with the reason; the old file then stays as it was. Parse refuses more than
   // 64 MiB of text.
+  // A file parsed from text keeps the encoding it had; one built from nothing takes the
+  // encoding of the file it replaces (ANSI when there is none).
   void Save(const std::string& path, files::Links links = files::Links::Follow) const;
   std::string ToText() const;
 
@@ -80,6 +86,7 @@ class IniFile {
   void Reindex();
 
   std::vector<std::string> preamble_;  // lines before the first section
+  std::optional<TextEncoding> encoding_;  // as parsed; none for a file built from nothing
   std::vector<SectionData> sections_;
   // Lower-cased section name -> its positions in sections_, in file order.
   std::unordered_map<std::string, std::vector<size_t>> index_;

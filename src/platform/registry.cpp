@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/text_encoding.h"
 #include "util/strings.h"
 
 namespace korvane {
@@ -14,48 +15,11 @@ namespace {
 // A prefix's registry of many megabytes is normal; far beyond that is not a registry.
 constexpr uint64_t kMaxRegistryBytes = uint64_t{256} << 20;
 
-// Unicode code points of bytes 0x80..0x9F of code page 1252 (0 where the byte is unused).
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-char ToCp1252(uint32_t codePoint) {
-  if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF))
-    return static_cast<char>(codePoint);
-  for (int i = 0; i < 32; ++i)
-    if (kCp1252High[i] == codePoint || (kCp1252High[i] == 0 && codePoint == 0x80u + i))
-      return static_cast<char>(0x80 + i);
-  return '?';
-}
-
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-// One UTF-8 sequence at text[pos] (raw non-ASCII text in newer files); a byte that does not
-// start a valid sequence stands for itself.
-uint32_t DecodeUtf8(std::string_view text, size_t& pos) {
-  unsigned char lead = static_cast<unsigned char>(text[pos]);
-  int length = lead >= 0xF0 && lead < 0xF5 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 1;
-  if (length > 1 && pos + length <= text.size()) {
-    uint32_t value = lead & (0x7F >> length);
-    bool valid = true;
-    for (int i = 1; i < length && valid; ++i) {
-      unsigned char c = static_cast<unsigned char>(text[pos + i]);
-      valid = (c & 0xC0) == 0x80;
-      value = (value << 6) | (c & 0x3F);
-    }
-    if (valid) {
-      pos += length;
-      return value;
-    }
-  }
-  ++pos;
-  return lead;
 }
 
 // Reads an escaped string of the registry file from text[pos] up to the unescaped

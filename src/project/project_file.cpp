@@ -118,9 +118,8 @@ bool WriteProjectFile(ProjectContext& p, const std::string& path) {
     switch (node->Level()) {
       case 1: {
         const std::string& caption = node->Caption();
-        size_t at = caption.find(" (");
-        skinDescription = at == std::string::npos ? caption : caption.substr(0, at);
-        skinCode = at == std::string::npos ? std::string() : caption.substr(at + 2, caption.size() - at - 3);
+        skinDescription = SkinDescriptionOfCaption(caption);
+        skinCode = caption.find(" (") == std::string::npos ? std::string() : SkinCodeOfCaption(caption);
         ini.WriteString("Groups", skinCode, skinDescription);
         break;
       }

@@ -217,3 +217,41 @@ TEST(IniFile, LoadAndSaveFiles) {
 
 }  // namespace
 }  // namespace korvane
+
+namespace korvane {
+namespace {
+
+std::string Utf16(const std::string& ascii, bool littleEndian) {
+  std::string out = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+  for (char c : ascii) out += littleEndian ? std::string{c, '\0'} : std::string{'\0', c};
+  return out;
+}
+
+TEST(IniFile, UnicodeFilesReadAndAreWrittenBackAsTheyWere) {
+  struct Case {
+    std::string Bytes;  // "[Model]\r\nName=Caf<e acute>\r\n" in the file's encoding
+  };
+  std::string le = Utf16("[Model]\r\nName=Caf", true) + "\xE9" + std::string(1, '\0') + Utf16("\r\n", true).substr(2);
+  std::string be = Utf16("[Model]\r\nName=Caf", false) + std::string(1, '\0') + "\xE9" + Utf16("\r\n", false).substr(2);
+  const Case cases[] = {{le}, {be}, {"\xEF\xBB\xBF[Model]\r\nName=Caf\xC3\xA9\r\n"}, {"[Model]\r\nName=Caf\xE9\r\n"}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string path = dir.File("m.kvre");
+    WriteFileText(path, c.Bytes);
+    IniFile ini = IniFile::Load(path);
+    EXPECT_EQ(ini.ReadString("model", "Name"), "Caf\xE9");
+    ini.Save(path);
+    EXPECT_EQ(ReadFileText(path), c.Bytes);
+    // A file built from nothing takes the encoding of the one it replaces.
+    IniFile fresh;
+    fresh.WriteString("Model", "Name", "Caf\xE9");
+    fresh.Save(path);
+    EXPECT_EQ(ReadFileText(path), c.Bytes);
+  }
+  // Characters the code page lacks, a broken pair and an odd last byte become "?".
+  std::string odd = "\xFF\xFE[\0S\0]\0\n\0k\0=\0\x3A\x26\x00\xD8x"s;
+  EXPECT_EQ(IniFile::Parse(odd).ReadString("S", "k"), "???");
+}
+
+}  // namespace
+}  // namespace korvane
