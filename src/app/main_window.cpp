@@ -24,6 +24,7 @@
 #include "app/text_codec.h"
 #include "app/texture_editor_panel.h"
 #include "app/texture_tree_view.h"
+#include "compiler/umod_sources.h"
 #include "image/image_io.h"
 #include "platform/files.h"
 #include "project/app_config.h"
@@ -275,10 +276,15 @@ std::optional<QString> Tmain_unificada::BrowseOptionFile(const char* title, cons
     FileDialogOptions options;
     options.Title = title;
     options.Filter = filter;
-    const std::string path = QStringToPath(current);
-    options.InitialDir = path.empty() ? workspace_->DialogFolder : files::ExtractFilePath(path);
+    const std::string projectFolder = files::ExtractFilePath(workspace_->ProjectFile);
+    std::string path = QStringToPath(current);
+    if (!path.empty() && path[0] != '/') path = files::JoinPath(projectFolder, files::ToNativeSeparators(path));
+    options.InitialDir = current.isEmpty() ? workspace_->DialogFolder : files::ExtractFilePath(path);
     options.FileName = files::ExtractFileName(path);
-    if (auto file = dialogs_->OpenFile(options)) chosen = PathToQString(*file);
+    if (auto file = dialogs_->OpenFile(options)) {
+      workspace_->ChosenUmodFiles.insert(*file);
+      chosen = PathToQString(StoredUmodPath(*file, projectFolder));
+    }
   });
   return chosen;
 }

@@ -439,8 +439,9 @@ void Tmain_unificada::CompileCommand(CompileTarget target) {
                                work.GameFolder,
                                *dialogs_,
                                RequirementUrlsOf(work),
-                               [this](bool enabled) { setEnabled(enabled); }};
-  if (!CompileProject(request, target)) return;
+                               [this](bool enabled) { setEnabled(enabled); },
+                               work.ChosenUmodFiles};
+  if (CompileProject(request, target) == CompileOutcome::Stopped) return;
   std::string written;
   for (const char* ext : {".utx", ".int", ".umod"}) {
     if (std::string_view(ext) == ".umod" && target != CompileTarget::Umod) continue;

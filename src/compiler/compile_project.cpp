@@ -8,6 +8,7 @@
 #include "compiler/palettes.h"
 #include "compiler/power_of_two.h"
 #include "compiler/texture_names.h"
+#include "compiler/umod_sources.h"
 #include "compiler/utx_writer.h"
 #include "models/model_description.h"
 #include "platform/dialogs.h"
@@ -347,14 +348,24 @@ CompileOutcome CompileProject(const CompileRequest& request, CompileTarget targe
       umod.ServerSupport = o.ServerSupport;
       umod.Requirement = request.RequirementUrls;
       const std::string base = PackageNameOf(request.ProjectFile);
-      std::vector<uint8_t> readme, bitmap;
-      if (!umod.ReadmeFile.empty()) readme = files::ReadFileBytes(umod.ReadmeFile);
-      if (!umod.BitmapFile.empty()) bitmap = files::ReadFileBytes(umod.BitmapFile);
+      const std::string folder = files::ExtractFilePath(request.ProjectFile);
+      UmodSource readme, bitmap;
+      if (!umod.ReadmeFile.empty()) readme = ReadUmodReadme(umod.ReadmeFile, folder, request.ChosenFiles);
+      if (!umod.BitmapFile.empty()) bitmap = ReadUmodBitmap(umod.BitmapFile, folder, request.ChosenFiles);
       auto entries = UmodFileEntries(base, build.Utx, std::vector<uint8_t>(build.Int.begin(), build.Int.end()), umod,
-                                     &readme, &bitmap);
+                                     &readme.Data, &bitmap.Data);
       staged.Write(compiled.Umod, BuildUmodArchive(base, umod, entries));
       staged.Commit();
-      dialogs.MessageBox(WithNotes("Project compiled and UMOD created!", compiled.Notes), "Compilation", MsgIcon::None);
+      // The archive is given away: every file in it is named, with where it came from.
+      std::vector<std::string> lines{"The archive holds:", "System\\Manifest.ini", "System\\Manifest.int"};
+      for (const UmodEntry& e : entries) {
+        const UmodSource* source = e.Name == "Help\\" + base + ".bmp" ? &bitmap
+                                   : e.Name.rfind("Help\\", 0) == 0    ? &readme
+                                                                        : nullptr;
+        lines.push_back(source ? e.Name + " (from " + source->Path + ")" : e.Name);
+      }
+      lines.insert(lines.end(), compiled.Notes.begin(), compiled.Notes.end());
+      dialogs.MessageBox(WithNotes("Project compiled and UMOD created!", lines), "Compilation", MsgIcon::None);
       return CompileOutcome::Compiled;
     }
     case CompileTarget::Install: {

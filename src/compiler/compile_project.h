@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ struct CompileRequest {
   UmodRequirementUrls RequirementUrls;
   // Disables (false) and enables (true) the main window around the work.
   std::function<void(bool enabled)> SetWindowEnabled;
+  // Read-me and bitmap files the user chose in the window's file dialog: packed even when
+  // they lie outside the project's folder.
+  std::set<std::string> ChosenFiles = {};
 };
 
 enum class CompileTarget { Files, Install, Umod };

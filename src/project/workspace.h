@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "models/catalogue.h"
@@ -89,6 +90,9 @@ class Workspace {
 
   // The folder the project and picture dialogs open in, and the picture dialog's filter.
   std::string DialogFolder;
+  // UMOD read-me and bitmap files the user chose in the file dialog this session: packed
+  // even from outside the project's folder (a stored path alone never reaches out of it).
+  std::set<std::string> ChosenUmodFiles;
   std::string PictureFilter = "Bitmaps (*.bmp)|*.bmp";
   std::string PictureDefaultExt = "bmp";
 

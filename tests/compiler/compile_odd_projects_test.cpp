@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "compiler/compile_fixture.h"
+#include "compiler/umod_sources.h"
+#include "image/image_io.h"
 #include "platform/files.h"
 #include "support/strict_reader.h"
 #include "unrealpackage/ut_class_factory.h"
@@ -283,6 +285,83 @@ TEST(CompileOdd, AFailedWriteLeavesTheEarlierFilesTogether) {
     for (const auto& e : fs::recursive_directory_iterator(f.dir.Path()))
       EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
   }
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+TEST(CompileOdd, UmodPacksOnlyTheProjectsOwnReadmeAndBitmap) {
+  using test::CompileFixture;
+  const std::string bmp = [] {
+    Bitmap b(4, 2, PixelFormat::Bits24);
+    auto bytes = EncodeBmp(b);
+    return std::string(bytes.begin(), bytes.end());
+  }();
+  struct Case {
+    std::string Readme, Bitmap;  // as stored in the project
+    bool Chosen;                 // the outside file was picked in the dialog
+    std::string Refusal;         // empty: packed
+  };
+  test::TempDir outside;
+  test::WriteFileText(outside.File("secret.txt"), "secret");
+  const std::string secret = outside.File("secret.txt");
+  const Case cases[] = {
+      {"docs\\ReadMe.txt", "logo.bmp", false, ""},
+      {secret, "", true, ""},
+      {secret, "", false,
+       "The UMOD read-me \"" + secret + "\" is not inside the project's folder (%F). Only files there, or files chosen "
+       "with the field's browse button, are packed."},
+      {"../" + std::filesystem::path(outside.Path()).filename().string() + "/secret.txt", "", false, "not inside"},
+      {"", "readme.bmp", false, "is not a BMP picture"},
+      {"logo.bmp", "", false, "is not a text file (.txt, .htm or .html)."},
+      {"binary.txt", "", false, "is not a text file: it holds binary data."},
+      {"missing.txt", "", false, "does not exist."},
+  };
+  for (const auto& c : cases) {
+    CompileFixture f;
+    f.Texture(f.Skin("abcd"), "", 1);
+    std::filesystem::create_directories(f.dir.Path() / "docs");
+    test::WriteFileText(f.dir.File("docs/ReadMe.txt"), "Read me");
+    test::WriteFileText(f.dir.File("readme.bmp"), "Read me");
+    test::WriteFileText(f.dir.File("binary.txt"), std::string("a\0b", 3));
+    test::WriteFileText(f.dir.File("logo.bmp"), bmp);
+    f.options.UmodReadme = c.Readme;
+    f.options.UmodBitmap = c.Bitmap;
+    CompileRequest request = f.Request();
+    if (c.Chosen) request.ChosenFiles = {secret};
+    if (!c.Refusal.empty()) {
+      try {
+        CompileProject(request, CompileTarget::Umod);
+        ADD_FAILURE() << c.Readme << c.Bitmap;
+      } catch (const std::runtime_error& e) {
+        std::string want = c.Refusal;
+        if (auto at = want.find("%F"); at != std::string::npos) want.replace(at, 2, f.dir.Path().string());
+        EXPECT_NE(std::string(e.what()).find(want), std::string::npos) << e.what();
+      }
+      EXPECT_FALSE(std::filesystem::exists(f.File(".umod")));
+      continue;
+    }
+    EXPECT_EQ(CompileProject(request, CompileTarget::Umod), CompileOutcome::Compiled);
+    auto entries = test::StrictUmodDirectory(test::ReadFileBytes(f.File(".umod")));
+    const std::string text = f.dialogs.Messages().back().Text;
+    if (c.Chosen) {
+      ASSERT_EQ(entries.size(), 5u);
+      EXPECT_EQ(entries[4].Name, "Help\\soldierSkins_x_readme.txt");
+      EXPECT_NE(text.find("\r\nHelp\\soldierSkins_x_readme.txt (from " + secret + ")"), std::string::npos) << text;
+    } else {
+      ASSERT_EQ(entries.size(), 6u);
+      EXPECT_EQ(entries[5].Name, "Help\\soldierSkins_x.bmp");
+      EXPECT_NE(text.find("\r\nHelp\\soldierSkins_x_readme.txt (from " + f.dir.File("docs/ReadMe.txt") + ")\r\n"
+                          "Help\\soldierSkins_x.bmp (from " + f.dir.File("logo.bmp") + ")"),
+                std::string::npos)
+          << text;
+    }
+  }
+  EXPECT_EQ(StoredUmodPath(outside.File("secret.txt"), outside.Path().string() + "/"), "secret.txt");
+  EXPECT_EQ(StoredUmodPath("/elsewhere/a.txt", outside.Path().string() + "/"), "/elsewhere/a.txt");
 }
 
 }  // namespace

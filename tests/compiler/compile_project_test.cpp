@@ -141,7 +141,9 @@ TEST(Compile, InstallUmodAndMessages) {
   EXPECT_EQ(g.dialogs.Messages().back().Text.rfind("Project compiled, but it could not be installed: ", 0), 0u);
 
   EXPECT_EQ(CompileProject(g.Request(), CompileTarget::Umod), CompileOutcome::Compiled);
-  EXPECT_EQ(g.dialogs.Messages().back().Text, "Project compiled and UMOD created!");
+  EXPECT_EQ(g.dialogs.Messages().back().Text,
+            "Project compiled and UMOD created!\r\n\r\nThe archive holds:\r\nSystem\\Manifest.ini\r\n"
+            "System\\Manifest.int\r\nTextures\\soldierSkins_x.utx\r\nSystem\\soldierSkins_x.int");
   EXPECT_TRUE(std::filesystem::exists(g.dir.Path() / "soldierSkins_x.umod"));
   EXPECT_FALSE(std::filesystem::exists(g.dir.Path() / "game"));
 
