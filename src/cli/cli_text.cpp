@@ -2,32 +2,11 @@
 
 #include <cstdio>
 
+#include "platform/text_encoding.h"
+
 namespace korvane::cli {
 
 namespace {
-
-void AppendUtf8(std::string& out, char32_t u) {
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
-}
-
-// Code points of the bytes 0x80 to 0x9F (the undefined ones map to themselves).
-constexpr char32_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-char32_t FromCp1252(unsigned char c) {
-  return c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : c;
-}
 
 bool IsControl(char32_t u) {
   return u < 0x20 || (u >= 0x7F && u < 0xA0);
@@ -93,11 +72,9 @@ std::optional<std::string> Utf8ToCp1252(const std::string& text) {
       out += static_cast<char>(c);
       continue;
     }
-    int byte = -1;
-    for (int k = 0; k < 32; ++k)
-      if (kCp1252High[k] == c) byte = 0x80 + k;
-    if (byte < 0) return std::nullopt;
-    out += static_cast<char>(byte);
+    const char byte = ToCp1252(c);
+    if (byte == '?') return std::nullopt;  // c is not "?" itself here
+    out += byte;
   }
   return out;
 }
@@ -113,7 +90,7 @@ std::string Printable(std::string_view text) {
       out += static_cast<char>(c);
       continue;
     }
-    const char32_t u = FromCp1252(c);
+    const char32_t u = korvane::FromCp1252(c);
     if (IsControl(u))
       AppendEscaped(out, u);
     else

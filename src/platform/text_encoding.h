@@ -26,6 +26,8 @@ std::string EncodeTextFile(std::string_view text, TextEncoding encoding);
 // One code point as a 1252 byte ("?" when it has none), and back.
 char ToCp1252(uint32_t codePoint);
 uint32_t FromCp1252(unsigned char byte);
+// Appends the code point (below 0x10000) as UTF-8.
+void AppendUtf8(std::string& out, uint32_t codePoint);
 // One UTF-8 sequence at text[pos], advancing pos; a byte that starts no valid sequence
 // stands for itself.
 uint32_t DecodeUtf8(std::string_view text, size_t& pos);
