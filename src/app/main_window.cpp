@@ -1,7 +1,12 @@
 #include "app/main_window.h"
 
 #include <QCloseEvent>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
+#include <QWheelEvent>
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QDesktopServices>
@@ -70,6 +75,8 @@ Tmain_unificada::Tmain_unificada(Options options, QWidget* parent) : QMainWindow
   ConnectModelPainting();
   ConnectProjectCommands();
   FormCreate();
+  // The wheel zooms the preview from anywhere in the window (see eventFilter).
+  qApp->installEventFilter(this);
 }
 
 Tmain_unificada::~Tmain_unificada() {
@@ -165,6 +172,28 @@ void Tmain_unificada::StoreWindowSettings() {
   settings.AdvancedMode = mnu_advancedmode->isChecked();
   settings.Zoom = EditorPage->EditorPanel->cb_zoom->currentText().toStdString();
   WriteWindowSettings(workspace_->ProgramFolder(), settings);
+}
+
+bool Tmain_unificada::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::Wheel || !watched->isWidgetType() || !PreviewTools)
+    return QMainWindow::eventFilter(watched, event);
+  auto* widget = static_cast<QWidget*>(watched);
+  if (widget->window() != this) return false;
+  // Controls that use the wheel themselves keep it: lists, the tree, the editor, sliders,
+  // spin boxes and drop-down lists, and the view itself.
+  for (QWidget* w = widget; w && w != this; w = w->parentWidget())
+    if (qobject_cast<QAbstractScrollArea*>(w) || qobject_cast<QAbstractSlider*>(w) ||
+        qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w) ||
+        w == PreviewTools->View())
+      return false;
+  PreviewView* view = PreviewTools->View();
+  if (!view->isEnabled()) return false;
+  auto* wheel = static_cast<QWheelEvent*>(event);
+  const QPointF at = view->mapFromGlobal(wheel->globalPosition());
+  QWheelEvent forwarded(at, wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
+                        wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted());
+  QCoreApplication::sendEvent(view, &forwarded);
+  return true;
 }
 
 void Tmain_unificada::ShowAsLastTime() {

@@ -59,7 +59,7 @@ void NavigateCamera(PreviewScene& scene, int dx, int dy, const PointerState& s) 
   if (s.Left && s.Right && !s.Middle && !modifiers) {
     AdjustDistanceToTarget(scene.GLCamera, target, DragZoomFactor(dx, dy));
   } else if (s.Left && !s.Right && !s.Middle && !modifiers) {
-    OrbitCamera(scene.GLCamera, target, dy, dx);
+    OrbitCamera(scene.GLCamera, target, dy * s.OrbitDegreesPerPixel, dx * s.OrbitDegreesPerPixel);
   } else if (s.Right) {
     if (s.Ctrl)
       target.Z += static_cast<float>(dx);

@@ -15,6 +15,8 @@ struct PointerState {
   bool Shift = false;
   bool Ctrl = false;
   bool Alt = false;
+  // Degrees of orbit per pixel the pointer moves (the window sets it from the view's width).
+  double OrbitDegreesPerPixel = 1.0;
 };
 
 // The camera keeps this far (in degrees) from straight above or below its target.

@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QMenu>
+#include <QWheelEvent>
 #include <QListWidget>
 #include <QDockWidget>
 #include <QScrollArea>
@@ -375,6 +376,26 @@ class EditorWindowTest : public QObject {
     button->click();
     QCOMPARE(button->isChecked(), !was);
     QCOMPARE(button->text(), was ? QString("Stop") : QString("Play"));
+  }
+
+  void TheWheelZoomsThePreviewFromAnywhereButScrollingControls() {
+    Tmain_unificada& w = *window_;
+    w.PreviewTools->animseq_selection->setCurrentIndex(0);  // at rest
+    auto notch = [&](QWidget* over) {
+      const QPointF at(over->width() / 2.0, over->height() / 2.0);
+      QWheelEvent wheel(at, over->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(over, &wheel);
+      QTest::qWait(30);
+      return Grab();
+    };
+    const QImage start = Grab();
+    // Over the editor's header (a plain label) the preview zooms.
+    const QImage zoomed = notch(w.EditorPage->EditorPanel->Header);
+    QVERIFY(zoomed != start);
+    // Over the tree and the editor's picture the wheel scrolls them instead.
+    QVERIFY(notch(w.EditorPage->ArbolTexturas->viewport()) == zoomed);
+    QVERIFY(notch(w.EditorPage->EditorPanel->ScrollBoxEditor->viewport()) == zoomed);
   }
 
  private:

@@ -62,6 +62,17 @@ TEST(Camera, RightDragPansTheTarget) {
   EXPECT_EQ(scene.GLCamera.Position, (Vector3f{0, 0, 2000}));  // the camera stays
 }
 
+TEST(Camera, OrbitSpeedFollowsTheDegreesPerPixel) {
+  // A drag across a 400-pixel view at 180 / 400 degrees per pixel turns the camera half round.
+  PreviewScene scene;
+  scene.GLCamera.Position = {0, 0, 1000};
+  PointerState left = Buttons(true, false);
+  left.OrbitDegreesPerPixel = 180.0 / 400;
+  NavigateCamera(scene, 400, 0, left);
+  EXPECT_NEAR(scene.GLCamera.Position.Z, -1000, 1e-1);
+  EXPECT_NEAR(scene.GLCamera.Position.X, 0, 1e-1);
+}
+
 TEST(Camera, OrbitKeepsTheDistanceAndStopsShortOfThePoles) {
   PreviewScene scene;
   scene.DummyCubeTarget.Position = {0, 50, 0};

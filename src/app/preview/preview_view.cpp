@@ -6,6 +6,7 @@
 #include <QOpenGLContext>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
 #include <exception>
 
 #include "platform/dialogs.h"
@@ -200,7 +201,9 @@ void PreviewView::mousePressEvent(QMouseEvent* event) {
 
 void PreviewView::mouseMoveEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
-  const PointerState state = StateOf(*event);
+  PointerState state = StateOf(*event);
+  // A drag across the whole view turns the model half round.
+  state.OrbitDegreesPerPixel = 180.0 / std::max(1, width());
   if (painting_) {
     // The right button still pans while the left one paints; the stroke follows the model.
     if (state.Right) Guard([&] { preview_.MouseMove(p.x(), p.y(), state); });
