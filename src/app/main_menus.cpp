@@ -64,6 +64,11 @@ void Tmain_unificada::CreateMenus() {
   mnu_exit->setShortcut(QKeySequence::Quit);
 
   mnu_edit = AddMenu(bar, "Edit", "mnu_edit");
+  mnu_undo = AddItem(mnu_edit, "Undo", "mnu_undo", false);
+  mnu_undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  mnu_redo = AddItem(mnu_edit, "Redo", "mnu_redo", false);
+  mnu_redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+  mnu_edit->addSeparator();
   mnu_preferences = AddItem(mnu_edit, "Preferences...", "mnu_preferences");
   mnu_preferences->setShortcut(QKeySequence("Ctrl+,"));
   mnu_preferences->setMenuRole(QAction::PreferencesRole);
@@ -107,6 +112,15 @@ void Tmain_unificada::CreateMenus() {
           [this] { Guard([this] { SettingsCommand(); }); });
   connect(mnu_modelcompiler, &QAction::triggered, this,
           [this] { Guard([this] { ModelCompilerCommand(); }); });
+}
+
+void Tmain_unificada::UpdateUndoMenu() {
+  const UndoHistory& history = workspace_->History;
+  // The step names are the program's own texts, not project data.
+  mnu_undo->setText(history.CanUndo() ? QString::fromStdString("Undo " + history.UndoName()) : "Undo");
+  mnu_redo->setText(history.CanRedo() ? QString::fromStdString("Redo " + history.RedoName()) : "Redo");
+  mnu_undo->setEnabled(history.CanUndo());
+  mnu_redo->setEnabled(history.CanRedo());
 }
 
 void Tmain_unificada::RefreshRecentMenu() {

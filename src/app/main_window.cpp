@@ -357,6 +357,7 @@ void Tmain_unificada::FormDestroy() {
   // The tree borrows the model's sections: it goes first, and the view and the editor let go
   // of it.
   ReleaseEditor();
+  work.History.Clear();
   work.Tree.Clear();
   TreeModel->Detach();
   work.Refresher.ReshowSelection = nullptr;

@@ -119,6 +119,10 @@ class Tmain_unificada : public QMainWindow {
   void ImportTexturesCommand();
   void ExportTemplatesCommand();
   void RefreshTexturesCommand();
+  // Edit > "Undo <step>" / "Redo <step>" (Ctrl+Z, Ctrl+Shift+Z; also the editor's Undo).
+  void UndoCommand(bool redo = false);
+  // The Edit menu's items from the history: their texts and enabled states.
+  void UpdateUndoMenu();
   // A tick of TimerRefrescoTexturas.
   void RefreshTimerTick();
   void CompileCommand(CompileTarget target);
@@ -155,6 +159,8 @@ class Tmain_unificada : public QMainWindow {
   QAction* mnu_modelcompiler = nullptr;
   QAction* mnu_exit = nullptr;
   QMenu* mnu_edit = nullptr;
+  QAction* mnu_undo = nullptr;
+  QAction* mnu_redo = nullptr;
   QAction* mnu_preferences = nullptr;
   QMenu* mnu_actions = nullptr;
   QAction* mnu_refreshtextures = nullptr;

@@ -29,6 +29,7 @@
 #include "app/preview/preview_view.h"
 #include "preview/preview.h"
 #include "project/skin_commands.h"
+#include "project/undo_history.h"
 #include "skinimport/open_skin_package.h"
 #include "util/format.h"
 
@@ -52,9 +53,13 @@ Finally(F) -> Finally<F>;
 
 void Tmain_unificada::ConnectProjectCommands() {
   auto on = [this](QAction* item, void (Tmain_unificada::*command)()) {
-    connect(item, &QAction::triggered, this,
-            [this, command] { Guard([&] { (this->*command)(); }); });
+    connect(item, &QAction::triggered, this, [this, command] {
+      Guard([&] { (this->*command)(); });
+      UpdateUndoMenu();
+    });
   };
+  connect(mnu_undo, &QAction::triggered, this, [this] { Guard([this] { UndoCommand(false); }); });
+  connect(mnu_redo, &QAction::triggered, this, [this] { Guard([this] { UndoCommand(true); }); });
   on(mnu_newproject, &Tmain_unificada::NewProjectCommand);
   on(mnu_openskinpackage, &Tmain_unificada::OpenSkinPackageCommand);
   on(mnu_saveproject, &Tmain_unificada::SaveProjectCommand);
@@ -85,6 +90,11 @@ void Tmain_unificada::ConnectProjectCommands() {
           [this] { Guard([this] { RefreshTimerTick(); }); });
   workspace_->Refresher.ReshowSelection = [this] {
     ShowSelectedNode(workspace_->Tree.FirstSelected());
+  };
+  workspace_->Refresher.OnReplaced = [this](TreeNode* node, std::unique_ptr<Bitmap> before,
+                                            bool modifiedBefore) {
+    RecordPicture(workspace_->History, *node->Texture(), "Reload Texture", std::move(before),
+                  modifiedBefore);
   };
 
   auto regenerate = [this] {
@@ -134,6 +144,18 @@ void Tmain_unificada::ConnectTree() {
     });
   });
   TextureEditorPanel* editor = EditorPage->EditorPanel;
+  editor->UndoHandler = [this] { UndoCommand(false); };
+  editor->Editor().OnStroke = [this, editor](int x, int y, Bitmap before, bool modifiedBefore) {
+    if (TObjetoTextura* texture = editor->Editor().Texture())
+      RecordPatch(workspace_->History, *texture, "Paint Stroke", x, y, std::move(before),
+                  modifiedBefore);
+  };
+  editor->Editor().OnPictureReplaced = [this, editor](std::unique_ptr<Bitmap> before,
+                                                      bool modifiedBefore) {
+    if (TObjetoTextura* texture = editor->Editor().Texture())
+      RecordPicture(workspace_->History, *texture, "Revert Texture", std::move(before),
+                    modifiedBefore);
+  };
   connect(editor, &TextureEditorPanel::Edited, this, [this] { TextureEdited(true); });
   connect(editor, &TextureEditorPanel::Saved, this, [this](bool renamed) {
     TextureEdited(renamed);
@@ -211,6 +233,23 @@ void Tmain_unificada::TextureEdited(bool marksProject) {
     GeneratePalettes();
     UpdatePreviewTextures();
   });
+  UpdateUndoMenu();
+}
+
+void Tmain_unificada::UndoCommand(bool redo) {
+  Workspace& work = *workspace_;
+  // Not in the middle of a stroke, nor while a long operation holds the window.
+  if (EditorPage->EditorPanel->Editor().Stroking() || !isEnabled()) return;
+  const bool done = redo ? work.History.Redo() : work.History.Undo();
+  UpdateUndoMenu();
+  if (!done) return;
+  work.ProjectModified = true;
+  const TreeNode* shown = shownNode_;
+  ShowTree();
+  // The same texture stays shown: its picture may be another one now.
+  if (shown && shown == shownNode_) ShowSelectedNode(workspace_->Tree.FirstSelected());
+  GeneratePalettes();
+  RefreshSelectors();
 }
 
 ProjectHooks Tmain_unificada::Hooks() {
@@ -232,6 +271,7 @@ ProjectHooks Tmain_unificada::Hooks() {
 }
 
 void Tmain_unificada::ProjectOpened() {
+  UpdateUndoMenu();
   // A cancelled command leaves the tree as it was: its selection is shown again.
   if (!shownNode_) ShowSelectedNode(workspace_->Tree.FirstSelected());
   if (workspace_->ProjectCommandsEnabled) EnableProjectCommands();
@@ -300,6 +340,7 @@ void Tmain_unificada::NewSkinCommand() {
   };
   TreeNode* skin = NewSkin(work.Tree, work.CurrentModel, ask, *dialogs_);
   if (!skin) return;
+  RecordAdded(work.History, work.Tree, "New Skin", {skin});
   ShowTree(skin);
   work.ProjectModified = true;
   RefreshSelectors();
@@ -313,16 +354,24 @@ void Tmain_unificada::NewSkinCommand() {
 void Tmain_unificada::EditSkinCommand() {
   TreeNode* skin = PopupTreeNode();
   const AskSkin ask = [this](const SkinDialogValues& initial) {
-    return Tfrm_newgroup::Ask(*dialogs_, this, initial);
+    return Tfrm_newgroup::Ask(*dialogs_, this, initial, true);
   };
-  if (EditSkin(workspace_->Tree, skin, ask, *dialogs_)) workspace_->ProjectModified = true;
+  const std::string before = skin ? skin->Caption() : std::string();
+  if (!EditSkin(workspace_->Tree, skin, ask, *dialogs_)) return;
+  workspace_->ProjectModified = true;
+  if (skin->Caption() == before) return;
+  CaptionChange change;
+  change.Node = skin;
+  change.OldCaption = before;
+  change.NewCaption = skin->Caption();
+  RecordCaptions(workspace_->History, workspace_->Tree, "Edit Skin", {change});
 }
 
 void Tmain_unificada::DeleteSkinCommand() {
   TreeNode* skin = PopupTreeNode();
-  if (!skin || skin->Level() != 1) return;
+  if (!skin || skin->Level() != 1 || !ConfirmDelete(skin, *dialogs_)) return;
   ReleaseEditor();
-  DeleteSkin(workspace_->Tree, skin);
+  DeleteUndoable(workspace_->History, workspace_->Tree, "Delete Skin", skin);
   workspace_->ProjectModified = true;
   RefreshSelectors();
   GeneratePalettes();
@@ -336,8 +385,10 @@ void Tmain_unificada::AddTextureCommand() {
   if (frm_newtexture->exec() != QDialog::Accepted) return;
   const TextureNaming naming =
       NameFromDialog(frm_newtexture->TeamText(), frm_newtexture->FaceText());
-  TreeNode* texture = AddTexture(work.Tree, section, frm_newtexture->Bitmap(), naming);
+  TreeNode* texture =
+      AddTextureChecked(work.Tree, section, frm_newtexture->Bitmap(), naming, *dialogs_);
   if (!texture) return;
+  RecordAdded(work.History, work.Tree, "Add Texture", {texture});
   ShowTree(texture);
   work.ProjectModified = true;
   GeneratePalettes();
@@ -353,16 +404,16 @@ void Tmain_unificada::EditTextureCommand() {
   if (frm_newtexture->exec() != QDialog::Accepted) return;
   const TextureNaming naming =
       NameFromDialog(frm_newtexture->TeamText(), frm_newtexture->FaceText());
-  if (EditTexture(work.Tree, texture, naming)) work.ProjectModified = true;
+  if (EditTexture(work.Tree, texture, naming, dialogs_, &work.History)) work.ProjectModified = true;
   GeneratePalettes();
   RefreshSelectors();
 }
 
 void Tmain_unificada::DeleteTextureCommand() {
   TreeNode* texture = PopupTreeNode();
-  if (!texture || texture->Level() != 3) return;
+  if (!texture || texture->Level() != 3 || !ConfirmDelete(texture, *dialogs_)) return;
   ReleaseEditor();
-  DeleteTexture(workspace_->Tree, texture);
+  DeleteUndoable(workspace_->History, workspace_->Tree, "Delete Texture", texture);
   workspace_->ProjectModified = true;
   RefreshSelectors();
   GeneratePalettes();
@@ -379,13 +430,16 @@ void Tmain_unificada::ImportTexturesCommand() {
   const std::vector<std::string> files = dialogs_->OpenFiles(options);
   if (files.empty()) return;
   work.ProjectModified = true;
-  // Textures read before a file that fails stay; they get their palettes all the same.
-  Finally done{[this] {
+  ImportReport report;
+  // Textures read before an error stay; they get their palettes all the same.
+  Finally done{[&] {
+    RecordAdded(work.History, work.Tree, "Import Textures", report.Added);
     ShowTree();
     Guard([this] { GeneratePalettes(); });
     RefreshSelectors();
+    dialogs_->MessageBox(ImportSummary(files.size(), report), "NOTE", MsgIcon::Information);
   }};
-  const int added = ImportTextures(work.Tree, work.CurrentModel, files);
+  const int added = ImportTextures(work.Tree, work.CurrentModel, files, &report);
   ShowStatus(Format("Imported %d textures (%d skipped)",
                     {added, static_cast<int>(files.size()) - added}));
 }
@@ -408,16 +462,19 @@ void Tmain_unificada::RefreshTexturesCommand() {
 }
 
 void Tmain_unificada::RefreshTimerTick() {
-  // Not while a long operation holds the window (palette generation, a compilation).
-  if (!isEnabled()) return;
+  // Not while a long operation holds the window (palette generation, a compilation), nor in
+  // the middle of a stroke.
+  if (!isEnabled() || EditorPage->EditorPanel->Editor().Stroking()) return;
   try {
     if (workspace_->Refresher.RefreshTextures(workspace_->Tree, *dialogs_)) {
       GeneratePalettes();
       UpdatePreviewTextures();
     }
   } catch (const std::exception& error) {
+    UpdateUndoMenu();
     throw std::runtime_error(std::string("RefreshTextures: ") + error.what());
   }
+  UpdateUndoMenu();
 }
 
 void Tmain_unificada::CompileCommand(CompileTarget target) {

@@ -1,5 +1,7 @@
 #include "app/skin_dialogs.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
@@ -60,8 +62,8 @@ Tfrm_newgroup::Tfrm_newgroup(Dialogs& dialogs, QWidget* parent)
   edt_description->setValidator(new Cp1252Validator(edt_description));
   edt_code = new QLineEdit(this);
   edt_code->setObjectName("edt_code");
-  // Four positions, each a letter when filled; blanks show as "_".
-  edt_code->setInputMask("AAAA;_");
+  // Four positions, each a letter or digit when filled; blanks show as "_".
+  edt_code->setInputMask(kCodeMask);
   edt_code->setMaximumWidth(60);
   edt_code->installEventFilter(this);
   form->addRow("Skin Description:", edt_description);
@@ -86,6 +88,12 @@ Tfrm_newgroup::Tfrm_newgroup(Dialogs& dialogs, QWidget* parent)
 
 void Tfrm_newgroup::SetValues(const SkinDialogValues& values) {
   edt_description->setText(FromCp1252(values.Description));
+  // A code the mask cannot show (made by an import from any file name) is shown as it is.
+  const bool maskable = std::all_of(values.Code.begin(), values.Code.end(), [](char c) {
+    return c == ' ' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+  edt_code->setInputMask(maskable ? kCodeMask : "");
+  edt_code->setMaxLength(4);
   edt_code->setText(FromCp1252(values.Code));
   edt_code->setCursorPosition(0);
   edt_description->setFocus();
@@ -94,13 +102,15 @@ void Tfrm_newgroup::SetValues(const SkinDialogValues& values) {
 SkinDialogValues Tfrm_newgroup::Values() const {
   SkinDialogValues values;
   values.Description = EditText(edt_description->text());
-  values.Code = EditText(edt_code->displayText().replace('_', ' '));
+  values.Code = edt_code->inputMask().isEmpty() ? EditText(edt_code->text())
+                                                : EditText(edt_code->displayText().replace('_', ' '));
   return values;
 }
 
 std::optional<SkinDialogValues> Tfrm_newgroup::Ask(Dialogs& dialogs, QWidget* parent,
-                                                   const SkinDialogValues& initial) {
+                                                   const SkinDialogValues& initial, bool editing) {
   Tfrm_newgroup dialog(dialogs, parent);
+  dialog.setWindowTitle(editing ? "Edit Skin" : "New Skin");
   dialog.SetValues(initial);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.Values();

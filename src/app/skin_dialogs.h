@@ -27,15 +27,17 @@ class Tfrm_newgroup : public QDialog {
   void SetValues(const SkinDialogValues& values);
   // The code with its blanks as spaces, as the four-position field holds it.
   SkinDialogValues Values() const;
-  // Shows the dialog filled with initial; nullopt when cancelled.
+  // Shows the dialog filled with initial, titled "Edit Skin" when editing; nullopt when
+  // cancelled.
   static std::optional<SkinDialogValues> Ask(Dialogs& dialogs, QWidget* parent,
-                                             const SkinDialogValues& initial);
+                                             const SkinDialogValues& initial, bool editing = false);
 
   QLineEdit* edt_description = nullptr;
   QLineEdit* edt_code = nullptr;
   QPushButton* btn_ok = nullptr;
   QPushButton* btn_cancel = nullptr;
 
+  static constexpr const char* kCodeMask = "NNNN;_";
   static constexpr const char* kInvalidCode =
       "Invalid input value.  Use escape key to abandon changes";
 

@@ -422,7 +422,10 @@ void TextureEditorPanel::BuildTools() {
   });
   connect(btn_undo, &QToolButton::clicked, this, [this] {
     Guarded([&] {
-      editor_.Undo();
+      if (UndoHandler)
+        UndoHandler();
+      else
+        editor_.Undo();
       SetEditable(editor_.EditableTexture());
     });
   });

@@ -4,6 +4,8 @@
 // core's picture; what the rest of the window reruns afterwards it learns from the signals.
 #pragma once
 
+#include <functional>
+
 #include <QColor>
 #include <QFrame>
 #include <QImage>
@@ -118,6 +120,8 @@ class TextureEditorPanel : public QFrame {
   void SetEditorDefaults();
 
   TextureEditor& Editor() { return editor_; }
+  // What "Undo" does: the window's undo history when set, else the editor's one-step undo.
+  std::function<void()> UndoHandler;
   // The picture's scale: the zoom list's factor, or what "Fit" computes.
   double ZoomFactor() const { return ImageEditor->Scale(); }
   // Picks a zoom entry by its text ("Fit", "1/2X", "2X", ...); unknown texts are ignored.

@@ -63,6 +63,14 @@ std::string Quoted(const std::string& path) {
   return "\"" + path + "\"";
 }
 
+// The w-by-h rectangle at (x, y) of a 24-bit bitmap, inside it.
+Bitmap CopyRect(const Bitmap& source, int x, int y, int w, int h) {
+  Bitmap out(w, h, PixelFormat::Bits24);
+  for (int row = 0; row < h; ++row)
+    std::memcpy(out.ScanLine(row), source.ScanLine(y + row) + 3 * static_cast<size_t>(x), 3 * static_cast<size_t>(w));
+  return out;
+}
+
 }  // namespace
 
 uint8_t BrushGrey(int intensity) {
@@ -184,7 +192,25 @@ void TextureEditor::Release(int x, int y) {
   DabsTo(ToImage(x), ToImage(y));
   Composite();
   stroking_ = false;
+  const bool modifiedBefore = texture_->Modified;
   texture_->Modified = true;
+  if (OnStroke && texture_->Previous) {
+    // The rectangle the stroke's mask covers: all that changed.
+    const Bitmap& mask = strokeMask_;
+    int left = mask.Width(), top = mask.Height(), right = -1, bottom = -1;
+    for (int row = 0; row < mask.Height(); ++row) {
+      const uint8_t* line = mask.ScanLine(row);
+      for (int col = 0; col < mask.Width(); ++col)
+        if (line[3 * static_cast<size_t>(col)] != 0) {
+          left = std::min(left, col);
+          right = std::max(right, col);
+          top = std::min(top, row);
+          bottom = std::max(bottom, row);
+        }
+    }
+    if (right >= left && bottom >= top)
+      OnStroke(left, top, CopyRect(*texture_->Previous, left, top, right - left + 1, bottom - top + 1), modifiedBefore);
+  }
   Notify(OnEdited);
 }
 
@@ -260,8 +286,11 @@ bool TextureEditor::Revert() {
         "ERROR", MsgIcon::Error);
     return false;
   }
+  auto before = std::make_unique<Bitmap>(std::move(image));
+  const bool modifiedBefore = texture_->Modified;
   image = std::move(reloaded);
   texture_->Modified = false;
+  if (OnPictureReplaced) OnPictureReplaced(std::move(before), modifiedBefore);
   ShowTexture();
   Notify(OnReverted);
   return true;

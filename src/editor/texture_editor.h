@@ -100,6 +100,11 @@ class TextureEditor {
   // The image was read back from its file: the owner reruns palette generation and redraws
   // the preview's textures (the project itself is not marked modified).
   std::function<void()> OnReverted;
+  // A finished stroke, before OnEdited: the rectangle at (x, y) it changed, with the pixels it
+  // had there, and the texture's Modified flag before it (for the undo history).
+  std::function<void(int x, int y, Bitmap before, bool modifiedBefore)> OnStroke;
+  // Revert replaced the whole picture; before: the one it had, with its Modified flag.
+  std::function<void(std::unique_ptr<Bitmap> before, bool modifiedBefore)> OnPictureReplaced;
   // The picker took a colour from the image.
   std::function<void(Rgb)> OnColourPicked;
 

@@ -26,7 +26,10 @@ void ResetOptions(ProjectOptions& o) {
   o = ProjectOptions{};  // the defaults of a new project, "Add Server support" on
 }
 
-void EmptyTree(Workspace& ws) { ws.Tree.Clear(); }
+void EmptyTree(Workspace& ws) {
+  ws.History.Clear();
+  ws.Tree.Clear();
+}
 
 MsgResult AskSaveProject(Dialogs& dialogs) {
   return dialogs.MessageBox("Save the project?", "Save Project", MsgIcon::Question, MsgButtons::YesNoCancel);

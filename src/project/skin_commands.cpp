@@ -1,6 +1,7 @@
 #include "project/skin_commands.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "image/image_io.h"
 #include "models/model_description.h"
@@ -8,6 +9,7 @@
 #include "platform/files.h"
 #include "project/texture_files.h"
 #include "project/texture_tree.h"
+#include "project/undo_history.h"
 #include "util/format.h"
 #include "util/strings.h"
 
@@ -37,6 +39,18 @@ bool RefuseDescription(Dialogs& dialogs, const std::string& description) {
   auto problem = CheckSkinDescription(description);
   if (problem) dialogs.MessageBox(*problem, "ERROR", MsgIcon::Error);
   return problem.has_value();
+}
+
+TreeNode* AddLoadedTexture(ArbolTexturas& tree, TreeNode* section, const std::string& filename,
+                           const TextureNaming& naming, Bitmap picture) {
+  auto t = std::make_unique<TObjetoTextura>();
+  t->Identifier = naming.Identifier;
+  t->Description = naming.Description;
+  t->Filename = filename;
+  t->FileStamp = files::ModificationStamp(filename);
+  t->Image = std::make_unique<Bitmap>(std::move(picture));
+  t->Wire = section->Part()->Wire;
+  return tree.AddTexture(section, std::move(t));
 }
 
 void AddSections(ArbolTexturas& tree, TreeNode* skin, TModelo& model) {
@@ -105,6 +119,35 @@ void DeleteSkin(ArbolTexturas& tree, TreeNode* skin) {
   if (skin && skin->Level() == 1) tree.Delete(skin);
 }
 
+bool ConfirmDelete(const TreeNode* node, Dialogs& dialogs) {
+  if (!node || (node->Level() != 1 && node->Level() != 3)) return false;
+  int textures = 0, edited = 0;
+  std::function<void(const TreeNode&)> count = [&](const TreeNode& n) {
+    if (n.Texture()) {
+      ++textures;
+      edited += n.Texture()->Modified ? 1 : 0;
+    }
+    for (const auto& child : n.Children()) count(*child);
+  };
+  count(*node);
+  std::string text;
+  if (node->Level() == 3) {
+    const TreeNode* section = node->Parent();
+    text = "Delete the texture \"" + node->Caption() + "\" of the section \"" + section->Caption() +
+           "\" of the skin \"" + section->Parent()->Caption() + "\"?";
+    if (edited) text += " Its paint that is not saved goes with it.";
+  } else {
+    text = "Delete the skin \"" + node->Caption() + "\"" +
+           (textures == 0   ? std::string()
+            : textures == 1 ? std::string(" with its texture")
+                            : Format(" with its %d textures", {textures})) +
+           "?";
+    if (edited) text += Format(" Paint that is not saved goes with %d of them.", {edited});
+  }
+  text += " The picture files stay on disk; Edit > Undo brings it back.";
+  return dialogs.MessageBox(text, "WARNING", MsgIcon::Warning, MsgButtons::YesNo) == MsgResult::Yes;
+}
+
 void DeleteTexture(ArbolTexturas& tree, TreeNode* texture) {
   if (texture && texture->Level() == 3) tree.Delete(texture);
 }
@@ -170,17 +213,47 @@ TextureNaming NameFromDialog(const std::string& teamText, const std::string& fac
 
 TreeNode* AddTexture(ArbolTexturas& tree, TreeNode* section, const std::string& filename, const TextureNaming& naming) {
   if (!section || section->Level() != 2 || !section->Part()) return nullptr;
-  auto t = std::make_unique<TObjetoTextura>();
-  t->Identifier = naming.Identifier;
-  t->Description = naming.Description;
-  t->Filename = filename;
-  t->FileStamp = files::ModificationStamp(filename);
-  t->Image = std::make_unique<Bitmap>(LoadTextureImage(filename, *section->Part()));
-  t->Wire = section->Part()->Wire;
-  return tree.AddTexture(section, std::move(t));
+  return AddLoadedTexture(tree, section, filename, naming, LoadTextureImage(filename, *section->Part()));
 }
 
-bool EditTexture(ArbolTexturas& tree, TreeNode* texture, const TextureNaming& naming) {
+std::optional<std::string> DuplicateTexture(const TreeNode* section, const std::string& identifier,
+                                            const TreeNode* except) {
+  if (!section) return std::nullopt;
+  for (const auto& node : section->Children()) {
+    // Project-file section names match ignoring case.
+    if (node.get() == except || !node->Texture() || !SameText(node->Texture()->Identifier, identifier)) continue;
+    const std::string skin = section->Parent() ? section->Parent()->Caption() : std::string();
+    return "The section \"" + section->Caption() + "\" of the skin \"" + skin + "\" already has the texture \"" +
+           node->Caption() + "\". Choose another team or face name.";
+  }
+  return std::nullopt;
+}
+
+TreeNode* AddTextureChecked(ArbolTexturas& tree, TreeNode* section, const std::string& filename,
+                            const TextureNaming& naming, Dialogs& dialogs) {
+  if (!section || section->Level() != 2 || !section->Part()) return nullptr;
+  if (auto duplicate = DuplicateTexture(section, naming.Identifier)) {
+    dialogs.MessageBox(*duplicate, "ERROR", MsgIcon::Error);
+    return nullptr;
+  }
+  const TModeloPart& part = *section->Part();
+  Bitmap picture = LoadTextureImage(filename, part);
+  if (auto refusal = SizeRefusal(picture, section->Caption(), part)) {
+    dialogs.MessageBox(*refusal, "ERROR", MsgIcon::Error);
+    return nullptr;
+  }
+  if (WrongSize(picture, part) &&
+      dialogs.MessageBox(Format("The picture \"%s\" is %dx%d, but the section \"%s\" takes %dx%d textures. Add it "
+                                "anyway? It is resized to %dx%d when the project is compiled.",
+                                {filename, picture.Width(), picture.Height(), section->Caption(), part.Width,
+                                 part.Height, part.Width, part.Height}),
+                         "WARNING", MsgIcon::Warning, MsgButtons::YesNo) != MsgResult::Yes)
+    return nullptr;
+  return AddLoadedTexture(tree, section, filename, naming, std::move(picture));
+}
+
+bool EditTexture(ArbolTexturas& tree, TreeNode* texture, const TextureNaming& naming, Dialogs* dialogs,
+                 UndoHistory* history) {
   if (!texture || !texture->Texture() || !texture->Parent() || !texture->Parent()->Parent()) return false;
   const std::string old = texture->Texture()->Identifier;
   if (naming.Identifier == old) return false;
@@ -188,11 +261,22 @@ bool EditTexture(ArbolTexturas& tree, TreeNode* texture, const TextureNaming& na
   for (const auto& section : texture->Parent()->Parent()->Children())
     for (const auto& node : section->Children())
       if (node->Texture() && node->Texture()->Identifier == old) renamed.push_back(node.get());
+  for (TreeNode* node : renamed)
+    if (auto duplicate = DuplicateTexture(node->Parent(), naming.Identifier, node)) {
+      if (dialogs) dialogs->MessageBox(*duplicate, "ERROR", MsgIcon::Error);
+      return false;
+    }
+  std::vector<CaptionChange> changes;
   for (TreeNode* node : renamed) {
-    node->Texture()->Identifier = naming.Identifier;
-    node->Texture()->Description = naming.Description;
-    tree.SetCaption(node, TextureCaption(*node->Texture()));
+    TObjetoTextura& t = *node->Texture();
+    CaptionChange change{node, node->Caption(), "", t.Identifier, naming.Identifier, t.Description, naming.Description};
+    t.Identifier = naming.Identifier;
+    t.Description = naming.Description;
+    tree.SetCaption(node, TextureCaption(t));
+    change.NewCaption = node->Caption();
+    changes.push_back(std::move(change));
   }
+  if (history) RecordCaptions(*history, tree, "Edit Texture", std::move(changes));
   return true;
 }
 
@@ -217,27 +301,79 @@ ImportName ParseImportName(const std::string& path) {
 }
 
 int ImportTextures(ArbolTexturas& tree, TModelo& model, const std::vector<std::string>& paths,
-                   std::vector<std::string>* refused) {
+                   ImportReport* report, bool keepTeamsAnywhere) {
   if (!tree.Project()) return 0;
+  ImportReport local;
+  ImportReport& out = report ? *report : local;
   int added = 0;
   for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
+    const std::string name = files::ExtractFileName(*it);
+    auto skip = [&](const std::string& why) { out.Skipped.push_back(name + ": " + why); };
     ImportName in = ParseImportName(*it);
     if (HasCaptionBreaker(in.Code) || HasCaptionBreaker(in.Naming.Identifier)) {
-      if (refused) refused->push_back(*it);
+      skip("the name holds \"(\", \")\", \"<\", \">\" or a double quote, which texture names cannot carry");
       continue;
     }
     int index = model.IndexOfSection(in.Section);
-    if (index < 0) continue;
+    if (index < 0) {
+      skip("the model has no section " + std::to_string(in.Section));
+      continue;
+    }
+    const TModeloPartEntry& entry = model.Parts[static_cast<size_t>(index)];
+    if (!keepTeamsAnywhere && TeamOfIdentifier(in.Naming.Identifier) != 0 &&
+        !entry.Part->Has(TModeloPart::AllowsTeam)) {
+      skip("a team texture, and the section \"" + entry.Name + "\" takes no team textures");
+      continue;
+    }
+    Bitmap picture;
+    try {
+      picture = LoadTextureImage(*it, *entry.Part);
+    } catch (const std::exception& e) {
+      skip(e.what());
+      continue;
+    }
+    if (SizeRefusal(picture, entry.Name, *entry.Part)) {
+      skip(Format("the picture is %dx%d, and the section \"%s\" takes only %dx%d textures (it cannot be resized)",
+                  {picture.Width(), picture.Height(), entry.Name, entry.Part->Width, entry.Part->Height}));
+      continue;
+    }
     TreeNode* skin = tree.FindSkinByCode(in.Code);
-    if (!skin) skin = tree.AddSkin(SkinCaption(in.Code, in.Code));
+    if (skin) {
+      TreeNode* section = ArbolTexturas::FindChildByCaption(skin, entry.Name);
+      if (auto duplicate = DuplicateTexture(section, in.Naming.Identifier)) {
+        skip(*duplicate);
+        continue;
+      }
+    } else {
+      skin = tree.AddSkin(SkinCaption(in.Code, in.Code));
+      out.Added.push_back(skin);
+    }
     AddSections(tree, skin, model);
-    TreeNode* section = ArbolTexturas::FindChildByCaption(skin, model.Parts[static_cast<size_t>(index)].Name);
+    TreeNode* section = ArbolTexturas::FindChildByCaption(skin, entry.Name);
     if (!section) continue;
-    AddTexture(tree, section, *it, in.Naming);
+    if (WrongSize(picture, *entry.Part))
+      out.Notes.push_back(name + Format(": %dx%d, resized to %dx%d when the project is compiled",
+                                        {picture.Width(), picture.Height(), entry.Part->Width, entry.Part->Height}));
+    TreeNode* node = AddLoadedTexture(tree, section, *it, in.Naming, std::move(picture));
+    // A texture of a skin this import made goes with the skin.
+    if (std::find(out.Added.begin(), out.Added.end(), skin) == out.Added.end()) out.Added.push_back(node);
     ++added;
   }
   tree.ForEach([](TreeNode& n) { n.Expanded = true; });
   return added;
+}
+
+std::string ImportSummary(size_t files, const ImportReport& report) {
+  const size_t imported = files - report.Skipped.size();
+  std::string text = Format("Imported %d of %d texture files.", {static_cast<int>(imported), static_cast<int>(files)});
+  auto list = [&](const char* heading, const std::vector<std::string>& lines) {
+    if (lines.empty()) return;
+    text += std::string("\r\n\r\n") + heading;
+    for (const auto& line : lines) text += "\r\n" + line;
+  };
+  list("Skipped:", report.Skipped);
+  list("Notes:", report.Notes);
+  return text;
 }
 
 std::vector<std::string> ExportTemplateTextures(const TModelo& model, const std::string& folder) {

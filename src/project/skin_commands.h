@@ -15,6 +15,7 @@ class Dialogs;
 class TModelo;
 class TModeloPart;
 class TreeNode;
+class UndoHistory;
 
 struct SkinDialogValues {
   std::string Description;
@@ -33,6 +34,9 @@ TreeNode* NewSkin(ArbolTexturas& tree, TModelo& model, const AskSkin& ask, Dialo
 // Returns whether the caption changed.
 bool EditSkin(ArbolTexturas& tree, TreeNode* skin, const AskSkin& ask, Dialogs& dialogs);
 void DeleteSkin(ArbolTexturas& tree, TreeNode* skin);
+// Asks before a skin or texture node is deleted, naming what goes (and any unsaved paint with
+// it); true on Yes.
+bool ConfirmDelete(const TreeNode* node, Dialogs& dialogs);
 void DeleteTexture(ArbolTexturas& tree, TreeNode* texture);
 
 // The texture dialog.
@@ -68,9 +72,23 @@ TextureNaming NameFromDialog(const std::string& teamText, const std::string& fac
 
 // New mode: loads the file (errors propagate) and adds the texture node.
 TreeNode* AddTexture(ArbolTexturas& tree, TreeNode* section, const std::string& filename, const TextureNaming& naming);
+// The texture dialog's new mode with the project's rules: a team and face the section already
+// has, and a picture of the wrong size for a section that cannot be resized, are refused with
+// a message; another wrong size is added only when the user agrees. nullptr when refused.
+TreeNode* AddTextureChecked(ArbolTexturas& tree, TreeNode* section, const std::string& filename,
+                            const TextureNaming& naming, Dialogs& dialogs);
 // Edit mode: renames every texture of the skin that had the old identifier; returns whether
-// anything changed.
-bool EditTexture(ArbolTexturas& tree, TreeNode* texture, const TextureNaming& naming);
+// anything changed. A new name that another texture of one of those sections already has is
+// refused with a message.
+// With a history the renames become one step.
+bool EditTexture(ArbolTexturas& tree, TreeNode* texture, const TextureNaming& naming, Dialogs* dialogs = nullptr,
+                 UndoHistory* history = nullptr);
+
+// Why a texture with the identifier cannot go into the section (one project-file section
+// would hold both), or nothing. except: a texture node that does not count.
+std::optional<std::string> DuplicateTexture(const TreeNode* section, const std::string& identifier,
+                                            const TreeNode* except = nullptr);
+
 
 // One imported file name: skin code, section number, identifier and description.
 struct ImportName {
@@ -79,12 +97,25 @@ struct ImportName {
   TextureNaming Naming;
 };
 ImportName ParseImportName(const std::string& path);
-// Imports the files (from the last to the first); files of a section the model lacks are
-// skipped. Returns how many were added. Read errors propagate and stop the import. Files whose
-// names hold "(", ")", "<", ">" (which the tree's captions cannot carry) or a double quote are not imported and
-// are listed in refused when given.
+// What an import did, for its summary.
+struct ImportReport {
+  std::vector<TreeNode*> Added;
+  // "file: reason" for each file left out.
+  std::vector<std::string> Skipped;
+  // "file: note" for files imported with a remark (a size the compiler will change).
+  std::vector<std::string> Notes;
+};
+// Imports the files (from the last to the first). Returns how many were added. A file is
+// skipped, with its reason in the report, when its name holds "(", ")", "<", ">" or a double quote (which the
+// tree's captions cannot carry), names a section the model lacks, is a team texture for a
+// section without teams, duplicates a texture of its section, cannot be read, or has the
+// wrong size for a section that cannot be resized.
+// keepTeamsAnywhere: team textures go into sections without teams as well (a compiled
+// package opened as a project holds what its project held).
 int ImportTextures(ArbolTexturas& tree, TModelo& model, const std::vector<std::string>& paths,
-                   std::vector<std::string>* refused = nullptr);
+                   ImportReport* report = nullptr, bool keepTeamsAnywhere = false);
+// The summary an import ends with.
+std::string ImportSummary(size_t files, const ImportReport& report);
 
 // Why a skin description cannot be used ("(" would split its caption, a double quote would
 // end the INT file's value), or nothing.

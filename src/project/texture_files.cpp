@@ -94,19 +94,27 @@ bool SaveTextureFile(TObjetoTextura& texture, Dialogs& dialogs) {
   return true;
 }
 
+bool WrongSize(const Bitmap& picture, const TModeloPart& section) {
+  return section.Width > 0 && section.Height > 0 &&
+         (picture.Width() != section.Width || picture.Height() != section.Height);
+}
+
+std::optional<std::string> SizeRefusal(const Bitmap& picture, const std::string& sectionName,
+                                       const TModeloPart& section) {
+  if (!WrongSize(picture, section) || !section.Has(TModeloPart::CannotResample)) return std::nullopt;
+  return "A texture on section \"" + sectionName + "\"" +
+         Format(" does not have the right size (%dx%d) and its marked as No Resizable in the model.",
+                {section.Width, section.Height}) +
+         "\r\nPlease remove the texture, resize it and load again.";
+}
+
 void FitToSection(Bitmap& bitmap, const std::string& sectionName, const TModeloPart& section, Dialogs& dialogs,
                   bool highRes) {
   try {
     ConvertForSection(bitmap, section);
-    if (section.Width <= 0 || section.Height <= 0 || bitmap.Width() <= 0 || bitmap.Height() <= 0) return;
-    if (bitmap.Width() == section.Width && bitmap.Height() == section.Height) return;
+    if (bitmap.Width() <= 0 || bitmap.Height() <= 0 || !WrongSize(bitmap, section)) return;
     if (FitShowsMessage(bitmap, section, highRes)) {
-      dialogs.MessageBox("A texture on section \"" + sectionName + "\"" +
-                             Format(" does not have the right size (%dx%d) and its marked as No Resizable in the "
-                                    "model.",
-                                    {section.Width, section.Height}) +
-                             "\r\nPlease remove the texture, resize it and load again.",
-                         "ERROR", MsgIcon::Error);
+      dialogs.MessageBox(*SizeRefusal(bitmap, sectionName, section), "ERROR", MsgIcon::Error);
       return;
     }
     Bitmap resized;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "image/bitmap.h"
@@ -33,6 +34,13 @@ std::string DescribeUnreadable(const TObjetoTextura& texture);
 // saved as a PNG beside it with the same base name; on Yes, Filename points at the PNG. A
 // failed write is reported and the edits stay. True when the edits are on disk.
 bool SaveTextureFile(TObjetoTextura& texture, Dialogs& dialogs);
+
+// The picture's size differs from the one the section gives.
+bool WrongSize(const Bitmap& picture, const TModeloPart& section);
+// The wrong-size message of a section that cannot be resized, when the picture has another
+// size; nothing when the picture may go into the section.
+std::optional<std::string> SizeRefusal(const Bitmap& picture, const std::string& sectionName,
+                                       const TModeloPart& section);
 
 // Resizes to the section's size with the Lanczos3 rescale (a plain stretch if that fails);
 // a section marked as not resizable gets the wrong-size message instead and the bitmap stays,

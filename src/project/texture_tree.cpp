@@ -112,6 +112,7 @@ void ArbolTexturas::NotifyAfter() const {
 
 TreeNode* ArbolTexturas::AddProject(const std::string& caption) {
   NotifyBefore();
+  ++generation_;
   root_ = std::make_unique<TreeNode>();
   root_->level_ = 0;
   root_->caption_ = caption;
@@ -194,8 +195,27 @@ void ArbolTexturas::Delete(TreeNode* node) {
   NotifyAfter();
 }
 
+std::unique_ptr<TreeNode> ArbolTexturas::Detach(TreeNode* node) {
+  if (!node || !node->parent_) return nullptr;
+  auto& siblings = node->parent_->children_;
+  auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& p) { return p.get() == node; });
+  if (it == siblings.end()) return nullptr;
+  NotifyBefore();
+  std::unique_ptr<TreeNode> owned = std::move(*it);
+  siblings.erase(it);
+  NotifyAfter();
+  return owned;
+}
+
+TreeNode* ArbolTexturas::Attach(std::unique_ptr<TreeNode> node) {
+  if (!node || !node->parent_) return nullptr;
+  TreeNode* parent = node->parent_;
+  return Insert(parent, std::move(node));
+}
+
 void ArbolTexturas::Clear() {
   NotifyBefore();
+  ++generation_;
   root_.reset();
   NotifyAfter();
 }

@@ -109,6 +109,14 @@ class ArbolTexturas {
   void SetCaption(TreeNode* node, const std::string& caption);
   // Releases the node, its children and their textures.
   void Delete(TreeNode* node);
+  // Takes a skin, section or texture node out of the tree with its children; it remembers its
+  // parent, so Attach can put it back (the undo history keeps it meanwhile).
+  std::unique_ptr<TreeNode> Detach(TreeNode* node);
+  // Puts a detached node back under the parent it had, in sorted order.
+  TreeNode* Attach(std::unique_ptr<TreeNode> node);
+  // Changes with every new project node and every Clear: what refers to nodes of an earlier
+  // tree (the undo history) knows it is stale.
+  uint64_t Generation() const { return generation_; }
   // Releases every texture and deletes every node.
   void Clear();
 
@@ -130,6 +138,7 @@ class ArbolTexturas {
   void NotifyBefore() const;
   void NotifyAfter() const;
   std::unique_ptr<TreeNode> root_;
+  uint64_t generation_ = 0;
 };
 
 }  // namespace korvane

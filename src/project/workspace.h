@@ -16,6 +16,7 @@
 #include "project/skin_commands.h"
 #include "project/texture_files.h"
 #include "project/texture_tree.h"
+#include "project/undo_history.h"
 
 namespace korvane {
 
@@ -74,6 +75,8 @@ class Workspace {
   TModelo CurrentModel;
   // The project: borrows CurrentModel's sections, so it is declared (and destroyed) after it.
   ArbolTexturas Tree;
+  // Holds nodes taken out of the tree, which borrow CurrentModel's sections too.
+  UndoHistory History{Tree};
   TextureRefresher Refresher;
   FaceHistory Faces;
   // The preview's mesh, built from CurrentModel's game mesh.

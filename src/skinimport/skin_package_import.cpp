@@ -216,7 +216,7 @@ SkinImportResult ImportSkinPackage(Workspace& ws, const SkinPackage& package, TM
     ws.Tree.AddProject(package.Name + " (" + ws.CurrentModel.Prefix + ")");
     std::vector<std::string> paths;
     for (const auto& p : pictures) paths.push_back(files::JoinPath(result.Folder, p.first));
-    result.Imported = ImportTextures(ws.Tree, ws.CurrentModel, paths);
+    result.Imported = ImportTextures(ws.Tree, ws.CurrentModel, paths, nullptr, true);
     ApplyDescriptions(ws, package, result);
   } catch (const std::exception& e) {
     ws.Tree.Clear();

@@ -304,6 +304,7 @@ class ProjectWindowTest : public QObject {
     OnNode(s, "Red Fox (rfox)", s.W().EditorPage->popuparbol_editskin);
     QVERIFY(Find(s.Model(), "Al (alxx)").isValid());
 
+    s.Boxes.Answers.push_back(korvane::MsgResult::Yes);
     OnNode(s, "Al (alxx)", s.W().EditorPage->popuparbol_deleteskin);
     QCOMPARE(TreeLines(s.Model()), QStringList({"soldierSkins_a (soldier)"}));
   }
@@ -360,6 +361,7 @@ class ProjectWindowTest : public QObject {
     OnNode(s, "<Red Team>Big Head (t_0bighead)", s.W().EditorPage->popuparbol_edittexture);
     QVERIFY(Find(s.Model(), "<Blue Team>Big Hat (t_1bighat)").isValid());
 
+    s.Boxes.Answers.push_back(korvane::MsgResult::Yes);
     OnNode(s, "<Blue Team>Big Hat (t_1bighat)", s.W().EditorPage->popuparbol_deletetexture);
     QVERIFY(!Find(s.Model(), "<Blue Team>Big Hat (t_1bighat)").isValid());
     QVERIFY(fs::exists(home.File("abcd1t_0.bmp")));  // deleting a texture keeps its file
@@ -463,6 +465,7 @@ class ProjectWindowTest : public QObject {
 
     // Deleting the texture shown clears the editor.
     Select(s, "< Default > ()");
+    s.Boxes.Answers.push_back(korvane::MsgResult::Yes);
     OnNode(s, "< Default > ()", s.W().EditorPage->popuparbol_deletetexture);
     QVERIFY(!editor.isEnabled());
     QVERIFY(editor.ToolPanel->isHidden());
@@ -503,9 +506,13 @@ class ProjectWindowTest : public QObject {
              QStringList({"soldierSkins_a (soldier)", "  abcd (abcd)", "    Torso",
                           "      < Default > ()", "    Face",
                           "      <Blue Team>bighead (t_1bighead)", "    Antenna"}));
-    QVERIFY(s.Boxes.Messages().empty());  // the file of a missing section is skipped silently
-    QCOMPARE(s.Boxes.Log.at(s.Boxes.Log.size() - 2).Title, std::string("Select Texture file"));
-    QCOMPARE(s.Boxes.Log.back().Text, std::string("Generating palettes..."));
+    // The import ends with its summary, naming the file it skipped.
+    QCOMPARE(s.Boxes.Messages().size(), size_t{1});
+    QCOMPARE(s.LastMessage(), std::string("Imported 2 of 3 texture files.\r\n\r\nSkipped:\r\n"
+                                          "abcd9.bmp: the model has no section 9"));
+    QCOMPARE(s.Boxes.Log.back().Title, std::string("NOTE"));
+    QCOMPARE(s.Boxes.Log.at(s.Boxes.Log.size() - 3).Title, std::string("Select Texture file"));
+    QCOMPARE(s.Boxes.Log.at(s.Boxes.Log.size() - 2).Text, std::string("Generating palettes..."));
     QVERIFY(s.W().Work().ProjectModified);
     QVERIFY(s.View().isExpanded(Find(s.Model(), "Face")));
     // Palettes were generated for what came in.
@@ -551,6 +558,7 @@ class ProjectWindowTest : public QObject {
     Session s(home);
     NewProject(s, home.File("soldierSkins_a.kvr"));
     Import(s, home, {"abcd1.bmp"});
+    s.Boxes.Log.clear();
     Select(s, "< Default > ()");
     QCOMPARE(s.W().TimerRefrescoTexturas->interval(), 3000);
     QVERIFY(s.W().TimerRefrescoTexturas->isActive());
@@ -581,6 +589,7 @@ class ProjectWindowTest : public QObject {
     NewProject(s, home.File("soldierSkins_a.kvr"));
     // A texture in every section, so the completeness check has nothing to ask.
     Import(s, home, {"abcd1.bmp", "abcd2t_1bighead.bmp", "abcd3.bmp"});
+    s.Boxes.Log.clear();
     s.W().mnu_compile->trigger();
     QVERIFY(fs::exists(home.File("soldierSkins_a.utx")));
     QVERIFY(fs::exists(home.File("soldierSkins_a.int")));
@@ -593,16 +602,18 @@ class ProjectWindowTest : public QObject {
     QVERIFY(!s.Boxes.Busy);
   }
 
-  void AFailingCommandShowsItsErrorAndKeepsTheProject() {
+  void AnUnreadableFileIsSkippedAndTheImportGoesOn() {
     Home home;
     korvane::test::WriteFileText(home.Dir.Path() / "abcd2.bmp", "not a picture");
     Session s(home);
     NewProject(s, home.File("soldierSkins_a.kvr"));
-    // Imported from the last to the first: abcd1 is read before the broken file stops it.
-    Import(s, home, {"abcd2.bmp", "abcd1.bmp"});
+    Import(s, home, {"abcd2.bmp", "abcd1.bmp", "abcd3.bmp"});
     auto messages = s.Boxes.Messages();
     QCOMPARE(messages.size(), size_t{1});
-    QVERIFY(messages[0].Icon == korvane::MsgIcon::Error);
+    QCOMPARE(messages[0].Title, std::string("NOTE"));
+    QVERIFY(messages[0].Text.rfind("Imported 2 of 3 texture files.\r\n\r\nSkipped:\r\nabcd2.bmp: ", 0) == 0);
+    QVERIFY(messages[0].Text.find(home.File("abcd2.bmp")) != std::string::npos);
+    QVERIFY(Find(s.Model(), "< Default > ()").isValid());
     QVERIFY(Find(s.Model(), "< Default > ()").isValid());
     QVERIFY(s.Model().Node(Find(s.Model(), "< Default > ()"))->Texture()->Processed);
   }
