@@ -12,6 +12,7 @@
 #include "app/texture_editor_panel.h"
 #include "preview/model_painter.h"
 #include "preview/preview.h"
+#include "project/undo_history.h"
 #include "project/workspace.h"
 
 namespace korvane {
@@ -42,8 +43,11 @@ void Tmain_unificada::ConnectModelPainting() {
     editor->ShowTexture();
   };
   painter.OnStrokeFinished = [this](std::vector<ModelStroke::Touched>& touched) {
-    // Each texture's picture before the stroke is what its Undo brings back.
-    for (ModelStroke::Touched& t : touched) t.Texture->Previous = std::move(t.Before);
+    // One step of the undo history, whatever sections the stroke crossed.
+    std::vector<PictureChange> changes;
+    for (ModelStroke::Touched& t : touched)
+      changes.push_back(PictureChange{t.Texture, std::move(t.Before), true});
+    RecordPictures(workspace_->History, "Paint Stroke", std::move(changes));
     TextureEdited(true);
   };
   painter.OnColourPicked = [editor](Rgb colour) {

@@ -140,18 +140,23 @@ void RecordCaptions(UndoHistory& history, ArbolTexturas& tree, const std::string
   history.Push(std::move(step));
 }
 
-void RecordPicture(UndoHistory& history, TObjetoTextura& texture, const std::string& name,
-                   std::unique_ptr<Bitmap> before, bool modifiedBefore) {
-  if (!before) return;
-  struct State {
-    std::unique_ptr<Bitmap> Other;
-    bool OtherModified;
-  };
-  const size_t bytes = PictureBytes(*before);
-  auto state = std::make_shared<State>(State{std::move(before), modifiedBefore});
-  auto swap = [state, t = &texture] {
-    std::swap(t->Image, state->Other);
-    std::swap(t->Modified, state->OtherModified);
+void RecordPictures(UndoHistory& history, const std::string& name, std::vector<PictureChange> changes) {
+  size_t bytes = 0;
+  for (auto it = changes.begin(); it != changes.end();) {
+    if (!it->Texture || !it->Before) {
+      it = changes.erase(it);
+      continue;
+    }
+    bytes += PictureBytes(*it->Before);
+    ++it;
+  }
+  if (changes.empty()) return;
+  auto state = std::make_shared<std::vector<PictureChange>>(std::move(changes));
+  auto swap = [state] {
+    for (PictureChange& c : *state) {
+      std::swap(c.Texture->Image, c.Before);
+      std::swap(c.Texture->Modified, c.ModifiedBefore);
+    }
   };
   UndoHistory::Step step;
   step.Name = name;
@@ -159,6 +164,13 @@ void RecordPicture(UndoHistory& history, TObjetoTextura& texture, const std::str
   step.Redo = swap;
   step.Bytes = bytes;
   history.Push(std::move(step));
+}
+
+void RecordPicture(UndoHistory& history, TObjetoTextura& texture, const std::string& name,
+                   std::unique_ptr<Bitmap> before, bool modifiedBefore) {
+  std::vector<PictureChange> changes;
+  changes.push_back(PictureChange{&texture, std::move(before), modifiedBefore});
+  RecordPictures(history, name, std::move(changes));
 }
 
 void RecordPatch(UndoHistory& history, TObjetoTextura& texture, const std::string& name, int x, int y, Bitmap before,

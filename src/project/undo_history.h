@@ -78,6 +78,13 @@ void RecordCaptions(UndoHistory& history, ArbolTexturas& tree, const std::string
 // The texture's whole picture was replaced; before: the picture and Modified flag it had.
 void RecordPicture(UndoHistory& history, TObjetoTextura& texture, const std::string& name,
                    std::unique_ptr<Bitmap> before, bool modifiedBefore);
+// One step over several textures (a stroke on the model that crossed sections).
+struct PictureChange {
+  TObjetoTextura* Texture = nullptr;
+  std::unique_ptr<Bitmap> Before;
+  bool ModifiedBefore = false;
+};
+void RecordPictures(UndoHistory& history, const std::string& name, std::vector<PictureChange> changes);
 // A stroke changed the rectangle at (x, y) of the size of before, which holds the pixels it had.
 void RecordPatch(UndoHistory& history, TObjetoTextura& texture, const std::string& name, int x, int y, Bitmap before,
                  bool modifiedBefore);
