@@ -208,7 +208,9 @@ void Tmain_unificada::showEvent(QShowEvent* event) {
   if (layoutPlaced_) return;
   layoutPlaced_ = true;
   // Once the window has its size, so the shares come from the real width.
-  if (!restoredLayout_) QTimer::singleShot(0, this, [this] { ApplyDefaultLayout(); });
+  // Again a moment later: a window manager maximises the window after it is shown.
+  if (!restoredLayout_)
+    for (int delay : {0, 300}) QTimer::singleShot(delay, this, [this] { ApplyDefaultLayout(); });
 }
 
 void Tmain_unificada::FormCreate() {
