@@ -43,7 +43,31 @@ void BM_EditorPointerMove(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * size * size);
 }
 
+// One live preview update after a stroke segment: a 40-pixel segment of the default brush
+// composited, and the picture the model takes from it (what the window hands the scene;
+// the upload to the graphics card is not counted).
+void BM_StrokeSegmentAndLiveModelPicture(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  korvane::test::SilentDialogs dialogs;
+  korvane::TModeloPart section;
+  korvane::TObjetoTextura texture;
+  texture.Image = std::make_unique<korvane::Bitmap>(size, size, korvane::PixelFormat::Bits24);
+  korvane::TextureEditor editor(dialogs);
+  editor.SetTexture(&texture, &section);
+  editor.Press(20, size / 2);
+  int x = 20;
+  for (auto _ : state) {
+    x = x + 40 < size - 20 ? x + 40 : 20;
+    editor.Move(x, size / 2);
+    auto picture = std::make_shared<const korvane::Bitmap>(*texture.Image);
+    benchmark::DoNotOptimize(picture->ScanLine(0));
+  }
+  editor.Release(x, size / 2);
+}
+
 }  // namespace
+
+BENCHMARK(BM_StrokeSegmentAndLiveModelPicture)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_EditorPointerMove)
     ->ArgNames({"size", "zoom", "wire"})
