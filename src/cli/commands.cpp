@@ -32,6 +32,10 @@ const char* kUsage =
     "                                   pictures and the project file in DIR (new or empty);\n"
     "                                   prints the project's path\n"
     "  demo DIR                         write the demo model and example project into DIR\n"
+    "  project info PROJECT.kvr [--home DIR]\n"
+    "                                   every skin, section and texture with its file's state,\n"
+    "                                   then what the completeness check finds; exit 0 when\n"
+    "                                   the project would compile\n"
 #ifdef KORVANE_HAVE_RENDER
     "  render PROJECT.kvr -o OUT.png [--skin CODE] [--team T] [--face F] [--size WxH]\n"
     "         [--preset N] [--home DIR] the 3D preview drawn offscreen (needs a display)\n"
@@ -76,6 +80,7 @@ int Run(const std::vector<std::string>& args) {
     if (cmd == "models") return RunModels(rest);
     if (cmd == "model-compile") return RunModelCompile(rest);
     if (cmd == "demo") return RunDemo(rest);
+    if (cmd == "project") return RunProject(rest);
     if (cmd == "open-package") return RunOpenPackage(rest);
 #ifdef KORVANE_HAVE_RENDER
     if (cmd == "render") return LaunchRender(rest);

@@ -29,6 +29,7 @@ int RunModels(const std::vector<std::string>& args);
 int RunModelCompile(const std::vector<std::string>& args);
 int RunModelCompilePackage(const std::vector<std::string>& args);
 int RunDemo(const std::vector<std::string>& args);
+int RunProject(const std::vector<std::string>& args);
 int RunOpenPackage(const std::vector<std::string>& args);
 // The render job itself (in korvane-render) and korvane-cli's way of running it.
 int RunRender(const std::vector<std::string>& args);

@@ -216,4 +216,102 @@ Bitmap DecodeTiff(std::span<const uint8_t> bytes, const ImageLimits& limits) {
   return image;
 }
 
+namespace {
+
+// libtiff writes into this; it may seek back and read what it wrote (the directory).
+struct TiffSink {
+  std::vector<uint8_t> Bytes;
+  uint64_t Position = 0;
+  TiffSource Errors;  // only its message is used
+};
+
+extern "C" tmsize_t SinkRead(thandle_t handle, void* out, tmsize_t count) {
+  auto* sink = static_cast<TiffSink*>(handle);
+  if (count <= 0 || sink->Position >= sink->Bytes.size()) return 0;
+  uint64_t n = std::min<uint64_t>(static_cast<uint64_t>(count), sink->Bytes.size() - sink->Position);
+  std::memcpy(out, sink->Bytes.data() + sink->Position, n);
+  sink->Position += n;
+  return static_cast<tmsize_t>(n);
+}
+
+extern "C" tmsize_t SinkWrite(thandle_t handle, void* in, tmsize_t count) {
+  auto* sink = static_cast<TiffSink*>(handle);
+  if (count <= 0) return 0;
+  const uint64_t end = sink->Position + static_cast<uint64_t>(count);
+  if (end > sink->Bytes.size()) sink->Bytes.resize(end);
+  std::memcpy(sink->Bytes.data() + sink->Position, in, static_cast<size_t>(count));
+  sink->Position = end;
+  return count;
+}
+
+extern "C" toff_t SinkSeek(thandle_t handle, toff_t offset, int whence) {
+  auto* sink = static_cast<TiffSink*>(handle);
+  uint64_t base = whence == SEEK_CUR ? sink->Position : whence == SEEK_END ? sink->Bytes.size() : 0;
+  sink->Position = base + offset;
+  return sink->Position;
+}
+
+extern "C" toff_t SinkSize(thandle_t handle) {
+  return static_cast<TiffSink*>(handle)->Bytes.size();
+}
+
+extern "C" int SinkMap(thandle_t, void**, toff_t*) {
+  return 0;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeTiff(const Bitmap& source) {
+  Bitmap bitmap = source;
+  if (bitmap.Format() != PixelFormat::Bits24 && bitmap.Format() != PixelFormat::Bits8)
+    bitmap.SetFormat(PixelFormat::Bits8);
+  const bool mapped = bitmap.Format() == PixelFormat::Bits8;
+  TiffSink sink;
+  std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), OnTiffError, &sink.Errors);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), OnTiffWarning, &sink.Errors);
+  TIFF* tif = TIFFClientOpenExt("picture", "w", &sink, SinkRead, SinkWrite, SinkSeek, CloseTiff, SinkSize, SinkMap,
+                                UnmapTiff, options.get());
+  if (!tif) throw ImageError("The TIFF picture cannot be written");
+  std::unique_ptr<TIFF, void (*)(TIFF*)> guard(tif, TIFFClose);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(bitmap.Width()));
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(bitmap.Height()));
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, mapped ? 1 : 3);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, mapped ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB);
+  std::vector<uint16_t> red(256), green(256), blue(256);
+  if (mapped) {
+    for (size_t i = 0; i < 256; ++i) {
+      const Rgb c = bitmap.Colors()[i];
+      red[i] = static_cast<uint16_t>(c.R * 257);
+      green[i] = static_cast<uint16_t>(c.G * 257);
+      blue[i] = static_cast<uint16_t>(c.B * 257);
+    }
+    TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+  }
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+  std::vector<uint8_t> row(static_cast<size_t>(bitmap.Width()) * (mapped ? 1 : 3));
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    const uint8_t* in = bitmap.ScanLine(y);
+    if (mapped) {
+      std::memcpy(row.data(), in, row.size());
+    } else {
+      for (size_t x = 0; x < static_cast<size_t>(bitmap.Width()); ++x) {
+        row[3 * x] = in[3 * x + 2];  // rows hold blue, green, red
+        row[3 * x + 1] = in[3 * x + 1];
+        row[3 * x + 2] = in[3 * x];
+      }
+    }
+    if (TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0) < 0)
+      throw ImageError(std::string("The TIFF picture cannot be written: ") + sink.Errors.Message);
+  }
+  guard.reset();
+  if (sink.Errors.Message[0] != '\0')
+    throw ImageError(std::string("The TIFF picture cannot be written: ") + sink.Errors.Message);
+  return std::move(sink.Bytes);
+}
+
 }  // namespace korvane::codecs

@@ -24,6 +24,22 @@ std::vector<uint8_t> EncodeBmp(const Bitmap& bitmap);
 // transparentIndex: a palette index written fully transparent (a masked texture's 0); -1 none.
 std::vector<uint8_t> EncodePng(const Bitmap& bitmap, int transparentIndex = -1);
 
+// How a Targa file lays out its rows: run-length encoded or not, first row at the top or the
+// bottom. TgaLayoutOf reads it from a file's first 18 bytes (the defaults when shorter).
+struct TgaLayout {
+  bool Rle = false;
+  bool TopOrigin = false;
+};
+TgaLayout TgaLayoutOf(std::span<const uint8_t> header);
+// 8-bit with its 256-colour map, or 24-bit true colour (bitmaps below 8 bits go out as 8-bit).
+std::vector<uint8_t> EncodeTga(const Bitmap& bitmap, const TgaLayout& layout);
+// Run-length encoded, 8-bit with the palette at the end or 24-bit as three planes.
+std::vector<uint8_t> EncodePcx(const Bitmap& bitmap);
+// P5 for a grey picture (preferGrey: whenever every pixel is grey), P6 otherwise.
+std::vector<uint8_t> EncodePnm(const Bitmap& bitmap, bool preferGrey);
+// LZW-compressed strips, 8-bit with its colour map or 24-bit RGB.
+std::vector<uint8_t> EncodeTiff(const Bitmap& bitmap);
+
 // Throws ImageError unless width x height is a size a Bitmap can hold; call it with the
 // header's values before allocating anything for the pixels.
 void CheckImageSize(int64_t width, int64_t height, const char* formatName, const ImageLimits& limits = {});

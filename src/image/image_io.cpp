@@ -1,5 +1,6 @@
 #include "image/image_io.h"
 
+#include <fstream>
 #include <string>
 
 #include "image/codecs.h"
@@ -208,7 +209,8 @@ std::vector<uint8_t> EncodePngWithTransparentIndex(const Bitmap& bitmap, int ind
 }
 
 bool CanWriteImageFormat(ImageFormat format) {
-  return format == ImageFormat::Bmp || format == ImageFormat::Png;
+  // JPEG would lose detail and GIF colours: those are written as PNG beside them instead.
+  return format != ImageFormat::Unknown && format != ImageFormat::Jpeg && format != ImageFormat::Gif;
 }
 
 void WriteImageFile(const std::string& path, const Bitmap& bitmap) {
@@ -216,9 +218,33 @@ void WriteImageFile(const std::string& path, const Bitmap& bitmap) {
   if (format == ImageFormat::Unknown) throw ImageError(UnsupportedFormat(path));
   if (!CanWriteImageFormat(format))
     throw ImageError(std::string("Cannot write ") + ImageFormatName(format) +
-                     " pictures; save as .bmp or .png");
-  std::vector<uint8_t> bytes =
-      format == ImageFormat::Bmp ? codecs::EncodeBmp(bitmap) : codecs::EncodePng(bitmap);
+                     " pictures without losing detail; save as .png");
+  std::vector<uint8_t> bytes;
+  switch (format) {
+    case ImageFormat::Bmp:
+      bytes = codecs::EncodeBmp(bitmap);
+      break;
+    case ImageFormat::Tga: {
+      // A picture written over a Targa file keeps its compression and row order.
+      std::vector<uint8_t> header(18);
+      std::ifstream old(path, std::ios::binary);
+      header.resize(old && old.read(reinterpret_cast<char*>(header.data()), 18) ? 18 : 0);
+      bytes = codecs::EncodeTga(bitmap, codecs::TgaLayoutOf(header));
+      break;
+    }
+    case ImageFormat::Pcx:
+      bytes = codecs::EncodePcx(bitmap);
+      break;
+    case ImageFormat::Pnm:
+      bytes = codecs::EncodePnm(bitmap, Lower(ExtensionOf(path)) == ".pgm");
+      break;
+    case ImageFormat::Tiff:
+      bytes = codecs::EncodeTiff(bitmap);
+      break;
+    default:
+      bytes = codecs::EncodePng(bitmap);
+      break;
+  }
   try {
     files::AtomicWrite(path, bytes);
   } catch (const FileError& e) {

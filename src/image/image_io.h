@@ -35,7 +35,8 @@ std::vector<uint8_t> EncodeBmp(const Bitmap& bitmap);
 std::vector<uint8_t> EncodePng(const Bitmap& bitmap);
 // The same with one palette index fully transparent (a masked texture's index 0).
 std::vector<uint8_t> EncodePngWithTransparentIndex(const Bitmap& bitmap, int index);
-// Writes in the format of the extension when it can encode it (bmp, png); throws ImageError
+// Writes in the format of the extension when it can encode it without loss (all read formats
+// but JPEG and GIF; a Targa file keeps its compression and row order); throws ImageError
 // otherwise. Atomic: the old file stays whole until the new one is complete.
 void WriteImageFile(const std::string& path, const Bitmap& bitmap);
 bool CanWriteImageFormat(ImageFormat format);

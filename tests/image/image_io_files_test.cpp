@@ -59,7 +59,8 @@ TEST(ImageFormats, ChosenByExtensionIgnoringCase) {
   EXPECT_STREQ(ImageFormatName(ImageFormat::Jpeg), "JPEG");
   EXPECT_TRUE(CanWriteImageFormat(ImageFormat::Bmp));
   EXPECT_TRUE(CanWriteImageFormat(ImageFormat::Png));
-  EXPECT_FALSE(CanWriteImageFormat(ImageFormat::Tga));
+  EXPECT_TRUE(CanWriteImageFormat(ImageFormat::Tga));
+  EXPECT_FALSE(CanWriteImageFormat(ImageFormat::Jpeg));
 }
 
 TEST(ImageFormats, DialogFilterListsEverythingFirstThenEachKind) {
@@ -174,8 +175,8 @@ TEST(ImageFiles, FailuresNameTheirReason) {
       std::string::npos);
   EXPECT_EQ(ErrorOf([&] { ReadImageFile(dir.File("fake.png")); }), "Not a PNG file");
   EXPECT_NE(ErrorOf([&] {
-              WriteImageFile(dir.File("out.tga"), image);
-            }).find("Cannot write TGA pictures"),
+              WriteImageFile(dir.File("out.jpg"), image);
+            }).find("Cannot write JPEG pictures"),
             std::string::npos);
   EXPECT_NE(ErrorOf([&] { WriteImageFile(dir.File("no/such/folder/out.bmp"), image); }),
             "(no error)");
