@@ -389,7 +389,7 @@ CompileOutcome CompileProject(const CompileRequest& request, CompileTarget targe
       break;
   }
   staged.Commit();
-  dialogs.MessageBox(WithNotes("Project compiled!", compiled.Notes), "Compilation", MsgIcon::Warning);
+  dialogs.MessageBox(WithNotes("Project compiled!", compiled.Notes), "Compilation", MsgIcon::Information);
   return CompileOutcome::Compiled;
 }
 

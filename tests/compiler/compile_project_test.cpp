@@ -149,7 +149,7 @@ TEST(Compile, InstallUmodAndMessages) {
 
   EXPECT_EQ(CompileProject(g.Request(), CompileTarget::Files), CompileOutcome::Compiled);
   EXPECT_EQ(g.dialogs.Messages().back().Text, "Project compiled!");
-  EXPECT_EQ(g.dialogs.Messages().back().Icon, MsgIcon::Warning);
+  EXPECT_EQ(g.dialogs.Messages().back().Icon, MsgIcon::Information);
 }
 
 TEST(Compile, TwiceDiffersOnlyInGuidAndTimes) {

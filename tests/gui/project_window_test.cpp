@@ -597,7 +597,7 @@ class ProjectWindowTest : public QObject {
     QCOMPARE(messages.size(), size_t{1});
     QCOMPARE(messages[0].Text, std::string("Project compiled!"));
     QCOMPARE(messages[0].Title, std::string("Compilation"));
-    QVERIFY(messages[0].Icon == korvane::MsgIcon::Warning);
+    QVERIFY(messages[0].Icon == korvane::MsgIcon::Information);
     QVERIFY(s.W().isEnabled());
     QVERIFY(!s.Boxes.Busy);
   }
