@@ -46,7 +46,7 @@ void Tmain_unificada::ConnectModelPainting() {
     // One step of the undo history, whatever sections the stroke crossed.
     std::vector<PictureChange> changes;
     for (ModelStroke::Touched& t : touched)
-      changes.push_back(PictureChange{t.Texture, std::move(t.Before), true});
+      changes.push_back(PictureChange{t.Texture, std::move(t.Before), t.ModifiedBefore});
     RecordPictures(workspace_->History, "Paint Stroke", std::move(changes));
     TextureEdited(true);
   };

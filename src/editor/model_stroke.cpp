@@ -52,6 +52,7 @@ ModelStroke::Entry* ModelStroke::EntryFor(TObjetoTextura& texture) {
   Entry e;
   e.Texture = &texture;
   e.Before = std::make_unique<Bitmap>(*texture.Image);
+  e.ModifiedBefore = texture.Modified;
   e.Mask = Bitmap(texture.Image->Width(), texture.Image->Height(), PixelFormat::Bits24);
   touched_.push_back(std::move(e));
   return &touched_.back();
@@ -90,7 +91,7 @@ std::vector<ModelStroke::Touched> ModelStroke::Finish() {
   std::vector<Touched> out;
   for (Entry& e : touched_) {
     e.Texture->Modified = true;
-    out.push_back({e.Texture, std::move(e.Before)});
+    out.push_back({e.Texture, std::move(e.Before), e.ModifiedBefore});
   }
   touched_.clear();
   return out;

@@ -52,6 +52,7 @@ class ModelStroke {
   struct Touched {
     TObjetoTextura* Texture = nullptr;
     std::unique_ptr<Bitmap> Before;  // the texture's Image before the stroke
+    bool ModifiedBefore = false;     // and its Modified flag
   };
   // Ends the stroke: the last composite, every touched texture marked Modified, and what
   // each held before (for undo).
@@ -66,6 +67,7 @@ class ModelStroke {
   struct Entry {
     TObjetoTextura* Texture = nullptr;
     std::unique_ptr<Bitmap> Before;
+    bool ModifiedBefore = false;
     Bitmap Mask;
     bool Dirty = false;
   };

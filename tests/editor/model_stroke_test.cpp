@@ -19,6 +19,7 @@ std::unique_ptr<TObjetoTextura> Texture(Rgb colour, PixelFormat format = PixelFo
 TEST(ModelStroke, OneStrokeAcrossTwoTexturesIsOneEditOfEach) {
   auto body = Texture({255, 255, 255});
   auto legs = Texture({0, 0, 255});
+  legs->Modified = true;
   ModelStroke stroke({EditorTool::Brush, 3, 100, {255, 0, 0}});
   EXPECT_EQ(stroke.Segment(*body, 60, 16, 63, 16), PaintRefusal::None);
   EXPECT_EQ(stroke.Segment(*legs, 0, 16, 4, 16), PaintRefusal::None);
@@ -34,6 +35,8 @@ TEST(ModelStroke, OneStrokeAcrossTwoTexturesIsOneEditOfEach) {
   EXPECT_TRUE(body->Modified && legs->Modified);
   EXPECT_EQ(touched[0].Before->Pixel(62, 16), (Rgb{255, 255, 255}));
   EXPECT_EQ(touched[1].Before->Pixel(2, 16), (Rgb{0, 0, 255}));
+  EXPECT_FALSE(touched[0].ModifiedBefore);
+  EXPECT_TRUE(touched[1].ModifiedBefore);
   EXPECT_TRUE(stroke.Empty());
 }
 

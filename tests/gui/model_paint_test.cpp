@@ -129,8 +129,15 @@ class ModelPaintTest : public QObject {
     QVERIFY2(red > 20, qPrintable(QString::number(red)));
     QCOMPARE(outside, 0);
 
+    // One step of the history: undone, the texture is as it was, unmodified; redone, painted.
+    const Bitmap painted = *body->Image;
+    QCOMPARE(window_->mnu_undo->text(), QString("Undo Paint Stroke"));
     window_->EditorPage->EditorPanel->btn_undo->click();
     QVERIFY(body->Image->Pixels() == before.Pixels());
+    QVERIFY(!body->Modified);
+    window_->mnu_redo->trigger();
+    QVERIFY(body->Image->Pixels() == painted.Pixels());
+    QVERIFY(body->Modified);
   }
 
   void WithTheToggleOffTheLeftButtonOrbits() {
