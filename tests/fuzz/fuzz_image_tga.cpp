@@ -3,12 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz/fuzz_image_limits.h"
 #include "image/image_io.h"
 #include "platform/byte_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
-    korvane::DecodeImage({data, size}, korvane::ImageFormat::Tga);
+    korvane::DecodeImage({data, size}, korvane::ImageFormat::Tga, korvane::fuzz::kFuzzImageLimits);
   } catch (const korvane::ImageError&) {
   } catch (const korvane::ReadError&) {
   }
