@@ -40,6 +40,7 @@
 #include "demo/demo_writer.h"
 #include "preview/preview_texturing.h"
 #include "project/texture_tree.h"
+#include "support/demo_window.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 
@@ -404,18 +405,8 @@ class EditorWindowTest : public QObject {
   }
 
   void Open() {
-    Tmain_unificada::Options options;
-    options.ProgramFolder = demo_.ProgramFolder;
-    options.UseDialogs = &boxes_;
-    options.ProjectFile = demo_.Project;
-    options.RegistryPrefix = home_.File("no-wine");
-    window_ = std::make_unique<Tmain_unificada>(options);
-    window_->resize(1280, 720);
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    window_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-    window_->OpenStartupProject();
+    window_ = korvane::test::OpenDemoWindow(demo_, boxes_, home_.File("no-wine"), {1280, 720}, true);
+    QVERIFY(window_);
     QTest::qWait(50);  // the default layout is placed once the window has its size
   }
 

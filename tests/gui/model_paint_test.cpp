@@ -21,6 +21,7 @@
 #include "preview/preview.h"
 #include "project/texture_tree.h"
 #include "project/workspace.h"
+#include "support/demo_window.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 
@@ -53,18 +54,8 @@ class ModelPaintTest : public QObject {
   }
 
   void init() {
-    Tmain_unificada::Options options;
-    options.ProgramFolder = demo_.ProgramFolder;
-    options.UseDialogs = &boxes_;
-    options.ProjectFile = demo_.Project;
-    options.RegistryPrefix = home_.File("no-wine");
-    window_ = std::make_unique<Tmain_unificada>(options);
-    window_->resize(1100, 760);
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    window_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-    window_->OpenStartupProject();
+    window_ = test::OpenDemoWindow(demo_, boxes_, home_.File("no-wine"), {1100, 760}, true);
+    QVERIFY(window_);
     panel_ = window_->PreviewTools;
     panel_->btn_animationstopped->setChecked(true);
     Preview& preview = window_->ThePreview();

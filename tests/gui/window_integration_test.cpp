@@ -23,6 +23,7 @@
 #include "app/modelcompiler/model_compiler_window.h"
 #include "app/preview/preview_panel.h"
 #include "app/preview/preview_view.h"
+#include "support/demo_window.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 
@@ -95,16 +96,8 @@ class WindowIntegrationTest : public QObject {
   }
 
   void init() {
-    Tmain_unificada::Options options;
-    options.ProgramFolder = demo_.ProgramFolder;
-    options.UseDialogs = &boxes_;
-    options.ProjectFile = demo_.Project;
-    options.RegistryPrefix = home_.File("no-wine");
-    window_ = std::make_unique<Tmain_unificada>(options);
-    window_->resize(1100, 760);
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    window_->OpenStartupProject();
+    window_ = korvane::test::OpenDemoWindow(demo_, boxes_, home_.File("no-wine"), {1100, 760}, false);
+    QVERIFY(window_);
   }
 
   void cleanup() {
