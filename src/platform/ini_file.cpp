@@ -159,6 +159,10 @@ void IniFile::Save(const std::string& path, files::Links links) const {
   }
 }
 
+std::string IniFile::FileText() const {
+  return EncodeTextFile(ToText(), encoding_.value_or(TextEncoding::Ansi));
+}
+
 std::string IniFile::ToText() const {
   std::string out;
   for (const std::string& line : preamble_) out.append(line).append("\r\n");

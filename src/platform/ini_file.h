@@ -38,6 +38,9 @@ class IniFile {
   // encoding of the file it replaces (ANSI when there is none).
   void Save(const std::string& path, files::Links links = files::Links::Follow) const;
   std::string ToText() const;
+  // The bytes a save writes: ToText() in the encoding the file was read in (plain when it was
+  // built from nothing).
+  std::string FileText() const;
 
   std::vector<std::string> Sections() const;
   bool SectionExists(std::string_view section) const;

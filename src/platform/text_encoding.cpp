@@ -111,6 +111,10 @@ std::string EncodeTextFile(std::string_view text, TextEncoding encoding) {
   std::string out;
   switch (encoding) {
     case TextEncoding::Ansi:
+      // Text that begins with the bytes of a mark would read back in another encoding; the
+      // UTF-8 mark keeps it the same text.
+      if (text.starts_with(kUtf8Bom) || text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF"))
+        return EncodeTextFile(text, TextEncoding::Utf8Bom);
       return std::string(text);
     case TextEncoding::Utf8Bom:
       out = kUtf8Bom;

@@ -43,13 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     korvane::IniFile ini = korvane::IniFile::Parse(text);
     Snapshot before = Read(ini);
-    korvane::IniFile again = korvane::IniFile::Parse(ini.ToText());
+    korvane::IniFile again = korvane::IniFile::Parse(ini.FileText());
     if (!(Read(again) == before)) std::abort();
 
     // A value made of the input itself must never add keys or sections.
     std::string value(text.substr(0, 256));
     again.WriteString("Fuzz", "Key", value);
-    korvane::IniFile written = korvane::IniFile::Parse(again.ToText());
+    korvane::IniFile written = korvane::IniFile::Parse(again.FileText());
     if (written.Sections().size() != before.Sections.size() + (ini.SectionExists("Fuzz") ? 0 : 1))
       std::abort();
     if (written.ReadSectionKeys("Fuzz") != again.ReadSectionKeys("Fuzz")) std::abort();

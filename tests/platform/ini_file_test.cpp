@@ -251,6 +251,17 @@ TEST(IniFile, UnicodeFilesReadAndAreWrittenBackAsTheyWere) {
   // Characters the code page lacks, a broken pair and an odd last byte become "?".
   std::string odd = "\xFF\xFE[\0S\0]\0\n\0k\0=\0\x3A\x26\x00\xD8x"s;
   EXPECT_EQ(IniFile::Parse(odd).ReadString("S", "k"), "???");
+
+  // Plain text whose first bytes are those of a mark ("\xFF\xFE" as code page 1252 letters)
+  // is written with the UTF-8 mark, so it reads back as the same text.
+  IniFile marked = IniFile::Parse("\xEF\xBB\xBF\xFF\xFE]\r\n[General]\r\nModel=x\r\n");
+  IniFile plain;
+  plain.WriteString("\xFF\xFE", "k", "v");
+  for (const IniFile* ini : {&marked, &plain}) {
+    IniFile again = IniFile::Parse(ini->FileText());
+    EXPECT_EQ(again.Sections(), ini->Sections());
+    EXPECT_EQ(again.ToText(), ini->ToText());
+  }
 }
 
 }  // namespace
