@@ -1,4 +1,4 @@
-// korvane-cli package on a package built to show what the inspector must get right: objects
+// korvane-cli package on a package built to show what the package viewer must get right: objects
 // named every way, values as stored, damage reported with what was read, odd names kept on
 // one line, and the same records as JSON.
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@ std::vector<uint8_t> Props(PackageBuilder& b, const std::function<void(PropertyL
 // #0 Skins, #1 Farts (groups), #2 Farts.Boom (Sound), #3 Skins.Face (Texture without pixels),
 // #4 Twin (Sound), #5 Twin (Class), #6 Cut (list cut inside its second entry), #7 Odd (an
 // entry of type 0), #8 a Sound whose name holds a line break and a tab.
-class PackageInspectorCli : public ::testing::Test {
+class PackageViewerCli : public ::testing::Test {
  protected:
   void SetUp() override {
     PackageBuilder b(69);
@@ -53,7 +53,7 @@ class PackageInspectorCli : public ::testing::Test {
                   p.Int("Kept", 1).Raw("Weird", 0, {1, 2, 3}).Int("Made", 4);
                 }));
     b.AddExport(sound, "Bad\nName\tX", Props(b, [](auto&) {}));
-    path_ = dir_.File("Inspect.u");
+    path_ = dir_.File("Probe.u");
     b.WriteTo(path_);
   }
 
@@ -61,19 +61,19 @@ class PackageInspectorCli : public ::testing::Test {
   std::string path_;
 };
 
-TEST_F(PackageInspectorCli, EveryExportCanBeNamed) {
+TEST_F(PackageViewerCli, EveryExportCanBeNamed) {
   struct Case {
     std::string Name;
     std::string Out;
   };
   const Case cases[] = {
-      {"Face", "Scale\tFloat\t0.73\nOther\tObject\tSound'Inspect.Farts.Boom'\n"},
-      {"skins.face", "Scale\tFloat\t0.73\nOther\tObject\tSound'Inspect.Farts.Boom'\n"},
-      {"Inspect.Skins.Face", "Scale\tFloat\t0.73\nOther\tObject\tSound'Inspect.Farts.Boom'\n"},
-      {"Texture'Skins.Face'", "Scale\tFloat\t0.73\nOther\tObject\tSound'Inspect.Farts.Boom'\n"},
-      {"#3", "Scale\tFloat\t0.73\nOther\tObject\tSound'Inspect.Farts.Boom'\n"},
+      {"Face", "Scale\tFloat\t0.73\nOther\tObject\tSound'Probe.Farts.Boom'\n"},
+      {"skins.face", "Scale\tFloat\t0.73\nOther\tObject\tSound'Probe.Farts.Boom'\n"},
+      {"Probe.Skins.Face", "Scale\tFloat\t0.73\nOther\tObject\tSound'Probe.Farts.Boom'\n"},
+      {"Texture'Skins.Face'", "Scale\tFloat\t0.73\nOther\tObject\tSound'Probe.Farts.Boom'\n"},
+      {"#3", "Scale\tFloat\t0.73\nOther\tObject\tSound'Probe.Farts.Boom'\n"},
       {"Class'Twin'", "Level\tInt\t3\n"},
-      {"class'Inspect.Twin'", "Level\tInt\t3\n"},
+      {"class'Probe.Twin'", "Level\tInt\t3\n"},
       {"#5", "Level\tInt\t3\n"},
       {"Sound'Twin'", ""},
       {"Boom", ""},
@@ -87,13 +87,13 @@ TEST_F(PackageInspectorCli, EveryExportCanBeNamed) {
   }
 }
 
-TEST_F(PackageInspectorCli, AnAmbiguousOrUnknownNameListsWhatItCouldMean) {
+TEST_F(PackageViewerCli, AnAmbiguousOrUnknownNameListsWhatItCouldMean) {
   CliResult twin = RunCli({"package", "props", path_, "Twin"});
   EXPECT_EQ(twin.Code, 1);
   EXPECT_EQ(twin.Out, "");
   EXPECT_EQ(twin.Err, "korvane-cli: " + path_ +
                           ": \"Twin\" names 2 exports; name one of them by its class and path or "
-                          "by its number:\n  #4\tSound'Inspect.Twin'\n  #5\tClass'Inspect.Twin'\n");
+                          "by its number:\n  #4\tSound'Probe.Twin'\n  #5\tClass'Probe.Twin'\n");
   CliResult far = RunCli({"package", "props", path_, "#9"});
   EXPECT_EQ(far.Code, 1);
   EXPECT_EQ(far.Err, "korvane-cli: " + path_ + " has no export #9 (its exports are #0 to #8)\n");
@@ -102,14 +102,14 @@ TEST_F(PackageInspectorCli, AnAmbiguousOrUnknownNameListsWhatItCouldMean) {
   EXPECT_EQ(wrongClass.Err, "korvane-cli: " + path_ + " has no export named \"Texture'Twin'\"\n");
 }
 
-TEST_F(PackageInspectorCli, DamageKeepsWhatWasReadAndNamesTheOffset) {
+TEST_F(PackageViewerCli, DamageKeepsWhatWasReadAndNamesTheOffset) {
   struct Case {
     std::string Name;
     std::string Error;
   };
   const Case cases[] = {
-      {"Cut", "Decoration'Inspect.Cut': Exception reading property Lost"},
-      {"Odd", "Decoration'Inspect.Odd': Exception reading property Weird: unknown property type "
+      {"Cut", "Decoration'Probe.Cut': Exception reading property Lost"},
+      {"Odd", "Decoration'Probe.Odd': Exception reading property Weird: unknown property type "
               "0x00"},
   };
   for (const Case& c : cases) {
@@ -124,7 +124,7 @@ TEST_F(PackageInspectorCli, DamageKeepsWhatWasReadAndNamesTheOffset) {
   }
 }
 
-TEST_F(PackageInspectorCli, ControlCharactersInNamesAreEscaped) {
+TEST_F(PackageViewerCli, ControlCharactersInNamesAreEscaped) {
   CliResult r = RunCli({"package", "exports", path_});
   EXPECT_EQ(r.Code, 0);
   EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 9);
@@ -133,7 +133,7 @@ TEST_F(PackageInspectorCli, ControlCharactersInNamesAreEscaped) {
   EXPECT_EQ(props.Code, 0) << props.Err;
 }
 
-TEST_F(PackageInspectorCli, JsonDocuments) {
+TEST_F(PackageViewerCli, JsonDocuments) {
   CliResult info = RunCli({"package", "info", "--json", path_});
   EXPECT_EQ(info.Code, 0);
   EXPECT_EQ(info.Out, "{\n  \"file\": \"" + path_ +
@@ -147,7 +147,7 @@ TEST_F(PackageInspectorCli, JsonDocuments) {
                           "  \"object\": {\n"
                           "    \"index\": 3,\n"
                           "    \"class\": \"Texture\",\n"
-                          "    \"path\": \"Inspect.Skins.Face\"\n"
+                          "    \"path\": \"Probe.Skins.Face\"\n"
                           "  },\n"
                           "  \"properties\": [\n"
                           "    {\n"
@@ -160,7 +160,7 @@ TEST_F(PackageInspectorCli, JsonDocuments) {
                           "      \"name\": \"Other\",\n"
                           "      \"index\": -1,\n"
                           "      \"type\": \"Object\",\n"
-                          "      \"value\": \"Sound'Inspect.Farts.Boom'\"\n"
+                          "      \"value\": \"Sound'Probe.Farts.Boom'\"\n"
                           "    }\n"
                           "  ]\n"
                           "}\n");
@@ -181,7 +181,7 @@ TEST_F(PackageInspectorCli, JsonDocuments) {
 
 // A header with every bit set is no save without tables; a right signature before damaged
 // tables is a damaged package, not "not a package".
-TEST_F(PackageInspectorCli, DamagedHeadersSayTheyAreDamaged) {
+TEST_F(PackageViewerCli, DamagedHeadersSayTheyAreDamaged) {
   std::vector<uint8_t> bytes = {0xC1, 0x83, 0x2A, 0x9E};
   bytes.resize(64, 0xFF);
   test::WriteFileBytes(dir_.File("Flags.u"), bytes);
