@@ -85,20 +85,8 @@ void FacePickBuffer::Draw(const PreviewScene& scene) {
   gl_->glDisable(GL_DITHER);
   gl_->glDisable(GL_FOG);
   gl_->glShadeModel(GL_FLAT);
-  gl_->glClearColor(0, 0, 0, 0);
-  gl_->glDepthMask(GL_TRUE);
-  gl_->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  gl_->glEnable(GL_DEPTH_TEST);
-  gl_->glDepthFunc(GL_LEQUAL);
-  if (scene.FaceCulling) {
-    gl_->glEnable(GL_CULL_FACE);
-    gl_->glCullFace(GL_BACK);
-  } else {
-    gl_->glDisable(GL_CULL_FACE);
-  }
-  gl_->glMatrixMode(GL_PROJECTION);
-  gl_->glLoadMatrixf(frame_.Projection.M.data());
-  gl_->glMatrixMode(GL_MODELVIEW);
+  const float background[4] = {0, 0, 0, 0};
+  BeginScenePass(*gl_, scene, frame_, background);
   gl_->glEnableClientState(GL_VERTEX_ARRAY);
   gl_->glEnableClientState(GL_COLOR_ARRAY);
   for (size_t i = 0; i < frame_.Count; ++i) {

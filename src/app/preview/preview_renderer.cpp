@@ -52,6 +52,25 @@ Bitmap FitTextureSize(const Bitmap& picture, int maxSize) {
 
 }  // namespace
 
+void BeginScenePass(QOpenGLFunctions_2_0& gl, const PreviewScene& scene, const RenderFrame& frame,
+                    const float clearColour[4]) {
+  gl.glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+  gl.glDepthMask(GL_TRUE);
+  gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  gl.glEnable(GL_DEPTH_TEST);
+  gl.glDepthFunc(GL_LEQUAL);
+  if (scene.FaceCulling) {
+    gl.glEnable(GL_CULL_FACE);
+    gl.glCullFace(GL_BACK);
+  } else {
+    gl.glDisable(GL_CULL_FACE);
+  }
+  gl.glMatrixMode(GL_PROJECTION);
+  gl.glLoadMatrixf(frame.Projection.M.data());
+  gl.glMatrixMode(GL_MODELVIEW);
+  gl.glLoadIdentity();
+}
+
 OpenGLInfo QueryOpenGLInfo(QOpenGLContext& context) {
   OpenGLInfo info;
   QOpenGLFunctions* basic = context.functions();
@@ -152,23 +171,9 @@ void PreviewRenderer::Render(const PreviewScene& scene, int width, int height, i
   PrepareRenderFrame(scene, width, height, frame_);
 
   gl_->glViewport(0, 0, std::max(1, pixelWidth), std::max(1, pixelHeight));
-  gl_->glClearColor(scene.Background.R / 255.0f, scene.Background.G / 255.0f,
-                    scene.Background.B / 255.0f, 1.0f);
-  gl_->glDepthMask(GL_TRUE);
-  gl_->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
-  gl_->glEnable(GL_DEPTH_TEST);
-  gl_->glDepthFunc(GL_LEQUAL);
-  if (scene.FaceCulling) {
-    gl_->glEnable(GL_CULL_FACE);
-    gl_->glCullFace(GL_BACK);
-  } else {
-    gl_->glDisable(GL_CULL_FACE);
-  }
-  gl_->glMatrixMode(GL_PROJECTION);
-  gl_->glLoadMatrixf(frame_.Projection.M.data());
-  gl_->glMatrixMode(GL_MODELVIEW);
-  gl_->glLoadIdentity();
+  const float background[4] = {scene.Background.R / 255.0f, scene.Background.G / 255.0f,
+                                scene.Background.B / 255.0f, 1.0f};
+  BeginScenePass(*gl_, scene, frame_, background);
 
   // A headlight: the camera's own light, placed while the eye space is the world.
   const GLfloat lightDirection[4] = {0, 0, 1, 0};

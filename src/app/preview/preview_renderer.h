@@ -42,6 +42,12 @@ struct OpenGLInfo {
 // The context must be current.
 OpenGLInfo QueryOpenGLInfo(QOpenGLContext& context);
 
+// What every pass over the scene shares, so the face buffer sees the faces the picture shows:
+// colour and depth cleared, the depth test, culling and the projection set, the model-view
+// matrix selected and reset.
+void BeginScenePass(QOpenGLFunctions_2_0& gl, const PreviewScene& scene, const RenderFrame& frame,
+                    const float clearColour[4]);
+
 class PreviewRenderer {
  public:
   PreviewRenderer() = default;
