@@ -23,6 +23,13 @@ bool IsMeshClass(const std::string& className) {
   return false;
 }
 
+// "6 entries over frames of 5 vertices, applied", or why it was not.
+std::string RemapText(const TUTObjectClassLodMesh& lod) {
+  if (!lod.Remap.Applied) return lod.Remap.Note;
+  return "applied (" + std::to_string(lod.VertexRemap.size()) + " entries, previous frames of " +
+         std::to_string(lod.OldFrameVerts) + " vertices)";
+}
+
 std::string TextureText(const TUTPackage& package, int32_t ref) {
   return ref == 0 ? std::string("None") : package.GetObjectPath(ref);
 }
@@ -48,6 +55,7 @@ void PrintMesh(const TUTPackage& package, const TUTObjectClassMesh& mesh, int32_
   if (!json) {
     PrintRecord({"Class: " + className});
     for (const auto& [key, value] : counts) PrintLine(std::string(key) + ": " + std::to_string(value));
+    if (lod && !lod->VertexRemap.empty()) PrintLine("Remap: " + RemapText(*lod));
     for (int32_t i = 0; i < mesh.TextureCount(); ++i)
       PrintRecord({"Texture", std::to_string(i), TextureText(package, mesh.GetTexture(i))});
     for (int32_t i = 0; i < mesh.AnimSequenceCount(); ++i) {
@@ -68,6 +76,15 @@ void PrintMesh(const TUTPackage& package, const TUTObjectClassMesh& mesh, int32_
     std::string name = key;
     name[0] = static_cast<char>(name[0] - 'A' + 'a');
     numbers.Set(name, value);
+  }
+  if (lod && !lod->VertexRemap.empty()) {
+    Json& remap = doc.Set("remap", Json::Object());
+    remap.Set("entries", static_cast<int64_t>(lod->VertexRemap.size()));
+    remap.Set("previousFrameVertices", lod->OldFrameVerts);
+    remap.Set("applied", lod->Remap.Applied);
+    remap.Set("note", lod->Remap.Applied ? Json() : Json(lod->Remap.Note));
+  } else {
+    doc.Set("remap", Json());
   }
   Json& textures = doc.Set("textures", Json::Array());
   for (int32_t i = 0; i < mesh.TextureCount(); ++i) {

@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -94,6 +95,7 @@ void PackageImportState::ClearMesh() {
   FrameVertexCount = 0;
   FrameCount = 1;
   SpecialVertexCount = 0;
+  RemapSummary.clear();
   Pose = {};
   AMS = false;
   TalkTextureID = "C";
@@ -427,6 +429,7 @@ bool PackageModelImport::ReadSelectedModel() {
     Page.Summary.push_back("Faces = " + std::to_string(State.Faces.size()));
   }
   Page.Summary.push_back("Frames    = " + std::to_string(State.FrameCount));
+  if (!State.RemapSummary.empty()) Page.Summary.push_back(State.RemapSummary);
   Page.Description = entry.Caption;
   ReadAdvancedModelSupport(*holder);
 
@@ -459,8 +462,14 @@ bool PackageModelImport::ReadMesh(TUTPackage& holder, int32_t exportIndex,
   State.FrameCount = mesh->GetFrameCount();
   State.SpecialVertexCount =
       State.MeshClass == PackageMeshClass::Mesh ? 0 : lod->SpecialVertexCount;
-  State.Vertices =
-      State.MeshClass == PackageMeshClass::SkeletalMesh ? skeletal->Points : mesh->Vertices;
+  if (State.MeshClass == PackageMeshClass::SkeletalMesh) {
+    State.Vertices = skeletal->Points;
+  } else {
+    const std::span<const UTMeshVector> positions = mesh->FramePositions();
+    State.Vertices.assign(positions.begin(), positions.end());
+  }
+  if (lod && State.MeshClass == PackageMeshClass::LodMesh && !lod->VertexRemap.empty())
+    State.RemapSummary = lod->Remap.Applied ? kSummaryRemapApplied : lod->Remap.Note;
   if (State.MeshClass == PackageMeshClass::Mesh) {
     State.MeshTriangles.reserve(mesh->Triangles.size());
     for (const UTMeshTriangle& t : mesh->Triangles) {

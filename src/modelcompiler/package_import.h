@@ -53,6 +53,7 @@ inline constexpr const char* kMsgInvalidMesh = "Invalid Mesh/LodMesh/SkeletalMes
 inline constexpr const char* kMsgMeshNotFound = "Mesh/LodMesh/SkeletalMesh object not found.";
 inline constexpr const char* kMsgCompilationFinished = "Model compilation finished!";
 inline constexpr const char* kAllFramesSequence = "<All Frames>";
+inline constexpr const char* kSummaryRemapApplied = "Vertex remap: applied";
 
 // INT files larger than this are refused unread (real ones are a few kilobytes).
 inline constexpr uint64_t kMaxIntFileSize = uint64_t{16} << 20;
@@ -121,6 +122,8 @@ struct PackageImportState {
   int32_t FrameVertexCount = 0;
   int32_t FrameCount = 1;
   int32_t SpecialVertexCount = 0;
+  // For the summary, when the mesh carries a vertex remap: whether it was applied, and why not.
+  std::string RemapSummary;
   GameMeshPose Pose;
 
   int32_t FaceSkin = 0;

@@ -166,7 +166,7 @@ void ConvertLod(const MeshSource& source, bool mirrorX, int64_t frames, TObjeto3
 MeshSource MeshSourceOf(const TUTObjectClassMesh& mesh) {
   mesh.CheckRead();
   MeshSource source;
-  source.Vertices = mesh.Vertices;
+  source.Vertices = mesh.FramePositions();
   source.Triangles = mesh.Triangles;
   source.FrameVertexCount = mesh.FrameVertexCount;
   source.FrameCount = mesh.FrameCount;

@@ -263,6 +263,10 @@ int32_t TUTObjectClassMesh::GetFrameCount() const {
   CheckRead();
   return FrameCount;
 }
+std::span<const UTMeshVector> TUTObjectClassMesh::FramePositions() const {
+  CheckRead();
+  return Vertices;
+}
 
 // ---- LodMesh ----
 
@@ -278,6 +282,7 @@ void TUTObjectClassLodMesh::ResetLodMesh() {
   MeshScaleMax = LodHysteresis = LodStrength = LodMinVerts = LodMorph = LodZDisplace = 0;
   Drop(VertexRemap);
   OldFrameVerts = 0;
+  Remap = {};
 }
 
 void TUTObjectClassLodMesh::InitializeData() {
@@ -331,6 +336,14 @@ void TUTObjectClassLodMesh::InterpretData() {
   LodZDisplace = Reader.ReadFloat();
   ReadWords(Reader, ReadCount(2), VertexRemap);
   OldFrameVerts = Reader.ReadInt32();
+  if (HasVertexFrames())
+    Remap = ApplyVertexRemap(Vertices, VertexRemap, FrameVertexCount, FrameCount, OldFrameVerts);
+}
+
+std::span<const UTMeshVector> TUTObjectClassLodMesh::FramePositions() const {
+  CheckRead();
+  if (Remap.Applied) return Remap.Positions;
+  return Vertices;
 }
 
 int32_t TUTObjectClassLodMesh::FaceCount() const {

@@ -6,9 +6,11 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "unrealpackage/ut_mesh_data.h"
+#include "unrealpackage/ut_mesh_remap.h"
 #include "unrealpackage/ut_object.h"
 
 namespace korvane {
@@ -46,6 +48,9 @@ class TUTObjectClassMesh : public TUTObjectClassPrimitive {
   int32_t TextureCount() const;
   int32_t GetTexture(int32_t index) const;
   int32_t GetFrameCount() const;
+  // The animation frames' positions in the order the mesh's faces use, FrameVertexCount per
+  // frame: Vertices as read, or a LodMesh's frames put through its vertex remap.
+  virtual std::span<const UTMeshVector> FramePositions() const;
 
   // Which encoding the vertex array used.
   UTVertexForm VertexForm = UTVertexForm::Packed4;
@@ -118,6 +123,15 @@ class TUTObjectClassLodMesh : public TUTObjectClassMesh {
   float LodZDisplace = 0;
   std::vector<int32_t> VertexRemap;
   int32_t OldFrameVerts = 0;
+  // VertexRemap applied to Vertices after reading (see ApplyVertexRemap); its Note says why a
+  // remap the mesh carries was left out.
+  UTVertexRemap Remap;
+
+  std::span<const UTMeshVector> FramePositions() const override;
+
+ protected:
+  // A skeletal mesh takes its positions from its points, not from frames.
+  virtual bool HasVertexFrames() const { return true; }
 
  private:
   void ResetLodMesh();
@@ -152,6 +166,9 @@ class TUTObjectClassSkeletalMesh : public TUTObjectClassLodMesh {
   int32_t DefaultAnimation = 0;  // object reference
   int32_t WeaponBoneIndex = 0;
   std::array<UTMeshVector, 4> WeaponAdjust{};
+
+ protected:
+  bool HasVertexFrames() const override { return false; }
 
  private:
   void ResetSkeletalMesh();

@@ -141,6 +141,41 @@ TEST_F(PackageMeshCli, MeshCountsAndSequences) {
   }
 }
 
+TEST_F(PackageMeshCli, MeshSaysWhetherItsVertexRemapIsApplied) {
+  struct Case {
+    int32_t previous;
+    std::string line;
+    std::string json;
+  } cases[] = {
+      {5, "Remap: applied (4 entries, previous frames of 5 vertices)\n",
+       "\"remap\": {\n    \"entries\": 4,\n    \"previousFrameVertices\": 5,\n"
+       "    \"applied\": true,\n    \"note\": null\n  }"},
+      {3,
+       "Remap: The vertex remap is not applied: it names vertex 4, but the previous frames held "
+       "3 vertices.\n",
+       "\"remap\": {\n    \"entries\": 4,\n    \"previousFrameVertices\": 3,\n"
+       "    \"applied\": false,\n    \"note\": \"The vertex remap is not applied: it names "
+       "vertex 4, but the previous frames held 3 vertices.\"\n  }"},
+  };
+  for (const Case& c : cases) {
+    PackageBuilder b(69);
+    test::MeshShape shape = test::RemappedLodMesh();
+    shape.PreviousFrameVertexCount = c.previous;
+    test::AddMesh(b, "Remapped", shape);
+    const std::string file = dir_.File("remapped.u");
+    b.WriteTo(file);
+    CliResult r = RunCli({"package", "mesh", file, "Remapped"});
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    EXPECT_NE(r.Out.find("Sequences: 1\n" + c.line + "Texture\t0"), std::string::npos) << r.Out;
+    CliResult j = RunCli({"package", "mesh", file, "Remapped", "--json"});
+    EXPECT_EQ(j.Code, 0) << j.Err;
+    EXPECT_NE(j.Out.find(c.json), std::string::npos) << j.Out;
+  }
+  // A mesh without one says nothing in text and null in JSON.
+  CliResult plain = RunCli({"package", "mesh", BuildPackage(false), "Model", "--json"});
+  EXPECT_NE(plain.Out.find("\"remap\": null,\n"), std::string::npos) << plain.Out;
+}
+
 TEST_F(PackageMeshCli, MeshErrors) {
   const std::string file = BuildPackage(false);
   test::WriteFileText(dir_.File("text.u"), "hello");

@@ -519,6 +519,39 @@ TEST_F(PackageImport, LodMeshBecomesAnimatedTObjeto3D) {
   EXPECT_EQ(mesh.Triangle(1), (TTriangle{{2, 3, 1}, {2, 3, 1}, 1}));
 }
 
+TEST_F(PackageImport, RemappedLodMeshTakesItsFramesInTheCurrentOrder) {
+  struct Case {
+    int32_t previous;
+    std::string summary;
+    std::vector<float> frame1;  // X of the three wedges in frame 1
+  } cases[] = {
+      {5, "Vertex remap: applied", {10, 13, 11}},
+      // Entry 4 lies outside frames of 4: the frames are read as stored (4 per frame).
+      {4,
+       "The vertex remap is not applied: it names vertex 4, but the previous frames held 4 "
+       "vertices.",
+       {10, 11, 12}},
+  };
+  for (const Case& c : cases) {
+    PackageBuilder b(69);
+    b.Name("None");
+    MeshShape shape = test::RemappedLodMesh();
+    shape.PreviousFrameVertexCount = c.previous;
+    AddMesh(b, "Remapped", shape, true);
+    test::WriteFileBytes(dir_.Path() / "Remapped.u", b.Build());
+    import_.Page.UseIntFiles = false;
+    ASSERT_TRUE(import_.ListPackageModels(dir_.File("Remapped.u")));
+    Select("Remapped");
+    EXPECT_EQ(import_.Page.Summary,
+              (std::vector<std::string>{"Unreal LodMesh model", "Faces = 1", "Frames    = 2",
+                                        c.summary, "Advanced Model Support: No"}));
+    TObjeto3D mesh;
+    ASSERT_TRUE(import_.BuildModel(mesh));
+    ASSERT_EQ(mesh.Frames().size(), 2u);
+    for (size_t w = 0; w < 3; ++w) EXPECT_EQ(mesh.Vertex(1, w).X, c.frame1[w]) << c.summary;
+  }
+}
+
 TEST_F(PackageImport, ClassicMeshMaterialsAndMirroring) {
   ASSERT_TRUE(import_.ListPackageModels(dir_.File("mypkg.int")));
   Select("OldTimer");

@@ -320,6 +320,20 @@ TEST_F(PackageMesh, FoundIgnoringCaseGameFolderFirst) {
   EXPECT_EQ(mesh.Triangles().size(), 3u);
 }
 
+TEST_F(PackageMesh, RemappedLodMeshShowsItsFramesInTheCurrentOrder) {
+  test::WriteFileBytes(game_ + "Figures.u", test::MeshPackageBytes(test::RemappedLodMesh()));
+  TObjeto3D mesh;
+  LoadPackageMesh(mesh, "Figures.Figure", false, game_, program_);
+  ASSERT_EQ(mesh.Frames().size(), 2u);
+  ASSERT_EQ(mesh.Frame(0).size(), 3u);
+  EXPECT_EQ(mesh.Vertex(0, 0), (TVertex{0, 0, 0}));
+  EXPECT_EQ(mesh.Vertex(0, 1), (TVertex{3, 0, 3}));
+  EXPECT_EQ(mesh.Vertex(0, 2), (TVertex{1, 0, 1}));
+  EXPECT_EQ(mesh.Vertex(1, 0), (TVertex{10, 0, 0}));
+  EXPECT_EQ(mesh.Vertex(1, 1), (TVertex{13, 0, 3}));
+  EXPECT_EQ(mesh.Vertex(1, 2), (TVertex{11, 0, 1}));
+}
+
 TEST_F(PackageMesh, FolderByGame) {
   WineRegistry registry("/nonexistent-wine-prefix");
   EXPECT_EQ(MeshPackageFolder(kModelGameUnrealTournament, "/games/ut/", registry, program_),

@@ -35,7 +35,12 @@ void CheckMesh(const TUTObjectClassMesh& mesh, const std::string& what) {
     EXPECT_GE(seq.StartFrame, 0) << what;
     EXPECT_TRUE(mesh.Package()->IsValidName(seq.Name)) << what;
   }
+  // No real mesh here carries a remap that fits, so every one reads its frames as stored.
+  EXPECT_EQ(mesh.FramePositions().data(), mesh.Vertices.data()) << what;
+  EXPECT_EQ(mesh.FramePositions().size(), mesh.Vertices.size()) << what;
   if (auto* lod = dynamic_cast<const TUTObjectClassLodMesh*>(&mesh)) {
+    EXPECT_FALSE(lod->Remap.Applied) << what;
+    EXPECT_EQ(lod->Remap.Note, "") << what;
     EXPECT_EQ(mesh.TriangleCount(), 0) << what;
     ASSERT_GT(lod->FaceCount(), 0) << what;
     const int32_t positions = skeletal ? skeletal->PointCount() : mesh.FrameVertexCount;

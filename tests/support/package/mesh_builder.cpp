@@ -176,8 +176,9 @@ class MeshWriter {
     w_.WriteInt32(10);     // LodMinVerts
     w_.WriteFloat(0.75f);  // LodMorph
     w_.WriteFloat(2.0f);   // LodZDisplace
-    Words(MeshField::Remap, 2);
-    w_.WriteInt32(7);  // previous frame vertex count
+    Count(MeshField::Remap, s_.VertexRemap.size());
+    for (int32_t i : s_.VertexRemap) w_.WriteWord(static_cast<uint16_t>(i));
+    w_.WriteInt32(s_.PreviousFrameVertexCount);
   }
 
   void WriteSkeletalMesh() {
@@ -232,6 +233,24 @@ int32_t AddMesh(PackageBuilder& builder, std::string_view objectName, const Mesh
   builder.SetExportDataGenerator(
       ref, [&builder, shape](int32_t offset) { return MeshData(builder, shape, offset); });
   return ref;
+}
+
+MeshShape RemappedLodMesh() {
+  MeshShape s;
+  s.Class = MeshClass::LodMesh;
+  for (int f = 0; f < 2; ++f)
+    for (int j = 0; j < 5; ++j) s.Vertices.push_back({float(10 * f + j), 0, float(j)});
+  s.FrameVertexCount = 4;
+  s.FrameCount = 2;
+  s.SpecialVertexCount = 1;
+  s.VertexRemap = {4, 0, 3, 1};
+  s.PreviousFrameVertexCount = 5;
+  s.Wedges = {{0, 0, 0}, {1, 255, 0}, {2, 0, 255}};
+  s.Faces = {{{0, 1, 2}, 0}};
+  s.Materials = {{0, 0}};
+  s.Textures = {0};
+  s.Sequences = {{"Walk", 0, 2, 10.0f}};
+  return s;
 }
 
 }  // namespace korvane::test

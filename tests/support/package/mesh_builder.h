@@ -76,6 +76,9 @@ struct MeshShape {
   std::vector<UTMeshWedge> Wedges;
   std::vector<UTMeshMaterial> Materials;
   int32_t SpecialVertexCount = 0;
+  // Current frame vertex i was vertex VertexRemap[i] of frames of PreviousFrameVertexCount.
+  std::vector<int32_t> VertexRemap;
+  int32_t PreviousFrameVertexCount = 7;
   // SkeletalMesh
   std::vector<UTMeshVector> Points;
   std::vector<UTMeshBone> Bones;
@@ -95,5 +98,12 @@ std::vector<uint8_t> MeshData(PackageBuilder& builder, const MeshShape& shape, i
 // Adds the mesh as an export of its class (imported from Engine); returns its reference.
 // The builder must outlive its Build(), which lays the data out.
 int32_t AddMesh(PackageBuilder& builder, std::string_view objectName, const MeshShape& shape);
+
+// A LodMesh whose animation kept the vertex order from before its vertices were reordered:
+// two frames of 5 old vertices (old vertex j of frame f at {10f + j, 0, j}), 4 current frame
+// vertices (one special, then three model vertices) with remap {4, 0, 3, 1}, three wedges on
+// model vertices 0, 1, 2 and one face. Frame f's wedges sit at X = 10f + 0, 10f + 3, 10f + 1;
+// read without the remap they would sit at Vertices[4f + 1 ..].
+MeshShape RemappedLodMesh();
 
 }  // namespace korvane::test
