@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include <tiffio.h>
-
 #include "image/codecs.h"
+#include "image/tiff_library.h"
 
 namespace korvane::codecs {
 
@@ -81,11 +80,12 @@ extern "C" int OnTiffWarning(TIFF*, void*, const char*, const char*, va_list) {
 }
 
 // Palette and grey pictures stored in strips, one sample of 1, 2, 4 or 8 bits per pixel.
-Bitmap ReadIndexed(TIFF* tif, TiffSource& src, int w, int h, uint16_t bits, uint16_t photometric) {
+Bitmap ReadIndexed(const TiffLibrary& lib, TIFF* tif, TiffSource& src, int w, int h, uint16_t bits,
+                   uint16_t photometric) {
   Palette palette(256);
   if (photometric == PHOTOMETRIC_PALETTE) {
     uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-    if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue)) Fail(src);
+    if (!lib.GetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue)) Fail(src);
     const int count = 1 << bits;
     // Some old writers store 8-bit values in the 16-bit colour map.
     bool eightBit = true;
@@ -99,14 +99,14 @@ Bitmap ReadIndexed(TIFF* tif, TiffSource& src, int w, int h, uint16_t bits, uint
   } else {
     palette = GreyPalette();
   }
-  const tmsize_t lineSize = TIFFScanlineSize(tif);
+  const tmsize_t lineSize = lib.ScanlineSize(tif);
   if (lineSize <= 0 || static_cast<uint64_t>(lineSize) < (static_cast<uint64_t>(w) * bits + 7) / 8)
     Fail(src);
   std::vector<uint8_t> line(static_cast<size_t>(lineSize));
   Bitmap image = MakePaletted(w, h, palette);
   const unsigned levels = (1u << bits) - 1;
   for (int y = 0; y < h; ++y) {
-    if (TIFFReadScanline(tif, line.data(), static_cast<uint32_t>(y), 0) < 0) Fail(src);
+    if (lib.ReadScanline(tif, line.data(), static_cast<uint32_t>(y), 0) < 0) Fail(src);
     uint8_t* dst = image.ScanLine(y);
     for (int x = 0; x < w; ++x) {
       const uint64_t bit = static_cast<uint64_t>(x) * bits;
@@ -124,30 +124,30 @@ Bitmap ReadIndexed(TIFF* tif, TiffSource& src, int w, int h, uint16_t bits, uint
 // libtiff reads a strip that runs past the end of the file as far as it goes and leaves the
 // rest of the picture grey (and clamps a single strip's size to the file first), so every
 // strip or tile must lie wholly inside the bytes, and an uncompressed one hold all its rows.
-bool EndsEarly(TIFF* tif, uint64_t fileSize, uint32_t height) {
-  const bool tiled = TIFFIsTiled(tif);
-  const uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+bool EndsEarly(const TiffLibrary& lib, TIFF* tif, uint64_t fileSize, uint32_t height) {
+  const bool tiled = lib.IsTiled(tif);
+  const uint32_t count = tiled ? lib.NumberOfTiles(tif) : lib.NumberOfStrips(tif);
   uint16_t compression = COMPRESSION_NONE, planar = PLANARCONFIG_CONTIG;
-  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  lib.GetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  lib.GetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
   uint32_t rowsPerStrip = height;
-  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  lib.GetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
   rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, std::max<uint32_t>(height, 1));
   const uint32_t stripsPerPlane = (height + rowsPerStrip - 1) / rowsPerStrip;
   for (uint32_t i = 0; i < count; ++i) {
     int error = 0;
-    const uint64_t offset = TIFFGetStrileOffsetWithErr(tif, i, &error);
-    const uint64_t size = TIFFGetStrileByteCountWithErr(tif, i, &error);
+    const uint64_t offset = lib.GetStrileOffsetWithErr(tif, i, &error);
+    const uint64_t size = lib.GetStrileByteCountWithErr(tif, i, &error);
     if (error || offset > fileSize || size > fileSize - offset) return true;
     if (compression != COMPRESSION_NONE) continue;
     uint64_t needed = 0;
     if (tiled) {
-      needed = static_cast<uint64_t>(TIFFTileSize64(tif));
+      needed = static_cast<uint64_t>(lib.TileSize64(tif));
     } else {
       const uint32_t strip = planar == PLANARCONFIG_SEPARATE && stripsPerPlane ? i % stripsPerPlane : i;
       const uint64_t first = static_cast<uint64_t>(strip) * rowsPerStrip;
       if (first >= height) continue;
-      needed = TIFFVStripSize64(tif, static_cast<uint32_t>(std::min<uint64_t>(rowsPerStrip, height - first)));
+      needed = lib.VStripSize64(tif, static_cast<uint32_t>(std::min<uint64_t>(rowsPerStrip, height - first)));
     }
     if (size < needed) return true;
   }
@@ -163,45 +163,46 @@ Bitmap DecodeTiff(std::span<const uint8_t> bytes, const ImageLimits& limits) {
                    (bytes[3] == 42 || bytes[3] == 43);
   if (!little && !big) throw ImageError("Not a TIFF file");
 
+  const TiffLibrary& lib = Tiff();
   TiffSource src;
   src.Bytes = bytes;
-  std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
-                                                                       TIFFOpenOptionsFree);
+  std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(lib.OpenOptionsAlloc(),
+                                                                       lib.OpenOptionsFree);
   if (!options) throw ImageError("Cannot start the TIFF reader");
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxLibraryAllocation);
-  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), OnTiffError, &src);
-  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), OnTiffWarning, &src);
-  TIFF* opened = TIFFClientOpenExt("picture", "r", &src, ReadTiff, WriteTiff, SeekTiff, CloseTiff,
+  lib.OpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxLibraryAllocation);
+  lib.OpenOptionsSetErrorHandlerExtR(options.get(), OnTiffError, &src);
+  lib.OpenOptionsSetWarningHandlerExtR(options.get(), OnTiffWarning, &src);
+  TIFF* opened = lib.ClientOpenExt("picture", "r", &src, ReadTiff, WriteTiff, SeekTiff, CloseTiff,
                                    SizeTiff, MapTiff, UnmapTiff, options.get());
   if (!opened) Fail(src);
-  std::unique_ptr<TIFF, void (*)(TIFF*)> tif(opened, TIFFClose);
+  std::unique_ptr<TIFF, void (*)(TIFF*)> tif(opened, lib.Close);
 
   uint32_t width = 0, height = 0;
-  if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) ||
-      !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height))
+  if (!lib.GetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) ||
+      !lib.GetField(tif.get(), TIFFTAG_IMAGELENGTH, &height))
     Fail(src);
   CheckImageSize(width, height, "TIFF", limits);
   const int w = static_cast<int>(width);
   const int h = static_cast<int>(height);
-  if (EndsEarly(tif.get(), bytes.size(), height)) throw TruncatedImageError("TIFF");
+  if (EndsEarly(lib, tif.get(), bytes.size(), height)) throw TruncatedImageError("TIFF");
 
   uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISWHITE;
-  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
-  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
-  if (!TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric))
+  lib.GetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+  lib.GetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
+  if (!lib.GetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric))
     photometric = PHOTOMETRIC_MINISWHITE;
   const bool indexedKind = photometric == PHOTOMETRIC_PALETTE ||
                            photometric == PHOTOMETRIC_MINISBLACK ||
                            photometric == PHOTOMETRIC_MINISWHITE;
   if (indexedKind && samples == 1 && (bits == 1 || bits == 2 || bits == 4 || bits == 8) &&
-      !TIFFIsTiled(tif.get()))
-    return ReadIndexed(tif.get(), src, w, h, bits, photometric);
+      !lib.IsTiled(tif.get()))
+    return ReadIndexed(lib, tif.get(), src, w, h, bits, photometric);
 
   char reason[1024] = {};
-  if (!TIFFRGBAImageOK(tif.get(), reason))
+  if (!lib.RGBAImageOK(tif.get(), reason))
     throw ImageError(std::string("Unsupported TIFF picture: ") + reason);
   std::vector<uint32_t> raster(static_cast<size_t>(w) * h);
-  if (!TIFFReadRGBAImageOriented(tif.get(), width, height, raster.data(), ORIENTATION_TOPLEFT, 1))
+  if (!lib.ReadRGBAImageOriented(tif.get(), width, height, raster.data(), ORIENTATION_TOPLEFT, 1))
     Fail(src);
   Bitmap image(w, h, PixelFormat::Bits24);
   for (int y = 0; y < h; ++y) {
@@ -266,22 +267,23 @@ std::vector<uint8_t> EncodeTiff(const Bitmap& source) {
   if (bitmap.Format() != PixelFormat::Bits24 && bitmap.Format() != PixelFormat::Bits8)
     bitmap.SetFormat(PixelFormat::Bits8);
   const bool mapped = bitmap.Format() == PixelFormat::Bits8;
+  const TiffLibrary& lib = Tiff();
   TiffSink sink;
-  std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
-  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), OnTiffError, &sink.Errors);
-  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), OnTiffWarning, &sink.Errors);
-  TIFF* tif = TIFFClientOpenExt("picture", "w", &sink, SinkRead, SinkWrite, SinkSeek, CloseTiff, SinkSize, SinkMap,
+  std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(lib.OpenOptionsAlloc(), lib.OpenOptionsFree);
+  lib.OpenOptionsSetErrorHandlerExtR(options.get(), OnTiffError, &sink.Errors);
+  lib.OpenOptionsSetWarningHandlerExtR(options.get(), OnTiffWarning, &sink.Errors);
+  TIFF* tif = lib.ClientOpenExt("picture", "w", &sink, SinkRead, SinkWrite, SinkSeek, CloseTiff, SinkSize, SinkMap,
                                 UnmapTiff, options.get());
   if (!tif) throw ImageError("The TIFF picture cannot be written");
-  std::unique_ptr<TIFF, void (*)(TIFF*)> guard(tif, TIFFClose);
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(bitmap.Width()));
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(bitmap.Height()));
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, mapped ? 1 : 3);
-  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-  TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, mapped ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB);
+  std::unique_ptr<TIFF, void (*)(TIFF*)> guard(tif, lib.Close);
+  lib.SetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(bitmap.Width()));
+  lib.SetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(bitmap.Height()));
+  lib.SetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  lib.SetField(tif, TIFFTAG_SAMPLESPERPIXEL, mapped ? 1 : 3);
+  lib.SetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  lib.SetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  lib.SetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  lib.SetField(tif, TIFFTAG_PHOTOMETRIC, mapped ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB);
   std::vector<uint16_t> red(256), green(256), blue(256);
   if (mapped) {
     for (size_t i = 0; i < 256; ++i) {
@@ -290,9 +292,9 @@ std::vector<uint8_t> EncodeTiff(const Bitmap& source) {
       green[i] = static_cast<uint16_t>(c.G * 257);
       blue[i] = static_cast<uint16_t>(c.B * 257);
     }
-    TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+    lib.SetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
   }
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+  lib.SetField(tif, TIFFTAG_ROWSPERSTRIP, lib.DefaultStripSize(tif, 0));
   std::vector<uint8_t> row(static_cast<size_t>(bitmap.Width()) * (mapped ? 1 : 3));
   for (int y = 0; y < bitmap.Height(); ++y) {
     const uint8_t* in = bitmap.ScanLine(y);
@@ -305,7 +307,7 @@ std::vector<uint8_t> EncodeTiff(const Bitmap& source) {
         row[3 * x + 2] = in[3 * x];
       }
     }
-    if (TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0) < 0)
+    if (lib.WriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0) < 0)
       throw ImageError(std::string("The TIFF picture cannot be written: ") + sink.Errors.Message);
   }
   guard.reset();
