@@ -70,8 +70,8 @@ void RemoveOtherSpellings(const std::string& target) {
 }
 
 // Both files land in the game's folders under temporary names first; only then are both
-// renamed into place, so a failure leaves the earlier pair as it was.
-void Install(const PackageBuild& build, const std::string& gameFolder) {
+// renamed into place, so a failure leaves the earlier pair as it was. Returns where they went.
+std::vector<std::string> Install(const PackageBuild& build, const std::string& gameFolder) {
   const std::string utx = InstallTarget(gameFolder, "Textures", build.Files.Utx);
   const std::string intFile = InstallTarget(gameFolder, "System", build.Files.Int);
   files::StagedFiles staged;
@@ -80,12 +80,28 @@ void Install(const PackageBuild& build, const std::string& gameFolder) {
   staged.Commit();
   RemoveOtherSpellings(utx);
   RemoveOtherSpellings(intFile);
+  return {utx, intFile};
 }
 
+// The files beside the project share one folder: it is named once, then the file names, so
+// the lines stay short. Paths elsewhere (the game's folders) are given whole.
+std::vector<std::string> WrittenFileLines(const CompiledFiles& files, bool umod) {
+  const std::string folder = files::ExcludeTrailingSeparator(files::ExtractFilePath(files.Utx));
+  std::vector<std::string> lines{"Files written in " + folder + ":", files::ExtractFileName(files.Utx),
+                                 files::ExtractFileName(files.Int)};
+  if (umod) lines.push_back(files::ExtractFileName(files.Umod));
+  return lines;
+}
+
+// Each group of lines follows the message after a blank line.
 std::string WithNotes(std::string message, const std::vector<std::string>& notes) {
   if (notes.empty()) return message;
   message += "\r\n";
   for (const std::string& note : notes) message += "\r\n" + note;
+  return message;
+}
+std::string WithNotes(std::string message, std::initializer_list<std::vector<std::string>> groups) {
+  for (const std::vector<std::string>& group : groups) message = WithNotes(std::move(message), group);
   return message;
 }
 
@@ -101,6 +117,8 @@ UmodRequirementUrls RequirementUrlsOf(const Workspace& ws) {
 
 bool CheckProjectComplete(const ArbolTexturas& tree, Dialogs& dialogs) {
   std::string notes;
+  // Which textures are missing, one line each, in the tree's own team tags.
+  std::vector<std::string> missing;
   int skins = 0;
   std::string skinCaption;
   for (TreeNode* node : tree.Nodes()) {
@@ -111,10 +129,7 @@ bool CheckProjectComplete(const ArbolTexturas& tree, Dialogs& dialogs) {
     }
     if (node->Level() != 2) continue;
     const std::string prefix = skinCaption + "." + node->Caption();
-    if (node->ChildCount() == 0) {
-      notes += prefix + " does not have enough textures.\r\n";
-      continue;
-    }
+    if (node->ChildCount() == 0) notes += prefix + " does not have enough textures.\r\n";
     bool hasDefault = false, hasFace = false, plain[4] = {}, withFace[4] = {};
     for (const auto& child : node->Children()) {
       if (!child->Texture()) continue;
@@ -132,18 +147,40 @@ bool CheckProjectComplete(const ArbolTexturas& tree, Dialogs& dialogs) {
       if (!team) hasFace = true;
     }
     const TModeloPart* part = node->Part();
-    if (!part) continue;
-    auto all = [](const bool (&v)[4]) { return v[0] && v[1] && v[2] && v[3]; };
-    if (part->Has(TModeloPart::NeedsDefault) && !hasDefault) notes += prefix + " needs a default texture.\r\n";
-    if (part->Has(TModeloPart::NeedsFace) && !hasFace) notes += prefix + " needs a face texture.\r\n";
-    if (part->Has(TModeloPart::NeedsTeam) && !all(plain)) notes += prefix + " needs all default team textures.\r\n";
-    if (part->Has(TModeloPart::NeedsTeamFace) && !all(withFace))
-      notes += prefix + " needs all team textures with face.\r\n";
+    const size_t missingBefore = missing.size();
+    auto lack = [&](const char* tag, const char* what) { missing.push_back(prefix + ": " + tag + what); };
+    auto lackTeams = [&](const bool (&has)[4], const char* what) {
+      for (int t = 0; t < 4; ++t)
+        if (!has[t]) lack(Team(t + 1).Tag, what);
+    };
+    if (part && node->ChildCount() > 0) {
+      auto all = [](const bool (&v)[4]) { return v[0] && v[1] && v[2] && v[3]; };
+      if (part->Has(TModeloPart::NeedsDefault) && !hasDefault) notes += prefix + " needs a default texture.\r\n";
+      if (part->Has(TModeloPart::NeedsFace) && !hasFace) notes += prefix + " needs a face texture.\r\n";
+      if (part->Has(TModeloPart::NeedsTeam) && !all(plain)) notes += prefix + " needs all default team textures.\r\n";
+      if (part->Has(TModeloPart::NeedsTeamFace) && !all(withFace))
+        notes += prefix + " needs all team textures with face.\r\n";
+    }
+    if (part) {
+      if (part->Has(TModeloPart::NeedsDefault) && !hasDefault) lack(Team(0).Tag, "");
+      if (part->Has(TModeloPart::NeedsFace) && !hasFace) lack(Team(0).Tag, " with a face");
+      if (part->Has(TModeloPart::NeedsTeam)) lackTeams(plain, "");
+      if (part->Has(TModeloPart::NeedsTeamFace)) lackTeams(withFace, " with a face");
+    }
+    if (node->ChildCount() == 0 && missing.size() == missingBefore) missing.push_back(prefix + ": any texture");
   }
   if (skins == 0) notes += "There isn't any skins in the project.\r\n";
   if (notes.empty()) return true;
-  return dialogs.MessageBox(notes + "\r\nDo you want to continue?", "Error, project is incomplete!", MsgIcon::Error,
-                            MsgButtons::YesNo) == MsgResult::Yes;
+  std::string question = notes + "\r\nDo you want to continue?";
+  if (!missing.empty()) {
+    // Enough lines to act on; a box taller than the screen helps nobody.
+    constexpr size_t kShown = 12;
+    question += "\r\n\r\nMissing textures:";
+    for (size_t i = 0; i < missing.size() && i < kShown; ++i) question += "\r\n" + missing[i];
+    if (missing.size() > kShown) question += "\r\n... and " + std::to_string(missing.size() - kShown) + " more";
+  }
+  return dialogs.MessageBox(question, "Error, project is incomplete!", MsgIcon::Error, MsgButtons::YesNo) ==
+         MsgResult::Yes;
 }
 
 std::string PackageNameOf(const std::string& projectFile) {
@@ -364,24 +401,28 @@ CompileOutcome CompileProject(const CompileRequest& request, CompileTarget targe
                                                                         : nullptr;
         lines.push_back(source ? e.Name + " (from " + source->Path + ")" : e.Name);
       }
-      lines.insert(lines.end(), compiled.Notes.begin(), compiled.Notes.end());
-      dialogs.MessageBox(WithNotes("Project compiled and UMOD created!", lines), "Compilation", MsgIcon::None);
+      dialogs.MessageBox(
+          WithNotes("Project compiled and UMOD created!", {WrittenFileLines(compiled, true), lines, compiled.Notes}),
+          "Compilation", MsgIcon::None);
       return CompileOutcome::Compiled;
     }
     case CompileTarget::Install: {
       staged.Commit();
       std::string failure;
+      std::vector<std::string> installed{"Installed as:"};
       try {
-        Install(build, request.GameFolder);
+        for (const std::string& path : Install(build, request.GameFolder)) installed.push_back(path);
       } catch (const std::exception& e) {
         failure = e.what();
       }
       if (!failure.empty()) {
-        dialogs.MessageBox(WithNotes("Project compiled, but it could not be installed: " + failure, compiled.Notes),
+        dialogs.MessageBox(WithNotes("Project compiled, but it could not be installed: " + failure,
+                                     {WrittenFileLines(compiled, false), compiled.Notes}),
                            "Compilation", MsgIcon::Warning);
         return CompileOutcome::NotInstalled;
       }
-      dialogs.MessageBox(WithNotes("Project compiled and installed under " + request.GameFolder, compiled.Notes),
+      dialogs.MessageBox(WithNotes("Project compiled and installed under " + request.GameFolder,
+                                   {WrittenFileLines(compiled, false), installed, compiled.Notes}),
                          "Compilation", MsgIcon::None);
       return CompileOutcome::Compiled;
     }
@@ -389,7 +430,8 @@ CompileOutcome CompileProject(const CompileRequest& request, CompileTarget targe
       break;
   }
   staged.Commit();
-  dialogs.MessageBox(WithNotes("Project compiled!", compiled.Notes), "Compilation", MsgIcon::Information);
+  dialogs.MessageBox(WithNotes("Project compiled!", {WrittenFileLines(compiled, false), compiled.Notes}), "Compilation",
+                     MsgIcon::Information);
   return CompileOutcome::Compiled;
 }
 

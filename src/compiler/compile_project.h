@@ -17,7 +17,8 @@ class Dialogs;
 class TModelo;
 class Workspace;
 
-// Lists the skins that lack textures their sections require and asks whether to go on;
+// Lists the skins that lack textures their sections require, then each missing texture by
+// skin, section and team tag (cut short after a dozen lines), and asks whether to go on;
 // true to continue.
 bool CheckProjectComplete(const ArbolTexturas& tree, Dialogs& dialogs);
 
@@ -66,7 +67,8 @@ enum class CompileOutcome {
   NotInstalled,  // compiled next to the project, but the installation failed
 };
 
-// The whole command with its closing message. Every file of the command is written under a
+// The whole command with its closing message, which names the files written (and where they
+// were installed). Every file of the command is written under a
 // temporary name and renamed into place only once all are complete. Errors propagate after
 // the window is enabled again.
 CompileOutcome CompileProject(const CompileRequest& request, CompileTarget target);

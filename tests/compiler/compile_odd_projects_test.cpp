@@ -161,8 +161,9 @@ TEST(CompileOdd, QuotesInDescriptionsBecomeSingleQuotesWithANote) {
             "Object=(Name=soldierSkins_x.abcd1,Class=Texture,Description=\"The 'Fox'\")\r\n"
             "Object=(Name=soldierSkins_x.abcd1big,Class=Texture,Description=\"Big 'Head'\")\r\n");
   EXPECT_EQ(f.dialogs.Messages().back().Text,
-            "Project compiled!\r\n"
-            "\r\nThe description The \"Fox\" of abcd1 holds a double quote, which the game reads as the end of the text; "
+            "Project compiled!\r\n\r\nFiles written in " + f.dir.Path().string() +
+                ":\r\nsoldierSkins_x.utx\r\nsoldierSkins_x.int\r\n"
+                "\r\nThe description The \"Fox\" of abcd1 holds a double quote, which the game reads as the end of the text; "
             "it is written as The 'Fox' in the INT file."
             "\r\nThe description Big \"Head\" of abcd1big holds a double quote, which the game reads as the end of the "
             "text; it is written as Big 'Head' in the INT file.");

@@ -110,7 +110,17 @@ TEST(Compile, CompletenessQuestion) {
             "Skin abcd (abcd).Body needs a default texture.\r\n"
             "Skin abcd (abcd).Body needs all default team textures.\r\n"
             "Skin efgh (efgh).Body does not have enough textures.\r\n"
-            "\r\nDo you want to continue?");
+            "\r\nDo you want to continue?"
+            "\r\n\r\nMissing textures:"
+            "\r\nSkin abcd (abcd).Body: < Default >"
+            "\r\nSkin abcd (abcd).Body: <Blue Team>"
+            "\r\nSkin abcd (abcd).Body: <Green Team>"
+            "\r\nSkin abcd (abcd).Body: <Gold Team>"
+            "\r\nSkin efgh (efgh).Body: < Default >"
+            "\r\nSkin efgh (efgh).Body: <Red Team>"
+            "\r\nSkin efgh (efgh).Body: <Blue Team>"
+            "\r\nSkin efgh (efgh).Body: <Green Team>"
+            "\r\nSkin efgh (efgh).Body: <Gold Team>");
   EXPECT_TRUE(f.enabledLog.empty());
 
   ArbolTexturas empty;
@@ -121,13 +131,59 @@ TEST(Compile, CompletenessQuestion) {
   EXPECT_EQ(d.Messages()[0].Text, "There isn't any skins in the project.\r\n\r\nDo you want to continue?");
 }
 
+// Faces, team faces and a section without any texture or need; a long list is cut short.
+TEST(Compile, CompletenessListNamesEachMissingTexture) {
+  {
+    Fixture f(TModeloPart::NeedsFace | TModeloPart::NeedsTeamFace);
+    TreeNode* a = f.Skin("abcd");
+    f.Texture(a, "", 1);
+    f.Texture(a, "t_1big", 2);
+    f.Texture(a, "T_3big", 3);
+    f.dialogs.Answers = {MsgResult::Yes};
+    EXPECT_TRUE(CheckProjectComplete(f.tree, f.dialogs));
+    EXPECT_EQ(f.dialogs.Messages()[0].Text,
+              "Skin abcd (abcd).Body needs a face texture.\r\n"
+              "Skin abcd (abcd).Body needs all team textures with face.\r\n"
+              "\r\nDo you want to continue?"
+              "\r\n\r\nMissing textures:"
+              "\r\nSkin abcd (abcd).Body: < Default > with a face"
+              "\r\nSkin abcd (abcd).Body: <Red Team> with a face"
+              "\r\nSkin abcd (abcd).Body: <Green Team> with a face");
+  }
+  {
+    Fixture f;
+    f.Skin("abcd");
+    f.dialogs.Answers = {MsgResult::No};
+    EXPECT_FALSE(CheckProjectComplete(f.tree, f.dialogs));
+    EXPECT_EQ(f.dialogs.Messages()[0].Text,
+              "Skin abcd (abcd).Body does not have enough textures.\r\n"
+              "\r\nDo you want to continue?"
+              "\r\n\r\nMissing textures:\r\nSkin abcd (abcd).Body: any texture");
+  }
+  {
+    Fixture f(TModeloPart::NeedsDefault | TModeloPart::NeedsTeam);
+    for (const char* code : {"aaaa", "bbbb", "cccc"}) f.Skin(code);  // 5 missing each
+    f.dialogs.Answers = {MsgResult::No};
+    EXPECT_FALSE(CheckProjectComplete(f.tree, f.dialogs));
+    const std::string& text = f.dialogs.Messages()[0].Text;
+    EXPECT_NE(text.find("\r\nSkin cccc (cccc).Body: < Default >\r\nSkin cccc (cccc).Body: <Red Team>"
+                        "\r\n... and 3 more"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.substr(text.size() - 14), "... and 3 more");
+  }
+}
+
 TEST(Compile, InstallUmodAndMessages) {
   Fixture f;
   f.Texture(f.Skin("abcd"), "", 1);
   std::filesystem::create_directories(f.dir.Path() / "game" / "textures");
   std::filesystem::create_directories(f.dir.Path() / "game" / "System");
   EXPECT_EQ(CompileProject(f.Request(), CompileTarget::Install), CompileOutcome::Compiled);
-  EXPECT_EQ(f.dialogs.Messages().back().Text, "Project compiled and installed under " + f.dir.File("game"));
+  EXPECT_EQ(f.dialogs.Messages().back().Text,
+            "Project compiled and installed under " + f.dir.File("game") + "\r\n\r\nFiles written in " +
+                f.dir.Path().string() + ":\r\nsoldierSkins_x.utx\r\nsoldierSkins_x.int\r\n\r\nInstalled as:\r\n" +
+                f.dir.File("game/textures/soldierSkins_x.utx") + "\r\n" + f.dir.File("game/System/soldierSkins_x.int"));
   EXPECT_TRUE(std::filesystem::exists(f.dir.Path() / "game" / "textures" / "soldierSkins_x.utx"));
   EXPECT_TRUE(std::filesystem::exists(f.dir.Path() / "game" / "System" / "soldierSkins_x.int"));
   EXPECT_EQ(f.enabledLog, (std::vector<bool>{false, true}));
@@ -142,13 +198,16 @@ TEST(Compile, InstallUmodAndMessages) {
 
   EXPECT_EQ(CompileProject(g.Request(), CompileTarget::Umod), CompileOutcome::Compiled);
   EXPECT_EQ(g.dialogs.Messages().back().Text,
-            "Project compiled and UMOD created!\r\n\r\nThe archive holds:\r\nSystem\\Manifest.ini\r\n"
+            "Project compiled and UMOD created!\r\n\r\nFiles written in " + g.dir.Path().string() +
+                ":\r\nsoldierSkins_x.utx\r\nsoldierSkins_x.int\r\nsoldierSkins_x.umod"
+                "\r\n\r\nThe archive holds:\r\nSystem\\Manifest.ini\r\n"
             "System\\Manifest.int\r\nTextures\\soldierSkins_x.utx\r\nSystem\\soldierSkins_x.int");
   EXPECT_TRUE(std::filesystem::exists(g.dir.Path() / "soldierSkins_x.umod"));
   EXPECT_FALSE(std::filesystem::exists(g.dir.Path() / "game"));
 
   EXPECT_EQ(CompileProject(g.Request(), CompileTarget::Files), CompileOutcome::Compiled);
-  EXPECT_EQ(g.dialogs.Messages().back().Text, "Project compiled!");
+  EXPECT_EQ(g.dialogs.Messages().back().Text, "Project compiled!\r\n\r\nFiles written in " + g.dir.Path().string() +
+                                                   ":\r\nsoldierSkins_x.utx\r\nsoldierSkins_x.int");
   EXPECT_EQ(g.dialogs.Messages().back().Icon, MsgIcon::Information);
 }
 

@@ -187,7 +187,7 @@ TEST_F(DemoFolder, ProjectCompilesIntoAReadablePackage) {
                          game,    dialogs,         {},         {}};
   ASSERT_EQ(CompileProject(request, CompileTarget::Install), CompileOutcome::Compiled);
   ASSERT_FALSE(dialogs.Messages().empty());
-  EXPECT_EQ(dialogs.Messages().back().Text, "Project compiled and installed under " + game);
+  EXPECT_EQ(dialogs.Messages().back().Text.rfind("Project compiled and installed under " + game + "\r\n", 0), 0u);
   const std::string utx = files::ChangeFileExt(output_->Project, ".utx");
   EXPECT_TRUE(files::FileExists(files::ChangeFileExt(output_->Project, ".int")));
   EXPECT_EQ(test::ReadFileBytes(utx),

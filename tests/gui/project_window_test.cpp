@@ -595,7 +595,8 @@ class ProjectWindowTest : public QObject {
     QVERIFY(fs::exists(home.File("soldierSkins_a.int")));
     auto messages = s.Boxes.Messages();
     QCOMPARE(messages.size(), size_t{1});
-    QCOMPARE(messages[0].Text, std::string("Project compiled!"));
+    QCOMPARE(messages[0].Text, "Project compiled!\r\n\r\nFiles written in " + home.Dir.Path().string() +
+                                   ":\r\nsoldierSkins_a.utx\r\nsoldierSkins_a.int");
     QCOMPARE(messages[0].Title, std::string("Compilation"));
     QVERIFY(messages[0].Icon == korvane::MsgIcon::Information);
     QVERIFY(s.W().isEnabled());
