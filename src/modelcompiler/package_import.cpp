@@ -237,6 +237,7 @@ bool PackageModelImport::ListPackageModels(const std::string& file,
 
 bool PackageModelImport::ListModels(const std::string& file, const std::vector<uint8_t>* intBytes) {
   State.PackageFile = Page.UseIntFiles ? files::ChangeFileExt(file, ".u") : file;
+  listedFile_ = file;
   State.SourceKind = 5;
   BusyPage busy(*this);
   Page.ModelListVisible = false;
@@ -316,9 +317,12 @@ std::optional<PackageModelImport::Notice> PackageModelImport::ListFromInt(
 std::optional<PackageModelImport::Notice> PackageModelImport::OpenPackage() {
   // Game folders on Linux are mixed-case: MyPkg.int beside MYPKG.U is the same package.
   const std::string resolved = files::ResolvePath(State.PackageFile);
-  if (!files::FileExists(resolved))
-    return Notice{"The package file " + State.PackageFile + " does not exist.", "ERROR",
-                  MsgIcon::Error};
+  if (!files::FileExists(resolved)) {
+    std::string text = "Package file " + files::ExtractFileName(State.PackageFile) + " not found in: " +
+                       files::ExtractFilePath(State.PackageFile);
+    if (Page.UseIntFiles) text += " (the package of the INT file " + files::ExtractFileName(listedFile_) + ")";
+    return Notice{text, "ERROR", MsgIcon::Error};
+  }
   State.PackageFile = resolved;
   try {
     Package.Open(resolved, kGameUnknown);
@@ -402,11 +406,22 @@ bool PackageModelImport::ReadSelectedModel() {
   std::unique_ptr<TUTPackage> other;
   TUTPackage* holder = &Package;
   if (ref < 0) {
-    const std::optional<std::string> found = files::ResolveInFolder(
-        files::ExtractFilePath(State.PackageFile), files::ExtractFileName(meshFile));
-    if (!found || !files::FileExists(*found))
-      return fail("The mesh " + State.MeshName + " is in the package " + State.MeshPackage +
-                  ", but the file " + meshFile + " was not found.");
+    // Beside the chosen package first, then where the game keeps its packages.
+    std::vector<std::string> folders{files::ExtractFilePath(State.PackageFile)};
+    for (const std::string& folder : MeshPackageFolders) {
+      const std::string f = files::IncludeTrailingSeparator(folder);
+      if (!folder.empty() && std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(f);
+    }
+    std::optional<std::string> found;
+    std::string searched;
+    for (size_t i = 0; i < folders.size() && !found; ++i) {
+      searched += (i == 0 ? "" : ", ") + folders[i];
+      found = files::ResolveInFolder(folders[i], files::ExtractFileName(meshFile));
+      if (found && !files::FileExists(*found)) found.reset();
+    }
+    if (!found)
+      return fail("Mesh package " + files::ExtractFileName(meshFile) + " not found in: " + searched +
+                  " (the model's mesh " + State.MeshPackage + "." + State.MeshName + " is stored in it)");
     meshFile = *found;
     other = std::make_unique<TUTPackage>(meshFile, kGameUnknown);
     holder = other.get();

@@ -252,6 +252,12 @@ class PackageModelImport {
   // read, so a problem of one model does not show while the models are listed.
   bool ListOnly = false;
 
+  // Where a mesh package that the chosen package imports from is looked for after the chosen
+  // package's own folder (the game's System folder: the game finds its packages there).
+  std::vector<std::string> MeshPackageFolders;
+  // Text shown under "Model compilation finished!" (after a blank line) when not empty.
+  std::function<std::string(const PackageModelOutput&)> FinishedNote;
+
   PackagePageState Page;
   PackageImportState State;
   TUTPackage Package;
@@ -290,6 +296,7 @@ class PackageModelImport {
   };
 
   bool ListModels(const std::string& file, const std::vector<uint8_t>* intBytes);
+  std::string listedFile_;  // the file the list was made from (an INT file or the package)
   std::optional<Notice> ListFromInt(const std::string& intFile,
                                     const std::vector<uint8_t>& intBytes);
   std::optional<Notice> OpenPackage();

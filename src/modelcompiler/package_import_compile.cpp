@@ -278,7 +278,10 @@ bool PackageModelImport::CompilePackageModel(TObjeto3D& mesh, const PackageModel
   SetStatus(kStatusReloadingModels);
   if (rebuildCatalogue) rebuildCatalogue();
   SetStatus(kStatusCompilationEnded);
-  dialogs_.MessageBox(kMsgCompilationFinished, "Compilation", MsgIcon::None, MsgButtons::Ok);
+  std::string finished = kMsgCompilationFinished;
+  if (FinishedNote)
+    if (const std::string note = FinishedNote(Output()); !note.empty()) finished += "\r\n\r\n" + note;
+  dialogs_.MessageBox(finished, "Compilation", MsgIcon::None, MsgButtons::Ok);
   busy.Release();
   return true;
 }

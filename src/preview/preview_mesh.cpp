@@ -337,6 +337,25 @@ std::string MeshPackageNotFoundMessage(const std::string& folder, const std::str
          where + ".";
 }
 
+std::string MeshPackageReachNote(const std::string& folder, const std::string& programFolder,
+                                 const std::string& packageName, const std::string& sourceFolder) {
+  if (FindMeshPackage(folder, programFolder, packageName)) return {};
+  const std::string file = packageName + ".u";
+  const std::string fix = "To fix it, copy " + file + " into the game's System folder (" +
+                          files::IncludeTrailingSeparator(files::ToNativeSeparators(folder)) +
+                          ") or set the game folder in Edit > Preferences.";
+  const std::optional<std::string> onlySource =
+      FindMeshPackage(folder, programFolder, packageName, sourceFolder);
+  if (!onlySource)
+    return MeshPackageNotFoundMessage(folder, programFolder, packageName, sourceFolder) +
+           " The preview cannot show this model. " + fix;
+  return "The preview finds the mesh package " + file + " only in " +
+         files::ExtractFilePath(*onlySource) +
+         ", the folder the model was compiled from: it is neither in the game's System folder nor "
+         "in the program folder. If that folder is moved or deleted, the preview cannot show this "
+         "model. " + fix;
+}
+
 void LoadPackageMesh(TObjeto3D& target, const std::string& meshReference, bool mirrorX,
                      const std::string& folder, const std::string& programFolder,
                      const std::string& sourceFolder) {

@@ -209,6 +209,7 @@ class ModelCompilerTest : public QObject {
   void compiledPackageListsItsMeshes();
   void frameChooserFollowsTheSequence();
   void compilesAnExternalModelFile();
+  void packageFieldOpensModelFilesOnTheExternalPage();
   void externalFilesThatCannotBeRead();
   void runsModallyAndTellsWhetherAModelWasWritten();
   void finishClosesWithoutCompiling();
@@ -325,11 +326,12 @@ void ModelCompilerTest::packageDialogFilterFollowsIntFiles() {
   QTest::mouseClick(w.fe_package->Button, Qt::LeftButton);
   QCOMPARE(s.Boxes.OpenRequests.size(), size_t{2});
   QCOMPARE(s.Boxes.OpenRequests[0].Title, std::string("Select package file"));
+  const std::string models = "All models (*_d.3d;*.3ds;*.ms3d;*.p3d)|*_d.3d;*.3ds;*.ms3d;*.p3d|";
   QCOMPARE(s.Boxes.OpenRequests[0].Filter,
-           std::string("UT Package Definitions (*.int)|*.int|All files (*.*)|*.*"));
+           "UT Package Definitions (*.int)|*.int|" + models + "All files (*.*)|*.*");
   QCOMPARE(s.Boxes.OpenRequests[0].InitialDir, std::string("C:\\UnrealTournament\\System"));
   QCOMPARE(s.Boxes.OpenRequests[1].Filter,
-           std::string("UT Compiled Packages (*.u)|*.u|All files (*.*)|*.*"));
+           "UT Compiled Packages (*.u)|*.u|" + models + "All files (*.*)|*.*");
   // A cancelled dialog changes nothing.
   QVERIFY(w.fe_package->Text().isEmpty());
   QVERIFY(!s.Shown(w.pnl_modellist));
@@ -365,8 +367,14 @@ void ModelCompilerTest::compilesAPlayerModelFromAnIntFile() {
 
   QTest::keyClicks(w.ed_description, " Deluxe");
   QTest::mouseClick(w.btn_compile, Qt::LeftButton);
-  QCOMPARE(s.Boxes.MessageTexts(),
-           std::vector<std::string>{"Compilation: Model compilation finished!"});
+  // The package lies outside the game's and the program's folders: the preview finds it only
+  // where it was compiled from, and the message says so.
+  QCOMPARE(s.Boxes.MessageTexts().size(), size_t{1});
+  const std::string finished = s.Boxes.MessageTexts()[0];
+  const std::string note = "Compilation: Model compilation finished!\r\n\r\nThe preview finds the "
+                           "mesh package MyPkg.u only in " + s.Files.File("") + ", the folder";
+  QCOMPARE(finished.substr(0, note.size()), note);
+  QVERIFY(finished.find("copy MyPkg.u into the game's System folder") != std::string::npos);
   QCOMPARE(w.StatusText(),
            std::string("End of compilation, press the \"Finish\" button to leave."));
   QVERIFY(w.TabUnrealMesh->isEnabled());
@@ -382,10 +390,13 @@ void ModelCompilerTest::compilesAPlayerModelFromAnIntFile() {
 
   // The model stays selected and compiles again; the archive holds what the user may have
   // saved since, so it is replaced only when the user says so.
+  // With the package in the program folder the preview finds it: no note.
+  std::filesystem::copy_file(s.Files.Path() / "MyPkg.u", s.Home.Path() / "MyPkg.u");
   s.Boxes.Answers.push_back(MsgResult::Yes);
   QTest::mouseClick(w.btn_compile, Qt::LeftButton);
   QCOMPARE(s.Boxes.Messages().size(), size_t{3});
   QCOMPARE(s.Boxes.Messages()[1].Text, std::string("The KVRE file already exists, overwrite?"));
+  QCOMPARE(s.Boxes.Messages()[2].Text, std::string("Model compilation finished!"));
   QVERIFY(s.Work.Catalogue.FindByPrefix("Boy"));
 }
 
@@ -528,6 +539,35 @@ void ModelCompilerTest::compilesAnExternalModelFile() {
   s.Boxes.Answers.push_back(MsgResult::No);
   QTest::mouseClick(w.btn_compileexternal, Qt::LeftButton);
   QCOMPARE(s.Boxes.Messages()[1].Text, std::string("The KVRE file already exists, overwrite?"));
+}
+
+void ModelCompilerTest::packageFieldOpensModelFilesOnTheExternalPage() {
+  Session s;
+  WriteUnreal3D(s.Files);
+  Tmodelcompiler& w = s.Open();
+  const std::filesystem::path model = s.Files.Path() / "gun_d.3d";
+  s.Browse(w.fe_package, model);
+  QCOMPARE(w.PageControl1->currentWidget(), w.TabExternalModel);
+  QCOMPARE(w.fe_modelfile->Text(), QString::fromStdString(model.string()));
+  QVERIFY(s.Shown(w.pnl_data));
+  QCOMPARE(Items(w.lb_datasummary),
+           (QStringList{"Unreal3D model", "Triangles = 3", "Frames    = 2"}));
+  QVERIFY(!s.Shown(w.pnl_modellist));
+  QVERIFY(s.Boxes.Messages().empty());
+
+  // Typed into the field and confirmed with Enter, the same; a package stays on its page.
+  Session t;
+  WriteUnreal3D(t.Files);
+  Tmodelcompiler& v = t.Open();
+  v.fe_package->SetText(QString::fromStdString((t.Files.Path() / "gun_a.3d").string()));
+  QTest::keyClick(v.fe_package->Edit, Qt::Key_Return);
+  QCOMPARE(v.PageControl1->currentWidget(), v.TabExternalModel);
+  QVERIFY(t.Shown(v.pnl_data));
+  v.PageControl1->setCurrentIndex(0);
+  v.cbUseIntFiles->setChecked(false);
+  t.Browse(v.fe_package, t.Files.Path() / "MyPkg.u");
+  QCOMPARE(v.PageControl1->currentWidget(), v.TabUnrealMesh);
+  QVERIFY(t.Shown(v.pnl_modellist));
 }
 
 void ModelCompilerTest::externalFilesThatCannotBeRead() {

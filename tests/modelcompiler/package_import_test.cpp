@@ -316,7 +316,8 @@ TEST_F(PackageImport, ListingMessages) {
       {"Broken.int", true, "ERROR", kMsgNotAPackage, MsgIcon::Error},
       {"Broken.u", false, "ERROR", kMsgNotAPackage, MsgIcon::Error},
       {"Lonely.int", true, "ERROR",
-       "The package file " + dir_.File("Lonely.u") + " does not exist.", MsgIcon::Error},
+       "Package file Lonely.u not found in: " + dir_.File("") + " (the package of the INT file Lonely.int)",
+       MsgIcon::Error},
       {"NoMeshes.u", false, "NOTE", kMsgNoMeshObjects, MsgIcon::None},
   };
   for (const auto& c : cases) {
@@ -433,7 +434,8 @@ TEST_F(PackageImport, ImportedMeshThatCannotBeReached) {
     bool writeFile;
     std::string message;
   } cases[] = {
-      {"Missing", false, "The mesh FarMesh is in the package Missing, but the file "},
+      {"Missing", false, "Mesh package Missing.u not found in: {inner}, {empty}, {dir} (the model's mesh "
+                         "Missing.FarMesh is stored in it)"},
       {"../OtherPkg", true,
        "The mesh FarMesh is imported from \"../OtherPkg\", which names no "
        "package file."},
@@ -455,14 +457,38 @@ TEST_F(PackageImport, ImportedMeshThatCannotBeReached) {
                         "Object=(Name=Pkg.Far,Class=Class,MetaClass=Botpack.TournamentPlayer)");
     ScriptedDialogs dialogs;
     PackageModelImport import(dialogs);
+    // Every folder named once, in the order searched.
+    std::filesystem::create_directories(dir.Path() / "empty");
+    // Names that lead elsewhere are refused before any folder is searched.
+    import.MeshPackageFolders = {dir.File("empty"), dir.File("inner"), dir.File(""), dir.File("empty/")};
     EXPECT_TRUE(import.ListPackageModels((dir.Path() / "inner" / "Pkg.int").string()));
     EXPECT_FALSE(import.ModelRead());
     EXPECT_FALSE(import.Page.ModelPanelVisible);
     ASSERT_EQ(dialogs.Messages().size(), 1u);
     EXPECT_EQ(dialogs.Messages()[0].Title, "ERROR");
-    EXPECT_EQ(dialogs.Messages()[0].Text.substr(0, c.message.size()), c.message);
+    std::string message = c.message;
+    for (auto [key, folder] : {std::pair{"{inner}", dir.File("inner/")}, {"{dir}", dir.File("")},
+                               {"{empty}", dir.File("empty/")}})
+      if (size_t at = message.find(key); at != std::string::npos) message.replace(at, std::string(key).size(), folder);
+    EXPECT_EQ(dialogs.Messages()[0].Text.substr(0, message.size()), message);
     EXPECT_TRUE(import.Page.PageEnabled);
   }
+}
+
+// The game finds an imported package in its System folder, so the import does too.
+TEST_F(PackageImport, ImportedMeshPackageFoundInAGameFolder) {
+  TempDir game;
+  std::filesystem::rename(dir_.Path() / "otherpkg.u", game.Path() / "OTHERPKG.U");
+  ASSERT_TRUE(import_.ListPackageModels(dir_.File("mypkg.int")));
+  EXPECT_FALSE(import_.SelectModel(0));  // "A Far One"
+  EXPECT_EQ(dialogs_.Messages().back().Text,
+            "Mesh package OtherPkg.u not found in: " + dir_.File("") +
+                " (the model's mesh OtherPkg.FarMesh is stored in it)");
+  import_.MeshPackageFolders = {game.Path().string()};
+  Select("A Far One");
+  EXPECT_TRUE(import_.ModelRead());
+  EXPECT_EQ(import_.State.MeshFile, game.File("OTHERPKG.U"));
+  EXPECT_EQ(import_.Output().SourceFolder, game.File(""));
 }
 
 TEST_F(PackageImport, MeshNotFoundAndInvalidClass) {
@@ -739,8 +765,10 @@ TEST_F(PackageImport, CompileHandsTheModelToTheGenerator) {
   EXPECT_EQ(dialogs_.Messages()[0].Title, "Compilation");
   EXPECT_TRUE(import_.Page.PageEnabled);
   EXPECT_FALSE(dialogs_.Busy);
-  // It can be compiled again.
+  // It can be compiled again; a note goes under the closing message.
+  import_.FinishedNote = [](const PackageModelOutput& out) { return "Note on " + out.MeshPackage; };
   EXPECT_TRUE(import_.CompilePackageModel(mesh, {}, {}));
+  EXPECT_EQ(dialogs_.Messages().back().Text, std::string(kMsgCompilationFinished) + "\r\n\r\nNote on MyPkg");
 }
 
 TEST_F(PackageImport, GeneratedModelExtension) {
@@ -849,7 +877,7 @@ TEST_F(PackageImportCli, ListingListsAndProblemsShowWhenCompiling) {
   test::CliResult far = Run({dir_.File("mypkg.int"), "--model", "A Far One"});
   EXPECT_EQ(far.Code, 1);
   EXPECT_NE(far.Err.find("ERROR"), std::string::npos) << far.Err;
-  EXPECT_NE(far.Err.find("OtherPkg.u was not found"), std::string::npos) << far.Err;
+  EXPECT_NE(far.Err.find("Mesh package OtherPkg.u not found in: "), std::string::npos) << far.Err;
   EXPECT_EQ(Run({dir_.File("mypkg.int"), "--model", "My Boy"}).Code, 0);
 }
 

@@ -398,6 +398,26 @@ TEST_F(PackageMesh, TheFolderTheModelWasCompiledFromIsSearchedLast) {
   EXPECT_TRUE(dialogs.Messages().empty());
 }
 
+// What the model compiler tells after compiling, by where the preview finds the package.
+TEST_F(PackageMesh, ReachNoteSaysWhenOnlyTheSourceFolderHoldsThePackage) {
+  std::filesystem::create_directories(dir_.Path() / "mods");
+  const std::string mods = dir_.File("mods") + "/";
+  test::WriteFileBytes(mods + "Far.u", test::MeshPackageBytes(test::StripMesh(2, 1)));
+  test::WriteFileBytes(program_ + "Near.u", test::MeshPackageBytes(test::StripMesh(2, 1)));
+  const std::string fix = "To fix it, copy Far.u into the game's System folder (" + game_ +
+                          ") or set the game folder in Edit > Preferences.";
+  EXPECT_EQ(MeshPackageReachNote(game_, program_, "Near", mods), "");
+  EXPECT_EQ(MeshPackageReachNote(game_, program_, "Far", mods),
+            "The preview finds the mesh package Far.u only in " + mods +
+                ", the folder the model was compiled from: it is neither in the game's System "
+                "folder nor in the program folder. If that folder is moved or deleted, the "
+                "preview cannot show this model. " + fix);
+  std::filesystem::remove(mods + "Far.u");
+  EXPECT_EQ(MeshPackageReachNote(game_, program_, "Far", mods),
+            MeshPackageNotFoundMessage(game_, program_, "Far", mods) +
+                " The preview cannot show this model. " + fix);
+}
+
 TEST_F(PackageMesh, SkeletalBeforeLodBeforeClassic) {
   MeshShape classic;
   classic.Class = test::MeshClass::Mesh;

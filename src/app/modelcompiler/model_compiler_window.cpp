@@ -29,6 +29,7 @@
 #include "modelcompiler/package_import_generate.h"
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "preview/preview_mesh.h"
 #include "project/workspace.h"
 #include "unrealpackage/ut_class_factory.h"
 #include "util/format.h"
@@ -111,8 +112,12 @@ CompilerGameFolder FindCompilerGameFolder(CompilerGame game, const Registry& reg
 }
 
 std::string PackageFileFilter(bool useIntFiles) {
-  return useIntFiles ? "UT Package Definitions (*.int)|*.int|All files (*.*)|*.*"
-                     : "UT Compiled Packages (*.u)|*.u|All files (*.*)|*.*";
+  // The model files are offered too: choosing one there opens it on the external page.
+  const std::string models(kModelFileFilter);
+  const std::string allModels = models.substr(0, models.find('|', models.find('|') + 1));
+  return std::string(useIntFiles ? "UT Package Definitions (*.int)|*.int|"
+                                 : "UT Compiled Packages (*.u)|*.u|") +
+         allModels + "|All files (*.*)|*.*";
 }
 
 Tmodelcompiler::Tmodelcompiler(Workspace& workspace, Dialogs& dialogs, const Registry& registry,
@@ -158,6 +163,15 @@ Tmodelcompiler::Tmodelcompiler(Workspace& workspace, Dialogs& dialogs, const Reg
 
   auto status = [this](const std::string& text) { SetStatus(text); };
   package_ = std::make_unique<PackageModelImport>(dialogs_, status);
+  // Where the game and the preview find packages: an imported mesh is looked for there too,
+  // and a new model whose mesh package the preview would miss gets a note.
+  const std::string meshFolder = MeshPackageFolder(kModelGameUnrealTournament, workspace_.GameFolder,
+                                                   registry_, workspace_.ProgramFolder());
+  package_->MeshPackageFolders = {meshFolder};
+  package_->FinishedNote = [this, meshFolder](const PackageModelOutput& out) {
+    return MeshPackageReachNote(meshFolder, workspace_.ProgramFolder(), out.MeshPackage,
+                                out.SourceFolder);
+  };
   external_ = std::make_unique<ExternalModelImport>(dialogs_, status);
 
   cb_game->setCurrentIndex(static_cast<int>(CompilerGame::UnrealTournament));
@@ -194,8 +208,7 @@ QWidget* Tmodelcompiler::BuildPackagePage() {
       [this](const QString&) -> std::optional<QString> {
         std::optional<std::string> chosen = dialogs_.OpenFile(PackageDialogOptions());
         if (!chosen) return std::nullopt;
-        fe_package->SetText(PathToQString(*chosen));
-        ListPackageModels(*chosen);
+        OpenPackageField(*chosen);
         return std::nullopt;  // the text is set already
       },
       page);
@@ -203,7 +216,7 @@ QWidget* Tmodelcompiler::BuildPackagePage() {
   top->setColumnStretch(1, 1);
   layout->addLayout(top);
   connect(fe_package->Edit, &QLineEdit::returnPressed, this,
-          [this] { ListPackageModels(QStringToPath(fe_package->Text())); });
+          [this] { OpenPackageField(QStringToPath(fe_package->Text())); });
   connect(cbUseIntFiles, &QCheckBox::toggled, this,
           [this](bool on) { package_->Page.UseIntFiles = on; });
 
@@ -485,6 +498,18 @@ bool Tmodelcompiler::TakeDescription(const QLineEdit* field, std::string& text) 
 }
 
 // ---- Package page ----
+
+void Tmodelcompiler::OpenPackageField(const std::string& file) {
+  if (SourceKindForFile(file) == kSourceNone) {
+    fe_package->SetText(PathToQString(file));
+    ListPackageModels(file);
+    return;
+  }
+  // A model file belongs to the external page: it moves there, the package field keeps its text.
+  PageControl1->setCurrentWidget(TabExternalModel);
+  fe_modelfile->SetText(PathToQString(file));
+  LoadModelFile(file);
+}
 
 // The import disables the page and shows the hourglass itself; the page shows its state
 // after each step, also after an error.

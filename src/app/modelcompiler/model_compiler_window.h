@@ -46,7 +46,8 @@ struct CompilerGameFolder {
 // folder, then "\System" appended. "Other" gives "C:".
 CompilerGameFolder FindCompilerGameFolder(CompilerGame game, const Registry& registry);
 
-// The package field's filter for INT files or compiled packages.
+// The package field's filter for INT files or compiled packages, then the model files of the
+// external page, then all files.
 std::string PackageFileFilter(bool useIntFiles);
 
 class Tmodelcompiler : public QDialog {
@@ -64,6 +65,9 @@ class Tmodelcompiler : public QDialog {
   FileDialogOptions PackageDialogOptions() const;
   FileDialogOptions ModelFileDialogOptions() const;
 
+  // A file chosen or typed in the package field: a package is listed; a model file (by its
+  // extension) moves to the external page and is loaded there.
+  void OpenPackageField(const std::string& file);
   // The package page's steps, as the controls run them.
   void ListPackageModels(const std::string& file);
   void ReadSelectedModel();
