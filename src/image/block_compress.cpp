@@ -43,6 +43,14 @@ void DecodeColourBlock(const uint8_t* in, bool fourAlways, uint8_t* out, int str
 }
 
 void DecodeAlphaBlock(const uint8_t* in, uint8_t* out, int stride) {
+  uint8_t alpha[16];
+  DecodeDxt5AlphaBlock(in, alpha);
+  for (int i = 0; i < 16; ++i) out[(i / 4) * stride + (i % 4) * 4 + 3] = alpha[i];
+}
+
+}  // namespace
+
+void DecodeDxt5AlphaBlock(const uint8_t* in, uint8_t* out) {
   int alpha[8] = {in[0], in[1]};
   for (int k = 2; k < 8; ++k)
     alpha[k] = in[0] > in[1] ? ((8 - k) * in[0] + (k - 1) * in[1]) / 7
@@ -51,10 +59,8 @@ void DecodeAlphaBlock(const uint8_t* in, uint8_t* out, int stride) {
                             : 255;
   uint64_t bits = 0;
   for (int i = 0; i < 6; ++i) bits |= static_cast<uint64_t>(in[2 + i]) << (8 * i);
-  for (int i = 0; i < 16; ++i) out[(i / 4) * stride + (i % 4) * 4 + 3] = static_cast<uint8_t>(alpha[(bits >> (3 * i)) & 7]);
+  for (int i = 0; i < 16; ++i) out[i] = static_cast<uint8_t>(alpha[(bits >> (3 * i)) & 7]);
 }
-
-}  // namespace
 
 RgbaPicture ToRgba(const Bitmap& image, const std::vector<bool>& transparent) {
   RgbaPicture out;

@@ -37,6 +37,10 @@ void CompressBlockRow(const RgbaPicture& picture, int blockRow, BlockFormat form
 // All block rows, top first.
 std::vector<uint8_t> CompressBlocks(const RgbaPicture& picture, BlockFormat format);
 
+// The 16 alpha values (rows of 4, top first) of one DXT5 alpha block: two end values, then
+// 3-bit indices choosing them or the six (or four, plus 0 and 255) values between.
+void DecodeDxt5AlphaBlock(const uint8_t* block, uint8_t* out);
+
 // Decodes blocks as graphics hardware does (5:6:5 colours widened by repeating their top
 // bits, DXT5 colour blocks always with four colours); for measuring what a client shows.
 // Throws ImageError when data is too short.

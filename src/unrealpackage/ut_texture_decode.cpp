@@ -4,16 +4,18 @@
 #include <limits>
 #include <string>
 
+#include "image/block_compress.h"
 #include "platform/byte_reader.h"
 
 namespace korvane {
 
 namespace {
 
-int BlockColumns(int width) {
+// Blocks as the package lays them out: the sides divided by 4, rounded down, at least one.
+int StoredBlockColumns(int width) {
   return std::max(1, width / kTextureBlockSize);
 }
-int BlockRows(int height) {
+int StoredBlockRows(int height) {
   return std::max(1, height / kTextureBlockSize);
 }
 
@@ -72,8 +74,8 @@ void DecodeDirect(Bitmap& bitmap, const uint8_t* src, const DirectLayout& layout
 
 void DecodeBlocks(Bitmap& bitmap, const uint8_t* src, uint8_t format) {
   const bool withAlpha = format != static_cast<uint8_t>(UTTextureFormat::Dxt1);
-  const int columns = BlockColumns(bitmap.Width());
-  const int rows = BlockRows(bitmap.Height());
+  const int columns = StoredBlockColumns(bitmap.Width());
+  const int rows = StoredBlockRows(bitmap.Height());
   for (int by = 0; by < rows; ++by) {
     for (int bx = 0; bx < columns; ++bx) {
       if (withAlpha) src += kDxtAlphaBlockBytes;
@@ -135,10 +137,10 @@ int64_t TexturePixelBytes(uint8_t format, int width, int height) {
     case UTTextureFormat::P8:
       return pixels;
     case UTTextureFormat::Dxt1:
-      return int64_t{BlockColumns(width)} * BlockRows(height) * kDxtColorBlockBytes;
-    case UTTextureFormat::Dxt3:
+      return int64_t{StoredBlockColumns(width)} * StoredBlockRows(height) * kDxtColorBlockBytes;
     case UTTextureFormat::Dxt5:
-      return int64_t{BlockColumns(width)} * BlockRows(height) *
+    case UTTextureFormat::Block16:
+      return int64_t{StoredBlockColumns(width)} * StoredBlockRows(height) *
              (kDxtAlphaBlockBytes + kDxtColorBlockBytes);
     default:
       return -1;
@@ -166,6 +168,29 @@ Bitmap DecodeTexturePixels(uint8_t format, int width, int height, std::span<cons
   else
     DecodeBlocks(bitmap, src, format);
   return bitmap;
+}
+
+std::vector<uint8_t> DecodeTextureAlpha(uint8_t format, int width, int height,
+                                        std::span<const uint8_t> pixels) {
+  if (format != static_cast<uint8_t>(UTTextureFormat::Dxt5)) return {};
+  CheckDimensions(width, height);
+  if (TexturePixelBytes(format, width, height) > static_cast<int64_t>(pixels.size()))
+    throw ReadError(kStreamReadError);
+  std::vector<uint8_t> alpha(static_cast<size_t>(width) * static_cast<size_t>(height));
+  const uint8_t* src = pixels.data();
+  for (int by = 0; by < StoredBlockRows(height); ++by)
+    for (int bx = 0; bx < StoredBlockColumns(width); ++bx, src += kDxtAlphaBlockBytes + kDxtColorBlockBytes) {
+      uint8_t block[kTextureBlockSize * kTextureBlockSize];
+      DecodeDxt5AlphaBlock(src, block);
+      for (int py = 0; py < kTextureBlockSize; ++py)
+        for (int px = 0; px < kTextureBlockSize; ++px) {
+          const int x = bx * kTextureBlockSize + px, y = by * kTextureBlockSize + py;
+          if (x < width && y < height)
+            alpha[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+                block[py * kTextureBlockSize + px];
+        }
+    }
+  return alpha;
 }
 
 Palette MakeBitmapPalette(std::span<const uint8_t> entries) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "image/bitmap.h"
 #include "unrealpackage/ut_texture_layout.h"
@@ -24,6 +25,11 @@ int64_t TexturePixelBytes(uint8_t format, int width, int height);
 // both before allocating.
 Bitmap DecodeTexturePixels(uint8_t format, int width, int height, std::span<const uint8_t> pixels,
                            const Palette* palette = nullptr);
+
+// The alpha of a DXT5 level (format 7), one value per pixel, rows top-down; empty for every
+// other format, whose alpha is none or not known. Fails like DecodeTexturePixels.
+std::vector<uint8_t> DecodeTextureAlpha(uint8_t format, int width, int height,
+                                        std::span<const uint8_t> pixels);
 
 // The 256-colour table a P8 level gets from palette entries stored as red, green, blue, flags
 // (4 bytes each): the flags byte is dropped, entries past the stored ones are black, entries

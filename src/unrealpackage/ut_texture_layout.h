@@ -15,8 +15,13 @@ enum class UTTextureFormat : uint8_t {
   Rgb8 = 4,    // 3 bytes
   Rgba8 = 5,   // 4 bytes
   NoData = 6,  // never decoded
-  Dxt3 = 7,    // 8 bytes of alpha, then a colour block
-  Dxt5 = 8,    // likewise
+  // 16-byte blocks: 8 bytes of interpolated alpha (two end values, then 3-bit indices), then a
+  // colour block always in four-colour mode. What the game's editor writes, as CompFormat, for
+  // a picture with alpha, and what the compiler writes for a masked section's chain.
+  Dxt5 = 7,
+  // 16-byte blocks of the same size: their colours are read, their 8 bytes of alpha are not
+  // known and are left out.
+  Block16 = 8,
 };
 inline constexpr uint8_t kLastKnownTextureFormat = 8;
 
@@ -27,15 +32,15 @@ constexpr bool IsDecodedTextureFormat(uint8_t format) {
 }
 constexpr bool IsBlockTextureFormat(uint8_t format) {
   return format == static_cast<uint8_t>(UTTextureFormat::Dxt1) ||
-         format == static_cast<uint8_t>(UTTextureFormat::Dxt3) ||
-         format == static_cast<uint8_t>(UTTextureFormat::Dxt5);
+         format == static_cast<uint8_t>(UTTextureFormat::Dxt5) ||
+         format == static_cast<uint8_t>(UTTextureFormat::Block16);
 }
 
-// "P8", "RGBA7", "RGB16", "DXT1", "RGB8", "RGBA8", "NODATA", "DXT3", "DXT5"; "UNKNOWN" for
-// any other code.
+// "P8", "RGBA7", "RGB16", "DXT1", "RGB8", "RGBA8", "NODATA", "DXT5", "BLOCK16"; "UNKNOWN"
+// for any other code.
 constexpr const char* UTTextureFormatName(int32_t format) {
   constexpr const char* kNames[] = {"P8",    "RGBA7",  "RGB16", "DXT1", "RGB8",
-                                    "RGBA8", "NODATA", "DXT3",  "DXT5"};
+                                    "RGBA8", "NODATA", "DXT5",  "BLOCK16"};
   return format >= 0 && format <= kLastKnownTextureFormat ? kNames[format] : "UNKNOWN";
 }
 

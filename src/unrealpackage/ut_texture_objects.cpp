@@ -153,10 +153,10 @@ void TUTObjectClassTexture::ReadMipLevels(int32_t format, std::vector<Bitmap>& b
       if (DecodePixels) {
         const Palette* palette =
             code == static_cast<uint8_t>(UTTextureFormat::P8) ? LevelPalette() : nullptr;
-        bitmap = DecodeTexturePixels(
-            code, level.Width, level.Height,
-            std::span<const uint8_t>(Reader.Data() + start, static_cast<size_t>(end - start)),
-            palette);
+        const std::span<const uint8_t> pixels(Reader.Data() + start,
+                                              static_cast<size_t>(end - start));
+        bitmap = DecodeTexturePixels(code, level.Width, level.Height, pixels, palette);
+        level.Alpha = DecodeTextureAlpha(code, level.Width, level.Height, pixels);
         level.Decoded = true;
       }
     }

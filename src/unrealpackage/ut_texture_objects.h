@@ -23,6 +23,8 @@ struct UTMipLevel {
   // False for a level without pixel data (size 0) or in a format that is not decoded; its
   // bitmap is then empty.
   bool Decoded = false;
+  // A decoded DXT5 level's alpha, one value per pixel, rows top-down; empty otherwise.
+  std::vector<uint8_t> Alpha;
 };
 
 class TUTObjectClassPalette : public TUTObject {

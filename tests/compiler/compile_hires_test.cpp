@@ -142,8 +142,26 @@ TEST(CompileHighRes, MaskedSectionsGetAlphaBlocksTransparentExactlyAtTheMaskingC
   EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 3),
             (std::vector<std::string>{"bHasComp", "CompFormat", "Palette"}));
   EXPECT_EQ(object->CompFormat, 7);
+  EXPECT_STREQ(UTTextureFormatName(object->CompFormat), "DXT5");
   ASSERT_EQ(object->CompressedMipCount(), 6);  // 128 down to 4
   EXPECT_EQ(object->GetCompressedMip(0)->Width(), 128);
+  // Read back, the largest level is transparent exactly where the masking colour was.
+  const UTMipLevel* top = object->GetCompressedMipLevel(0);
+  ASSERT_EQ(top->Alpha.size(), 128u * 128u);
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 128; ++x)
+      ASSERT_EQ(top->Alpha[static_cast<size_t>(y) * 128 + x],
+                texture->Processed->Index(x, y) == 0 ? 0 : 255)
+          << x << "," << y;
+  // Every smaller level holds one alpha value per pixel, both kinds present.
+  for (int k = 1; k < object->CompressedMipCount(); ++k) {
+    const UTMipLevel* level = object->GetCompressedMipLevel(k);
+    ASSERT_EQ(level->Alpha.size(), static_cast<size_t>(level->Width) * level->Height) << k;
+    EXPECT_NE(std::find(level->Alpha.begin(), level->Alpha.end(), 0), level->Alpha.end()) << k;
+    EXPECT_NE(std::find(level->Alpha.begin(), level->Alpha.end(), 255), level->Alpha.end()) << k;
+  }
+  // The palettized levels carry none.
+  EXPECT_TRUE(object->GetMipLevel(0)->Alpha.empty());
   object->ReleaseObject();
 
   // The stored blocks are the chain's; their alpha is 0 exactly on index 0.

@@ -11,7 +11,7 @@ namespace korvane {
 namespace {
 
 constexpr uint8_t kP8 = 0, kRgba7 = 1, kRgb16 = 2, kDxt1 = 3, kRgb8 = 4, kRgba8 = 5, kNoData = 6,
-                  kDxt3 = 7, kDxt5 = 8;
+                  kDxt5 = 7, kBlock16 = 8;
 
 // One colour block: c0, c1 little-endian, then four rows of 2-bit indices.
 std::vector<uint8_t> ColorBlock(uint16_t c0, uint16_t c1, std::vector<uint8_t> rows) {
@@ -29,7 +29,7 @@ TEST(TextureDecode, PixelBytesPerFormat) {
   } cases[] = {
       {kP8, 256, 256, 65536}, {kRgba7, 2, 3, 24}, {kRgb16, 2, 3, 36}, {kRgb8, 2, 3, 18},
       {kRgba8, 2, 3, 24},     {kDxt1, 8, 8, 32},  {kDxt1, 2, 2, 8},   {kDxt1, 1, 1, 8},
-      {kDxt1, 0, 0, 8},       {kDxt1, 6, 4, 8},   {kDxt3, 8, 4, 32},  {kDxt5, 4, 16, 64},
+      {kDxt1, 0, 0, 8},       {kDxt1, 6, 4, 8},   {kDxt5, 8, 4, 32},  {kBlock16, 4, 16, 64},
       {kNoData, 8, 8, -1},    {9, 8, 8, -1},      {255, 8, 8, -1},
   };
   for (const auto& c : cases)
@@ -112,8 +112,8 @@ TEST(TextureDecode, DxtColourModes) {
       {"c0 > c1: four colours", kDxt1, 0xF800, 0x001F, {0xA5, 0, 0x52}, {0x52, 0, 0xA5}},
       {"c0 < c1: halfway and black", kDxt1, 0x001F, 0xF800, {0x7C, 0, 0x7C}, {0, 0, 0}},
       {"c0 == c1: three-colour mode", kDxt1, 0xF800, 0xF800, {0xF8, 0, 0}, {0, 0, 0}},
-      {"format 7 always four colours", kDxt3, 0xF800, 0xF800, {0xF8, 0, 0}, {0xF8, 0, 0}},
-      {"format 8 c0 < c1 four colours", kDxt5, 0x001F, 0xF800, {0x52, 0, 0xA5}, {0xA5, 0, 0x52}},
+      {"format 7 always four colours", kDxt5, 0xF800, 0xF800, {0xF8, 0, 0}, {0xF8, 0, 0}},
+      {"format 8 c0 < c1 four colours", kBlock16, 0x001F, 0xF800, {0x52, 0, 0xA5}, {0xA5, 0, 0x52}},
   };
   for (const auto& c : cases) {
     std::vector<uint8_t> data;
@@ -127,6 +127,47 @@ TEST(TextureDecode, DxtColourModes) {
     EXPECT_EQ(b.Pixel(3, 0), c.c3) << c.what;
     EXPECT_EQ(b.Pixel(0, 1), b.Pixel(0, 0)) << c.what;  // index 0 on the other rows
   }
+}
+
+// A DXT5 alpha block: end values a0, a1, then sixteen 3-bit indices, pixel 0 lowest.
+std::vector<uint8_t> AlphaBlock(uint8_t a0, uint8_t a1, const std::vector<int>& indices) {
+  uint64_t bits = 0;
+  for (size_t i = 0; i < indices.size(); ++i) bits |= static_cast<uint64_t>(indices[i]) << (3 * i);
+  std::vector<uint8_t> b = {a0, a1};
+  for (int i = 0; i < 6; ++i) b.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+  return b;
+}
+
+TEST(TextureDecode, Format7AlphaIsInterpolatedAsDxt5) {
+  struct Case {
+    const char* what;
+    uint8_t a0, a1;
+    std::vector<uint8_t> values;  // of indices 0..7
+  } cases[] = {
+      {"a0 > a1: six between", 210, 0, {210, 0, 180, 150, 120, 90, 60, 30}},
+      {"a0 <= a1: four between, then 0 and 255", 0, 250, {0, 250, 50, 100, 150, 200, 0, 255}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> data = AlphaBlock(c.a0, c.a1, {0, 1, 2, 3, 4, 5, 6, 7, 7, 6, 5, 4, 3, 2, 1, 0});
+    const auto colours = ColorBlock(0xF800, 0, {0, 0, 0, 0});
+    data.insert(data.end(), colours.begin(), colours.end());
+    const std::vector<uint8_t> alpha = DecodeTextureAlpha(kDxt5, 4, 4, data);
+    ASSERT_EQ(alpha.size(), 16u) << c.what;
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_EQ(alpha[static_cast<size_t>(i)], c.values[static_cast<size_t>(i)]) << c.what << " " << i;
+      EXPECT_EQ(alpha[static_cast<size_t>(15 - i)], c.values[static_cast<size_t>(i)]) << c.what;
+    }
+    // The colours are read as before.
+    EXPECT_EQ(DecodeTexturePixels(kDxt5, 4, 4, data).Pixel(3, 3), (Rgb{0xF8, 0, 0})) << c.what;
+    // A 2x2 level takes the block's top-left corner.
+    EXPECT_EQ(DecodeTextureAlpha(kDxt5, 2, 2, data),
+              (std::vector<uint8_t>{c.values[0], c.values[1], c.values[4], c.values[5]}))
+        << c.what;
+    // Other formats carry no alpha the reader knows.
+    EXPECT_TRUE(DecodeTextureAlpha(kBlock16, 4, 4, data).empty());
+    EXPECT_TRUE(DecodeTextureAlpha(kDxt1, 4, 4, colours).empty());
+  }
+  EXPECT_THROW(DecodeTextureAlpha(kDxt5, 4, 4, std::vector<uint8_t>(15)), ReadError);
 }
 
 TEST(TextureDecode, DxtBlockOrderAndSmallLevels) {
@@ -157,7 +198,7 @@ TEST(TextureDecode, ShortDataFailsBeforeDecoding) {
     size_t have;
   } cases[] = {
       {kP8, 16, 16, 255}, {kRgba7, 4, 4, 63}, {kRgb16, 4, 4, 95}, {kRgb8, 4, 4, 47},
-      {kRgba8, 4, 4, 63}, {kDxt1, 8, 8, 31},  {kDxt3, 4, 4, 15},  {kDxt5, 1, 1, 0},
+      {kRgba8, 4, 4, 63}, {kDxt1, 8, 8, 31},  {kDxt5, 4, 4, 15},  {kBlock16, 1, 1, 0},
   };
   for (const auto& c : cases) {
     std::vector<uint8_t> data(c.have);
