@@ -80,11 +80,17 @@ std::optional<std::string> Utf8ToCp1252(const std::string& text) {
 }
 
 std::string Printable(std::string_view text) {
+  std::string out;
+  AppendPrintable(out, text);
+  return out;
+}
+
+void AppendPrintable(std::string& out, std::string_view text) {
   // Most names are plain ASCII: nothing to change.
   size_t plain = 0;
   while (plain < text.size() && text[plain] >= 0x20 && text[plain] < 0x7F) ++plain;
-  std::string out(text.substr(0, plain));
-  if (plain == text.size()) return out;
+  out.append(text.substr(0, plain));
+  if (plain == text.size()) return;
   for (unsigned char c : text.substr(plain)) {
     if (c >= 0x20 && c < 0x7F) {
       out += static_cast<char>(c);
@@ -96,7 +102,6 @@ std::string Printable(std::string_view text) {
     else
       AppendUtf8(out, u);
   }
-  return out;
 }
 
 std::string PrintableMessage(std::string_view text) {

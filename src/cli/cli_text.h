@@ -18,6 +18,8 @@ std::optional<std::string> Utf8ToCp1252(const std::string& text);
 // One field of output: UTF-8, and every control character written as an escape ("\n", "\t",
 // "\r", "\x01"), so a record stays one line whatever a file holds.
 std::string Printable(std::string_view text);
+// The same, appended to out.
+void AppendPrintable(std::string& out, std::string_view text);
 
 // A message for standard error: the library's "\r\n" line breaks become line breaks, every
 // other control character an escape.

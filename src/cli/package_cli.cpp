@@ -161,7 +161,10 @@ void PrintRecord(const std::vector<std::string>& fields) {
   std::string line;
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) line += '\t';
-    line += fields[i].empty() ? std::string("-") : Printable(fields[i]);
+    if (fields[i].empty())
+      line += '-';
+    else
+      AppendPrintable(line, fields[i]);
   }
   PrintLine(line);
 }

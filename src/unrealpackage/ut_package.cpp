@@ -363,26 +363,37 @@ std::string TUTPackage::GetFullObjectPath(int32_t reference) const {
 }
 
 std::string TUTPackage::GetObjectPath(int32_t reference, int depth) const {
-  std::string result;
-  int components = 0;
+  // The names from the object outwards, joined once: listings ask for thousands of paths.
+  static const std::string kNoName;
+  std::array<const std::string*, kMaxObjectPathDepth> parts{};
+  int count = 0;
+  size_t length = 0;
   while (depth != 0 && reference != 0) {
     // References of a damaged file can form a cycle; no real path is this deep.
-    if (components == kMaxObjectPathDepth) return std::string();
+    if (count == kMaxObjectPathDepth) return std::string();
+    int32_t name = 0;
     if (reference < 0) {
       const TUTImportTableObjectData* im = GetImport(-(reference + 1));
       if (!im) return std::string();
-      result = im->GetObjectName() + "." + result;
+      name = im->ObjectNameIndex;
       reference = im->PackageRef;
     } else {
       const TUTExportTableObjectData* e = GetExport(reference - 1);
       if (!e) return std::string();
-      result = e->GetObjectName() + "." + result;
+      name = e->ObjectNameIndex;
       reference = e->PackageRef;
     }
+    const std::string* text = IsValidName(name) ? &names_[static_cast<size_t>(name)].Name : &kNoName;
+    parts[static_cast<size_t>(count++)] = text;
+    length += text->size() + 1;
     --depth;
-    ++components;
   }
-  if (!result.empty() && result.back() == '.') result.pop_back();
+  std::string result;
+  result.reserve(length);
+  for (int i = count - 1; i >= 0; --i) {
+    result += *parts[static_cast<size_t>(i)];
+    if (i > 0) result += '.';
+  }
   return result;
 }
 
