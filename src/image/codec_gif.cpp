@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include <gif_lib.h>
-
+#include "image/codec_libraries.h"
 #include "image/codecs.h"
 
 namespace korvane::codecs {
@@ -36,7 +35,7 @@ extern "C" int ReadGifBytes(GifFileType* gif, GifByteType* out, int count) {
     case D_GIF_ERR_EOF_TOO_SOON:
       throw TruncatedImageError("GIF");
     default: {
-      const char* text = GifErrorString(code);
+      const char* text = Gif().GifErrorString(code);
       throw ImageError(std::string("Damaged GIF file: ") + (text ? text : "unknown error"));
     }
   }
@@ -54,29 +53,31 @@ Palette ToPalette(const ColorMapObject* map) {
 Bitmap DecodeGif(std::span<const uint8_t> bytes, const ImageLimits& limits) {
   if (bytes.size() < 6 || std::memcmp(bytes.data(), "GIF", 3) != 0)
     throw ImageError("Not a GIF file");
+  const GifLibrary& lib = Gif();
   MemorySource source{bytes, 0};
   int error = 0;
-  GifFileType* gif = DGifOpen(&source, ReadGifBytes, &error);
+  GifFileType* gif = lib.DGifOpen(&source, ReadGifBytes, &error);
   if (!gif) Fail(error);
   struct Close {
-    GifFileType* Gif;
-    ~Close() { DGifCloseFile(Gif, nullptr); }
-  } close{gif};
+    const GifLibrary& Lib;
+    GifFileType* File;
+    ~Close() { Lib.DGifCloseFile(File, nullptr); }
+  } close{lib, gif};
 
   for (;;) {
     GifRecordType record = UNDEFINED_RECORD_TYPE;
-    if (DGifGetRecordType(gif, &record) == GIF_ERROR) Fail(gif->Error);
+    if (lib.DGifGetRecordType(gif, &record) == GIF_ERROR) Fail(gif->Error);
     if (record == TERMINATE_RECORD_TYPE) throw ImageError("The GIF file holds no picture");
     if (record == EXTENSION_RECORD_TYPE) {
       int code = 0;
       GifByteType* block = nullptr;
-      if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) Fail(gif->Error);
+      if (lib.DGifGetExtension(gif, &code, &block) == GIF_ERROR) Fail(gif->Error);
       while (block != nullptr)
-        if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) Fail(gif->Error);
+        if (lib.DGifGetExtensionNext(gif, &block) == GIF_ERROR) Fail(gif->Error);
       continue;
     }
     if (record != IMAGE_DESC_RECORD_TYPE) continue;
-    if (DGifGetImageDesc(gif) == GIF_ERROR) Fail(gif->Error);
+    if (lib.DGifGetImageDesc(gif) == GIF_ERROR) Fail(gif->Error);
     break;
   }
 
@@ -104,7 +105,7 @@ Bitmap DecodeGif(std::span<const uint8_t> bytes, const ImageLimits& limits) {
 
   std::vector<GifPixelType> line(static_cast<size_t>(frame.Width));
   auto readRow = [&](int row) {
-    if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) Fail(gif->Error);
+    if (lib.DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) Fail(gif->Error);
     std::memcpy(image.ScanLine(frame.Top + row) + frame.Left, line.data(), line.size());
   };
   if (frame.Interlace) {

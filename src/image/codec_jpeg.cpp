@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
 #include <jerror.h>
 
+#include "image/codec_libraries.h"
 #include "image/codecs.h"
 
 namespace korvane::codecs {
@@ -48,6 +48,7 @@ extern "C" void OnJpegProgress(j_common_ptr cinfo) {
 }
 
 struct Decoder {
+  const JpegLibrary* Lib = nullptr;
   jpeg_decompress_struct Info{};
   ErrorManager Error{};
   jpeg_progress_mgr Progress{};
@@ -61,9 +62,10 @@ struct Decoder {
 bool Decode(Decoder* d, std::span<const uint8_t> bytes) {
   if (setjmp(d->Error.Jump)) return false;
   jpeg_decompress_struct* info = &d->Info;
-  jpeg_create_decompress(info);
-  jpeg_mem_src(info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-  jpeg_read_header(info, TRUE);
+  const JpegLibrary& lib = *d->Lib;
+  lib.CreateDecompress(info, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
+  lib.mem_src(info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  lib.read_header(info, TRUE);
   CheckImageSize(info->image_width, info->image_height, "JPEG", d->Limits);
   const bool grey = info->jpeg_color_space == JCS_GRAYSCALE;
   const bool cmyk = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
@@ -72,7 +74,7 @@ bool Decode(Decoder* d, std::span<const uint8_t> bytes) {
     d->Progress.progress_monitor = OnJpegProgress;
     info->progress = &d->Progress;
   }
-  jpeg_start_decompress(info);
+  lib.start_decompress(info);
   const int w = static_cast<int>(info->output_width);
   const int h = static_cast<int>(info->output_height);
   d->Image = grey ? MakePaletted(w, h, GreyPalette()) : Bitmap(w, h, PixelFormat::Bits24);
@@ -80,7 +82,7 @@ bool Decode(Decoder* d, std::span<const uint8_t> bytes) {
   while (info->output_scanline < info->output_height) {
     const int y = static_cast<int>(info->output_scanline);
     JSAMPROW row = cmyk ? d->Row.data() : d->Image.ScanLine(y);
-    if (jpeg_read_scanlines(info, &row, 1) != 1) break;
+    if (lib.read_scanlines(info, &row, 1) != 1) break;
     if (cmyk) {
       // Adobe writes CMYK inverted: each stored value is already 255 minus the ink.
       uint8_t* dst = d->Image.ScanLine(y);
@@ -95,7 +97,7 @@ bool Decode(Decoder* d, std::span<const uint8_t> bytes) {
       }
     }
   }
-  jpeg_finish_decompress(info);
+  lib.finish_decompress(info);
   return true;
 }
 
@@ -105,16 +107,17 @@ Bitmap DecodeJpeg(std::span<const uint8_t> bytes, const ImageLimits& limits) {
   if (bytes.size() < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF)
     throw ImageError("Not a JPEG file");
   Decoder d;
+  d.Lib = &Jpeg();
   d.Limits = limits;
-  d.Info.err = jpeg_std_error(&d.Error.Base);
+  d.Info.err = d.Lib->std_error(&d.Error.Base);
   d.Error.Base.error_exit = OnJpegError;
   d.Error.Base.emit_message = OnJpegMessage;
   // Created inside Decode, under its error handler; destroying a never-created (zeroed)
   // decompressor does nothing.
   struct Destroy {
-    jpeg_decompress_struct* Info;
-    ~Destroy() { jpeg_destroy_decompress(Info); }
-  } destroy{&d.Info};
+    Decoder* D;
+    ~Destroy() { D->Lib->destroy_decompress(&D->Info); }
+  } destroy{&d};
   if (!Decode(&d, bytes)) throw ImageError(std::string("Damaged JPEG file: ") + d.Error.Message);
   if (d.Error.EndedEarly) throw TruncatedImageError("JPEG");
   return std::move(d.Image);

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <png.h>
-
+#include "image/codec_libraries.h"
 #include "image/codecs.h"
 
 namespace korvane::codecs {
@@ -16,6 +15,7 @@ namespace korvane::codecs {
 namespace {
 
 struct PngState {
+  const PngLibrary* Lib = nullptr;
   png_structp Png = nullptr;
   png_infop Info = nullptr;
   char Message[256] = {};
@@ -23,9 +23,9 @@ struct PngState {
 };
 
 extern "C" void OnPngError(png_structp png, png_const_charp message) {
-  auto* state = static_cast<PngState*>(png_get_error_ptr(png));
+  auto* state = static_cast<PngState*>(Png().get_error_ptr(png));
   std::snprintf(state->Message, sizeof state->Message, "%s", message ? message : "unknown error");
-  png_longjmp(png, 1);
+  Png().longjmp(png, 1);
 }
 
 extern "C" void OnPngWarning(png_structp, png_const_charp) {}
@@ -39,14 +39,16 @@ struct PngReader : PngState {
   Bitmap Image;
   std::vector<png_bytep> Rows;
 
-  ~PngReader() { png_destroy_read_struct(&Png, Info ? &Info : nullptr, nullptr); }
+  ~PngReader() {
+    if (Lib) Lib->destroy_read_struct(&Png, Info ? &Info : nullptr, nullptr);
+  }
 };
 
 extern "C" void ReadPngBytes(png_structp png, png_bytep out, size_t count) {
-  auto* reader = static_cast<PngReader*>(png_get_io_ptr(png));
+  auto* reader = static_cast<PngReader*>(Png().get_io_ptr(png));
   if (count > reader->Bytes.size() - reader->Position) {
     reader->Truncated = true;
-    png_error(png, "truncated");
+    Png().error(png, "truncated");
   }
   std::memcpy(out, reader->Bytes.data() + reader->Position, count);
   reader->Position += count;
@@ -54,38 +56,39 @@ extern "C" void ReadPngBytes(png_structp png, png_bytep out, size_t count) {
 
 // Only *reader is used after a jump back here.
 bool ReadPng(PngReader* reader) {
+  const PngLibrary& lib = *reader->Lib;
   png_structp png = reader->Png;
   png_infop info = reader->Info;
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_set_read_fn(png, reader, ReadPngBytes);
-  png_read_info(png, info);
+  if (setjmp(*lib.set_longjmp_fn(png, std::longjmp, sizeof(std::jmp_buf)))) return false;
+  lib.set_read_fn(png, reader, ReadPngBytes);
+  lib.read_info(png, info);
   png_uint_32 width = 0, height = 0;
   int bitDepth = 0, colourType = 0;
-  png_get_IHDR(png, info, &width, &height, &bitDepth, &colourType, nullptr, nullptr, nullptr);
+  lib.get_IHDR(png, info, &width, &height, &bitDepth, &colourType, nullptr, nullptr, nullptr);
   CheckImageSize(width, height, "PNG", reader->Limits);
 
   const bool paletted = colourType == PNG_COLOR_TYPE_PALETTE;
   const bool grey = (colourType & PNG_COLOR_MASK_COLOR) == 0;
   if (paletted) {
-    if (bitDepth < 8) png_set_packing(png);
+    if (bitDepth < 8) lib.set_packing(png);
   } else {
-    if (bitDepth == 16) png_set_strip_16(png);
-    if (grey && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
-    if (colourType & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(png);
-    if (!grey) png_set_bgr(png);
+    if (bitDepth == 16) lib.set_strip_16(png);
+    if (grey && bitDepth < 8) lib.set_expand_gray_1_2_4_to_8(png);
+    if (colourType & PNG_COLOR_MASK_ALPHA) lib.set_strip_alpha(png);
+    if (!grey) lib.set_bgr(png);
   }
-  png_set_interlace_handling(png);
-  png_read_update_info(png, info);
+  lib.set_interlace_handling(png);
+  lib.read_update_info(png, info);
 
   const int w = static_cast<int>(width);
   const int h = static_cast<int>(height);
   const size_t bytesPerPixel = paletted || grey ? 1 : 3;
-  if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * bytesPerPixel)
-    png_error(png, "unexpected row layout");
+  if (lib.get_rowbytes(png, info) != static_cast<size_t>(w) * bytesPerPixel)
+    lib.error(png, "unexpected row layout");
   if (paletted) {
     png_colorp entries = nullptr;
     int count = 0;
-    png_get_PLTE(png, info, &entries, &count);
+    lib.get_PLTE(png, info, &entries, &count);
     Palette palette;
     for (int i = 0; i < count && i < 256; ++i)
       palette.push_back(Rgb{entries[i].red, entries[i].green, entries[i].blue});
@@ -97,7 +100,7 @@ bool ReadPng(PngReader* reader) {
   }
   reader->Rows.resize(static_cast<size_t>(h));
   for (int y = 0; y < h; ++y) reader->Rows[y] = reader->Image.ScanLine(y);
-  png_read_image(png, reader->Rows.data());
+  lib.read_image(png, reader->Rows.data());
   // What follows the pixels (text, time) is not needed; a file cut after them still reads.
   return true;
 }
@@ -108,25 +111,28 @@ struct PngWriter : PngState {
   std::vector<uint8_t> Bytes;
   std::vector<uint8_t> Row;
 
-  ~PngWriter() { png_destroy_write_struct(&Png, Info ? &Info : nullptr); }
+  ~PngWriter() {
+    if (Lib) Lib->destroy_write_struct(&Png, Info ? &Info : nullptr);
+  }
 };
 
 extern "C" void WritePngBytes(png_structp png, png_bytep data, size_t count) {
-  auto* writer = static_cast<PngWriter*>(png_get_io_ptr(png));
+  auto* writer = static_cast<PngWriter*>(Png().get_io_ptr(png));
   writer->Bytes.insert(writer->Bytes.end(), data, data + count);
 }
 
 extern "C" void FlushPng(png_structp) {}
 
 bool WritePng(PngWriter* writer, const Bitmap& bitmap, int transparentIndex) {
+  const PngLibrary& lib = *writer->Lib;
   png_structp png = writer->Png;
   png_infop info = writer->Info;
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_set_write_fn(png, writer, WritePngBytes, FlushPng);
+  if (setjmp(*lib.set_longjmp_fn(png, std::longjmp, sizeof(std::jmp_buf)))) return false;
+  lib.set_write_fn(png, writer, WritePngBytes, FlushPng);
   const int w = bitmap.Width();
   const int h = bitmap.Height();
   const bool paletted = bitmap.IsPaletted();
-  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
+  lib.set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
                paletted ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_color> entries;
@@ -141,16 +147,16 @@ bool WritePng(PngWriter* writer, const Bitmap& bitmap, int transparentIndex) {
       Rgb c = i < bitmap.Colors().size() ? bitmap.Colors()[i] : Rgb{};
       entries[i] = png_color{c.R, c.G, c.B};
     }
-    png_set_PLTE(png, info, entries.data(), static_cast<int>(count));
+    lib.set_PLTE(png, info, entries.data(), static_cast<int>(count));
     if (transparentIndex >= 0 && static_cast<size_t>(transparentIndex) < count) {
       // Entries after the last one listed stay opaque.
       std::vector<png_byte> alpha(static_cast<size_t>(transparentIndex) + 1, 255);
       alpha[static_cast<size_t>(transparentIndex)] = 0;
-      png_set_tRNS(png, info, alpha.data(), static_cast<int>(alpha.size()), nullptr);
+      lib.set_tRNS(png, info, alpha.data(), static_cast<int>(alpha.size()), nullptr);
     }
   }
-  png_write_info(png, info);
-  if (!paletted) png_set_bgr(png);
+  lib.write_info(png, info);
+  if (!paletted) lib.set_bgr(png);
   writer->Row.resize(static_cast<size_t>(w) * (paletted ? 1 : 3));
   for (int y = 0; y < h; ++y) {
     if (bitmap.Format() == PixelFormat::Bits8 || !paletted) {
@@ -158,23 +164,25 @@ bool WritePng(PngWriter* writer, const Bitmap& bitmap, int transparentIndex) {
     } else {
       for (int x = 0; x < w; ++x) writer->Row[x] = bitmap.Index(x, y);
     }
-    png_write_row(png, writer->Row.data());
+    lib.write_row(png, writer->Row.data());
   }
-  png_write_end(png, info);
+  lib.write_end(png, info);
   return true;
 }
 
 }  // namespace
 
 Bitmap DecodePng(std::span<const uint8_t> bytes, const ImageLimits& limits) {
-  if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) throw ImageError("Not a PNG file");
+  const PngLibrary& lib = Png();
+  if (bytes.size() < 8 || lib.sig_cmp(bytes.data(), 0, 8) != 0) throw ImageError("Not a PNG file");
   PngReader reader;
+  reader.Lib = &lib;
   reader.Bytes = bytes;
   reader.Limits = limits;
-  reader.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, static_cast<PngState*>(&reader),
+  reader.Png = lib.create_read_struct(PNG_LIBPNG_VER_STRING, static_cast<PngState*>(&reader),
                                       OnPngError, OnPngWarning);
   if (!reader.Png) throw ImageError("Cannot start the PNG reader");
-  reader.Info = png_create_info_struct(reader.Png);
+  reader.Info = lib.create_info_struct(reader.Png);
   if (!reader.Info) throw ImageError("Cannot start the PNG reader");
   if (!ReadPng(&reader)) {
     if (reader.Truncated) throw TruncatedImageError("PNG");
@@ -185,11 +193,13 @@ Bitmap DecodePng(std::span<const uint8_t> bytes, const ImageLimits& limits) {
 
 std::vector<uint8_t> EncodePng(const Bitmap& bitmap, int transparentIndex) {
   if (bitmap.Empty()) throw ImageError("Cannot write an empty picture");
+  const PngLibrary& lib = Png();
   PngWriter writer;
-  writer.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, static_cast<PngState*>(&writer),
+  writer.Lib = &lib;
+  writer.Png = lib.create_write_struct(PNG_LIBPNG_VER_STRING, static_cast<PngState*>(&writer),
                                        OnPngError, OnPngWarning);
   if (!writer.Png) throw ImageError("Cannot start the PNG writer");
-  writer.Info = png_create_info_struct(writer.Png);
+  writer.Info = lib.create_info_struct(writer.Png);
   if (!writer.Info) throw ImageError("Cannot start the PNG writer");
   if (!WritePng(&writer, bitmap, transparentIndex))
     throw ImageError(std::string("Cannot write PNG: ") + writer.Message);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "image/codecs.h"
-#include "image/tiff_library.h"
+#include "image/codec_libraries.h"
 
 namespace korvane::codecs {
 
