@@ -1,10 +1,9 @@
 #include "unrealpackage/ut_package.h"
 
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
+#include "platform/file_ranges.h"
 #include "platform/files.h"
 #include "unrealpackage/compact_index.h"
 #include "unrealpackage/ut_class_factory.h"
@@ -225,20 +224,21 @@ std::vector<uint8_t> TUTPackage::ReadObjectData(int32_t offset, int32_t size,
       throw outside(buffer->size());
     return std::vector<uint8_t>(buffer->begin() + offset, buffer->begin() + offset + size);
   }
-  std::error_code ec;
-  uint64_t fileSize = std::filesystem::file_size(fileName_, ec);
-  std::ifstream in(fileName_, std::ios::binary);
-  if (ec || !in)
+  std::unique_ptr<files::FileRanges> file;
+  try {
+    file = std::make_unique<files::FileRanges>(fileName_);
+  } catch (const FileError& e) {
+    throw EProcessingUTPackage(ProcessingPackageMessage(fileName_, e.what()));
+  }
+  if (offset < 0 || !file->Holds(static_cast<uint64_t>(offset), static_cast<uint64_t>(size)))
+    throw outside(file->Size());
+  try {
+    return file->Read(static_cast<uint64_t>(offset), static_cast<uint64_t>(size));
+  } catch (const FileError& e) {
+    // The file shrank since it was opened, or the read itself failed.
     throw EProcessingUTPackage(ProcessingPackageMessage(
-        fileName_, Format("Cannot open file \"%s\". %s",
-                          {fileName_, ec ? ec.message() : std::string(std::strerror(errno))})));
-  if (offset < 0 || static_cast<uint64_t>(offset) + static_cast<uint64_t>(size) > fileSize)
-    throw outside(fileSize);
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  in.seekg(offset);
-  in.read(reinterpret_cast<char*>(bytes.data()), size);
-  if (in.gcount() != size) throw outside(fileSize);
-  return bytes;
+        fileName_, Format("The data of object %s cannot be read: %s", {objectName, std::string(e.what())})));
+  }
 }
 
 void TUTPackage::ReadTables() {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -255,6 +256,27 @@ TEST_F(PackageReader, ObjectDataOutsideTheFileFailsCleanly) {
     o->ReleaseObject();
     EXPECT_EQ(o->ReadCount, 0);
   }
+}
+
+// Object data is read from the file only when asked for, through the same regular-file check
+// as the tables: a file swapped for a FIFO meanwhile is refused, not waited on.
+TEST_F(PackageReader, ObjectDataIsReadOnlyFromARegularFile) {
+  const std::string path = Write("Swapped.utx", SkinPackage(69));
+  TUTPackage p;
+  p.Open(path);
+  TUTObject* o = p.GetExport(1)->GetInstance();
+  const std::string fifo = path + ".fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::rename(fifo, path);
+  try {
+    o->ReadObject(true);
+    ADD_FAILURE() << "no error";
+  } catch (const EProcessingUTPackage& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Exception processing package " + path + "\r\nCannot read " + path + ": not a regular file");
+  }
+  EXPECT_FALSE(o->Loaded);
+  o->ReleaseObject();
 }
 
 TEST_F(PackageReader, ObjectPathsFollowPackagesAndStopOnCycles) {
