@@ -18,7 +18,7 @@ void BM_EditorPointerMove(benchmark::State& state) {
   korvane::TModeloPart section;
   korvane::TObjetoTextura texture;
   texture.Image = std::make_unique<korvane::Bitmap>(size, size, korvane::PixelFormat::Bits24);
-  uint8_t* pixels = texture.Image->Pixels().data();
+  uint8_t* pixels = texture.Image.Edit().Pixels().data();
   for (size_t i = 0; i < texture.Image->Pixels().size(); ++i)
     pixels[i] = static_cast<uint8_t>(i * 7 / 3);
   auto wire = std::make_shared<korvane::Bitmap>(size, size, korvane::PixelFormat::Bits24);

@@ -25,7 +25,7 @@ void BM_GeneratePalettes(benchmark::State& state) {
       t->Description = t->Identifier;
       t->Image = std::make_unique<Bitmap>(256, 256, PixelFormat::Bits24);
       for (int y = 0; y < 256; ++y) {
-        uint8_t* row = t->Image->ScanLine(y);
+        uint8_t* row = t->Image.Edit().ScanLine(y);
         for (int x = 0; x < 768; ++x) row[x] = static_cast<uint8_t>((x * (i + 2) + y * (s + 3)) ^ (x >> 3));
       }
       tree.AddTexture(section, std::move(t));

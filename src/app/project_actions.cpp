@@ -91,7 +91,7 @@ void Tmain_unificada::ConnectProjectCommands() {
   workspace_->Refresher.ReshowSelection = [this] {
     ShowSelectedNode(workspace_->Tree.FirstSelected());
   };
-  workspace_->Refresher.OnReplaced = [this](TreeNode* node, std::unique_ptr<Bitmap> before,
+  workspace_->Refresher.OnReplaced = [this](TreeNode* node, SharedBitmap before,
                                             bool modifiedBefore) {
     RecordPicture(workspace_->History, *node->Texture(), "Reload Texture", std::move(before),
                   modifiedBefore);
@@ -150,7 +150,7 @@ void Tmain_unificada::ConnectTree() {
       RecordPatch(workspace_->History, *texture, "Paint Stroke", x, y, std::move(before),
                   modifiedBefore);
   };
-  editor->Editor().OnPictureReplaced = [this, editor](std::unique_ptr<Bitmap> before,
+  editor->Editor().OnPictureReplaced = [this, editor](SharedBitmap before,
                                                       bool modifiedBefore) {
     if (TObjetoTextura* texture = editor->Editor().Texture())
       RecordPicture(workspace_->History, *texture, "Revert Texture", std::move(before),

@@ -51,7 +51,7 @@ ModelStroke::Entry* ModelStroke::EntryFor(TObjetoTextura& texture) {
     if (e.Texture == &texture) return &e;
   Entry e;
   e.Texture = &texture;
-  e.Before = std::make_unique<Bitmap>(*texture.Image);
+  e.Before = texture.Image;  // shared until the first composite copies the picture
   e.ModifiedBefore = texture.Modified;
   e.Mask = Bitmap(texture.Image->Width(), texture.Image->Height(), PixelFormat::Bits24);
   touched_.push_back(std::move(e));
@@ -65,7 +65,7 @@ PaintRefusal ModelStroke::Segment(TObjetoTextura& texture, int x0, int y0, int x
   // The picture was replaced under the stroke (a file reloaded): it starts afresh.
   if (e->Before->Width() != texture.Image->Width() ||
       e->Before->Height() != texture.Image->Height()) {
-    *e->Before = *texture.Image;
+    e->Before = texture.Image;
     e->Mask = Bitmap(texture.Image->Width(), texture.Image->Height(), PixelFormat::Bits24);
   }
   StampSegment(e->Mask, x0, y0, x1, y1, settings_.Size, BrushGrey(settings_.Intensity));
@@ -80,7 +80,7 @@ std::vector<TObjetoTextura*> ModelStroke::Composite() {
     e.Dirty = false;
     if (PaintRefusalOf(e.Texture) != PaintRefusal::None) continue;
     PaintBlend(*e.Before, e.Mask, settings_.Colour, static_cast<int>(settings_.Tool),
-               *e.Texture->Image);
+               e.Texture->Image.Edit());
     changed.push_back(e.Texture);
   }
   return changed;
@@ -99,7 +99,7 @@ std::vector<ModelStroke::Touched> ModelStroke::Finish() {
 
 void ModelStroke::Cancel() {
   for (Entry& e : touched_)
-    if (e.Texture->Image && e.Before) *e.Texture->Image = *e.Before;
+    if (e.Texture->Image && e.Before) e.Texture->Image = e.Before;
   touched_.clear();
 }
 

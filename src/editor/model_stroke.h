@@ -51,7 +51,7 @@ class ModelStroke {
 
   struct Touched {
     TObjetoTextura* Texture = nullptr;
-    std::unique_ptr<Bitmap> Before;  // the texture's Image before the stroke
+    SharedBitmap Before;             // the texture's Image before the stroke
     bool ModifiedBefore = false;     // and its Modified flag
   };
   // Ends the stroke: the last composite, every touched texture marked Modified, and what
@@ -66,7 +66,7 @@ class ModelStroke {
  private:
   struct Entry {
     TObjetoTextura* Texture = nullptr;
-    std::unique_ptr<Bitmap> Before;
+    SharedBitmap Before;
     bool ModifiedBefore = false;
     Bitmap Mask;
     bool Dirty = false;

@@ -161,7 +161,7 @@ void TextureEditor::SetWireOverlay(int percent) {
 
 void TextureEditor::Press(int x, int y) {
   if (!EditableTexture()) return;
-  Bitmap& image = *texture_->Image;
+  const Bitmap& image = *texture_->Image;
   if (tool_ == EditorTool::Picker) {
     const int ix = ToImage(x), iy = ToImage(y);
     if (ix < 0 || iy < 0 || ix >= image.Width() || iy >= image.Height()) return;
@@ -169,10 +169,7 @@ void TextureEditor::Press(int x, int y) {
     if (OnColourPicked) OnColourPicked(paintColour_);
     return;
   }
-  if (texture_->Previous)
-    *texture_->Previous = image;
-  else
-    texture_->Previous = std::make_unique<Bitmap>(image);
+  texture_->Previous.Assign(image);
   strokeMask_ = Bitmap(image.Width(), image.Height(), PixelFormat::Bits24);
   lastX_ = ToImage(x);
   lastY_ = ToImage(y);
@@ -240,8 +237,9 @@ void TextureEditor::Composite() {
   // A composite that starts while another runs (window events let through by a hook) returns.
   if (compositing_) return;
   if (!EditableTexture() || !texture_->Previous) return;
-  Bitmap& image = *texture_->Image;
   const Bitmap& previous = *texture_->Previous;
+  // A picture shared with other textures (the same file) is copied before the first dab.
+  Bitmap& image = texture_->Image.Edit();
   // The image may have been replaced under the stroke (a file reloaded): nothing to blend.
   if (previous.Width() != image.Width() || previous.Height() != image.Height() ||
       previous.Format() != PixelFormat::Bits24 || strokeMask_.Width() != image.Width() ||
@@ -268,11 +266,9 @@ bool TextureEditor::Save() {
 bool TextureEditor::Revert() {
   if (!texture_ || !texture_->Image) return false;
   stroking_ = false;
-  Bitmap& image = *texture_->Image;
-  if (texture_->Previous)
-    *texture_->Previous = image;
-  else
-    texture_->Previous = std::make_unique<Bitmap>(image);
+  // Previous holds the current picture (shared, not copied), so Undo brings the edits back.
+  texture_->Previous = texture_->Image;
+  const Bitmap& image = *texture_->Image;
   Bitmap reloaded;
   try {
     reloaded = ReadImageFile(texture_->Filename, kTextureLimits);
@@ -286,9 +282,10 @@ bool TextureEditor::Revert() {
         "ERROR", MsgIcon::Error);
     return false;
   }
-  auto before = std::make_unique<Bitmap>(std::move(image));
+  // The texture gets a picture of its own: other textures sharing the old one keep it.
+  SharedBitmap before = texture_->Image;
   const bool modifiedBefore = texture_->Modified;
-  image = std::move(reloaded);
+  texture_->Image = SharedBitmap(std::move(reloaded));
   texture_->Modified = false;
   if (OnPictureReplaced) OnPictureReplaced(std::move(before), modifiedBefore);
   ShowTexture();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "image/bitmap.h"
+#include "image/shared_bitmap.h"
 
 namespace korvane {
 
@@ -104,7 +105,7 @@ class TextureEditor {
   // had there, and the texture's Modified flag before it (for the undo history).
   std::function<void(int x, int y, Bitmap before, bool modifiedBefore)> OnStroke;
   // Revert replaced the whole picture; before: the one it had, with its Modified flag.
-  std::function<void(std::unique_ptr<Bitmap> before, bool modifiedBefore)> OnPictureReplaced;
+  std::function<void(SharedBitmap before, bool modifiedBefore)> OnPictureReplaced;
   // The picker took a colour from the image.
   std::function<void(Rgb)> OnColourPicked;
 

@@ -8,6 +8,7 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
+#include "project/shared_pictures.h"
 #include "project/texture_files.h"
 #include "project/texture_tree.h"
 #include "util/format.h"
@@ -180,6 +181,7 @@ void ReadProjectTextures(ProjectContext& p, const IniFile& ini, ProjectReadNotes
     for (auto& entry : p.CurrentModel.Parts) p.Tree.AddSection(skin, entry.Name, entry.Part.get());
   }
   const std::string projectFolder = p.ProjectFolder.empty() ? p.ProgramFolder : p.ProjectFolder;
+  SharedPictures pictures;
   for (const std::string& name : ini.Sections()) {
     if (name.find('#') == std::string::npos) continue;
     auto skip = [&](const std::string& why) { notes.Skipped.push_back("[" + name + "]: " + why); };
@@ -217,7 +219,7 @@ void ReadProjectTextures(ProjectContext& p, const IniFile& ini, ProjectReadNotes
       t->Description = std::string(Team(TeamOfIdentifier(t->Identifier)).Tag) + t->Description;
     t->Filename = AbsoluteTextureFilename(ini.ReadString(name, "Filename"), projectFolder, p.ProgramFolder);
     t->Wire = entry.Part->Wire;
-    ReadTextureFile(*t, *entry.Part);
+    ReadTextureFile(*t, *entry.Part, &pictures);
     if (t->Missing || !t->LoadError.empty()) notes.UnreadableTextures.push_back(DescribeUnreadable(*t));
     p.Tree.AddTexture(section, std::move(t));
   }

@@ -7,6 +7,7 @@
 #include "models/model_description.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "project/shared_pictures.h"
 #include "project/texture_tree.h"
 #include "util/format.h"
 
@@ -29,13 +30,16 @@ Bitmap LoadTextureImage(const std::string& filename, const TModeloPart& section)
   return bitmap;
 }
 
-bool ReadTextureFile(TObjetoTextura& texture, const TModeloPart& section) {
+bool ReadTextureFile(TObjetoTextura& texture, const TModeloPart& section, SharedPictures* pictures) {
   texture.FileStamp = files::ModificationStamp(texture.Filename);
   texture.Missing = texture.FileStamp == -1;
   texture.LoadError.clear();
   if (texture.Missing) return false;
   try {
-    texture.Image = std::make_unique<Bitmap>(LoadTextureImage(texture.Filename, section));
+    if (pictures)
+      texture.Image = pictures->Load(texture.Filename, texture.FileStamp, section);
+    else
+      texture.Image = SharedBitmap(LoadTextureImage(texture.Filename, section));
     return true;
   } catch (const std::exception& e) {
     texture.LoadError = e.what();
@@ -152,6 +156,8 @@ bool TextureRefresher::RefreshTextures(ArbolTexturas& tree, Dialogs& dialogs) {
   } reset{running_};
 
   bool changed = false;
+  // Textures naming the same changed file share its new picture again.
+  SharedPictures pictures;
   for (TreeNode* node : tree.Nodes()) {
     TObjetoTextura* texture = node->Texture();
     if (node->Level() != 3 || !texture) continue;
@@ -170,10 +176,10 @@ bool TextureRefresher::RefreshTextures(ArbolTexturas& tree, Dialogs& dialogs) {
                                       "WARNING", MsgIcon::Warning, MsgButtons::YesNo) != MsgResult::Yes) {
       // The edits stay, and this version of the file is not asked about again.
     } else if (part) {
-      std::unique_ptr<Bitmap> before = std::move(texture->Image);
+      SharedBitmap before = std::move(texture->Image);
       const bool modifiedBefore = texture->Modified;
       // A file caught mid-write keeps the old picture; the next change reloads it.
-      if (ReadTextureFile(*texture, *part)) {
+      if (ReadTextureFile(*texture, *part, &pictures)) {
         texture->Modified = false;
         if (OnReplaced && before) OnReplaced(node, std::move(before), modifiedBefore);
       } else if (!texture->Image) {

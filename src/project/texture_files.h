@@ -8,11 +8,13 @@
 #include <string>
 
 #include "image/bitmap.h"
+#include "image/shared_bitmap.h"
 
 namespace korvane {
 
 class ArbolTexturas;
 class Dialogs;
+class SharedPictures;
 class TModeloPart;
 class TreeNode;
 struct TObjetoTextura;
@@ -24,8 +26,9 @@ void ConvertForSection(Bitmap& bitmap, const TModeloPart& section);
 Bitmap LoadTextureImage(const std::string& filename, const TModeloPart& section);
 // Reads the texture's file into Image and takes its stamp. A missing file sets Missing, one
 // that cannot be read LoadError (Image then keeps what it held). Never throws for a bad file.
-// Returns whether Image was read.
-bool ReadTextureFile(TObjetoTextura& texture, const TModeloPart& section);
+// Returns whether Image was read. With pictures, textures naming the same file share one
+// picture.
+bool ReadTextureFile(TObjetoTextura& texture, const TModeloPart& section, SharedPictures* pictures = nullptr);
 // The file and why it could not be read, for a warning's list.
 std::string DescribeUnreadable(const TObjetoTextura& texture);
 
@@ -69,7 +72,7 @@ class TextureRefresher {
   std::function<void()> ReshowSelection;
   // Told, before a reload replaces a texture's picture, the node and the picture it had
   // (the undo history keeps it).
-  std::function<void(TreeNode* node, std::unique_ptr<Bitmap> before, bool modifiedBefore)> OnReplaced;
+  std::function<void(TreeNode* node, SharedBitmap before, bool modifiedBefore)> OnReplaced;
 
  private:
   bool running_ = false;

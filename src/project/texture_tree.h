@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "image/bitmap.h"
+#include "image/shared_bitmap.h"
 
 namespace korvane {
 
@@ -22,9 +23,11 @@ struct TObjetoTextura {
   std::string Description;  // team tag + face name, e.g. "<Red Team>Big Head"
   std::string Filename;     // absolute path of the image file
   int64_t FileStamp = -1;   // -1: the file was found missing
-  std::unique_ptr<Bitmap> Processed;
-  std::unique_ptr<Bitmap> Image;
-  std::unique_ptr<Bitmap> Previous;
+  // Post-processed for the compile and the preview; textures sharing an Image share it too.
+  std::shared_ptr<const Bitmap> Processed;
+  // Shared with the other textures naming the same file as long as neither is changed.
+  SharedBitmap Image;
+  SharedBitmap Previous;
   std::shared_ptr<const Bitmap> Wire;  // the section's, shared
   std::unique_ptr<korvane::Palette> Palette;
   // Which palette of the last palette generation this texture shares (textures with equal

@@ -167,7 +167,7 @@ void RecordPictures(UndoHistory& history, const std::string& name, std::vector<P
 }
 
 void RecordPicture(UndoHistory& history, TObjetoTextura& texture, const std::string& name,
-                   std::unique_ptr<Bitmap> before, bool modifiedBefore) {
+                   SharedBitmap before, bool modifiedBefore) {
   std::vector<PictureChange> changes;
   changes.push_back(PictureChange{&texture, std::move(before), modifiedBefore});
   RecordPictures(history, name, std::move(changes));
@@ -182,7 +182,7 @@ void RecordPatch(UndoHistory& history, TObjetoTextura& texture, const std::strin
   const size_t bytes = PictureBytes(before);
   auto state = std::make_shared<State>(State{std::move(before), modifiedBefore});
   auto swap = [state, t = &texture, x, y] {
-    if (t->Image) SwapRegion(*t->Image, x, y, state->Patch);
+    if (t->Image) SwapRegion(t->Image.Edit(), x, y, state->Patch);
     std::swap(t->Modified, state->OtherModified);
   };
   UndoHistory::Step step;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "image/bitmap.h"
+#include "image/shared_bitmap.h"
 
 namespace korvane {
 
@@ -77,11 +78,11 @@ void RecordCaptions(UndoHistory& history, ArbolTexturas& tree, const std::string
                     std::vector<CaptionChange> changes);
 // The texture's whole picture was replaced; before: the picture and Modified flag it had.
 void RecordPicture(UndoHistory& history, TObjetoTextura& texture, const std::string& name,
-                   std::unique_ptr<Bitmap> before, bool modifiedBefore);
+                   SharedBitmap before, bool modifiedBefore);
 // One step over several textures (a stroke on the model that crossed sections).
 struct PictureChange {
   TObjetoTextura* Texture = nullptr;
-  std::unique_ptr<Bitmap> Before;
+  SharedBitmap Before;
   bool ModifiedBefore = false;
 };
 void RecordPictures(UndoHistory& history, const std::string& name, std::vector<PictureChange> changes);

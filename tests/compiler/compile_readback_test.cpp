@@ -37,7 +37,7 @@ TEST(CompileReadBack, TexturesAndPalettesAsWritten) {
   t->Description = "< Default >";
   t->Image = std::make_unique<Bitmap>(32, 16, PixelFormat::Bits24);
   for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 32; ++x) t->Image->SetPixel(x, y, Rgb{static_cast<uint8_t>(x * 8), static_cast<uint8_t>(y * 16), 77});
+    for (int x = 0; x < 32; ++x) t->Image.Edit().SetPixel(x, y, Rgb{static_cast<uint8_t>(x * 8), static_cast<uint8_t>(y * 16), 77});
   TObjetoTextura* texture = t.get();
   tree.AddTexture(section, std::move(t));
 

@@ -12,7 +12,7 @@ std::unique_ptr<TObjetoTextura> Texture(Rgb colour, PixelFormat format = PixelFo
   t->Image = std::make_unique<Bitmap>(64, 32, format);
   if (format == PixelFormat::Bits24)
     for (int y = 0; y < 32; ++y)
-      for (int x = 0; x < 64; ++x) t->Image->SetPixel(x, y, colour);
+      for (int x = 0; x < 64; ++x) t->Image.Edit().SetPixel(x, y, colour);
   return t;
 }
 

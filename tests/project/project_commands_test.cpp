@@ -50,7 +50,7 @@ TObjetoTextura* AddEditedTexture(Fixture& f) {
   t->Description = "< Default >";
   t->Filename = f.dir.File("abcd1.bmp");
   t->Image = std::make_unique<Bitmap>(4, 4, PixelFormat::Bits24);
-  t->Image->SetPixel(1, 1, {255, 0, 0});
+  t->Image.Edit().SetPixel(1, 1, {255, 0, 0});
   t->Modified = true;
   return f.ws.Tree.AddTexture(body, std::move(t))->Texture();
 }

@@ -247,7 +247,7 @@ TEST(ProjectFile, ModifiedTexturesAreOfferedForSaving) {
   f.tree.AddProject("P (soldier)");
   TreeNode* skin = f.Skin("Red Fox (abcd)");
   TObjetoTextura* yes = f.Texture(skin->Child(0), "< Default >", "", f.dir.File("tex/body.bmp"));
-  yes->Image->SetPixel(0, 0, {200, 100, 50});
+  yes->Image.Edit().SetPixel(0, 0, {200, 100, 50});
   yes->Modified = true;
   test::WriteFileText(f.dir.File("tex/head.jpg"), "x");
   TObjetoTextura* jpg = f.Texture(skin->Child(1), "< Default >", "", f.dir.File("tex/head.jpg"));

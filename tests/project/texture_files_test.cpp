@@ -154,13 +154,13 @@ TEST(TextureFiles, AChangedFileOverUnsavedEditsAsksFirst) {
     RefreshFixture f("tex.bmp");
     test::ScriptedDialogs dialogs;
     TextureRefresher refresher;
-    std::unique_ptr<Bitmap> replaced;
-    refresher.OnReplaced = [&](TreeNode* node, std::unique_ptr<Bitmap> before, bool modifiedBefore) {
+    SharedBitmap replaced;
+    refresher.OnReplaced = [&](TreeNode* node, SharedBitmap before, bool modifiedBefore) {
       EXPECT_EQ(node, f.node);
       EXPECT_TRUE(modifiedBefore);
       replaced = std::move(before);
     };
-    f.texture->Image->SetPixel(2, 2, {255, 0, 0});  // the stroke
+    f.texture->Image.Edit().SetPixel(2, 2, {255, 0, 0});  // the stroke
     f.texture->Modified = true;
     Bitmap other(4, 4, PixelFormat::Bits24);
     other.SetPixel(0, 0, {9, 8, 7});

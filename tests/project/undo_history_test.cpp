@@ -29,7 +29,7 @@ struct Fixture {
     t->Description = "< Default >" + identifier;
     t->Image = std::make_unique<Bitmap>(8, 8, PixelFormat::Bits24);
     for (int y = 0; y < 8; ++y)
-      for (int x = 0; x < 8; ++x) t->Image->SetPixel(x, y, colour);
+      for (int x = 0; x < 8; ++x) t->Image.Edit().SetPixel(x, y, colour);
     return tree.AddTexture(section, std::move(t));
   }
   std::vector<std::string> Captions() const {
@@ -85,7 +85,7 @@ TEST(UndoHistory, StrokesAndReplacedPicturesSwapBack) {
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 3; ++x) before.SetPixel(x, y, t.Image->Pixel(2 + x, 3 + y));
   for (int y = 3; y < 5; ++y)
-    for (int x = 2; x < 5; ++x) t.Image->SetPixel(x, y, {255, 0, 0});
+    for (int x = 2; x < 5; ++x) t.Image.Edit().SetPixel(x, y, {255, 0, 0});
   t.Modified = true;
   RecordPatch(f.history, t, "Paint Stroke", 2, 3, std::move(before), false);
   // A reload replaced the picture.

@@ -47,7 +47,7 @@ void AddPictureTexture(Workspace& ws, TreeNode* section, const std::string& iden
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       noise = noise * 1103515245u + 12345u;
-      t->Image->SetPixel(x, y, Rgb{static_cast<uint8_t>(x * 3 + seed * 40), static_cast<uint8_t>(y * 5 + (noise >> 28)),
+      t->Image.Edit().SetPixel(x, y, Rgb{static_cast<uint8_t>(x * 3 + seed * 40), static_cast<uint8_t>(y * 5 + (noise >> 28)),
                                    static_cast<uint8_t>((x ^ y) + seed * 17)});
     }
   t->Wire = part.Wire;

@@ -86,7 +86,7 @@ TEST(SkinRoundTrip, OneTextureChangedIsTheOnlyChange) {
   auto ws = Open(demo.ProgramFolder, compiled, dir.File("opened"));
   TreeNode* body = ws->Tree.FindSkinByCode("stel")->Child(0)->Child(0);
   ASSERT_EQ(body->Texture()->Identifier, "");
-  Bitmap& image = *body->Texture()->Image;
+  Bitmap& image = body->Texture()->Image.Edit();
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) image.SetPixel(x, y, Rgb{255, 255, 255});
   EXPECT_EQ(CompareCompiled(*ws, compiled), std::vector<std::string>{"stel1"});
@@ -137,9 +137,9 @@ TEST(SkinRoundTrip, MaskedTexturesKeepTheirTransparentIndex) {
     Palette colours(256);
     for (int i = 0; i < 256; ++i) colours[i] = Rgb{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(team * 90)};
     colours[0] = Rgb{255, 0, 255};
-    t->Image->Colors() = colours;
+    t->Image.Edit().Colors() = colours;
     for (int y = 0; y < 16; ++y)
-      for (int x = 0; x < 16; ++x) t->Image->SetIndex(x, y, static_cast<uint8_t>((x + y) % 5 == 0 ? 0 : 1 + x * 16 + y));
+      for (int x = 0; x < 16; ++x) t->Image.Edit().SetIndex(x, y, static_cast<uint8_t>((x + y) % 5 == 0 ? 0 : 1 + x * 16 + y));
     first->Tree.AddTexture(section, std::move(t));
   }
   test::ScriptedDialogs dialogs;
