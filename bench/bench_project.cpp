@@ -1,6 +1,8 @@
 // Loading a project of 64 textures (BMP, PNG, TGA, PCX mixed) and a refresh tick over it
-// when nothing changed; and the stress case of 500 texture entries naming 100 pictures, with
-// the memory the loaded project holds and the process's peak.
+// when nothing changed; the stress case of 500 texture entries naming 100 pictures, with
+// the memory the loaded project holds and the process's peak; and loading and compiling
+// projects of 1,000 and 5,000 entries all naming one 256x256 picture (run first, so the
+// process's peak is theirs).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -8,6 +10,8 @@
 
 #include <filesystem>
 
+#include "compiler/compile_project.h"
+#include "compiler/palettes.h"
 #include "image/image_io.h"
 #include "models/model_description.h"
 #include "platform/ini_file.h"
@@ -61,6 +65,8 @@ void AddModel(Workspace& ws) {
   auto part = std::make_unique<TModeloPart>();
   part->Flags = 1;
   part->Width = part->Height = 256;
+  part->FormatNoTeamNoFace = part->FormatNoTeamFace = "%SKIN%%SECTION%%FACE%";
+  part->FormatTeamNoFace = part->FormatTeamFace = "%SKIN%%SECTION%T_%TEAM%%FACE%";
   model->Parts.push_back({"Body", std::move(part)});
   ws.Catalogue.Entries.push_back(std::move(model));
 }
@@ -85,6 +91,12 @@ void BM_RefreshTickUnchanged(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ws.Refresher.RefreshTextures(ws.Tree, dialogs));
 }
 
+double PeakRssMB() {
+  struct rusage usage;
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024;
+}
+
 size_t HeapInUse() {
   struct mallinfo2 info = mallinfo2();
   return info.uordblks + info.hblkhd;
@@ -102,14 +114,33 @@ void BM_LoadProjectOf500Entries(benchmark::State& state) {
     held = std::max(held, HeapInUse() - before);
     benchmark::DoNotOptimize(ws.Tree.Nodes().size());
   }
-  struct rusage usage;
-  ::getrusage(RUSAGE_SELF, &usage);
   state.counters["held_MB"] = static_cast<double>(held) / (1 << 20);
-  state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024;
+  state.counters["peak_rss_MB"] = PeakRssMB();
+}
+
+// What korvane-cli compile does: load with palettes, then write the package.
+void BM_CompileProjectNamingOnePicture(benchmark::State& state) {
+  ProjectOnDisk project(static_cast<int>(state.range(0)), 1);
+  test::SilentDialogs dialogs;
+  size_t package = 0;
+  for (auto _ : state) {
+    Workspace ws(project.folder.string());
+    AddModel(ws);
+    ProjectHooks hooks;
+    hooks.GeneratePalettes = [&] { RegeneratePalettes(ws, dialogs); };
+    LoadProject(ws, dialogs, hooks, project.file);
+    CompileRequest request{ws.Tree, ws.CurrentModel, ws.Options, ws.ProjectFile, "", dialogs, {}, {}};
+    PackageBuild build = BuildPackageFiles(request);
+    package = build.Utx.size();
+    benchmark::DoNotOptimize(build.Utx.data());
+  }
+  state.counters["package_MB"] = static_cast<double>(package) / (1 << 20);
+  state.counters["peak_rss_MB"] = PeakRssMB();
 }
 
 }  // namespace
 
+BENCHMARK(BM_CompileProjectNamingOnePicture)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadProjectOf500Entries)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadProject)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshTickUnchanged)->Unit(benchmark::kMicrosecond);

@@ -2,11 +2,13 @@
 
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "compiler/compressed_chain.h"
 #include "compiler/int_writer.h"
 #include "compiler/palettes.h"
 #include "compiler/power_of_two.h"
+#include "compiler/texture_levels.h"
 #include "compiler/texture_names.h"
 #include "compiler/umod_sources.h"
 #include "compiler/utx_writer.h"
@@ -18,26 +20,11 @@
 #include "project/texture_tree.h"
 #include "project/workspace.h"
 #include "util/game_names.h"
-#include "util/parallel.h"
 #include "util/strings.h"
 
 namespace korvane {
 
 namespace {
-
-std::array<uint8_t, 4> AverageColour(const Bitmap& image) {
-  uint64_t r = 0, g = 0, b = 0;
-  const uint64_t n = static_cast<uint64_t>(image.Width()) * static_cast<uint64_t>(image.Height());
-  if (n == 0) return {0, 0, 0, 0};
-  for (int y = 0; y < image.Height(); ++y)
-    for (int x = 0; x < image.Width(); ++x) {
-      Rgb c = image.Pixel(x, y);
-      r += c.R;
-      g += c.G;
-      b += c.B;
-    }
-  return {static_cast<uint8_t>(r / n), static_cast<uint8_t>(g / n), static_cast<uint8_t>(b / n), 0};
-}
 
 std::string InstallTarget(const std::string& gameFolder, const std::string& subfolder, const std::string& file) {
   std::string folder = files::ResolveInFolder(gameFolder, subfolder).value_or(files::JoinPath(gameFolder, subfolder));
@@ -203,54 +190,36 @@ PackageBuild BuildPackageFiles(const CompileRequest& request) {
   IntSettings intSettings{request.Options.ReducedInt, request.Model.AMS};
   IntSkinState skinState;
 
-  // The pixel work first, all at once, so every core can share it: the compressed chains,
-  // then the palettized levels. A texture whose fit shows the wrong-size message is left to
-  // the walk, where the message belongs.
-  struct Prepared {
-    const TObjetoTextura* Texture;
-    const TModeloPart* Part;
-    bool Ready = false;
-    Bitmap Image;
-    std::vector<Bitmap> Mips;
-    std::pair<int, int> Fitted{0, 0};  // the size before the power-of-two step
-  };
-  std::vector<Prepared> prepared;
-  std::map<const TObjetoTextura*, CompressedChain> chains;
+  // The compressed chains first, all at once, so every core can share them; then the
+  // palettized levels, a batch at a time as the walk reaches them (TextureLevels). A texture
+  // whose fit shows the wrong-size message is left to the walk, where the message belongs.
+  // Textures sharing a processed picture share its chain.
+  std::vector<TextureLevels::Texture> toWrite;
+  std::map<const TObjetoTextura*, const CompressedChain*> chainOf;
+  std::vector<CompressedChain> chains;
   {
-    std::vector<const TObjetoTextura*> owners;
+    std::map<std::tuple<const Bitmap*, bool, bool>, size_t> known;
+    std::vector<std::pair<const TObjetoTextura*, size_t>> owners;
     std::vector<ChainSource> sources;
     const TModeloPart* part = nullptr;
     for (TreeNode* node : request.Tree.Nodes()) {
       if (node->Level() == 2) part = node->Part();
       const TObjetoTextura* t = node->Texture();
       if (node->Level() != 3 || !t || !part || !t->Processed || !t->Palette) continue;
-      prepared.push_back({t, part, false, {}, {}, {}});
-      if (!request.Options.HighResTextures || !HighResMultiple(*t->Processed, *part)) continue;
-      owners.push_back(t);
-      sources.push_back({t->Processed.get(), part->Has(TModeloPart::Masked),
-                         part->Has(TModeloPart::OneMipMap) || request.Options.OnlyFirstMipMap});
+      const bool highRes = request.Options.HighResTextures && HighResMultiple(*t->Processed, *part);
+      toWrite.push_back({t, part, highRes});
+      if (!highRes) continue;
+      ChainSource source{t->Processed.get(), part->Has(TModeloPart::Masked),
+                         part->Has(TModeloPart::OneMipMap) || request.Options.OnlyFirstMipMap};
+      auto [it, added] = known.try_emplace({source.Image, source.Masked, source.OneLevel}, sources.size());
+      if (added) sources.push_back(source);
+      owners.emplace_back(t, it->second);
     }
-    std::vector<CompressedChain> built = BuildCompressedChains(sources);
-    for (size_t i = 0; i < owners.size(); ++i) chains[owners[i]] = std::move(built[i]);
+    chains = BuildCompressedChains(sources);
+    for (const auto& [t, index] : owners) chainOf[t] = &chains[index];
   }
-  auto mipsOf = [&request](Bitmap& image, const TObjetoTextura& t, const TModeloPart& part,
-                           std::pair<int, int>& fitted) {
-    fitted = {image.Width(), image.Height()};
-    ConformToPowerOfTwo(image, part);
-    const bool justOne = part.Has(TModeloPart::OneMipMap) || request.Options.OnlyFirstMipMap;
-    return MakeMipmaps(image, *t.Palette, MipLevelCount(image.Width(), image.Height(), justOne),
-                       part.Has(TModeloPart::Masked));
-  };
-  ParallelFor(prepared.size(), [&](size_t i) {
-    Prepared& p = prepared[i];
-    const bool highRes = chains.count(p.Texture) > 0;
-    if (FitShowsMessage(*p.Texture->Processed, *p.Part, highRes)) return;
-    p.Image = *p.Texture->Processed;
-    FitToSection(p.Image, {}, *p.Part, request.UserDialogs, highRes);  // shows nothing here
-    p.Mips = mipsOf(p.Image, *p.Texture, *p.Part, p.Fitted);
-    p.Ready = true;
-  });
-  size_t nextPrepared = 0;
+  TextureLevels levels(toWrite, request.Options.OnlyFirstMipMap, request.UserDialogs);
+  size_t nextToWrite = 0;
 
   const PaletteMode mode = request.Options.ReducePalettes;
   std::map<int, int32_t> paletteExports;  // palette group -> export reference
@@ -286,20 +255,20 @@ PackageBuild BuildPackageFiles(const CompileRequest& request) {
                                    "\" is missing or could not be read, so the texture cannot be compiled.");
         const std::string textureName = MakeTextureName(request.Model, skinCode, sectionText, t->Identifier);
         Require(NameLengthProblem("texture name", textureName));
-        auto chain = chains.find(t);
-        Prepared& ready = prepared.at(nextPrepared++);
-        if (ready.Texture != t) throw std::logic_error("WritePackageFiles: textures out of step");
-        Bitmap image;
-        std::vector<Bitmap> mips;
-        if (ready.Ready) {
-          image = std::move(ready.Image);
-          mips = std::move(ready.Mips);
-        } else {
-          image = *t->Processed;
-          FitToSection(image, sectionName, *section, request.UserDialogs, chain != chains.end());
-          mips = mipsOf(image, *t, *section, ready.Fitted);
+        auto chain = chainOf.find(t);
+        const size_t k = nextToWrite++;
+        if (k >= toWrite.size() || toWrite[k].Source != t)
+          throw std::logic_error("WritePackageFiles: textures out of step");
+        const Levels* made = levels.Get(k);
+        Levels own;
+        if (!made) {
+          Bitmap image = *t->Processed;
+          FitToSection(image, sectionName, *section, request.UserDialogs, chain != chainOf.end());
+          own = MakeLevels(std::move(image), *t, *section, request.Options.OnlyFirstMipMap);
+          made = &own;
         }
-        if (std::string note = PowerOfTwoNote(textureName, ready.Fitted, image); !note.empty()) out.Notes.push_back(note);
+        if (std::string note = PowerOfTwoNote(textureName, made->Fitted, made->Size); !note.empty())
+          out.Notes.push_back(note);
 
         auto known = paletteExports.find(t->PaletteGroup);
         int32_t paletteRef;
@@ -324,11 +293,12 @@ PackageBuild BuildPackageFiles(const CompileRequest& request) {
         UtxTextureInfo info;
         info.WriteLodSet = !section->Has(TModeloPart::LODSetWorld);
         info.PaletteRef = paletteRef;
-        info.MipZero = AverageColour(image);
+        info.MipZero = made->MipZero;
         info.InternalTime[0] = time0;
         info.InternalTime[1] = time1;
-        if (chain != chains.end()) info.Compressed = &chain->second;
-        writer.AddTexture(textureName, groupRef, info, mips);
+        if (chain != chainOf.end()) info.Compressed = chain->second;
+        writer.AddTexture(textureName, groupRef, info, made->Mips);
+        levels.Written(k);
         firstTexture = false;
         break;
       }

@@ -1,6 +1,7 @@
 #include "compiler/palettes.h"
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 #include "editor/paint_blend.h"
@@ -52,12 +53,18 @@ void GeneratePalettes(ArbolTexturas& tree, const ProjectOptions& options, Dialog
     ~Close() { d.CloseProgress(); }
   } close{dialogs};
 
-  // Post-processing.
+  // Post-processing, once per picture: textures sharing one (the same file) share the result.
   std::vector<TreeNode*> nodes = tree.Nodes();
+  std::map<const Bitmap*, std::shared_ptr<const Bitmap>> processedOf;
   for (TreeNode* node : nodes) {
     dialogs.ProcessEvents();
     TObjetoTextura* t = node->Texture();
     if (node->Level() != 3 || !t || !t->Image) continue;
+    std::shared_ptr<const Bitmap>& processed = processedOf[t->Image.get()];
+    if (processed) {
+      t->Processed = processed;
+      continue;
+    }
     Bitmap copy = *t->Image;
     const bool paletted = copy.Format() == PixelFormat::Bits8;
     std::vector<bool> mask;
@@ -85,10 +92,11 @@ void GeneratePalettes(ArbolTexturas& tree, const ProjectOptions& options, Dialog
       for (int y = 0; y < reduced.Height(); ++y)
         for (int x = 0; x < reduced.Width(); ++x)
           if (mask[static_cast<size_t>(y) * reduced.Width() + x]) reduced.ScanLine(y)[x] = 0;
-      t->Processed = std::make_unique<Bitmap>(std::move(reduced));
+      t->Processed = std::make_shared<const Bitmap>(std::move(reduced));
     } else {
-      t->Processed = std::make_unique<Bitmap>(std::move(copy));
+      t->Processed = std::make_shared<const Bitmap>(std::move(copy));
     }
+    processed = t->Processed;
   }
 
   // Grouping: the shared modes put every ordinary texture of a skin (or of the package) in one
@@ -117,16 +125,21 @@ void GeneratePalettes(ArbolTexturas& tree, const ProjectOptions& options, Dialog
     assignment.emplace_back(t, group);
   }
 
-  // Palettes, one per group in order, then assignment.
+  // Palettes, one per group in order, then assignment. Groups of the very same pictures
+  // (textures naming one file, a palette each) get the same palette: made once.
   std::vector<Palette> palettes;
   palettes.reserve(groups.size());
+  std::map<std::vector<const Bitmap*>, size_t> madeFor;
   for (const Group& g : groups) {
     dialogs.ProcessEvents();
     if (g.OwnPalette) {
       Palette p = *g.OwnPalette;
       p.resize(256);
       palettes.push_back(std::move(p));
+    } else if (auto made = madeFor.find(g.Images); made != madeFor.end()) {
+      palettes.push_back(palettes[made->second]);
     } else {
+      madeFor.emplace(g.Images, palettes.size());
       palettes.push_back(OptimisedPalette(g.Images, 256, options.RefinePalettes));
     }
   }

@@ -31,10 +31,10 @@ void ConformToPowerOfTwo(Bitmap& image, const TModeloPart& section) {
   image = image.Format() == PixelFormat::Bits8 ? StretchNearest(image, tw, th) : ResampleLanczos3(image, tw, th);
 }
 
-std::string PowerOfTwoNote(const std::string& label, std::pair<int, int> before, const Bitmap& image) {
-  if (before == std::make_pair(image.Width(), image.Height())) return {};
+std::string PowerOfTwoNote(const std::string& label, std::pair<int, int> before, std::pair<int, int> after) {
+  if (before == after) return {};
   return Format("The texture %s is %dx%d, which the game cannot address; it was resampled to %dx%d.",
-                {label, before.first, before.second, image.Width(), image.Height()});
+                {label, before.first, before.second, after.first, after.second});
 }
 
 }  // namespace korvane

@@ -22,8 +22,8 @@ int NextPowerOfTwo(int v);
 // powers of two. An 8-bit picture is stretched (its indices, and so its mask, survive), any
 // other is resampled with Lanczos3.
 void ConformToPowerOfTwo(Bitmap& image, const TModeloPart& section);
-// The closing message's note when image no longer has the size it had before that step
-// (before: width, height), or "". label names the texture.
-std::string PowerOfTwoNote(const std::string& label, std::pair<int, int> before, const Bitmap& image);
+// The closing message's note when the picture's size after that step (width, height) is not
+// the one it had before, or "". label names the texture.
+std::string PowerOfTwoNote(const std::string& label, std::pair<int, int> before, std::pair<int, int> after);
 
 }  // namespace korvane

@@ -16,15 +16,15 @@ constexpr uint32_t kSignature = 0x9E2A83C1;
 }  // namespace
 
 int32_t PackageWriter::FindName(const std::string& name) const {
-  for (size_t i = 0; i < names_.size(); ++i)
-    if (SameText(names_[i].Name, name)) return static_cast<int32_t>(i);
-  return -1;
+  auto found = nameIndex_.find(LowerCase(name));
+  return found == nameIndex_.end() ? -1 : found->second;
 }
 
 int32_t PackageWriter::AddName(const std::string& name, uint32_t flags) {
   if (int32_t found = FindName(name); found >= 0) return found;
   if (auto problem = NameLengthProblem("name", name)) throw std::runtime_error(*problem);
   names_.push_back({name, flags});
+  nameIndex_.emplace(LowerCase(name), static_cast<int32_t>(names_.size() - 1));
   return static_cast<int32_t>(names_.size() - 1);
 }
 
@@ -49,6 +49,12 @@ std::vector<uint8_t> PackageWriter::Build(uint16_t version, uint32_t packageFlag
                                           const std::array<uint8_t, 16>& guid) const {
   if (version < 68) throw std::logic_error("PackageWriter: versions below 68 are not written");
   ByteWriter out;
+  // The whole file at once: growing it by doubling would hold up to twice its size again.
+  size_t upperBound = 64;
+  for (const auto& n : names_) upperBound += n.Name.size() + 10;
+  for (const auto& e : exports_) upperBound += e.Data.size() + 5 * 4 + 5 * 5;
+  upperBound += imports_.size() * (4 + 3 * 5);
+  out.Bytes().reserve(upperBound);
   out.WriteUInt32(kSignature);
   out.WriteInt32(version);  // licensee 0 in the high word
   out.WriteUInt32(packageFlags);
@@ -78,10 +84,11 @@ std::vector<uint8_t> PackageWriter::Build(uint16_t version, uint32_t packageFlag
   std::vector<std::pair<int32_t, int32_t>> serial;  // offset, size
   for (const auto& e : exports_) {
     const size_t offset = out.Size();
-    std::vector<uint8_t> data = e.Data;
+    for (size_t field : e.OffsetFields)
+      if (field + 4 > e.Data.size()) throw std::logic_error("PackageWriter: offset field outside the data");
+    out.WriteBytes(e.Data.data(), e.Data.size());
+    uint8_t* data = out.Bytes().data() + offset;
     for (size_t field : e.OffsetFields) {
-      if (field + 4 > data.size())
-        throw std::logic_error("PackageWriter: offset field outside the data");
       uint32_t rel = static_cast<uint32_t>(data[field]) |
                      (static_cast<uint32_t>(data[field + 1]) << 8) |
                      (static_cast<uint32_t>(data[field + 2]) << 16) |
@@ -89,8 +96,7 @@ std::vector<uint8_t> PackageWriter::Build(uint16_t version, uint32_t packageFlag
       uint32_t abs = rel + static_cast<uint32_t>(offset);
       for (int i = 0; i < 4; ++i) data[field + i] = static_cast<uint8_t>(abs >> (8 * i));
     }
-    out.WriteBytes(data.data(), data.size());
-    serial.emplace_back(static_cast<int32_t>(offset), static_cast<int32_t>(data.size()));
+    serial.emplace_back(static_cast<int32_t>(offset), static_cast<int32_t>(e.Data.size()));
   }
 
   out.PatchUInt32(importOffsetField, static_cast<uint32_t>(out.Size()));

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace korvane {
@@ -50,6 +51,8 @@ class PackageWriter {
 
  private:
   std::vector<NameEntry> names_;
+  // Lower-cased name -> index: a package of thousands of textures looks names up often.
+  std::unordered_map<std::string, int32_t> nameIndex_;
   std::vector<ImportEntry> imports_;
   std::vector<ExportEntry> exports_;
 };

@@ -1,0 +1,109 @@
+#include "compiler/texture_levels.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <thread>
+#include <tuple>
+
+#include "compiler/palettes.h"
+#include "compiler/power_of_two.h"
+#include "models/model_description.h"
+#include "platform/dialogs.h"
+#include "project/texture_files.h"
+#include "project/texture_tree.h"
+#include "util/parallel.h"
+
+namespace korvane {
+
+namespace {
+
+std::array<uint8_t, 4> AverageColour(const Bitmap& image) {
+  uint64_t r = 0, g = 0, b = 0;
+  const uint64_t n = static_cast<uint64_t>(image.Width()) * static_cast<uint64_t>(image.Height());
+  if (n == 0) return {0, 0, 0, 0};
+  for (int y = 0; y < image.Height(); ++y)
+    for (int x = 0; x < image.Width(); ++x) {
+      Rgb c = image.Pixel(x, y);
+      r += c.R;
+      g += c.G;
+      b += c.B;
+    }
+  return {static_cast<uint8_t>(r / n), static_cast<uint8_t>(g / n), static_cast<uint8_t>(b / n), 0};
+}
+
+std::string PaletteKey(const Palette& palette) {
+  std::string key;
+  key.reserve(palette.size() * 3);
+  for (const Rgb& c : palette) key.append({static_cast<char>(c.R), static_cast<char>(c.G), static_cast<char>(c.B)});
+  return key;
+}
+
+constexpr size_t kNoSlot = SIZE_MAX;
+
+}  // namespace
+
+Levels MakeLevels(Bitmap image, const TObjetoTextura& texture, const TModeloPart& section, bool onlyFirstMipMap) {
+  Levels levels;
+  levels.Fitted = {image.Width(), image.Height()};
+  ConformToPowerOfTwo(image, section);
+  levels.Size = {image.Width(), image.Height()};
+  const bool justOne = section.Has(TModeloPart::OneMipMap) || onlyFirstMipMap;
+  levels.Mips = MakeMipmaps(image, *texture.Palette, MipLevelCount(image.Width(), image.Height(), justOne),
+                            section.Has(TModeloPart::Masked));
+  levels.MipZero = AverageColour(image);
+  return levels;
+}
+
+TextureLevels::TextureLevels(std::vector<Texture> textures, bool onlyFirstMipMap, Dialogs& dialogs)
+    : textures_(std::move(textures)), onlyFirstMipMap_(onlyFirstMipMap), dialogs_(dialogs) {
+  // The levels depend only on these: the same processed picture, section, chain and palette
+  // give the same bytes.
+  std::map<std::tuple<const Bitmap*, const TModeloPart*, bool, std::string>, size_t> known;
+  slotOf_.reserve(textures_.size());
+  for (size_t k = 0; k < textures_.size(); ++k) {
+    const Texture& t = textures_[k];
+    if (FitShowsMessage(*t.Source->Processed, *t.Part, t.HighRes)) {
+      slotOf_.push_back(kNoSlot);
+      continue;
+    }
+    auto [it, added] = known.try_emplace({t.Source->Processed.get(), t.Part, t.HighRes, PaletteKey(*t.Source->Palette)},
+                                         slots_.size());
+    if (added) slots_.emplace_back();
+    slots_[it->second].LastUser = k;
+    slotOf_.push_back(it->second);
+  }
+}
+
+const Levels* TextureLevels::Get(size_t k) {
+  const size_t slot = slotOf_.at(k);
+  if (slot == kNoSlot) return nullptr;
+  if (slot >= nextToMake_) {
+    // Two textures per core keep every core busy while the pictures held stay few.
+    const size_t batch = 2 * std::max(1u, std::thread::hardware_concurrency());
+    const size_t first = nextToMake_, end = std::min(slots_.size(), std::max(slot + 1, first + batch));
+    // Every slot not made yet has its first user at k or later.
+    std::vector<const Texture*> sources(end - first, nullptr);
+    for (size_t j = k, found = 0; j < textures_.size() && found < sources.size(); ++j)
+      if (slotOf_[j] != kNoSlot && slotOf_[j] >= first && slotOf_[j] < end && !sources[slotOf_[j] - first]) {
+        sources[slotOf_[j] - first] = &textures_[j];
+        ++found;
+      }
+    ParallelFor(sources.size(), [&](size_t i) {
+      const Texture& t = *sources[i];
+      Bitmap image = *t.Source->Processed;
+      FitToSection(image, {}, *t.Part, dialogs_, t.HighRes);  // shows nothing for these textures
+      slots_[first + i].Value = std::make_unique<Levels>(MakeLevels(std::move(image), *t.Source, *t.Part, onlyFirstMipMap_));
+    });
+    nextToMake_ = end;
+  }
+  return slots_[slot].Value.get();
+}
+
+void TextureLevels::Written(size_t k) {
+  const size_t slot = slotOf_.at(k);
+  if (slot != kNoSlot && slots_[slot].LastUser == k) slots_[slot].Value.reset();
+}
+
+}  // namespace korvane

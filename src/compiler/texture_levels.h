@@ -1,0 +1,62 @@
+// The palettized levels of the textures being compiled, made a batch at a time on every core
+// just before they are written and freed once written, so a project of many textures never
+// holds more than a batch of working pictures. Textures with the same processed picture,
+// section and palette (entries naming the same file) get their levels made once.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "image/bitmap.h"
+
+namespace korvane {
+
+class Dialogs;
+class TModeloPart;
+struct TObjetoTextura;
+
+struct Levels {
+  std::vector<Bitmap> Mips;          // 8-bit, largest first
+  std::pair<int, int> Fitted{0, 0};  // the size before the power-of-two step
+  std::pair<int, int> Size{0, 0};    // and after it
+  std::array<uint8_t, 4> MipZero{};  // the average colour of the largest level's source
+};
+
+// image fitted to the section: made a power of two, then reduced against the texture's
+// palette into its levels.
+Levels MakeLevels(Bitmap image, const TObjetoTextura& texture, const TModeloPart& section, bool onlyFirstMipMap);
+
+class TextureLevels {
+ public:
+  struct Texture {
+    const TObjetoTextura* Source = nullptr;  // with Processed and Palette
+    const TModeloPart* Part = nullptr;
+    bool HighRes = false;  // the source is kept whole for the compressed chain
+  };
+  // The textures in the order they are written.
+  TextureLevels(std::vector<Texture> textures, bool onlyFirstMipMap, Dialogs& dialogs);
+
+  // The levels of texture k, made now (with the next textures' as one batch) when not made
+  // yet; null when fitting it to its section shows the wrong-size message, which belongs to
+  // the caller's walk. Valid until Written(k).
+  const Levels* Get(size_t k);
+  // Texture k is in the package: its levels go unless a later texture shares them.
+  void Written(size_t k);
+
+ private:
+  struct Slot {
+    size_t LastUser = 0;
+    std::unique_ptr<Levels> Value;  // null before it is made and after its last user
+  };
+  std::vector<Texture> textures_;
+  std::vector<size_t> slotOf_;  // per texture; SIZE_MAX when the fit shows the message
+  std::vector<Slot> slots_;
+  size_t nextToMake_ = 0;  // slots are made in the order of their first user
+  bool onlyFirstMipMap_;
+  Dialogs& dialogs_;
+};
+
+}  // namespace korvane
