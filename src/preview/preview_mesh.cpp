@@ -341,9 +341,14 @@ std::string MeshPackageReachNote(const std::string& folder, const std::string& p
                                  const std::string& packageName, const std::string& sourceFolder) {
   if (FindMeshPackage(folder, programFolder, packageName)) return {};
   const std::string file = packageName + ".u";
-  const std::string fix = "To fix it, copy " + file + " into the game's System folder (" +
-                          files::IncludeTrailingSeparator(files::ToNativeSeparators(folder)) +
-                          ") or set the game folder in Edit > Preferences.";
+  // Without a game folder the System folder is only a guess, not worth naming.
+  const std::string fix =
+      files::DirectoryExists(folder)
+          ? "To fix it, copy " + file + " into the game's System folder (" +
+                files::IncludeTrailingSeparator(files::ToNativeSeparators(folder)) +
+                ") or set the game folder in Edit > Preferences."
+          : "To fix it, set the game folder in Edit > Preferences and copy " + file +
+                " into its System folder.";
   const std::optional<std::string> onlySource =
       FindMeshPackage(folder, programFolder, packageName, sourceFolder);
   if (!onlySource)

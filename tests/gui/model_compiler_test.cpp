@@ -374,7 +374,7 @@ void ModelCompilerTest::compilesAPlayerModelFromAnIntFile() {
   const std::string note = "Compilation: Model compilation finished!\r\n\r\nThe preview finds the "
                            "mesh package MyPkg.u only in " + s.Files.File("") + ", the folder";
   QCOMPARE(finished.substr(0, note.size()), note);
-  QVERIFY(finished.find("copy MyPkg.u into the game's System folder") != std::string::npos);
+  QVERIFY(finished.find("set the game folder in Edit > Preferences and copy MyPkg.u") != std::string::npos);
   QCOMPARE(w.StatusText(),
            std::string("End of compilation, press the \"Finish\" button to leave."));
   QVERIFY(w.TabUnrealMesh->isEnabled());

@@ -416,6 +416,12 @@ TEST_F(PackageMesh, ReachNoteSaysWhenOnlyTheSourceFolderHoldsThePackage) {
   EXPECT_EQ(MeshPackageReachNote(game_, program_, "Far", mods),
             MeshPackageNotFoundMessage(game_, program_, "Far", mods) +
                 " The preview cannot show this model. " + fix);
+  // No game folder: its System folder is not named.
+  const std::string none = dir_.File("nogame/System/");
+  EXPECT_EQ(MeshPackageReachNote(none, program_, "Far", mods),
+            MeshPackageNotFoundMessage(none, program_, "Far", mods) +
+                " The preview cannot show this model. To fix it, set the game folder in Edit > "
+                "Preferences and copy Far.u into its System folder.");
 }
 
 TEST_F(PackageMesh, SkeletalBeforeLodBeforeClassic) {
