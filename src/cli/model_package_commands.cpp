@@ -16,6 +16,9 @@
 #include "modelcompiler/package_import_generate.h"
 #include "models/catalogue.h"
 #include "models/model_description.h"
+#include "platform/registry.h"
+#include "preview/preview_mesh.h"
+#include "project/workspace.h"
 #include "unrealpackage/ut_class_factory.h"
 #include "util/strings.h"
 
@@ -99,6 +102,18 @@ int RunModelCompilePackage(const std::vector<std::string>& args) {
   ConsoleDialogs dialogs;
   dialogs.Answer = options.Answer;
   PackageModelImport import(dialogs);
+  const std::string folder = CliProgramFolder(options.Home);
+  // As in the window: imported meshes are also looked for where the game keeps its packages,
+  // and the closing message says when the preview would not find the mesh package.
+  Workspace ws(folder);
+  const WineRegistry registry;
+  ws.ReadConfiguration();
+  ws.ResolveGameFolder(registry);
+  const std::string meshFolder = MeshPackageFolder(kModelGameUnrealTournament, ws.GameFolder, registry, folder);
+  import.MeshPackageFolders = {meshFolder};
+  import.FinishedNote = [&](const PackageModelOutput& out) {
+    return MeshPackageReachNote(meshFolder, folder, out.MeshPackage, out.SourceFolder);
+  };
   import.Page.UseIntFiles = EndsWithText(options.File, ".int");
   // The chosen model is read below; another's problem must not show.
   import.ListOnly = true;
@@ -124,7 +139,6 @@ int RunModelCompilePackage(const std::vector<std::string>& args) {
   import.Page.UseCompression = options.Compress;
   if (options.Description) import.Page.Description = *options.Description;
 
-  const std::string folder = CliProgramFolder(options.Home);
   GenerationResult result;
   std::vector<std::string> notes;
   bool listed = false;

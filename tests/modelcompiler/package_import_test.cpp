@@ -854,6 +854,10 @@ TEST_F(PackageImportCli, ListsAndCompiles) {
   const std::string kvre = test::ReadFileText(folder + "Boy.kvre");
   EXPECT_NE(kvre.find("Name=Boy \xDC\r\n"), std::string::npos);  // code page 1252
   EXPECT_NE(kvre.find("Mesh=MyPkg.Boy\r\n"), std::string::npos);
+  // The package is neither in a game folder nor in the program folder.
+  EXPECT_NE(made.Err.find("The preview finds the mesh package MyPkg.u only in " + dir_.File("")),
+            std::string::npos)
+      << made.Err;
 
   // A second run asks before replacing the loose model extension.
   test::CliResult again = Run({dir_.File("mypkg.int"), "--model", "Boy", "--no-compress"});
