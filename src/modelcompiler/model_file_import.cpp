@@ -1,5 +1,6 @@
 #include "modelcompiler/model_file_import.h"
 
+#include <cctype>
 #include <map>
 
 #include "modelcompiler/max3ds_reader.h"
@@ -175,6 +176,20 @@ bool ExternalModelImport::LoadModelFile(const std::string& path) {
       Say("Reading Unreal3D model information");
       std::string data = files::ResolvePath(modelFile + "_D.3D");
       std::string animation = files::ResolvePath(modelFile + "_A.3D");
+      // The pair is read together: a missing partner is named, with where it was looked for.
+      for (const auto& [file, letter] : {std::pair{data, 'd'}, std::pair{animation, 'a'}}) {
+        if (files::FileExists(file)) continue;
+        const std::string chosen = files::ExtractFileName(path);
+        std::string partner = chosen;
+        const size_t at = partner.size() - 4;  // the letter before ".3d"
+        partner[at] = std::isupper(static_cast<unsigned char>(chosen[at])) ? static_cast<char>(std::toupper(letter))
+                                                                           : letter;
+        std::string text = "Unreal 3D " + std::string(letter == 'd' ? "data" : "animation") + " file " + partner +
+                           " not found in: " + files::ExtractFilePath(path);
+        if (partner != chosen) text += " (it goes with " + chosen + ")";
+        dialogs_.MessageBox(text, "ERROR", MsgIcon::Error);
+        return false;
+      }
       info = ReadUnreal3DInfo(Load(data), Load(animation), data, animation);
       break;
     }

@@ -166,6 +166,31 @@ TEST_F(ImportTest, RefusedFilesShowTheirMessage) {
   EXPECT_THROW(import.GetMeshData(0, mesh), ModelFileError);
 }
 
+TEST_F(ImportTest, MissingUnrealPartnerIsNamedWithItsFolder) {
+  struct Case {
+    const char* write;
+    const char* choose;
+    std::string message;
+  } cases[] = {
+      {"Boy_D.3D", "Boy_D.3D", "Unreal 3D animation file Boy_A.3D not found in: {dir} (it goes with Boy_D.3D)"},
+      {"boy_a.3d", "boy_a.3d", "Unreal 3D data file boy_d.3d not found in: {dir} (it goes with boy_a.3d)"},
+      {"", "gone_d.3d", "Unreal 3D data file gone_d.3d not found in: {dir}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.choose);
+    TempDir folder;
+    if (*c.write) test::WriteFileBytes(folder.Path() / c.write, {0, 0});
+    ScriptedDialogs boxes;
+    ExternalModelImport one(boxes);
+    EXPECT_FALSE(one.LoadModelFile(folder.File(c.choose)));
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Messages()[0].Title, "ERROR");
+    std::string message = c.message;
+    message.replace(message.find("{dir}"), 5, folder.File(""));
+    EXPECT_EQ(boxes.Messages()[0].Text, message);
+  }
+}
+
 TEST_F(ImportTest, UnrealPairChosenByEitherFile) {
   U3DTriangle t{{0, 1, 2}, 2, {0, 0, 255, 0, 0, 255}, 1};
   Write("Boy_D.3D", U3DData(3, {t}));
