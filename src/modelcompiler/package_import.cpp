@@ -427,7 +427,9 @@ bool PackageModelImport::ReadSelectedModel() {
     holder = other.get();
   }
   const int32_t index = holder->FindExport(State.MeshName, className);
-  if (index < 0) return fail(kMsgMeshNotFound);
+  if (index < 0)
+    return fail(std::string(kMsgMeshNotFound) + "\r\n\r\nThe " + className + " " + State.MeshName +
+                " was looked for in " + meshFile + ".");
 
   StreamGuard stream(*holder);
   if (!ReadMesh(*holder, index, className)) return fail(kMsgInvalidMesh);

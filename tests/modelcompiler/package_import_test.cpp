@@ -502,7 +502,9 @@ TEST_F(PackageImport, MeshNotFoundAndInvalidClass) {
                       "Object=(Name=Odd.Lost,Class=Class,MetaClass=Botpack.TournamentPlayer)");
   EXPECT_TRUE(import_.ListPackageModels(dir_.File("Odd.int")));
   ASSERT_EQ(dialogs_.Messages().size(), 1u);
-  EXPECT_EQ(dialogs_.Messages()[0].Text, kMsgMeshNotFound);
+  EXPECT_EQ(dialogs_.Messages()[0].Text, std::string(kMsgMeshNotFound) +
+                                             "\r\n\r\nThe LodMesh Gone was looked for in " +
+                                             dir_.File("otherpkg.u") + ".");
   EXPECT_EQ(dialogs_.Messages()[0].Title, "ERROR");
 
   // A listed entry whose class only ends in "mesh" has no vertex data to take.
