@@ -12,6 +12,8 @@ Tfrm_mensaje::Tfrm_mensaje(QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), owner_(owner) {
   setObjectName("frm_mensaje");
   setFixedSize(339, 63);
+  // Input to the other windows waits until the work is done (the box itself takes none).
+  setWindowModality(Qt::ApplicationModal);
   auto* panel = new QFrame(this);
   panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   auto* outer = new QVBoxLayout(this);
@@ -53,6 +55,8 @@ void Tfrm_mensaje::Popup() {
   else if (QScreen* screen = this->screen())
     area = screen->availableGeometry();
   if (area.isValid()) move(area.center() - rect().center());
+  // The owner may be disabled for the work; the box still paints as an active one.
+  setEnabled(true);
   show();
   raise();
 }

@@ -25,6 +25,7 @@
 #include "compiler/palettes.h"
 #include "models/model_description.h"
 #include "platform/files.h"
+#include "platform/long_work.h"
 #include "app/preview/preview_panel.h"
 #include "app/preview/preview_view.h"
 #include "preview/preview.h"
@@ -439,7 +440,11 @@ void Tmain_unificada::ImportTexturesCommand() {
     RefreshSelectors();
     dialogs_->MessageBox(ImportSummary(files.size(), report), "NOTE", MsgIcon::Information);
   }};
-  const int added = ImportTextures(work.Tree, work.CurrentModel, files, &report);
+  const int added = [&] {
+    BusyLock locked(work);
+    LongWork progress(*dialogs_, "Importing textures...", static_cast<int>(files.size()));
+    return ImportTextures(work.Tree, work.CurrentModel, files, &report, false, &progress);
+  }();
   ShowStatus(Format("Imported %d textures (%d skipped)",
                     {added, static_cast<int>(files.size()) - added}));
 }

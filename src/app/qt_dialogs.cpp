@@ -7,6 +7,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QStringList>
+#include <QTimer>
 
 #include "app/progress_window.h"
 #include "app/text_codec.h"
@@ -95,7 +96,9 @@ MsgResult QtDialogs::MessageBox(const std::string& text, const std::string& titl
   }
   // A box over a window disabled by the busy lock must still take input.
   box.setEnabled(true);
+  BoxShown(true);
   box.exec();
+  BoxShown(false);
   QAbstractButton* clicked = box.clickedButton();
   const auto answer = clicked ? box.standardButton(clicked) : QMessageBox::NoButton;
   switch (buttons) {
@@ -178,23 +181,55 @@ std::optional<Rgb> QtDialogs::ChooseColor(Rgb initial) {
 }
 
 void QtDialogs::ShowProgress(const std::string& message, bool withBar) {
-  if (!progress_) progress_ = new Tfrm_mensaje(parent_);
+  if (!progress_) {
+    progress_ = new Tfrm_mensaje(parent_);
+    progressDue_ = false;
+    // Work that ends within the delay never flashes a box; longer work shows it once the
+    // delay has passed and the work next lets events run.
+    auto* delay = new QTimer(progress_);
+    delay->setSingleShot(true);
+    QObject::connect(delay, &QTimer::timeout, progress_, [this] {
+      progressDue_ = true;
+      if (boxesShown_ == 0) PopupProgress();
+    });
+    delay->start(kProgressDelayMs);
+  }
   progress_->SetMessage(DisplayText(message));
   progress_->ShowBar(withBar);
   progress_->SetPosition(0);
-  progress_->Popup();
 }
 
 void QtDialogs::SetProgress(int position, int maximum) {
-  if (progress_) progress_->SetPosition(position, maximum);
+  if (!progress_) return;
+  progress_->SetPosition(position, maximum);
+  PopupProgress();
 }
 
 void QtDialogs::CloseProgress() {
   if (progress_) delete progress_.data();
+  progressDue_ = false;
 }
 
 void QtDialogs::ProcessEvents() {
+  PopupProgress();
   QCoreApplication::processEvents();
+}
+
+void QtDialogs::PopupProgress() {
+  if (progress_ && progressDue_ && boxesShown_ == 0 && !progress_->isVisible()) progress_->Popup();
+}
+
+void QtDialogs::BoxShown(bool shown) {
+  boxesShown_ += shown ? 1 : -1;
+  // The box the user must answer is not hidden under the progress window (which stays on
+  // top) and shows the ordinary pointer; the window comes back when the work goes on.
+  if (shown && progress_) progress_->hide();
+  if (busyCursor_) {
+    if (shown)
+      QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    else
+      QGuiApplication::restoreOverrideCursor();
+  }
 }
 
 void QtDialogs::SetBusyCursor(bool busy) {

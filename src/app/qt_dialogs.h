@@ -19,6 +19,9 @@ QString ConvertFileFilter(const std::string& filter);
 
 class QtDialogs : public Dialogs {
  public:
+  // Work shorter than this shows no progress window.
+  static constexpr int kProgressDelayMs = 200;
+
   // parent owns the boxes (they are modal over it); may be null.
   explicit QtDialogs(QWidget* parent = nullptr);
   ~QtDialogs() override;
@@ -46,7 +49,14 @@ class QtDialogs : public Dialogs {
 
  private:
   QPointer<QWidget> parent_;
+  // Shows the progress window once its delay has passed, unless a box is up.
+  void PopupProgress();
+  // Around every message box.
+  void BoxShown(bool shown);
+
   QPointer<Tfrm_mensaje> progress_;
+  bool progressDue_ = false;
+  int boxesShown_ = 0;
   bool busyCursor_ = false;
 };
 

@@ -15,6 +15,7 @@
 #include "models/model_description.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/long_work.h"
 #include "platform/random.h"
 #include "project/texture_files.h"
 #include "project/texture_tree.h"
@@ -215,7 +216,7 @@ PackageBuild BuildPackageFiles(const CompileRequest& request) {
       if (added) sources.push_back(source);
       owners.emplace_back(t, it->second);
     }
-    chains = BuildCompressedChains(sources);
+    chains = ComputeAside(request.UserDialogs, [&] { return BuildCompressedChains(sources); });
     for (const auto& [t, index] : owners) chainOf[t] = &chains[index];
   }
   TextureLevels levels(toWrite, request.Options.OnlyFirstMipMap, request.UserDialogs);
@@ -248,6 +249,7 @@ PackageBuild BuildPackageFiles(const CompileRequest& request) {
       case 3: {
         const TObjetoTextura* t = node->Texture();
         if (!t) break;
+        request.UserDialogs.ProcessEvents();
         if (!section)
           throw std::runtime_error("The texture " + node->Caption() + " is on a section the model does not have.");
         if (!t->Processed || !t->Palette)
@@ -308,7 +310,8 @@ PackageBuild BuildPackageFiles(const CompileRequest& request) {
   }
 
   uint32_t flags = (request.Options.NoDownload ? 0u : 0x1u) | (request.Options.ClientOptional ? 0x2u : 0u);
-  build.Utx = writer.Build(flags, NewGuid());
+  const auto guid = NewGuid();
+  build.Utx = ComputeAside(request.UserDialogs, [&] { return writer.Build(flags, guid); });
   build.Int = BuildIntFile(intLines);
   return build;
 }
@@ -326,22 +329,22 @@ CompileOutcome CompileProject(const CompileRequest& request, CompileTarget targe
   Require(PackageNameProblem(PackageNameOf(request.ProjectFile)));
   if (!CheckProjectComplete(request.Tree, request.UserDialogs)) return CompileOutcome::Stopped;
   Dialogs& dialogs = request.UserDialogs;
-  dialogs.SetBusyCursor(true);
-  dialogs.ProcessEvents();
   if (request.SetWindowEnabled) request.SetWindowEnabled(false);
   struct Restore {
     const CompileRequest& r;
     ~Restore() {
       if (r.SetWindowEnabled) r.SetWindowEnabled(true);
-      r.UserDialogs.SetBusyCursor(false);
     }
   } restore{request};
+  LongWork work(dialogs, "Compiling project " + files::ExtractFileName(request.ProjectFile) + "...");
 
   PackageBuild build = BuildPackageFiles(request);
   const CompiledFiles& compiled = build.Files;
   files::StagedFiles staged;
-  staged.Write(compiled.Utx, build.Utx);
-  staged.Write(compiled.Int, build.Int);
+  RunAside(dialogs, [&] {
+    staged.Write(compiled.Utx, build.Utx);
+    staged.Write(compiled.Int, build.Int);
+  });
   switch (target) {
     case CompileTarget::Umod: {
       const ProjectOptions& o = request.Options;

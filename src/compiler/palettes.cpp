@@ -9,6 +9,7 @@
 #include "image/quantize.h"
 #include "image/resample.h"
 #include "platform/dialogs.h"
+#include "platform/long_work.h"
 #include "project/texture_tree.h"
 #include "project/workspace.h"
 
@@ -46,57 +47,62 @@ void AdjustSaturation(Bitmap& image, int setting) {
   BlendTowards(image, setting, setting < 50 ? Rgb{128, 128, 128} : Rgb{0, 0, 255}, kPaintSaturation);
 }
 
+namespace {
+
+// The texture's picture with the project's corrections, reduced to its own palette again
+// when it is a paletted one. Reads only the texture's picture.
+std::shared_ptr<const Bitmap> ProcessedPicture(const Bitmap& image, const ProjectOptions& options) {
+  Bitmap copy = image;
+  const bool paletted = copy.Format() == PixelFormat::Bits8;
+  std::vector<bool> mask;
+  Rgb transparent{};
+  if (paletted) {
+    transparent = copy.Colors().empty() ? Rgb{} : copy.Colors()[0];
+    mask.resize(static_cast<size_t>(copy.Width()) * copy.Height());
+    for (int y = 0; y < copy.Height(); ++y)
+      for (int x = 0; x < copy.Width(); ++x) mask[static_cast<size_t>(y) * copy.Width() + x] = copy.Pixel(x, y) == transparent;
+  }
+  copy.SetFormat(PixelFormat::Bits24);
+  AdjustBrightness(copy, options.Brightness);
+  AdjustSaturation(copy, options.Saturation);
+  if (!paletted) return std::make_shared<const Bitmap>(std::move(copy));
+  Bitmap one(1, 1, PixelFormat::Bits24);
+  one.SetPixel(0, 0, transparent);
+  AdjustBrightness(one, options.Brightness);
+  AdjustSaturation(one, options.Saturation);
+  Palette optimised = OptimisedPalette({&copy}, 255, options.RefinePalettes);
+  Palette entries;
+  entries.reserve(256);
+  entries.push_back(one.Pixel(0, 0));
+  for (size_t i = 0; i < 255; ++i) entries.push_back(i < optimised.size() ? optimised[i] : Rgb{});
+  Bitmap reduced = ReduceFloydSteinberg(copy, entries);
+  for (int y = 0; y < reduced.Height(); ++y)
+    for (int x = 0; x < reduced.Width(); ++x)
+      if (mask[static_cast<size_t>(y) * reduced.Width() + x]) reduced.ScanLine(y)[x] = 0;
+  return std::make_shared<const Bitmap>(std::move(reduced));
+}
+
+}  // namespace
+
 void GeneratePalettes(ArbolTexturas& tree, const ProjectOptions& options, Dialogs& dialogs) {
-  dialogs.ShowProgress("Generating palettes...", false);
-  struct Close {
-    Dialogs& d;
-    ~Close() { d.CloseProgress(); }
-  } close{dialogs};
+  std::vector<TreeNode*> nodes = tree.Nodes();
+  int textures = 0;
+  for (TreeNode* node : nodes) textures += node->Level() == 3 && node->Texture() && node->Texture()->Image;
+  // A step per texture for its corrections and one for its share of the palettes.
+  LongWork work(dialogs, "Generating palettes...", 2 * textures);
+  int step = 0;
 
   // Post-processing, once per picture: textures sharing one (the same file) share the result.
-  std::vector<TreeNode*> nodes = tree.Nodes();
+  // The pixel work runs aside; what the window shows changes here only.
   std::map<const Bitmap*, std::shared_ptr<const Bitmap>> processedOf;
   for (TreeNode* node : nodes) {
     dialogs.ProcessEvents();
     TObjetoTextura* t = node->Texture();
     if (node->Level() != 3 || !t || !t->Image) continue;
+    work.Step(step++);
     std::shared_ptr<const Bitmap>& processed = processedOf[t->Image.get()];
-    if (processed) {
-      t->Processed = processed;
-      continue;
-    }
-    Bitmap copy = *t->Image;
-    const bool paletted = copy.Format() == PixelFormat::Bits8;
-    std::vector<bool> mask;
-    Rgb transparent{};
-    if (paletted) {
-      transparent = copy.Colors().empty() ? Rgb{} : copy.Colors()[0];
-      mask.resize(static_cast<size_t>(copy.Width()) * copy.Height());
-      for (int y = 0; y < copy.Height(); ++y)
-        for (int x = 0; x < copy.Width(); ++x) mask[static_cast<size_t>(y) * copy.Width() + x] = copy.Pixel(x, y) == transparent;
-    }
-    copy.SetFormat(PixelFormat::Bits24);
-    AdjustBrightness(copy, options.Brightness);
-    AdjustSaturation(copy, options.Saturation);
-    if (paletted) {
-      Bitmap one(1, 1, PixelFormat::Bits24);
-      one.SetPixel(0, 0, transparent);
-      AdjustBrightness(one, options.Brightness);
-      AdjustSaturation(one, options.Saturation);
-      Palette optimised = OptimisedPalette({&copy}, 255, options.RefinePalettes);
-      Palette entries;
-      entries.reserve(256);
-      entries.push_back(one.Pixel(0, 0));
-      for (size_t i = 0; i < 255; ++i) entries.push_back(i < optimised.size() ? optimised[i] : Rgb{});
-      Bitmap reduced = ReduceFloydSteinberg(copy, entries);
-      for (int y = 0; y < reduced.Height(); ++y)
-        for (int x = 0; x < reduced.Width(); ++x)
-          if (mask[static_cast<size_t>(y) * reduced.Width() + x]) reduced.ScanLine(y)[x] = 0;
-      t->Processed = std::make_shared<const Bitmap>(std::move(reduced));
-    } else {
-      t->Processed = std::make_shared<const Bitmap>(std::move(copy));
-    }
-    processed = t->Processed;
+    if (!processed) processed = work.Aside([&] { return ProcessedPicture(*t->Image, options); });
+    t->Processed = processed;
   }
 
   // Grouping: the shared modes put every ordinary texture of a skin (or of the package) in one
@@ -132,6 +138,8 @@ void GeneratePalettes(ArbolTexturas& tree, const ProjectOptions& options, Dialog
   std::map<std::vector<const Bitmap*>, size_t> madeFor;
   for (const Group& g : groups) {
     dialogs.ProcessEvents();
+    work.Step(step);
+    step += static_cast<int>(g.Images.size());
     if (g.OwnPalette) {
       Palette p = *g.OwnPalette;
       p.resize(256);
@@ -140,7 +148,7 @@ void GeneratePalettes(ArbolTexturas& tree, const ProjectOptions& options, Dialog
       palettes.push_back(palettes[made->second]);
     } else {
       madeFor.emplace(g.Images, palettes.size());
-      palettes.push_back(OptimisedPalette(g.Images, 256, options.RefinePalettes));
+      palettes.push_back(work.Aside([&] { return OptimisedPalette(g.Images, 256, options.RefinePalettes); }));
     }
   }
   for (auto& [t, group] : assignment) {

@@ -11,6 +11,7 @@
 #include "compiler/power_of_two.h"
 #include "models/model_description.h"
 #include "platform/dialogs.h"
+#include "platform/long_work.h"
 #include "project/texture_files.h"
 #include "project/texture_tree.h"
 #include "util/parallel.h"
@@ -90,11 +91,15 @@ const Levels* TextureLevels::Get(size_t k) {
         sources[slotOf_[j] - first] = &textures_[j];
         ++found;
       }
-    ParallelFor(sources.size(), [&](size_t i) {
-      const Texture& t = *sources[i];
-      Bitmap image = *t.Source->Processed;
-      FitToSection(image, {}, *t.Part, dialogs_, t.HighRes);  // shows nothing for these textures
-      slots_[first + i].Value = std::make_unique<Levels>(MakeLevels(std::move(image), *t.Source, *t.Part, onlyFirstMipMap_));
+    // Aside: the window keeps painting while the batch is made.
+    RunAside(dialogs_, [&] {
+      ParallelFor(sources.size(), [&](size_t i) {
+        const Texture& t = *sources[i];
+        Bitmap image = *t.Source->Processed;
+        FitToSection(image, {}, *t.Part, dialogs_, t.HighRes);  // shows nothing for these textures
+        slots_[first + i].Value =
+            std::make_unique<Levels>(MakeLevels(std::move(image), *t.Source, *t.Part, onlyFirstMipMap_));
+      });
     });
     nextToMake_ = end;
   }

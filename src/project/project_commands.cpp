@@ -1,9 +1,12 @@
 #include "project/project_commands.h"
 
+#include <optional>
+
 #include "models/catalogue.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
+#include "platform/long_work.h"
 #include "project/project_file.h"
 #include "project/workspace.h"
 #include "util/game_names.h"
@@ -189,14 +192,17 @@ bool LoadProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks, con
       return false;
     }
   }
-  dialogs.SetBusyCursor(true);
-  dialogs.ShowProgress("Loading project " + files::ExtractFileName(file) + "...", false);
+  // The window takes no input until the project is in place: nothing may start or edit
+  // while the tree is half read.
+  std::optional<BusyLock> locked(std::in_place, ws);
+  std::optional<LongWork> work(std::in_place, dialogs, "Loading project " + files::ExtractFileName(file) + "...",
+                               TextureSectionCount(ini));
   const std::string fallback = ws.Catalogue.Entries.empty() ? std::string() : ws.Catalogue.Entries.front()->Prefix;
   const std::string prefix = ini.ReadString("General", "Model", fallback);
   TModelo* entry = ws.Catalogue.FindByPrefixIgnoringCase(prefix);
   if (!entry) {
-    dialogs.CloseProgress();
-    dialogs.SetBusyCursor(false);
+    work.reset();
+    locked.reset();
     dialogs.MessageBox(ws.Catalogue.Entries.empty()
                            ? std::string("The model data of the project is not installed! (No model is installed.)")
                            : std::string("The model data of the project is not installed!"),
@@ -216,6 +222,7 @@ bool LoadProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks, con
     ws.Tree.AddProject(BaseName(file) + " (" + ws.CurrentModel.Prefix + ")");
     ProjectContext context = Context(ws, dialogs);
     context.ProjectFolder = files::ExtractFilePath(file);
+    context.Work = &*work;
     ReadProjectTextures(context, ini, notes);
     ws.Tree.ForEach([](TreeNode& n) { n.Expanded = true; });
     ws.Tree.SelectOnly(ws.Tree.Project());
@@ -235,8 +242,9 @@ bool LoadProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks, con
   ws.ProjectModified = !notes.Skipped.empty();
   ws.PreviewMeshLoaded = false;
   ws.ProjectCommandsEnabled = true;
-  dialogs.SetBusyCursor(false);
+  work.reset();
   if (hooks.InitializePreview) hooks.InitializePreview();
+  locked.reset();
   ws.Recent.Remove(file);
   ws.Recent.Add(file);
   auto list = [](const std::vector<std::string>& lines) {

@@ -8,6 +8,7 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
+#include "platform/long_work.h"
 #include "project/shared_pictures.h"
 #include "project/texture_files.h"
 #include "project/texture_tree.h"
@@ -160,9 +161,7 @@ constexpr size_t kMaxSkins = 256;
 constexpr size_t kMaxTexturesPerSkinSection = 5 * 8;
 
 void CheckTextureCount(const ProjectContext& p, const IniFile& ini) {
-  size_t count = 0;
-  for (const std::string& name : ini.Sections())
-    if (name.find('#') != std::string::npos) ++count;
+  const auto count = static_cast<size_t>(TextureSectionCount(ini));
   const size_t limit = std::max<size_t>(p.CurrentModel.Parts.size(), 1) * kMaxSkins * kMaxTexturesPerSkinSection;
   if (count > limit)
     throw std::runtime_error("The project file names " + std::to_string(count) + " textures, more than the model \"" +
@@ -170,6 +169,13 @@ void CheckTextureCount(const ProjectContext& p, const IniFile& ini) {
 }
 
 }  // namespace
+
+int TextureSectionCount(const IniFile& ini) {
+  int count = 0;
+  for (const std::string& name : ini.Sections())
+    if (name.find('#') != std::string::npos) ++count;
+  return count;
+}
 
 void ReadProjectTextures(ProjectContext& p, const IniFile& ini, ProjectReadNotes& notes) {
   CheckTextureCount(p, ini);
@@ -182,8 +188,10 @@ void ReadProjectTextures(ProjectContext& p, const IniFile& ini, ProjectReadNotes
   }
   const std::string projectFolder = p.ProjectFolder.empty() ? p.ProgramFolder : p.ProjectFolder;
   SharedPictures pictures;
+  int step = 0;
   for (const std::string& name : ini.Sections()) {
     if (name.find('#') == std::string::npos) continue;
+    if (p.Work) p.Work->Step(step++);
     auto skip = [&](const std::string& why) { notes.Skipped.push_back("[" + name + "]: " + why); };
     std::vector<std::string> fields;
     Split(name, "#", fields);
@@ -219,7 +227,10 @@ void ReadProjectTextures(ProjectContext& p, const IniFile& ini, ProjectReadNotes
       t->Description = std::string(Team(TeamOfIdentifier(t->Identifier)).Tag) + t->Description;
     t->Filename = AbsoluteTextureFilename(ini.ReadString(name, "Filename"), projectFolder, p.ProgramFolder);
     t->Wire = entry.Part->Wire;
-    ReadTextureFile(*t, *entry.Part, &pictures);
+    if (p.Work)
+      p.Work->Aside([&] { ReadTextureFile(*t, *entry.Part, &pictures); });
+    else
+      ReadTextureFile(*t, *entry.Part, &pictures);
     if (t->Missing || !t->LoadError.empty()) notes.UnreadableTextures.push_back(DescribeUnreadable(*t));
     p.Tree.AddTexture(section, std::move(t));
   }

@@ -13,6 +13,7 @@ namespace korvane {
 class ArbolTexturas;
 class Dialogs;
 class IniFile;
+class LongWork;
 class ModelCatalogue;
 class TModelo;
 
@@ -26,6 +27,9 @@ struct ProjectContext {
   // The folder of the project file, where relative texture paths are looked for first; the
   // program folder when empty.
   std::string ProjectFolder = {};
+  // When set, reading counts one step per texture section on it and decodes the pictures
+  // aside, so the window keeps painting.
+  LongWork* Work = nullptr;
 };
 
 // What a load read but could not use, for the warnings it ends with.
@@ -64,6 +68,8 @@ bool WriteProjectFile(ProjectContext& project, const std::string& path);
 // Textures whose files are missing or unreadable are kept, marked, and listed in the notes;
 // sections that cannot be placed in the tree are skipped and listed.
 void ReadProjectTextures(ProjectContext& project, const IniFile& ini, ProjectReadNotes& notes);
+// The sections that name a texture ("skin#section#texture"): the steps of reading them.
+int TextureSectionCount(const IniFile& ini);
 void ReadProjectOptions(const IniFile& ini, ProjectOptions& options);
 
 }  // namespace korvane

@@ -7,6 +7,7 @@
 #include "models/model_description.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/long_work.h"
 #include "project/texture_files.h"
 #include "project/texture_tree.h"
 #include "project/undo_history.h"
@@ -301,12 +302,14 @@ ImportName ParseImportName(const std::string& path) {
 }
 
 int ImportTextures(ArbolTexturas& tree, TModelo& model, const std::vector<std::string>& paths,
-                   ImportReport* report, bool keepTeamsAnywhere) {
+                   ImportReport* report, bool keepTeamsAnywhere, LongWork* work) {
   if (!tree.Project()) return 0;
   ImportReport local;
   ImportReport& out = report ? *report : local;
   int added = 0;
+  int step = 0;
   for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
+    if (work) work->Step(step++);
     const std::string name = files::ExtractFileName(*it);
     auto skip = [&](const std::string& why) { out.Skipped.push_back(name + ": " + why); };
     ImportName in = ParseImportName(*it);
@@ -327,7 +330,8 @@ int ImportTextures(ArbolTexturas& tree, TModelo& model, const std::vector<std::s
     }
     Bitmap picture;
     try {
-      picture = LoadTextureImage(*it, *entry.Part);
+      picture = work ? work->Aside([&] { return LoadTextureImage(*it, *entry.Part); })
+                     : LoadTextureImage(*it, *entry.Part);
     } catch (const std::exception& e) {
       skip(e.what());
       continue;

@@ -12,6 +12,7 @@ namespace korvane {
 
 class ArbolTexturas;
 class Dialogs;
+class LongWork;
 class TModelo;
 class TModeloPart;
 class TreeNode;
@@ -112,8 +113,9 @@ struct ImportReport {
 // wrong size for a section that cannot be resized.
 // keepTeamsAnywhere: team textures go into sections without teams as well (a compiled
 // package opened as a project holds what its project held).
+// work: one step per file on it, the pictures decoded aside.
 int ImportTextures(ArbolTexturas& tree, TModelo& model, const std::vector<std::string>& paths,
-                   ImportReport* report = nullptr, bool keepTeamsAnywhere = false);
+                   ImportReport* report = nullptr, bool keepTeamsAnywhere = false, LongWork* work = nullptr);
 // The summary an import ends with.
 std::string ImportSummary(size_t files, const ImportReport& report);
 

@@ -511,8 +511,10 @@ class ProjectWindowTest : public QObject {
     QCOMPARE(s.LastMessage(), std::string("Imported 2 of 3 texture files.\r\n\r\nSkipped:\r\n"
                                           "abcd9.bmp: the model has no section 9"));
     QCOMPARE(s.Boxes.Log.back().Title, std::string("NOTE"));
-    QCOMPARE(s.Boxes.Log.at(s.Boxes.Log.size() - 3).Title, std::string("Select Texture file"));
+    QCOMPARE(s.Boxes.Log.at(s.Boxes.Log.size() - 4).Title, std::string("Select Texture file"));
+    QCOMPARE(s.Boxes.Log.at(s.Boxes.Log.size() - 3).Text, std::string("Importing textures..."));
     QCOMPARE(s.Boxes.Log.at(s.Boxes.Log.size() - 2).Text, std::string("Generating palettes..."));
+    QVERIFY(!s.Boxes.ProgressOpen && !s.Boxes.Busy);
     QVERIFY(s.W().Work().ProjectModified);
     QVERIFY(s.View().isExpanded(Find(s.Model(), "Face")));
     // Palettes were generated for what came in.

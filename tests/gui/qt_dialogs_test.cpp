@@ -132,7 +132,10 @@ class QtDialogsTest : public QObject {
     dialogs.ProcessEvents();
     auto* window = owner.findChild<Tfrm_mensaje*>();
     QVERIFY(window);
-    QVERIFY(window->isVisible());
+    // Shown once the work has taken longer than the delay, modal while it lasts.
+    QVERIFY(!window->isVisible());
+    QTRY_VERIFY(window->isVisible());
+    QCOMPARE(window->windowModality(), Qt::ApplicationModal);
     QCOMPARE(window->size(), QSize(339, 63));
     QVERIFY(window->windowFlags() & Qt::FramelessWindowHint);
     QVERIFY(window->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -150,6 +153,35 @@ class QtDialogsTest : public QObject {
     dialogs.CloseProgress();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!owner.findChild<Tfrm_mensaje*>());
+  }
+
+  void MessageBoxDuringProgressIsNotCovered() {
+    QWidget owner;
+    owner.resize(800, 600);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QtDialogs dialogs(&owner);
+    dialogs.SetBusyCursor(true);
+    dialogs.ShowProgress("Generating palettes...", false);
+    auto* window = owner.findChild<Tfrm_mensaje*>();
+    QTRY_VERIFY(window->isVisible());
+    bool coveredDuringBox = true;
+    Qt::CursorShape pointerDuringBox = Qt::WaitCursor;
+    OnNextBox([&](QMessageBox* box) {
+      coveredDuringBox = window->isVisible();
+      pointerDuringBox = QGuiApplication::overrideCursor()->shape();
+      box->accept();
+    });
+    dialogs.MessageBox("Texture too big", "ERROR", MsgIcon::Error);
+    QVERIFY(!coveredDuringBox);
+    QCOMPARE(pointerDuringBox, Qt::ArrowCursor);
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    // The work goes on: the window is back.
+    dialogs.ProcessEvents();
+    QVERIFY(window->isVisible());
+    dialogs.CloseProgress();
+    dialogs.SetBusyCursor(false);
+    QVERIFY(!QGuiApplication::overrideCursor());
   }
 
   void Cp1252Edge() {
