@@ -156,6 +156,64 @@ TEST(ProjectCommands, LoadRefusals) {
   EXPECT_EQ(f.ws.CurrentModel.Prefix, "soldier") << "the model's prefix matches ignoring case";
 }
 
+// The load is long work: a bar step per texture, the busy pointer until the palettes are
+// made, and the window held (the busy lock) until the preview is up, also when it fails.
+TEST(ProjectCommands, LoadCountsItsTexturesAndHoldsTheWindowThroughout) {
+  Fixture f;
+  const std::string file = f.dir.File("soldierSkins_a.kvr");
+  std::string text = "[General]\r\nModel=soldier\r\n[Groups]\r\nabcd=Red Fox\r\n";
+  for (const char* id : {"f1", "f2", "f3"}) {
+    WriteImageFile(f.dir.File(std::string(id) + ".bmp"), Bitmap(4, 4, PixelFormat::Bits24));
+    text += std::string("[abcd#1#< Default >") + id + " (" + id + ")]\r\nIdentifier=" + id + "\r\nFilename=" + id +
+            ".bmp\r\n";
+  }
+  test::WriteFileText(file, text);
+  std::vector<bool> windowLocked;
+  f.ws.OnBusyChanged = [&](bool locked) { windowLocked.push_back(locked); };
+  struct Seen {
+    bool Busy, ProgressOpen;
+    int Position, Maximum, BusyCount;
+  };
+  std::vector<Seen> seen;
+  auto look = [&] {
+    seen.push_back({f.dialogs.Busy, f.dialogs.ProgressOpen, f.dialogs.ProgressPosition, f.dialogs.ProgressMaximum,
+                    f.ws.BusyCount});
+  };
+  f.hooks.GeneratePalettes = look;
+  f.hooks.InitializePreview = look;
+  ASSERT_TRUE(LoadProject(f.ws, f.dialogs, f.hooks, file));
+  ASSERT_EQ(seen.size(), 2u);
+  // At the palettes: the load's window closed after its last step, the pointer still busy.
+  EXPECT_TRUE(seen[0].Busy);
+  EXPECT_FALSE(seen[0].ProgressOpen);
+  EXPECT_EQ(seen[0].Maximum, 3);
+  EXPECT_EQ(seen[0].Position, 2);
+  EXPECT_EQ(seen[0].BusyCount, 1);
+  // At the preview: the pointer is the preview's own business, the window still held.
+  EXPECT_FALSE(seen[1].Busy);
+  EXPECT_EQ(seen[1].BusyCount, 1);
+  EXPECT_EQ(windowLocked, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(f.dialogs.Busy);
+  EXPECT_EQ(f.dialogs.Log[0].Text, "Loading project soldierSkins_a.kvr...");
+  EXPECT_GE(f.dialogs.ProcessEventsCalls, 3);
+
+  // A failure on the way restores all the same.
+  f.hooks.GeneratePalettes = [] { throw std::runtime_error("out of memory"); };
+  windowLocked.clear();
+  EXPECT_THROW(LoadProject(f.ws, f.dialogs, f.hooks, file), std::runtime_error);
+  EXPECT_FALSE(f.dialogs.Busy);
+  EXPECT_FALSE(f.dialogs.ProgressOpen);
+  EXPECT_EQ(f.ws.BusyCount, 0);
+  EXPECT_EQ(windowLocked, (std::vector<bool>{true, false}));
+
+  // So does the refusal of a model that is not installed.
+  test::WriteFileText(f.dir.File("other.kvr"), "[General]\r\nModel=boss\r\n");
+  EXPECT_FALSE(LoadProject(f.ws, f.dialogs, f.hooks, f.dir.File("other.kvr")));
+  EXPECT_FALSE(f.dialogs.Busy);
+  EXPECT_FALSE(f.dialogs.ProgressOpen);
+  EXPECT_EQ(f.ws.BusyCount, 0);
+}
+
 TEST(ProjectCommands, AFileThatIsNotAProjectIsRefusedAndTheOpenProjectStays) {
   Fixture f;
   ASSERT_TRUE(f.New("soldierSkins_a.kvr"));

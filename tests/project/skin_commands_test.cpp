@@ -6,6 +6,7 @@
 
 #include "image/image_io.h"
 #include "models/model_description.h"
+#include "platform/long_work.h"
 #include "project/texture_tree.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
@@ -191,6 +192,22 @@ TEST(SkinCommands, ImportEndsWithASummaryOfWhatItSkipped) {
   // The import's new skin carries its textures for the undo history.
   ASSERT_EQ(report.Added.size(), 1u);
   EXPECT_EQ(report.Added[0]->Level(), 1);
+
+  // As long work (pictures decoded aside, a bar step per file) it does the same.
+  f.tree.Clear();
+  f.tree.AddProject("P (soldier)");
+  ImportReport asLongWork;
+  {
+    LongWork work(f.dialogs, "Importing textures...", static_cast<int>(files.size()));
+    EXPECT_EQ(ImportTextures(f.tree, f.model, files, &asLongWork, false, &work), 2);
+    EXPECT_TRUE(f.dialogs.Busy);
+    EXPECT_EQ(f.dialogs.ProgressMaximum, 7);
+    EXPECT_EQ(f.dialogs.ProgressPosition, 6);
+  }
+  EXPECT_EQ(ImportSummary(files.size(), asLongWork), ImportSummary(files.size(), report));
+  EXPECT_FALSE(f.dialogs.Busy);
+  EXPECT_FALSE(f.dialogs.ProgressOpen);
+  EXPECT_EQ(f.dialogs.Log.back().Text, "Importing textures...");
 }
 
 TEST(SkinCommands, TwoTexturesOfOneTeamAndFaceInASectionAreRefused) {
