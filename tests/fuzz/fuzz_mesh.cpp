@@ -24,6 +24,11 @@ void Walk(TUTObject* object) {
     for (int32_t i = 0; i < mesh->AnimSequenceCount(); ++i) mesh->GetAnimSequence(i);
     for (int32_t i = 0; i < mesh->TriangleCount(); ++i) mesh->GetTriangle(i);
     if (mesh->VertexCount() > 0) mesh->GetVertex(mesh->VertexCount() - 1);
+    // Frames put through a vertex remap: every position taken, as the preview takes them.
+    float sum = 0;
+    for (const UTMeshVector& v : mesh->FramePositions()) sum += v.X;
+    volatile float keep = sum;
+    (void)keep;
   }
   if (auto* lod = dynamic_cast<TUTObjectClassLodMesh*>(object)) {
     for (int32_t i = 0; i < lod->FaceCount(); ++i) lod->GetFace(i);
