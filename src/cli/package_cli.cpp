@@ -158,7 +158,10 @@ void PrintLine(const std::string& text) {
 }
 
 void PrintRecord(const std::vector<std::string>& fields) {
+  size_t length = fields.size();
+  for (const std::string& field : fields) length += field.size();
   std::string line;
+  line.reserve(length + 16);  // room for a few escapes without growing
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) line += '\t';
     if (fields[i].empty())
