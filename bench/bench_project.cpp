@@ -14,6 +14,7 @@
 #include "compiler/palettes.h"
 #include "image/image_io.h"
 #include "models/model_description.h"
+#include "platform/files.h"
 #include "platform/ini_file.h"
 #include "project/project_commands.h"
 #include "project/workspace.h"
@@ -118,7 +119,7 @@ void BM_LoadProjectOf500Entries(benchmark::State& state) {
   state.counters["peak_rss_MB"] = PeakRssMB();
 }
 
-// What korvane-cli compile does: load with palettes, then write the package.
+// What korvane-cli compile does: load with palettes, then write the package to its file.
 void BM_CompileProjectNamingOnePicture(benchmark::State& state) {
   ProjectOnDisk project(static_cast<int>(state.range(0)), 1);
   test::SilentDialogs dialogs;
@@ -131,8 +132,10 @@ void BM_CompileProjectNamingOnePicture(benchmark::State& state) {
     LoadProject(ws, dialogs, hooks, project.file);
     CompileRequest request{ws.Tree, ws.CurrentModel, ws.Options, ws.ProjectFile, "", dialogs, {}, {}};
     PackageBuild build = BuildPackageFiles(request);
-    package = build.Utx.size();
-    benchmark::DoNotOptimize(build.Utx.data());
+    files::StagedFiles staged;
+    build.StageUtx(staged, build.Files.Utx);
+    staged.Commit();
+    package = static_cast<size_t>(std::filesystem::file_size(build.Files.Utx));
   }
   state.counters["package_MB"] = static_cast<double>(package) / (1 << 20);
   state.counters["peak_rss_MB"] = PeakRssMB();

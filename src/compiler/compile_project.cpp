@@ -63,7 +63,7 @@ std::vector<std::string> Install(const PackageBuild& build, const std::string& g
   const std::string utx = InstallTarget(gameFolder, "Textures", build.Files.Utx);
   const std::string intFile = InstallTarget(gameFolder, "System", build.Files.Int);
   files::StagedFiles staged;
-  staged.Write(utx, build.Utx);
+  build.StageUtx(staged, utx);
   staged.Write(intFile, build.Int);
   staged.Commit();
   RemoveOtherSpellings(utx);
@@ -186,7 +186,8 @@ PackageBuild BuildPackageFiles(const CompileRequest& request) {
 
   ClockRandom random;
   const uint32_t time0 = random.Next(0x7FFFFFFF), time1 = random.Next(0x7FFFFFFF);
-  UtxWriter writer(packageName);
+  build.Package = std::make_unique<UtxWriter>(packageName);
+  UtxWriter& writer = *build.Package;
   std::vector<std::string> intLines;
   IntSettings intSettings{request.Options.ReducedInt, request.Model.AMS};
   IntSkinState skinState;
@@ -310,8 +311,8 @@ PackageBuild BuildPackageFiles(const CompileRequest& request) {
   }
 
   uint32_t flags = (request.Options.NoDownload ? 0u : 0x1u) | (request.Options.ClientOptional ? 0x2u : 0u);
-  const auto guid = NewGuid();
-  build.Utx = ComputeAside(request.UserDialogs, [&] { return writer.Build(flags, guid); });
+  build.PackageFlags = flags;
+  build.PackageGuid = NewGuid();
   build.Int = BuildIntFile(intLines);
   return build;
 }
@@ -319,7 +320,7 @@ PackageBuild BuildPackageFiles(const CompileRequest& request) {
 CompiledFiles WritePackageFiles(const CompileRequest& request) {
   PackageBuild build = BuildPackageFiles(request);
   files::StagedFiles staged;
-  staged.Write(build.Files.Utx, build.Utx);
+  build.StageUtx(staged, build.Files.Utx);
   staged.Write(build.Files.Int, build.Int);
   staged.Commit();
   return build.Files;
@@ -342,7 +343,7 @@ CompileOutcome CompileProject(const CompileRequest& request, CompileTarget targe
   const CompiledFiles& compiled = build.Files;
   files::StagedFiles staged;
   RunAside(dialogs, [&] {
-    staged.Write(compiled.Utx, build.Utx);
+    build.StageUtx(staged, compiled.Utx);
     staged.Write(compiled.Int, build.Int);
   });
   switch (target) {
@@ -362,7 +363,7 @@ CompileOutcome CompileProject(const CompileRequest& request, CompileTarget targe
       UmodSource readme, bitmap;
       if (!umod.ReadmeFile.empty()) readme = ReadUmodReadme(umod.ReadmeFile, folder, request.ChosenFiles);
       if (!umod.BitmapFile.empty()) bitmap = ReadUmodBitmap(umod.BitmapFile, folder, request.ChosenFiles);
-      auto entries = UmodFileEntries(base, build.Utx, std::vector<uint8_t>(build.Int.begin(), build.Int.end()), umod,
+      auto entries = UmodFileEntries(base, build.Utx(), std::vector<uint8_t>(build.Int.begin(), build.Int.end()), umod,
                                      &readme.Data, &bitmap.Data);
       staged.Write(compiled.Umod, BuildUmodArchive(base, umod, entries));
       staged.Commit();

@@ -3,11 +3,15 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "compiler/umod_writer.h"
+#include "compiler/utx_writer.h"
+#include "platform/files.h"
+#include "platform/random.h"
 #include "project/project_options.h"
 
 namespace korvane {
@@ -52,8 +56,17 @@ struct CompiledFiles {
 // for a name the game cannot read (package name, skin code, texture name).
 struct PackageBuild {
   CompiledFiles Files;
-  std::vector<uint8_t> Utx;
+  // The package laid out, its objects held once: staged to a file a piece at a time, or made
+  // whole in memory where it must be (a UMOD archive packs it).
+  std::unique_ptr<UtxWriter> Package;
+  uint32_t PackageFlags = 0;
+  Guid PackageGuid{};
   std::string Int;
+
+  std::vector<uint8_t> Utx() const { return Package->Build(PackageFlags, PackageGuid); }
+  void StageUtx(files::StagedFiles& staged, const std::string& path) const {
+    staged.Write(path, [this](const files::StagedFiles::Sink& sink) { Package->Write(PackageFlags, PackageGuid, sink); });
+  }
 };
 PackageBuild BuildPackageFiles(const CompileRequest& request);
 

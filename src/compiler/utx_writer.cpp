@@ -213,4 +213,8 @@ std::vector<uint8_t> UtxWriter::Build(uint32_t packageFlags, const Guid& guid) c
   return package_.Build(kPackageVersion, packageFlags, guid);
 }
 
+void UtxWriter::Write(uint32_t packageFlags, const Guid& guid, const PackageWriter::Sink& sink) const {
+  package_.Write(kPackageVersion, packageFlags, guid, sink);
+}
+
 }  // namespace korvane

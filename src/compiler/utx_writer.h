@@ -45,6 +45,8 @@ class UtxWriter {
 
   // The whole file. packageFlags: 0x1 allow download, 0x2 optional on clients.
   std::vector<uint8_t> Build(uint32_t packageFlags, const Guid& guid) const;
+  // The same bytes, a piece at a time (see PackageWriter::Write).
+  void Write(uint32_t packageFlags, const Guid& guid, const PackageWriter::Sink& sink) const;
 
   using NameEntry = PackageWriter::NameEntry;
   using ImportEntry = PackageWriter::ImportEntry;

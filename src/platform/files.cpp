@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <random>
 
@@ -272,6 +273,32 @@ void StagedFiles::Write(const std::string& path, const void* data, size_t size) 
   const std::string what = "Cannot write " + path;
   std::string target = SaveTarget(path);
   std::string temp = StageFile(target, what, [&](int fd) { return WriteAll(fd, data, size); });
+  staged_.push_back({temp, target, what});
+}
+
+void StagedFiles::Write(const std::string& path, const std::function<void(const Sink& sink)>& produce) {
+  if (path.empty()) throw FileError("Cannot write an empty file name");
+  const std::string what = "Cannot write " + path;
+  std::string target = SaveTarget(path);
+  std::exception_ptr failure;
+  std::string temp;
+  try {
+    temp = StageFile(target, what, [&](int fd) {
+      int error = 0;
+      try {
+        produce([&](const uint8_t* data, size_t size) {
+          if (error == 0) error = WriteAll(fd, data, size);
+        });
+      } catch (...) {
+        failure = std::current_exception();
+        return EIO;
+      }
+      return error;
+    });
+  } catch (const FileError&) {
+    if (failure) std::rethrow_exception(failure);
+    throw;
+  }
   staged_.push_back({temp, target, what});
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -48,6 +49,11 @@ class StagedFiles {
   void Write(const std::string& path, const void* data, size_t size);
   void Write(const std::string& path, const std::vector<uint8_t>& bytes) { Write(path, bytes.data(), bytes.size()); }
   void Write(const std::string& path, const std::string& text) { Write(path, text.data(), text.size()); }
+  // The file's bytes come from produce, which hands them to its sink in order, a piece at a
+  // time (a large file never needs to be whole in memory). What produce throws is rethrown,
+  // the temporary removed.
+  using Sink = std::function<void(const uint8_t* data, size_t size)>;
+  void Write(const std::string& path, const std::function<void(const Sink& sink)>& produce);
   // Renames every staged file over its target, in the order staged. Throws FileError.
   void Commit();
 

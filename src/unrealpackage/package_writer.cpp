@@ -45,81 +45,103 @@ int32_t PackageWriter::ImportRef(const std::string& objectName) const {
   return 0;
 }
 
+void PackageWriter::Write(uint16_t version, uint32_t packageFlags, const std::array<uint8_t, 16>& guid,
+                          const Sink& sink) const {
+  if (version < 68) throw std::logic_error("PackageWriter: versions below 68 are not written");
+  for (const auto& e : exports_)
+    for (size_t field : e.OffsetFields)
+      if (field + 4 > e.Data.size()) throw std::logic_error("PackageWriter: offset field outside the data");
+  // Every offset is known before the first byte goes out: the header and names, then the
+  // export data as it is held (each object copied only to place its offsets), then the tables.
+  ByteWriter head;
+  head.WriteUInt32(kSignature);
+  head.WriteInt32(version);  // licensee 0 in the high word
+  head.WriteUInt32(packageFlags);
+  head.WriteInt32(static_cast<int32_t>(names_.size()));
+  const size_t nameOffsetField = head.Size();
+  head.WriteInt32(0);
+  head.WriteInt32(static_cast<int32_t>(exports_.size()));
+  const size_t exportOffsetField = head.Size();
+  head.WriteInt32(0);
+  head.WriteInt32(static_cast<int32_t>(imports_.size()));
+  const size_t importOffsetField = head.Size();
+  head.WriteInt32(0);
+  head.WriteBytes(guid.data(), guid.size());
+  head.WriteInt32(1);  // one generation: the counts as written
+  head.WriteInt32(static_cast<int32_t>(exports_.size()));
+  head.WriteInt32(static_cast<int32_t>(names_.size()));
+
+  head.PatchUInt32(nameOffsetField, static_cast<uint32_t>(head.Size()));
+  for (const auto& n : names_) {
+    // Readers take the length as a compact index: from 64 on it needs two bytes.
+    WriteCompactIndex(head, static_cast<int32_t>(n.Name.size() + 1));
+    head.WriteText(n.Name);
+    head.WriteByte(0);
+    head.WriteUInt32(n.Flags);
+  }
+
+  std::vector<std::pair<int32_t, int32_t>> serial;  // offset, size
+  serial.reserve(exports_.size());
+  size_t end = head.Size();
+  for (const auto& e : exports_) {
+    serial.emplace_back(static_cast<int32_t>(end), static_cast<int32_t>(e.Data.size()));
+    end += e.Data.size();
+  }
+
+  ByteWriter tables;
+  head.PatchUInt32(importOffsetField, static_cast<uint32_t>(end));
+  for (const auto& i : imports_) {
+    WriteCompactIndex(tables, i.ClassPackage);
+    WriteCompactIndex(tables, i.ClassName);
+    tables.WriteInt32(i.PackageRef);
+    WriteCompactIndex(tables, i.ObjectName);
+  }
+  head.PatchUInt32(exportOffsetField, static_cast<uint32_t>(end + tables.Size()));
+  for (size_t k = 0; k < exports_.size(); ++k) {
+    const auto& e = exports_[k];
+    WriteCompactIndex(tables, e.ClassRef);
+    WriteCompactIndex(tables, e.SuperRef);
+    tables.WriteInt32(e.PackageRef);
+    WriteCompactIndex(tables, e.ObjectName);
+    tables.WriteUInt32(e.Flags);
+    WriteCompactIndex(tables, serial[k].second);
+    // The format leaves the offset out when there is no data.
+    if (serial[k].second > 0) WriteCompactIndex(tables, serial[k].first);
+  }
+
+  sink(head.Bytes().data(), head.Size());
+  std::vector<uint8_t> placed;
+  for (size_t k = 0; k < exports_.size(); ++k) {
+    const auto& e = exports_[k];
+    if (e.OffsetFields.empty()) {
+      sink(e.Data.data(), e.Data.size());
+      continue;
+    }
+    placed = e.Data;
+    const uint32_t offset = static_cast<uint32_t>(serial[k].first);
+    for (size_t field : e.OffsetFields) {
+      uint32_t rel = static_cast<uint32_t>(placed[field]) | (static_cast<uint32_t>(placed[field + 1]) << 8) |
+                     (static_cast<uint32_t>(placed[field + 2]) << 16) |
+                     (static_cast<uint32_t>(placed[field + 3]) << 24);
+      uint32_t abs = rel + offset;
+      for (int i = 0; i < 4; ++i) placed[field + i] = static_cast<uint8_t>(abs >> (8 * i));
+    }
+    sink(placed.data(), placed.size());
+  }
+  sink(tables.Bytes().data(), tables.Size());
+}
+
 std::vector<uint8_t> PackageWriter::Build(uint16_t version, uint32_t packageFlags,
                                           const std::array<uint8_t, 16>& guid) const {
-  if (version < 68) throw std::logic_error("PackageWriter: versions below 68 are not written");
-  ByteWriter out;
-  // The whole file at once: growing it by doubling would hold up to twice its size again.
+  // Reserved whole: growing by doubling would hold up to twice the file again.
   size_t upperBound = 64;
   for (const auto& n : names_) upperBound += n.Name.size() + 10;
   for (const auto& e : exports_) upperBound += e.Data.size() + 5 * 4 + 5 * 5;
   upperBound += imports_.size() * (4 + 3 * 5);
-  out.Bytes().reserve(upperBound);
-  out.WriteUInt32(kSignature);
-  out.WriteInt32(version);  // licensee 0 in the high word
-  out.WriteUInt32(packageFlags);
-  out.WriteInt32(static_cast<int32_t>(names_.size()));
-  const size_t nameOffsetField = out.Size();
-  out.WriteInt32(0);
-  out.WriteInt32(static_cast<int32_t>(exports_.size()));
-  const size_t exportOffsetField = out.Size();
-  out.WriteInt32(0);
-  out.WriteInt32(static_cast<int32_t>(imports_.size()));
-  const size_t importOffsetField = out.Size();
-  out.WriteInt32(0);
-  out.WriteBytes(guid.data(), guid.size());
-  out.WriteInt32(1);  // one generation: the counts as written
-  out.WriteInt32(static_cast<int32_t>(exports_.size()));
-  out.WriteInt32(static_cast<int32_t>(names_.size()));
-
-  out.PatchUInt32(nameOffsetField, static_cast<uint32_t>(out.Size()));
-  for (const auto& n : names_) {
-    // Readers take the length as a compact index: from 64 on it needs two bytes.
-    WriteCompactIndex(out, static_cast<int32_t>(n.Name.size() + 1));
-    out.WriteText(n.Name);
-    out.WriteByte(0);
-    out.WriteUInt32(n.Flags);
-  }
-
-  std::vector<std::pair<int32_t, int32_t>> serial;  // offset, size
-  for (const auto& e : exports_) {
-    const size_t offset = out.Size();
-    for (size_t field : e.OffsetFields)
-      if (field + 4 > e.Data.size()) throw std::logic_error("PackageWriter: offset field outside the data");
-    out.WriteBytes(e.Data.data(), e.Data.size());
-    uint8_t* data = out.Bytes().data() + offset;
-    for (size_t field : e.OffsetFields) {
-      uint32_t rel = static_cast<uint32_t>(data[field]) |
-                     (static_cast<uint32_t>(data[field + 1]) << 8) |
-                     (static_cast<uint32_t>(data[field + 2]) << 16) |
-                     (static_cast<uint32_t>(data[field + 3]) << 24);
-      uint32_t abs = rel + static_cast<uint32_t>(offset);
-      for (int i = 0; i < 4; ++i) data[field + i] = static_cast<uint8_t>(abs >> (8 * i));
-    }
-    serial.emplace_back(static_cast<int32_t>(offset), static_cast<int32_t>(e.Data.size()));
-  }
-
-  out.PatchUInt32(importOffsetField, static_cast<uint32_t>(out.Size()));
-  for (const auto& i : imports_) {
-    WriteCompactIndex(out, i.ClassPackage);
-    WriteCompactIndex(out, i.ClassName);
-    out.WriteInt32(i.PackageRef);
-    WriteCompactIndex(out, i.ObjectName);
-  }
-
-  out.PatchUInt32(exportOffsetField, static_cast<uint32_t>(out.Size()));
-  for (size_t k = 0; k < exports_.size(); ++k) {
-    const auto& e = exports_[k];
-    WriteCompactIndex(out, e.ClassRef);
-    WriteCompactIndex(out, e.SuperRef);
-    out.WriteInt32(e.PackageRef);
-    WriteCompactIndex(out, e.ObjectName);
-    out.WriteUInt32(e.Flags);
-    WriteCompactIndex(out, serial[k].second);
-    // The format leaves the offset out when there is no data.
-    if (serial[k].second > 0) WriteCompactIndex(out, serial[k].first);
-  }
-  return out.Take();
+  std::vector<uint8_t> out;
+  out.reserve(upperBound);
+  Write(version, packageFlags, guid, [&out](const uint8_t* data, size_t size) { out.insert(out.end(), data, data + size); });
+  return out;
 }
 
 }  // namespace korvane

@@ -72,7 +72,7 @@ TEST(CompileSharedPictures, SharingChangesNoByteOfThePackage) {
           t->Image = share ? picture : SharedBitmap(*picture);
         }
       }
-      packages[share] = WithoutStamps(BuildPackageFiles(f.Request()).Utx);
+      packages[share] = WithoutStamps(BuildPackageFiles(f.Request()).Utx());
     }
     EXPECT_EQ(packages[0].size(), packages[1].size());
     EXPECT_TRUE(packages[0] == packages[1]);
