@@ -15,6 +15,7 @@
 #include "project/project_file.h"
 #include "project/texture_files.h"
 #include "project/texture_tree.h"
+#include "support/byte_hash.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 #include "support/test_pictures.h"
@@ -264,9 +265,7 @@ uint64_t StableHash(const std::string& utx) {
     const size_t value = bytes[i + 1] == 0x22 ? i + 2 : bytes[i + 1] == 0xA2 && bytes[i + 2] == 1 ? i + 3 : 0;
     if (value) std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(value), 4, uint8_t{0});
   }
-  uint64_t hash = 14695981039346656037ull;
-  for (uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ull;
-  return hash;
+  return test::Fnv1a(bytes);
 }
 
 TEST(CompileHighRes, AnExistingProjectCompilesToTheBytesItAlwaysDid) {
@@ -288,6 +287,18 @@ TEST(CompileHighRes, AnExistingProjectCompilesToTheBytesItAlwaysDid) {
   // Recorded from the compiler as it was before high-resolution textures and refined
   // palettes; a deliberate change of what the compiler writes updates it.
   EXPECT_EQ(StableHash(p.Compile()), 0xefe12ce657cdc475ull);
+}
+
+TEST(CompileHighRes, AHighResolutionProjectCompilesToTheBytesItAlwaysDid) {
+  // Opaque and masked sections from sources four times their size, so every step of both
+  // chains (reductions, block compression, dithered levels) shows in the bytes.
+  Project p;
+  p.options.HighResTextures = true;
+  TModeloPart* body = p.Section("Body", 1, 0, 32);
+  TModeloPart* head = p.Section("Head", 2, TModeloPart::Masked, 32);
+  p.Texture("Body", body, test::PlasmaPicture(128, 6));
+  p.Texture("Head", head, MaskedPicture(128));
+  EXPECT_EQ(StableHash(p.Compile()), 0x3d991771de058a1cull);
 }
 
 }  // namespace

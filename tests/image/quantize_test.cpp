@@ -7,6 +7,9 @@
 #include <set>
 #include <tuple>
 
+#include "support/byte_hash.h"
+#include "support/test_pictures.h"
+
 namespace korvane {
 namespace {
 
@@ -177,6 +180,32 @@ TEST(ReduceFloydSteinbergTest, MidGreyBecomesAnEvenMixOfBlackAndWhite) {
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x) white += out.Index(x, y);
   EXPECT_NEAR(white, 1024 * 128 / 255, 8);
+}
+
+TEST(ReduceFloydSteinbergTest, PicturesReduceToTheBytesTheyAlwaysDid) {
+  // Recorded from the ditherer before it was made faster: any change of its output shows.
+  const Bitmap plasma = test::PlasmaPicture(256, 4), skin = test::FlatShadedSkinPicture(128), noise = Noise(96, 64, 7);
+  Palette clustered;  // long candidate lists, duplicates and ties
+  for (int i = 0; i < 120; ++i)
+    clustered.push_back(Rgb{static_cast<uint8_t>(i % 5 * 3), static_cast<uint8_t>(i % 7 * 2), static_cast<uint8_t>(i % 3 * 4)});
+  clustered.push_back(Rgb{250, 250, 250});
+  const struct {
+    const Bitmap& Picture;
+    Palette Colours;
+    uint64_t Hash;
+  } cases[] = {
+      {plasma, OctreePalette(plasma, 256), 0x2d01479b05cc1e9dull},
+      {plasma, HalftonePalette256(), 0xd249bfdb5e1b6b78ull},
+      {skin, OctreePalette(skin, 255), 0xcb59220e31b574beull},
+      {skin, VgaPalette16(), 0xe46aa39f4dec5af7ull},
+      {noise, OctreePalette(noise, 256), 0x55e6272a18b21a80ull},
+      {noise, clustered, 0x32a7d5c46f85616eull},
+  };
+  for (const auto& c : cases) {
+    const Bitmap out = ReduceFloydSteinberg(c.Picture, c.Colours);
+    EXPECT_EQ(test::Fnv1a(out.Pixels()), c.Hash) << c.Picture.Width() << "x" << c.Picture.Height() << ", "
+                                                 << c.Colours.size() << " colours";
+  }
 }
 
 TEST(ReduceFloydSteinbergTest, PalettedInputsAndEdgeCases) {
