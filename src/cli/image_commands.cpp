@@ -78,7 +78,7 @@ int Reduce(const std::vector<std::string>& args) {
   RequireWritable(files[1]);
   Bitmap image = ReadImageFile(files[0]);
   Palette palette = OptimisedPalette({&image}, colors, refine);
-  WriteImageFile(files[1], ReduceFloydSteinberg(image, palette));
+  WriteImageFile(files[1], ReduceFloydSteinberg(image, palette, 0));
   return kExitOk;
 }
 

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <limits>
 #include <string>
+
+#include "image/palette_search.h"
 
 namespace korvane {
 
@@ -142,91 +143,6 @@ const Palette& HalftonePalette256() {
     return pal;
   }();
   return p;
-}
-
-PaletteSearch::PaletteSearch(const Palette& palette) {
-  if (palette.empty()) throw ImageError("Cannot map colours to an empty palette");
-  size_t n = palette.size() < 256 ? palette.size() : 256;
-  colors_.reserve(3 * n);
-  for (size_t i = 0; i < n; ++i) {
-    colors_.push_back(palette[i].R);
-    colors_.push_back(palette[i].G);
-    colors_.push_back(palette[i].B);
-  }
-  cellStart_.assign(size_t{1} << (3 * kFineBits), kUnbuilt);
-  cellCount_.assign(size_t{1} << (3 * kFineBits), 0);
-  coarseStart_.assign(size_t{1} << (3 * kCoarseBits), kUnbuilt);
-  coarseCount_.assign(size_t{1} << (3 * kCoarseBits), 0);
-}
-
-int PaletteSearch::AppendCandidates(const int lo[3], int size, const uint64_t* candidates,
-                                    int count) const {
-  // An entry can be nearest to some colour of the box only if its closest approach to the box
-  // is no farther than the worst case of the best entry. Bounding with a subset of the palette
-  // only loosens the bound, so a list built from the enclosing box's list stays complete.
-  // Gathered per channel and padded to whole blocks of eight (with the first candidate again)
-  // so that the distance loop has a fixed shape the compiler can vectorise.
-  alignas(32) int cr[256], cg[256], cb[256], minDist[256], maxDist[256];
-  const int padded = (count + 7) & ~7;
-  for (int k = 0; k < padded; ++k) {
-    const int* c = colors_.data() + 3 * ((candidates[k < count ? k : 0] >> 24) & 0xFF);
-    cr[k] = c[0];
-    cg[k] = c[1];
-    cb[k] = c[2];
-  }
-  const int l0 = lo[0], l1 = lo[1], l2 = lo[2];
-  const int h0 = l0 + size - 1, h1 = l1 + size - 1, h2 = l2 + size - 1;
-  for (int k0 = 0; k0 < padded; k0 += 8) {
-    for (int j = 0; j < 8; ++j) {
-      const int k = k0 + j;
-      int n0 = std::max(l0 - cr[k], 0) + std::max(cr[k] - h0, 0);
-      int n1 = std::max(l1 - cg[k], 0) + std::max(cg[k] - h1, 0);
-      int n2 = std::max(l2 - cb[k], 0) + std::max(cb[k] - h2, 0);
-      int f0 = std::max(cr[k] - l0, h0 - cr[k]);
-      int f1 = std::max(cg[k] - l1, h1 - cg[k]);
-      int f2 = std::max(cb[k] - l2, h2 - cb[k]);
-      minDist[k] = n0 * n0 + n1 * n1 + n2 * n2;
-      maxDist[k] = f0 * f0 + f1 * f1 + f2 * f2;
-    }
-  }
-  int bound = maxDist[0];
-  for (int k = 1; k < padded; ++k) bound = std::min(bound, maxDist[k]);
-  const size_t first = pool_.size();
-  for (int k = 0; k < count; ++k)
-    if (minDist[k] <= bound)
-      pool_.push_back((static_cast<uint64_t>(minDist[k]) << 40) | (candidates[k] & 0xFFFFFFFF));
-  std::sort(pool_.begin() + static_cast<std::ptrdiff_t>(first), pool_.end());
-  return static_cast<int>(pool_.size() - first);
-}
-
-uint32_t PaletteSearch::BuildCell(uint32_t cell) const {
-  constexpr int fineSide = 1 << (8 - kFineBits), coarseSide = 1 << (8 - kCoarseBits);
-  constexpr uint32_t mask = (1u << kFineBits) - 1;
-  // The lowest colour of the cell.
-  const int lo[3] = {static_cast<int>(cell >> (2 * kFineBits)) * fineSide,
-                     static_cast<int>((cell >> kFineBits) & mask) * fineSide,
-                     static_cast<int>(cell & mask) * fineSide};
-  const uint32_t coarse = CellOf(lo[0], lo[1], lo[2], kCoarseBits);
-  if (coarseStart_[coarse] == kUnbuilt) {
-    uint64_t all[256];
-    for (int i = 0; i < Size(); ++i)
-      all[i] = (static_cast<uint64_t>(i) << 24) | (static_cast<uint64_t>(colors_[3 * i]) << 16) |
-               (static_cast<uint64_t>(colors_[3 * i + 1]) << 8) |
-               static_cast<uint64_t>(colors_[3 * i + 2]);
-    const int coarseLo[3] = {lo[0] & -coarseSide, lo[1] & -coarseSide, lo[2] & -coarseSide};
-    uint32_t start = static_cast<uint32_t>(pool_.size());
-    coarseCount_[coarse] =
-        static_cast<uint16_t>(AppendCandidates(coarseLo, coarseSide, all, Size()));
-    coarseStart_[coarse] = start;
-  }
-  // Copied out first: appending may move the pool.
-  uint64_t parent[256];
-  const int parentCount = coarseCount_[coarse];
-  std::copy_n(pool_.data() + coarseStart_[coarse], parentCount, parent);
-  uint32_t start = static_cast<uint32_t>(pool_.size());
-  cellCount_[cell] = static_cast<uint16_t>(AppendCandidates(lo, fineSide, parent, parentCount));
-  cellStart_[cell] = start;
-  return start;
 }
 
 Bitmap MapToPalette(const Bitmap& source, const Palette& palette, PixelFormat format) {

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -97,66 +96,6 @@ class Bitmap {
 // The standard palettes the format changes map to.
 const Palette& VgaPalette16();
 const Palette& HalftonePalette256();
-
-// Exact nearest palette entry by squared RGB distance, lowest index on ties. Answers come from
-// a 16x16x16 grid of colour cells whose candidate lists are built on first use (each from the
-// list of its enclosing 4x4x4-grid cell) and sorted by how close each entry can come to the
-// cell, so a query looks at a handful of entries instead of the whole palette. Only the first
-// 256 entries count. Not safe to share between threads.
-class PaletteSearch {
- public:
-  // Throws ImageError for an empty palette.
-  explicit PaletteSearch(const Palette& palette);
-
-  int Nearest(int r, int g, int b) const {
-    uint32_t cell = CellOf(r, g, b, kFineBits);
-    uint32_t start = cellStart_[cell];
-    if (start == kUnbuilt) start = BuildCell(cell);
-    const uint64_t* it = pool_.data() + start;
-    const uint64_t* end = it + cellCount_[cell];
-    // Keys are distance * 256 + index, so the smallest key is the nearest entry with the lowest
-    // index among equals. Items come sorted by how close their entry can get to the cell.
-    uint32_t bestKey = std::numeric_limits<uint32_t>::max();
-    for (; it != end; ++it) {
-      const uint64_t item = *it;
-      if (static_cast<uint32_t>(item >> 32) > bestKey) break;  // no later entry can win
-      int dr = r - static_cast<int>((item >> 16) & 0xFF);
-      int dg = g - static_cast<int>((item >> 8) & 0xFF);
-      int db = b - static_cast<int>(item & 0xFF);
-      uint32_t key = (static_cast<uint32_t>(dr * dr + dg * dg + db * db) << 8) |
-                     static_cast<uint32_t>((item >> 24) & 0xFF);
-      bestKey = std::min(bestKey, key);
-    }
-    return static_cast<int>(bestKey & 0xFF);
-  }
-  int Size() const { return static_cast<int>(colors_.size() / 3); }
-
- private:
-  static constexpr uint32_t kUnbuilt = 0xFFFFFFFF;
-  // Cells per channel: 1 << bits. Finer cells give shorter lists but cost more to build;
-  // 16 and 4 per channel measured best for texture-sized pictures.
-  static constexpr int kFineBits = 4;
-  static constexpr int kCoarseBits = 2;
-  static uint32_t CellOf(int r, int g, int b, int bits) {
-    int shift = 8 - bits;
-    return static_cast<uint32_t>(((r >> shift) << (2 * bits)) | ((g >> shift) << bits) |
-                                 (b >> shift));
-  }
-  uint32_t BuildCell(uint32_t cell) const;
-  // Appends to pool_ the entries among candidates (pool items or bare indices) that can be
-  // nearest to some colour of the box of side size at lo, sorted; returns how many.
-  int AppendCandidates(const int lo[3], int size, const uint64_t* candidates, int count) const;
-
-  std::vector<int> colors_;  // r, g, b per entry
-  // Candidate lists are filled lazily by const queries, hence mutable. A pool item holds, from
-  // the top, the entry's smallest squared distance to the cell (24 bits), its index, red,
-  // green and blue (8 bits each): sorting orders by that distance, then index.
-  mutable std::vector<uint32_t> cellStart_;
-  mutable std::vector<uint16_t> cellCount_;
-  mutable std::vector<uint32_t> coarseStart_;
-  mutable std::vector<uint16_t> coarseCount_;
-  mutable std::vector<uint64_t> pool_;
-};
 
 // Every pixel of a 24-bit (or any) bitmap mapped to the nearest colour of palette, without
 // dithering; the result has format (1, 4 or 8 bits) and that palette.

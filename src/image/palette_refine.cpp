@@ -5,13 +5,16 @@
 #include <cstdint>
 
 #include "image/quantize.h"
+#include "image/palette_search.h"
 #include "image/variance_split.h"
 
 namespace korvane {
 
 namespace {
 
-// Sum of count * squared distance to the nearest entry; fills each colour's entry.
+// Sum of count * squared distance to the nearest entry; fills each colour's entry. One
+// thread: spreading the colours over the cores (each with its own search to build) measured
+// slower on a busy machine and hardly faster on an idle one.
 uint64_t Assign(const std::vector<ColourCount>& colours, const Palette& palette, std::vector<uint8_t>& nearest) {
   PaletteSearch search(palette);
   uint64_t error = 0;
@@ -31,34 +34,50 @@ uint64_t Assign(const std::vector<ColourCount>& colours, const Palette& palette,
 
 std::vector<ColourCount> CountColours(const std::vector<const Bitmap*>& images) {
   constexpr int kBits = 6, kShift = 8 - kBits;
+  // Two passes over the pixels: counts per cell first, then sums only for the cells that
+  // occur. A table of full sums for every cell would be eight times the size, and a fresh
+  // process spends more time faulting its pages in than counting.
+  auto cellOf = [](uint32_t r, uint32_t g, uint32_t b) {
+    return (r >> kShift) << (2 * kBits) | (g >> kShift) << kBits | (b >> kShift);
+  };
+  auto eachPixel = [&images](auto&& visit) {
+    for (const Bitmap* image : images) {
+      if (!image) continue;
+      for (int y = 0; y < image->Height(); ++y) {
+        if (image->Format() == PixelFormat::Bits24) {
+          const uint8_t* p = image->ScanLine(y);
+          for (int x = 0; x < image->Width(); ++x, p += 3) visit(p[2], p[1], p[0]);
+        } else {
+          for (int x = 0; x < image->Width(); ++x) {
+            const Rgb c = image->Pixel(x, y);
+            visit(c.R, c.G, c.B);
+          }
+        }
+      }
+    }
+  };
+  std::vector<uint32_t> slot(size_t{1} << (3 * kBits), 0);
+  eachPixel([&](uint32_t r, uint32_t g, uint32_t b) { ++slot[cellOf(r, g, b)]; });
+  // Each occupied cell's count becomes its place in the list, cells in ascending order.
   struct Cell {
     uint64_t N = 0, R = 0, G = 0, B = 0;
   };
-  std::vector<Cell> cells(size_t{1} << (3 * kBits));
-  auto add = [&cells](uint32_t r, uint32_t g, uint32_t b) {
-    Cell& c = cells[(r >> kShift) << (2 * kBits) | (g >> kShift) << kBits | (b >> kShift)];
+  std::vector<Cell> cells;
+  for (uint32_t& s : slot) {
+    if (s == 0) continue;
+    s = static_cast<uint32_t>(cells.size());
+    cells.emplace_back();
+  }
+  eachPixel([&](uint32_t r, uint32_t g, uint32_t b) {
+    Cell& c = cells[slot[cellOf(r, g, b)]];
     ++c.N;
     c.R += r;
     c.G += g;
     c.B += b;
-  };
-  for (const Bitmap* image : images) {
-    if (!image) continue;
-    for (int y = 0; y < image->Height(); ++y) {
-      if (image->Format() == PixelFormat::Bits24) {
-        const uint8_t* p = image->ScanLine(y);
-        for (int x = 0; x < image->Width(); ++x, p += 3) add(p[2], p[1], p[0]);
-      } else {
-        for (int x = 0; x < image->Width(); ++x) {
-          Rgb c = image->Pixel(x, y);
-          add(c.R, c.G, c.B);
-        }
-      }
-    }
-  }
+  });
   std::vector<ColourCount> out;
+  out.reserve(cells.size());
   for (const Cell& c : cells) {
-    if (c.N == 0) continue;
     auto mean = [&c](uint64_t v) { return static_cast<uint32_t>((v + c.N / 2) / c.N); };
     out.push_back({mean(c.R) << 16 | mean(c.G) << 8 | mean(c.B), static_cast<uint32_t>(c.N)});
   }

@@ -1,12 +1,17 @@
 #include "image/quantize.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include "image/palette_search.h"
 
 namespace korvane {
 
@@ -198,59 +203,79 @@ Palette OctreePalette(const Bitmap& image, int maxColors) {
   return OctreePalette(std::vector<const Bitmap*>{&image}, maxColors);
 }
 
-Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette) {
-  PaletteSearch search(palette);
+Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int maxThreads) {
+  const PaletteSearch first(palette);
   Bitmap out(image.Width(), image.Height(), PixelFormat::Bits8);
-  out.Colors().assign(palette.begin(),
-                      palette.begin() + static_cast<std::ptrdiff_t>(search.Size()));
+  out.Colors().assign(palette.begin(), palette.begin() + static_cast<std::ptrdiff_t>(first.Size()));
   out.Colors().resize(256, Rgb{});
   if (image.Empty()) return out;
-  // Paletted pictures are widened one row at a time, never as a whole 24-bit copy.
   const Bitmap& src = image;
-  std::vector<uint8_t> wide(src.IsPaletted() ? static_cast<size_t>(src.Width()) * 3 : 0);
-  const int width = src.Width();
+  const int width = src.Width(), height = src.Height();
   int pal[256][3];
-  for (int i = 0; i < search.Size(); ++i) {
+  for (int i = 0; i < first.Size(); ++i) {
     pal[i][0] = palette[i].B;
     pal[i][1] = palette[i].G;
     pal[i][2] = palette[i].R;
   }
 
-  // Errors are carried in sixteenths: from the left neighbour in a local, from the row above
-  // in a buffer with one slot of padding on each side. Every row runs left to right (no
-  // serpentine order).
-  std::vector<int> cur(static_cast<size_t>(width + 2) * 3, 0);
-  std::vector<int> next(cur.size(), 0);
-  int lastKey = -1, lastIndex = 0;
-  for (int y = 0; y < src.Height(); ++y) {
-    const uint8_t* in = src.ScanLine(y);
-    if (src.IsPaletted()) {
-      RowTo24(src, y, wide.data());
-      in = wide.data();
-    }
-    uint8_t* dst = out.ScanLine(y);
-    const int* above = cur.data() + 3;
-    int* below = next.data() + 3;
-    int carry0 = 0, carry1 = 0, carry2 = 0;
-    // The pixel plus the error it received, kept within the colour range so that the error
-    // passed on stays bounded.
-    auto withError = [](int value, int sixteenths) {
-      value += (sixteenths + 8) >> 4;
-      return value < 0 ? 0 : (value > 255 ? 255 : value);
-    };
-    for (int x = 0; x < width; ++x, in += 3, above += 3, below += 3) {
-      const int v0 = withError(in[0], above[0] + carry0);
-      const int v1 = withError(in[1], above[1] + carry1);
-      const int v2 = withError(in[2], above[2] + carry2);
-      // Flat areas ask for the same colour again and again.
+  // Each pixel waits for the colour chosen for its left neighbour, so one row is one long
+  // chain of dependent steps. Rows run side by side instead, each behind the row above: a
+  // pixel needs the errors of the three pixels above it, the last of which is final once the
+  // row above has moved one pixel further. Within a group of kRows rows, kLag pixels apart,
+  // the processor overlaps the rows' chains; groups go round the threads, each group's first
+  // row following the previous group's last. Every pixel sees exactly the errors it would in
+  // row order, so the bytes never depend on the thread count.
+  constexpr int kRows = 2, kLag = 2, kChunk = 32;
+  const int groups = (height + kRows - 1) / kRows;
+  int threads = maxThreads > 0 ? maxThreads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  // One thread per 128K pixels: smaller shares gained nothing on a busy machine, where a
+  // thread that loses its core holds up every row after its own.
+  threads = std::min({threads, kMaxDitherThreads, groups / 8, static_cast<int>(int64_t{width} * height / 131072)});
+  threads = std::max(threads, 1);
+  // Errors in sixteenths, one pixel of padding on each side. A group reads its first row's
+  // errors from ring slot g and writes its last row's to slot g + 1; slots come round again
+  // only after every group that used them has finished.
+  const size_t stride = static_cast<size_t>(width + 2) * 3;
+  const int ring = 2 * threads + 2;
+  std::vector<int> shared(static_cast<size_t>(ring) * stride, 0);
+  // Pixels finished in each group's last row, one cache line each so that a thread polling
+  // one group does not slow the threads writing the others.
+  struct alignas(64) Progress {
+    std::atomic<int> Pixels{0};
+  };
+  std::unique_ptr<Progress[]> done(new Progress[static_cast<size_t>(groups)]);
+
+  struct Row {
+    const uint8_t* In;
+    uint8_t* Out;
+    const int* Above;
+    int* Below;
+    int Carry0, Carry1, Carry2;  // from the left neighbour
+    int LastKey, LastIndex;      // flat areas ask for the same colour again and again
+  };
+  // The pixel plus the error it received, kept within the colour range so that the error
+  // passed on stays bounded.
+  auto withError = [](int value, int sixteenths) {
+    value += (sixteenths + 8) >> 4;
+    return value < 0 ? 0 : (value > 255 ? 255 : value);
+  };
+  auto work = [&](int thread, const PaletteSearch& search) {
+    auto step = [&](Row& row, int x) __attribute__((always_inline)) {
+      const uint8_t* in = row.In + 3 * x;
+      const int* above = row.Above + 3 * x;
+      int* below = row.Below + 3 * x;
+      const int v0 = withError(in[0], above[0] + row.Carry0);
+      const int v1 = withError(in[1], above[1] + row.Carry1);
+      const int v2 = withError(in[2], above[2] + row.Carry2);
       const int key = (v2 << 16) | (v1 << 8) | v0;
-      if (key != lastKey) lastKey = key, lastIndex = search.Nearest(v2, v1, v0);
-      const int index = lastIndex;
-      dst[x] = static_cast<uint8_t>(index);
+      if (key != row.LastKey) row.LastKey = key, row.LastIndex = search.Nearest(v2, v1, v0);
+      const int index = row.LastIndex;
+      row.Out[x] = static_cast<uint8_t>(index);
+      // 7/16 to the right, 3/16, 5/16 and 1/16 to the row below.
       const int e0 = v0 - pal[index][0], e1 = v1 - pal[index][1], e2 = v2 - pal[index][2];
-      carry0 = 7 * e0;
-      carry1 = 7 * e1;
-      carry2 = 7 * e2;
+      row.Carry0 = 7 * e0;
+      row.Carry1 = 7 * e1;
+      row.Carry2 = 7 * e2;
       below[-3] += 3 * e0;
       below[-2] += 3 * e1;
       below[-1] += 3 * e2;
@@ -260,10 +285,54 @@ Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette) {
       below[3] += e0;
       below[4] += e1;
       below[5] += e2;
+    };
+    std::vector<int> own(static_cast<size_t>(kRows - 1) * stride);
+    // Paletted pictures are widened one row at a time, never as a whole 24-bit copy.
+    std::vector<uint8_t> wide(src.IsPaletted() ? static_cast<size_t>(width) * 3 * kRows : 0);
+    Row rows[kRows];
+    for (int g = thread; g < groups; g += threads) {
+      const int y0 = g * kRows, count = std::min(kRows, height - y0);
+      int* input = shared.data() + static_cast<size_t>(g % ring) * stride;
+      int* output = shared.data() + static_cast<size_t>((g + 1) % ring) * stride;
+      for (int j = 0; j < count; ++j) {
+        const uint8_t* in = src.ScanLine(y0 + j);
+        if (src.IsPaletted()) {
+          uint8_t* line = wide.data() + static_cast<size_t>(width) * 3 * j;
+          RowTo24(src, y0 + j, line);
+          in = line;
+        }
+        int* below = j + 1 == count ? output : own.data() + static_cast<size_t>(j) * stride;
+        std::fill_n(below, stride, 0);
+        const int* above = j == 0 ? input : own.data() + static_cast<size_t>(j - 1) * stride;
+        rows[j] = Row{in, out.ScanLine(y0 + j), above + 3, below + 3, 0, 0, 0, -1, 0};
+      }
+      const int spread = kLag * (count - 1);
+      for (int i0 = 0; i0 < width + spread; i0 += kChunk) {
+        const int i1 = std::min(i0 + kChunk, width + spread);
+        if (g > 0) {
+          const int need = std::min(i1 + 1, width);
+          for (int spins = 0; done[g - 1].Pixels.load(std::memory_order_acquire) < need; ++spins)
+            if (spins > 64) std::this_thread::yield();
+        }
+        for (int i = i0; i < i1; ++i) {
+          if (count == kRows && i >= spread && i < width) {
+            for (int j = 0; j < kRows; ++j) step(rows[j], i - kLag * j);
+            continue;
+          }
+          for (int j = 0; j < count; ++j)
+            if (const int x = i - kLag * j; x >= 0 && x < width) step(rows[j], x);
+        }
+        done[g].Pixels.store(std::clamp(i1 - spread, 0, width), std::memory_order_release);
+      }
     }
-    std::swap(cur, next);
-    std::fill(next.begin(), next.end(), 0);
-  }
+  };
+  std::vector<std::thread> pool;
+  std::vector<PaletteSearch> searches;
+  searches.reserve(static_cast<size_t>(threads - 1));
+  for (int t = 1; t < threads; ++t) searches.emplace_back(palette);
+  for (int t = 1; t < threads; ++t) pool.emplace_back(work, t, std::cref(searches[static_cast<size_t>(t - 1)]));
+  work(0, first);
+  for (std::thread& t : pool) t.join();
   return out;
 }
 

@@ -23,6 +23,10 @@ Palette OctreePalette(const Bitmap& image, int maxColors);
 // 3/16, 5/16 and 1/16 to the row below; a pixel plus its received error is clamped to 0..255
 // before the nearest entry (exact, lowest index on ties) is chosen. Throws ImageError for an
 // empty palette; only the first 256 entries count.
-Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette);
+// Large pictures are shared among up to maxThreads threads (0: the machine's cores, at most
+// kMaxDitherThreads); the result is the same whatever the count. Callers that already run
+// one job per core pass 1.
+inline constexpr int kMaxDitherThreads = 4;
+Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int maxThreads = 1);
 
 }  // namespace korvane

@@ -6,6 +6,8 @@
 #include <limits>
 #include <random>
 
+#include "image/palette_search.h"
+
 namespace korvane {
 namespace {
 

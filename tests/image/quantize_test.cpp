@@ -208,6 +208,24 @@ TEST(ReduceFloydSteinbergTest, PicturesReduceToTheBytesTheyAlwaysDid) {
   }
 }
 
+TEST(ReduceFloydSteinbergTest, ThreadsShareAPictureWithoutChangingAByte) {
+  // Odd sizes: a last group of one row, rows that are not a whole number of chunks.
+  const Bitmap plasma = test::PlasmaPicture(512, 8);
+  Bitmap picture(509, 487, PixelFormat::Bits24);
+  for (int y = 0; y < picture.Height(); ++y) std::copy_n(plasma.ScanLine(y), 509 * 3, picture.ScanLine(y));
+  Bitmap paletted = picture;
+  paletted.SetFormat(PixelFormat::Bits8);
+  for (const Bitmap* source : {&picture, &paletted}) {
+    const Palette palette = OctreePalette(*source, 256);
+    const Bitmap alone = ReduceFloydSteinberg(*source, palette, 1);
+    for (int threads : {0, 2, 3, kMaxDitherThreads}) {
+      const Bitmap shared = ReduceFloydSteinberg(*source, palette, threads);
+      EXPECT_EQ(shared.Pixels(), alone.Pixels()) << threads << " threads, " << static_cast<int>(source->Format()) << " bits";
+      EXPECT_EQ(shared.Colors(), alone.Colors());
+    }
+  }
+}
+
 TEST(ReduceFloydSteinbergTest, PalettedInputsAndEdgeCases) {
   Bitmap paletted(2, 1, PixelFormat::Bits4);
   paletted.Colors()[3] = Rgb{255, 0, 0};

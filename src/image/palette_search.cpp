@@ -1,0 +1,114 @@
+#include "image/palette_search.h"
+
+#include <algorithm>
+
+namespace korvane {
+
+PaletteSearch::PaletteSearch(const Palette& palette) {
+  if (palette.empty()) throw ImageError("Cannot map colours to an empty palette");
+  const size_t n = palette.size() < 256 ? palette.size() : 256;
+  colors_.reserve(3 * n);
+  for (size_t i = 0; i < n; ++i) {
+    colors_.push_back(palette[i].R);
+    colors_.push_back(palette[i].G);
+    colors_.push_back(palette[i].B);
+  }
+  cellStart_.assign(size_t{1} << (3 * kFineBits), kUnbuilt);
+  cellQuads_.assign(size_t{1} << (3 * kFineBits), 0);
+  for (int grid = 0; grid < kOuterGrids; ++grid) {
+    outerCount_[grid].assign(size_t{1} << (3 * kOuterBits[grid]), -1);
+    outerStart_[grid].assign(outerCount_[grid].size(), 0);
+  }
+}
+
+const uint8_t* PaletteSearch::OuterList(int grid, const int lo[3], int& count) const {
+  const int bits = kOuterBits[grid], side = 1 << (8 - bits);
+  const uint32_t cell = CellOf(lo[0], lo[1], lo[2], bits);
+  if (outerCount_[grid][cell] < 0) {
+    uint8_t all[256];
+    const uint8_t* parent = all;
+    int parentCount = Size();
+    if (grid == 0) {
+      for (int i = 0; i < Size(); ++i) all[i] = static_cast<uint8_t>(i);
+    } else {
+      parent = OuterList(grid - 1, lo, parentCount);
+      std::copy_n(parent, parentCount, all);  // appending below may move the pool
+      parent = all;
+    }
+    const int cellLo[3] = {lo[0] & -side, lo[1] & -side, lo[2] & -side};
+    uint8_t list[256];
+    const int n = Candidates(cellLo, side, parent, parentCount, list);
+    outerStart_[grid][cell] = static_cast<uint32_t>(outerLists_.size());
+    outerLists_.insert(outerLists_.end(), list, list + n);
+    outerCount_[grid][cell] = static_cast<int16_t>(n);
+  }
+  count = outerCount_[grid][cell];
+  return outerLists_.data() + outerStart_[grid][cell];
+}
+
+int PaletteSearch::Candidates(const int lo[3], int size, const uint8_t* candidates, int count, uint8_t* out) const {
+  // An entry can be nearest to some colour of the box only if its closest approach to the box
+  // is no farther than the worst case of the best entry. Bounding with a subset of the palette
+  // only loosens the bound, so a list built from the enclosing box's list stays complete.
+  // Gathered per channel and padded to whole blocks of eight (with the first candidate again)
+  // so that the distance loop has a fixed shape the compiler can vectorise.
+  alignas(32) int cr[256], cg[256], cb[256], minDist[256], maxDist[256];
+  const int padded = (count + 7) & ~7;
+  for (int k = 0; k < padded; ++k) {
+    const int* c = colors_.data() + 3 * candidates[k < count ? k : 0];
+    cr[k] = c[0];
+    cg[k] = c[1];
+    cb[k] = c[2];
+  }
+  const int l0 = lo[0], l1 = lo[1], l2 = lo[2];
+  const int h0 = l0 + size - 1, h1 = l1 + size - 1, h2 = l2 + size - 1;
+  for (int k0 = 0; k0 < padded; k0 += 8) {
+    for (int j = 0; j < 8; ++j) {
+      const int k = k0 + j;
+      const int n0 = std::max(l0 - cr[k], 0) + std::max(cr[k] - h0, 0);
+      const int n1 = std::max(l1 - cg[k], 0) + std::max(cg[k] - h1, 0);
+      const int n2 = std::max(l2 - cb[k], 0) + std::max(cb[k] - h2, 0);
+      const int f0 = std::max(cr[k] - l0, h0 - cr[k]);
+      const int f1 = std::max(cg[k] - l1, h1 - cg[k]);
+      const int f2 = std::max(cb[k] - l2, h2 - cb[k]);
+      minDist[k] = n0 * n0 + n1 * n1 + n2 * n2;
+      maxDist[k] = f0 * f0 + f1 * f1 + f2 * f2;
+    }
+  }
+  int bound = maxDist[0];
+  for (int k = 1; k < padded; ++k) bound = std::min(bound, maxDist[k]);
+  int kept = 0;
+  for (int k = 0; k < count; ++k)
+    if (minDist[k] <= bound) out[kept++] = candidates[k];
+  return kept;
+}
+
+uint32_t PaletteSearch::BuildCell(uint32_t cell) const {
+  constexpr int fineSide = 1 << (8 - kFineBits);
+  constexpr uint32_t mask = (1u << kFineBits) - 1;
+  // The lowest colour of the cell.
+  const int lo[3] = {static_cast<int>(cell >> (2 * kFineBits)) * fineSide,
+                     static_cast<int>((cell >> kFineBits) & mask) * fineSide,
+                     static_cast<int>(cell & mask) * fineSide};
+  int parentCount = 0;
+  const uint8_t* parent = OuterList(kOuterGrids - 1, lo, parentCount);
+  uint8_t list[256];
+  const int count = Candidates(lo, fineSide, parent, parentCount, list);
+  const uint32_t start = static_cast<uint32_t>(quads_.size());
+  for (int k0 = 0; k0 < count; k0 += 4) {
+    Quad q;
+    for (int j = 0; j < 4; ++j) {
+      const int i = list[k0 + j < count ? k0 + j : 0];
+      q.R[j] = static_cast<float>(colors_[3 * i]);
+      q.G[j] = static_cast<float>(colors_[3 * i + 1]);
+      q.B[j] = static_cast<float>(colors_[3 * i + 2]);
+      q.Index[j] = i;
+    }
+    quads_.push_back(q);
+  }
+  cellQuads_[cell] = static_cast<uint16_t>(quads_.size() - start);
+  cellStart_[cell] = start;
+  return start;
+}
+
+}  // namespace korvane
