@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <string>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace korvane {
 
@@ -81,6 +86,33 @@ Contributors MakeContributors(int sourceSize, int targetSize) {
   return c;
 }
 
+// One row of blue, green, red bytes as vectors of floats. The fourth lane is never read.
+void WidenRow(const uint8_t* row, int width, Float4* out) {
+  int x = 0;
+#ifdef __SSE2__
+  // Four bytes at a time (the fourth is the next pixel's blue), so all but the last pixel.
+  const __m128i zero = _mm_setzero_si128();
+  for (; x + 1 < width; ++x) {
+    uint32_t bytes;
+    std::memcpy(&bytes, row + 3 * x, 4);
+    const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bytes)), zero), zero);
+    out[x] = reinterpret_cast<Float4>(_mm_cvtepi32_ps(wide));
+  }
+#endif
+  for (; x < width; ++x)
+    out[x] = Float4{static_cast<float>(row[3 * x]), static_cast<float>(row[3 * x + 1]),
+                    static_cast<float>(row[3 * x + 2]), 0.0f};
+}
+
+// Target pixel x of one row of the horizontal pass.
+Float4 HorizontalSum(const Contributors& c, const Float4* line, int x) {
+  const float* w = c.Weights.data() + c.Offset[x];
+  const Float4* p = line + c.Start[x];
+  Float4 acc = {0, 0, 0, 0};
+  for (int k = 0, n = c.Count[x]; k < n; ++k) acc += w[k] * p[k];
+  return acc;
+}
+
 uint8_t ToByte(float v) {
   v = v < 0.0f ? 0.0f : (v > 255.0f ? 255.0f : v);
   // Adding and taking away 1.5 * 2^23 rounds to the nearest integer, ties to even, in the
@@ -95,8 +127,8 @@ Bitmap ResampleLanczos3(const Bitmap& source, int width, int height) {
   if (source.Empty()) throw ImageError("Cannot resample an empty image");
   if (width <= 0 || height <= 0)
     throw ImageError("Cannot resample to " + std::to_string(width) + "x" + std::to_string(height));
-  // The horizontal pass keeps width x source height pixels as floats; a tall source stretched
-  // very wide would need gigabytes, so such a size is refused like an oversized bitmap.
+  // A tall source stretched very wide would make an intermediate of gigabytes (and an output
+  // of as many), so such a size is refused like an oversized bitmap.
   if (static_cast<int64_t>(width) * source.Height() > kMaxImagePixels)
     throw ImageError("Cannot resample " + std::to_string(source.Width()) + "x" +
                      std::to_string(source.Height()) + " to " + std::to_string(width) + "x" +
@@ -106,34 +138,61 @@ Bitmap ResampleLanczos3(const Bitmap& source, int width, int height) {
   const Bitmap& src = source.IsPaletted() ? converted : source;
   const int sw = src.Width(), sh = src.Height();
 
-  // Horizontal pass into a float buffer of width x source height, so that rounding happens
-  // once, after the vertical pass. A pixel is one vector of four floats (blue, green, red,
-  // unused).
+  // Horizontal pass into rows of floats, so that rounding happens once, after the vertical
+  // pass. A pixel is one vector of four floats (blue, green, red, unused). Only the rows the
+  // vertical pass still needs are kept, in a ring: a whole intermediate image of a large
+  // source is megabytes of fresh pages for every level of a chain.
   Contributors hc = MakeContributors(sw, width);
-  std::vector<Float4> mid(static_cast<size_t>(width) * sh);
-  std::vector<Float4> line(static_cast<size_t>(sw));
-  for (int y = 0; y < sh; ++y) {
-    const uint8_t* row = src.ScanLine(y);
-    for (int x = 0; x < sw; ++x)
-      line[x] = Float4{static_cast<float>(row[3 * x]), static_cast<float>(row[3 * x + 1]),
-                       static_cast<float>(row[3 * x + 2]), 0.0f};
-    Float4* dst = mid.data() + static_cast<size_t>(y) * width;
-    for (int x = 0; x < width; ++x) {
-      const float* w = hc.Weights.data() + hc.Offset[x];
-      const Float4* p = line.data() + hc.Start[x];
-      Float4 acc = {0, 0, 0, 0};
-      for (int k = 0, n = hc.Count[x]; k < n; ++k) acc += w[k] * p[k];
-      dst[x] = acc;
-    }
-  }
-
-  // Vertical pass: each target row is a weighted sum of whole intermediate rows, taken a few
-  // pixels at a time so that the sums stay in registers.
   Contributors vc = MakeContributors(sh, height);
+  int ringRows = 1, maxCount = 1;
+  for (int y = 0, end = 0; y < height; ++y) {
+    end = std::max(end, vc.Start[y] + vc.Count[y]);
+    ringRows = std::max(ringRows, end - vc.Start[y]);
+    maxCount = std::max(maxCount, vc.Count[y]);
+  }
+  std::vector<Float4> ring(static_cast<size_t>(ringRows) * width);
+  std::vector<Float4> line(static_cast<size_t>(sw));
+  auto horizontalRow = [&](int y, Float4* dst) {
+    WidenRow(src.ScanLine(y), sw, line.data());
+    int x = 0;
+    // Four target pixels at a time when their windows are as long, so that four sums are in
+    // flight instead of one chain of dependent adds; each sum still adds its terms in the
+    // same order, so the floats come out the same.
+    for (; x + 4 <= width; x += 4) {
+      const int n = hc.Count[x];
+      if (hc.Count[x + 1] != n || hc.Count[x + 2] != n || hc.Count[x + 3] != n) {
+        for (int j = 0; j < 4; ++j) dst[x + j] = HorizontalSum(hc, line.data(), x + j);
+        continue;
+      }
+      const float *w0 = hc.Weights.data() + hc.Offset[x], *w1 = hc.Weights.data() + hc.Offset[x + 1],
+                  *w2 = hc.Weights.data() + hc.Offset[x + 2], *w3 = hc.Weights.data() + hc.Offset[x + 3];
+      const Float4 *p0 = line.data() + hc.Start[x], *p1 = line.data() + hc.Start[x + 1],
+                   *p2 = line.data() + hc.Start[x + 2], *p3 = line.data() + hc.Start[x + 3];
+      Float4 a0 = {0, 0, 0, 0}, a1 = a0, a2 = a0, a3 = a0;
+      for (int k = 0; k < n; ++k) {
+        a0 += w0[k] * p0[k];
+        a1 += w1[k] * p1[k];
+        a2 += w2[k] * p2[k];
+        a3 += w3[k] * p3[k];
+      }
+      dst[x] = a0;
+      dst[x + 1] = a1;
+      dst[x + 2] = a2;
+      dst[x + 3] = a3;
+    }
+    for (; x < width; ++x) dst[x] = HorizontalSum(hc, line.data(), x);
+  };
+
+  // Vertical pass: each target row is a weighted sum of intermediate rows, taken a few
+  // pixels at a time so that the sums stay in registers.
+  std::vector<const Float4*> rows(static_cast<size_t>(maxCount));
+  int computed = 0;  // intermediate rows made so far
   for (int y = 0; y < height; ++y) {
     const float* w = vc.Weights.data() + vc.Offset[y];
-    const int n = vc.Count[y];
-    const Float4* first = mid.data() + static_cast<size_t>(vc.Start[y]) * width;
+    const int n = vc.Count[y], first = vc.Start[y];
+    for (; computed < first + n; ++computed)
+      horizontalRow(computed, ring.data() + static_cast<size_t>(computed % ringRows) * width);
+    for (int k = 0; k < n; ++k) rows[k] = ring.data() + static_cast<size_t>((first + k) % ringRows) * width;
     uint8_t* dst = out.ScanLine(y);
     auto store = [dst](int x, Float4 v) {
       dst[3 * x] = ToByte(v[0]);
@@ -143,8 +202,8 @@ Bitmap ResampleLanczos3(const Bitmap& source, int width, int height) {
     int x = 0;
     for (; x + 4 <= width; x += 4) {
       Float4 a0 = {0, 0, 0, 0}, a1 = a0, a2 = a0, a3 = a0;
-      const Float4* in = first + x;
-      for (int k = 0; k < n; ++k, in += width) {
+      for (int k = 0; k < n; ++k) {
+        const Float4* in = rows[k] + x;
         a0 += w[k] * in[0];
         a1 += w[k] * in[1];
         a2 += w[k] * in[2];
@@ -157,8 +216,7 @@ Bitmap ResampleLanczos3(const Bitmap& source, int width, int height) {
     }
     for (; x < width; ++x) {
       Float4 acc = {0, 0, 0, 0};
-      const Float4* in = first + x;
-      for (int k = 0; k < n; ++k, in += width) acc += w[k] * *in;
+      for (int k = 0; k < n; ++k) acc += w[k] * rows[k][x];
       store(x, acc);
     }
   }
