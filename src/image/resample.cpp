@@ -155,15 +155,11 @@ Bitmap ResampleLanczos3(const Bitmap& source, int width, int height) {
   auto horizontalRow = [&](int y, Float4* dst) {
     WidenRow(src.ScanLine(y), sw, line.data());
     int x = 0;
-    // Four target pixels at a time when their windows are as long, so that four sums are in
-    // flight instead of one chain of dependent adds; each sum still adds its terms in the
-    // same order, so the floats come out the same.
+    // Four target pixels at a time, so that four sums are in flight instead of one chain of
+    // dependent adds: their common length together, then each one's last terms. Each sum
+    // still adds its terms in the same order, so the floats come out the same.
     for (; x + 4 <= width; x += 4) {
-      const int n = hc.Count[x];
-      if (hc.Count[x + 1] != n || hc.Count[x + 2] != n || hc.Count[x + 3] != n) {
-        for (int j = 0; j < 4; ++j) dst[x + j] = HorizontalSum(hc, line.data(), x + j);
-        continue;
-      }
+      const int n = std::min(std::min(hc.Count[x], hc.Count[x + 1]), std::min(hc.Count[x + 2], hc.Count[x + 3]));
       const float *w0 = hc.Weights.data() + hc.Offset[x], *w1 = hc.Weights.data() + hc.Offset[x + 1],
                   *w2 = hc.Weights.data() + hc.Offset[x + 2], *w3 = hc.Weights.data() + hc.Offset[x + 3];
       const Float4 *p0 = line.data() + hc.Start[x], *p1 = line.data() + hc.Start[x + 1],
@@ -175,6 +171,10 @@ Bitmap ResampleLanczos3(const Bitmap& source, int width, int height) {
         a2 += w2[k] * p2[k];
         a3 += w3[k] * p3[k];
       }
+      for (int k = n; k < hc.Count[x]; ++k) a0 += w0[k] * p0[k];
+      for (int k = n; k < hc.Count[x + 1]; ++k) a1 += w1[k] * p1[k];
+      for (int k = n; k < hc.Count[x + 2]; ++k) a2 += w2[k] * p2[k];
+      for (int k = n; k < hc.Count[x + 3]; ++k) a3 += w3[k] * p3[k];
       dst[x] = a0;
       dst[x + 1] = a1;
       dst[x + 2] = a2;
