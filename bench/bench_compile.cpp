@@ -1,6 +1,8 @@
 // Writing a package once palettes exist: 32 textures (4 skins x 8) of 256x256 with 9 mips
 // each; and the same project from 1024x1024 sources with "High-resolution textures" on, each
-// texture also getting its 9-level compressed chain.
+// texture also getting its 9-level compressed chain. High-resolution figure (15 cores shared
+// with other work, load average 13-17, December 2026): 0.70-0.81 s, from 0.85-1.05 s before
+// the Lanczos3 passes were sped up.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>

@@ -4,6 +4,11 @@
 # reading and writing BMP: PSNR of each against the picture, and whole-process times.
 #   bench/reduce_vs_imagemagick.sh [KORVANE_CLI] [RUNS]
 # Needs ImageMagick's convert and compare (apt-get install imagemagick). Measures; never fails.
+# Figures (best of 9, 15 cores shared with other work, load average 11-15, December 2026):
+#   256x256:   ours +0.86 dB over ImageMagick, 5.2-6.6x faster (3.3-4.0x before the exact
+#              ditherer was sped up); one thread.
+#   1024x1024: ours +0.43 dB, 5.0-5.9x faster (3.5-4.4x before); the ditherer shares the
+#              picture among 4 threads (its 45-55 ms alone become 21-29 ms).
 set -u
 cli=${1:-build/korvane-cli}
 runs=${2:-5}
