@@ -1,7 +1,7 @@
 // How long the window goes without its events during long work: the longest gap between
 // two calls that let it paint (events, bar steps, progress shown or closed) while loading a
 // project of 25 pictures of 2048x2048 with its palettes, importing 90 pictures of 512x512
-// with theirs, and compiling the loaded project. The aim is no gap over 100 ms.
+// with theirs, and compiling the loaded project (files, installed, UMOD). The aim is no gap over 100 ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -152,15 +152,20 @@ void BM_CompileLongestGap(benchmark::State& state) {
   ProjectHooks hooks;
   hooks.GeneratePalettes = [&] { RegeneratePalettes(ws, dialogs); };
   LoadProject(ws, dialogs, hooks, project);
+  const auto target = static_cast<CompileTarget>(state.range(0));
+  const std::string game = folder.File("game");
+  fs::create_directories(game + "/System");
+  fs::create_directories(game + "/Textures");
   double longest = 0;
   for (auto _ : state) {
-    const CompileRequest request{ws.Tree, ws.CurrentModel, ws.Options, ws.ProjectFile, {}, dialogs, {}, {}, {}};
+    const CompileRequest request{ws.Tree, ws.CurrentModel, ws.Options, ws.ProjectFile, game, dialogs, {}, {}, {}};
     dialogs.Start();
-    CompileProject(request, CompileTarget::Files);
+    CompileProject(request, target);
     longest = std::max(longest, dialogs.LongestMs());
   }
   state.counters["longest_gap_ms"] = longest;
 }
-BENCHMARK(BM_CompileLongestGap)->Unit(benchmark::kMillisecond)->Iterations(2);
+// Files, Install, Umod.
+BENCHMARK(BM_CompileLongestGap)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

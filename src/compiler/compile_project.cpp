@@ -363,10 +363,13 @@ CompileOutcome CompileProject(const CompileRequest& request, CompileTarget targe
       UmodSource readme, bitmap;
       if (!umod.ReadmeFile.empty()) readme = ReadUmodReadme(umod.ReadmeFile, folder, request.ChosenFiles);
       if (!umod.BitmapFile.empty()) bitmap = ReadUmodBitmap(umod.BitmapFile, folder, request.ChosenFiles);
-      auto entries = UmodFileEntries(base, build.Utx(), std::vector<uint8_t>(build.Int.begin(), build.Int.end()), umod,
-                                     &readme.Data, &bitmap.Data);
-      staged.Write(compiled.Umod, BuildUmodArchive(base, umod, entries));
-      staged.Commit();
+      auto entries = ComputeAside(dialogs, [&] {
+        auto made = UmodFileEntries(base, build.Utx(), std::vector<uint8_t>(build.Int.begin(), build.Int.end()), umod,
+                                    &readme.Data, &bitmap.Data);
+        staged.Write(compiled.Umod, BuildUmodArchive(base, umod, made));
+        staged.Commit();
+        return made;
+      });
       // The archive is given away: every file in it is named, with where it came from.
       std::vector<std::string> lines{"The archive holds:", "System\\Manifest.ini", "System\\Manifest.int"};
       for (const UmodEntry& e : entries) {
@@ -381,11 +384,12 @@ CompileOutcome CompileProject(const CompileRequest& request, CompileTarget targe
       return CompileOutcome::Compiled;
     }
     case CompileTarget::Install: {
-      staged.Commit();
+      RunAside(dialogs, [&] { staged.Commit(); });
       std::string failure;
       std::vector<std::string> installed{"Installed as:"};
       try {
-        for (const std::string& path : Install(build, request.GameFolder)) installed.push_back(path);
+        for (const std::string& path : ComputeAside(dialogs, [&] { return Install(build, request.GameFolder); }))
+          installed.push_back(path);
       } catch (const std::exception& e) {
         failure = e.what();
       }
@@ -403,7 +407,7 @@ CompileOutcome CompileProject(const CompileRequest& request, CompileTarget targe
     case CompileTarget::Files:
       break;
   }
-  staged.Commit();
+  RunAside(dialogs, [&] { staged.Commit(); });
   dialogs.MessageBox(WithNotes("Project compiled!", {WrittenFileLines(compiled, false), compiled.Notes}), "Compilation",
                      MsgIcon::Information);
   return CompileOutcome::Compiled;
