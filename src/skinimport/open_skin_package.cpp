@@ -3,6 +3,7 @@
 #include "models/catalogue.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/long_work.h"
 #include "project/workspace.h"
 
 namespace korvane {
@@ -35,15 +36,13 @@ std::optional<size_t> PickModel(const Workspace& ws, const std::vector<ModelScor
   return ranking.front().Entry;
 }
 
-struct BusyCursor {
-  explicit BusyCursor(Dialogs& d) : dialogs(d) { dialogs.SetBusyCursor(true); }
-  ~BusyCursor() { dialogs.SetBusyCursor(false); }
-  Dialogs& dialogs;
-};
+std::string OpeningMessage(const std::string& utx) {
+  return "Opening skin package " + files::ExtractFileName(utx) + "...";
+}
 
 SkinPackage ReadShowingBusy(const std::string& utx, const std::string& intFile, Dialogs& dialogs) {
-  BusyCursor busy(dialogs);
-  return ReadSkinPackage(utx, intFile);
+  LongWork work(dialogs, OpeningMessage(utx));
+  return work.Aside([&] { return ReadSkinPackage(utx, intFile); });
 }
 
 }  // namespace
@@ -78,9 +77,11 @@ bool OpenSkinPackage(Workspace& ws, Dialogs& dialogs, const SkinPackageHooks& ho
 
     SkinImportResult result;
     {
-      BusyCursor busy(dialogs);
+      // As a load: the window takes no input until the project is in place.
+      BusyLock locked(ws);
+      LongWork work(dialogs, OpeningMessage(*utx), static_cast<int>(package.Textures.size()));
       result = ImportSkinPackage(ws, package, *ws.Catalogue.Entries[*chosen], files::JoinPath(*parent, package.Name),
-                                 hooks.Project);
+                                 hooks.Project, &work);
     }
     const std::string report = SkinImportReport(result);
     if (!report.empty()) dialogs.MessageBox(report, "WARNING", MsgIcon::Warning);

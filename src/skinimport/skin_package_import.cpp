@@ -9,6 +9,7 @@
 #include "models/catalogue.h"
 #include "models/model_description.h"
 #include "platform/files.h"
+#include "platform/long_work.h"
 #include "project/project_commands.h"
 #include "project/skin_commands.h"
 #include "project/workspace.h"
@@ -170,7 +171,7 @@ size_t TiedAtTop(const std::vector<ModelScore>& ranking) {
 }
 
 SkinImportResult ImportSkinPackage(Workspace& ws, const SkinPackage& package, TModelo& model,
-                                   const std::string& folderPath, const ProjectHooks& hooks) {
+                                   const std::string& folderPath, const ProjectHooks& hooks, LongWork* work) {
   if (!IsGameObjectName(package.Name))
     throw SkinImportError("The package name \"" + package.Name +
                           "\" is not a name the game accepts (letters, digits and \"_\", at most 63).");
@@ -205,7 +206,10 @@ SkinImportResult ImportSkinPackage(Workspace& ws, const SkinPackage& package, TM
 
   std::vector<std::pair<std::string, const Bitmap*>> pictures;
   for (const Explained& e : taken) pictures.emplace_back(ImportFileName(e.Decoded), &e.Texture->Picture);
-  WritePictureFolder(result.Folder, pictures);
+  if (work)
+    work->Aside([&] { WritePictureFolder(result.Folder, pictures); });
+  else
+    WritePictureFolder(result.Folder, pictures);
 
   try {
     ws.Tree.Clear();
@@ -216,7 +220,7 @@ SkinImportResult ImportSkinPackage(Workspace& ws, const SkinPackage& package, TM
     ws.Tree.AddProject(package.Name + " (" + ws.CurrentModel.Prefix + ")");
     std::vector<std::string> paths;
     for (const auto& p : pictures) paths.push_back(files::JoinPath(result.Folder, p.first));
-    result.Imported = ImportTextures(ws.Tree, ws.CurrentModel, paths, nullptr, true);
+    result.Imported = ImportTextures(ws.Tree, ws.CurrentModel, paths, nullptr, true, work);
     ApplyDescriptions(ws, package, result);
   } catch (const std::exception& e) {
     ws.Tree.Clear();
@@ -230,6 +234,7 @@ SkinImportResult ImportSkinPackage(Workspace& ws, const SkinPackage& package, TM
   ws.ProjectCommandsEnabled = true;
   ws.Tree.ForEach([](TreeNode& n) { n.Expanded = true; });
   ws.Tree.SelectOnly(ws.Tree.Project());
+  if (work) work->Close();
   if (hooks.TreeRebuilt) hooks.TreeRebuilt();
   if (hooks.UpdateCaption) hooks.UpdateCaption(false);
   if (hooks.GeneratePalettes) hooks.GeneratePalettes();

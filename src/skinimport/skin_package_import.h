@@ -11,6 +11,7 @@
 
 namespace korvane {
 
+class LongWork;
 class ModelCatalogue;
 class TModelo;
 class Workspace;
@@ -43,8 +44,10 @@ struct SkinImportResult {
 // replaced by the new one: model, options as the package shows them, skins, textures, their
 // descriptions; the project file is "<folder>/<package>.kvr", unsaved (ProjectModified).
 // Throws SkinImportError with the message for the user (nothing is written then).
+// work: the pictures are written and read back aside, one step per picture on it; it is
+// closed before the hooks run.
 SkinImportResult ImportSkinPackage(Workspace& ws, const SkinPackage& package, TModelo& model,
-                                   const std::string& folder, const ProjectHooks& hooks);
+                                   const std::string& folder, const ProjectHooks& hooks, LongWork* work = nullptr);
 
 // The lists of the result as one text for the user; empty when there is nothing to tell.
 std::string SkinImportReport(const SkinImportResult& result);

@@ -45,13 +45,20 @@ TEST(OpenSkinPackage, OpensTheNewProjectUnsavedWithThePicturesWritten) {
   EXPECT_FALSE(fs::exists(c.ws->ProjectFile));
   EXPECT_TRUE(fs::exists(folder + "/stel1.png"));
   EXPECT_TRUE(c.dialogs.Messages().empty());
-  ASSERT_EQ(c.dialogs.Log.size(), 2u);
+  // Reading the package and making the project are long work, each with its progress.
+  ASSERT_EQ(c.dialogs.Log.size(), 4u);
   EXPECT_EQ(c.dialogs.Log[0].Title, "Open Skin Package");
-  EXPECT_EQ(c.dialogs.Log[1].Kind, "folder");
-  EXPECT_EQ(c.dialogs.Log[1].Title, "Folder for the pictures of KorvaneDemoSkins_Demo");
-  EXPECT_EQ(c.dialogs.Log[1].Text, files::ExcludeTrailingSeparator(files::ExtractFilePath(c.files.Utx)) +
+  EXPECT_EQ(c.dialogs.Log[1].Kind, "progress");
+  EXPECT_EQ(c.dialogs.Log[1].Text, "Opening skin package KorvaneDemoSkins_Demo.utx...");
+  EXPECT_EQ(c.dialogs.Log[2].Kind, "folder");
+  EXPECT_EQ(c.dialogs.Log[2].Title, "Folder for the pictures of KorvaneDemoSkins_Demo");
+  EXPECT_EQ(c.dialogs.Log[2].Text, files::ExcludeTrailingSeparator(files::ExtractFilePath(c.files.Utx)) +
                                        "|The pictures and the project go into a new folder \"KorvaneDemoSkins_Demo\" "
                                        "inside the folder you choose.");
+  EXPECT_EQ(c.dialogs.Log[3].Text, "Opening skin package KorvaneDemoSkins_Demo.utx...");
+  EXPECT_FALSE(c.dialogs.Busy);
+  EXPECT_FALSE(c.dialogs.ProgressOpen);
+  EXPECT_EQ(c.ws->BusyCount, 0);
 }
 
 TEST(OpenSkinPackage, AnIntFileNotBesideThePackageIsAskedFor) {
