@@ -250,6 +250,7 @@ PackageBuild BuildPackageFiles(const CompileRequest& request) {
       case 3: {
         const TObjetoTextura* t = node->Texture();
         if (!t) break;
+        request.UserDialogs.SetProgress(static_cast<int>(nextToWrite), static_cast<int>(toWrite.size()));
         request.UserDialogs.ProcessEvents();
         if (!section)
           throw std::runtime_error("The texture " + node->Caption() + " is on a section the model does not have.");
@@ -337,7 +338,10 @@ CompileOutcome CompileProject(const CompileRequest& request, CompileTarget targe
       if (r.SetWindowEnabled) r.SetWindowEnabled(true);
     }
   } restore{request};
-  LongWork work(dialogs, "Compiling project " + files::ExtractFileName(request.ProjectFile) + "...");
+  // The bar counts the textures as the walk writes them.
+  int textures = 0;
+  request.Tree.ForEach([&](TreeNode& node) { textures += node.Level() == 3 && node.Texture(); });
+  LongWork work(dialogs, "Compiling project " + files::ExtractFileName(request.ProjectFile) + "...", textures);
 
   PackageBuild build = BuildPackageFiles(request);
   const CompiledFiles& compiled = build.Files;
