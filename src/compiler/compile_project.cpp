@@ -159,14 +159,17 @@ bool CheckProjectComplete(const ArbolTexturas& tree, Dialogs& dialogs) {
   }
   if (skins == 0) notes += "There isn't any skins in the project.\r\n";
   if (notes.empty()) return true;
-  std::string question = notes + "\r\nDo you want to continue?";
+  // The list goes between the reasons and the question, so the question stays the box's last line.
+  std::string question = notes;
   if (!missing.empty()) {
     // Enough lines to act on; a box taller than the screen helps nobody.
     constexpr size_t kShown = 12;
-    question += "\r\n\r\nMissing textures:";
+    question += "\r\nMissing textures:";
     for (size_t i = 0; i < missing.size() && i < kShown; ++i) question += "\r\n" + missing[i];
     if (missing.size() > kShown) question += "\r\n... and " + std::to_string(missing.size() - kShown) + " more";
+    question += "\r\n";
   }
+  question += "\r\nDo you want to continue?";
   return dialogs.MessageBox(question, "Error, project is incomplete!", MsgIcon::Error, MsgButtons::YesNo) ==
          MsgResult::Yes;
 }

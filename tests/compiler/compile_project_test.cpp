@@ -110,8 +110,7 @@ TEST(Compile, CompletenessQuestion) {
             "Skin abcd (abcd).Body needs a default texture.\r\n"
             "Skin abcd (abcd).Body needs all default team textures.\r\n"
             "Skin efgh (efgh).Body does not have enough textures.\r\n"
-            "\r\nDo you want to continue?"
-            "\r\n\r\nMissing textures:"
+            "\r\nMissing textures:"
             "\r\nSkin abcd (abcd).Body: < Default >"
             "\r\nSkin abcd (abcd).Body: <Blue Team>"
             "\r\nSkin abcd (abcd).Body: <Green Team>"
@@ -120,7 +119,8 @@ TEST(Compile, CompletenessQuestion) {
             "\r\nSkin efgh (efgh).Body: <Red Team>"
             "\r\nSkin efgh (efgh).Body: <Blue Team>"
             "\r\nSkin efgh (efgh).Body: <Green Team>"
-            "\r\nSkin efgh (efgh).Body: <Gold Team>");
+            "\r\nSkin efgh (efgh).Body: <Gold Team>"
+            "\r\n\r\nDo you want to continue?");
   EXPECT_TRUE(f.enabledLog.empty());
 
   ArbolTexturas empty;
@@ -144,11 +144,11 @@ TEST(Compile, CompletenessListNamesEachMissingTexture) {
     EXPECT_EQ(f.dialogs.Messages()[0].Text,
               "Skin abcd (abcd).Body needs a face texture.\r\n"
               "Skin abcd (abcd).Body needs all team textures with face.\r\n"
-              "\r\nDo you want to continue?"
-              "\r\n\r\nMissing textures:"
+              "\r\nMissing textures:"
               "\r\nSkin abcd (abcd).Body: < Default > with a face"
               "\r\nSkin abcd (abcd).Body: <Red Team> with a face"
-              "\r\nSkin abcd (abcd).Body: <Green Team> with a face");
+              "\r\nSkin abcd (abcd).Body: <Green Team> with a face"
+              "\r\n\r\nDo you want to continue?");
   }
   {
     Fixture f;
@@ -157,8 +157,8 @@ TEST(Compile, CompletenessListNamesEachMissingTexture) {
     EXPECT_FALSE(CheckProjectComplete(f.tree, f.dialogs));
     EXPECT_EQ(f.dialogs.Messages()[0].Text,
               "Skin abcd (abcd).Body does not have enough textures.\r\n"
-              "\r\nDo you want to continue?"
-              "\r\n\r\nMissing textures:\r\nSkin abcd (abcd).Body: any texture");
+              "\r\nMissing textures:\r\nSkin abcd (abcd).Body: any texture"
+              "\r\n\r\nDo you want to continue?");
   }
   {
     Fixture f(TModeloPart::NeedsDefault | TModeloPart::NeedsTeam);
@@ -170,7 +170,8 @@ TEST(Compile, CompletenessListNamesEachMissingTexture) {
                         "\r\n... and 3 more"),
               std::string::npos)
         << text;
-    EXPECT_EQ(text.substr(text.size() - 14), "... and 3 more");
+    const std::string tail = "... and 3 more\r\n\r\nDo you want to continue?";
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
   }
 }
 
