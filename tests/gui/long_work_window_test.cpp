@@ -114,7 +114,7 @@ class LongWorkWindowTest : public QObject {
     ini.WriteString("Groups", "abcd", "Big");
     // Written once, read as often as named: reading is what the load spends its time on.
     WriteImageFile(home_.File("f0.png"), test::PlasmaPicture(kSize, 3, 0));
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 10; ++i) {
       const std::string id = "f" + std::to_string(i);
       if (i > 0) fs::copy_file(home_.File("f0.png"), home_.File(id + ".png"));
       const std::string section = "abcd#1#< Default >" + id + " (" + id + ")";
