@@ -28,6 +28,13 @@ void OnNextBox(std::function<void(QMessageBox*)> action) {
   });
 }
 
+// The window a progress box is centred over, shown on the screen.
+bool ShowOwner(QWidget& owner) {
+  owner.resize(800, 600);
+  owner.show();
+  return QTest::qWaitForWindowExposed(&owner);
+}
+
 }  // namespace
 
 class QtDialogsTest : public QObject {
@@ -124,9 +131,7 @@ class QtDialogsTest : public QObject {
 
   void ProgressWindow() {
     QWidget owner;
-    owner.resize(800, 600);
-    owner.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QVERIFY(ShowOwner(owner));
     QtDialogs dialogs(&owner);
     dialogs.ShowProgress("Loading project Skins.kvr...", false);
     dialogs.ProcessEvents();
@@ -157,9 +162,7 @@ class QtDialogsTest : public QObject {
 
   void MessageBoxDuringProgressIsNotCovered() {
     QWidget owner;
-    owner.resize(800, 600);
-    owner.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QVERIFY(ShowOwner(owner));
     QtDialogs dialogs(&owner);
     dialogs.SetBusyCursor(true);
     dialogs.ShowProgress("Generating palettes...", false);
