@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "image/quantize.h"
+#include "image/resample.h"
 #include "image/palette_search.h"
 #include "image/variance_split.h"
 
@@ -129,7 +130,53 @@ Palette OptimisedPalette(const std::vector<const Bitmap*>& images, int maxColors
   if (colours.size() <= static_cast<size_t>(maxColors)) return OctreePalette(images, maxColors);
   // Passes from the octree's palette end 0.3 to 0.5 dB short of where they end from the
   // variance splits on smooth pictures, so those are the start.
-  return RefinePalette(colours, VarianceSplitPalette(images, maxColors));
+  return TuneForDithering(images, RefinePalette(colours, VarianceSplitPalette(images, maxColors)));
+}
+
+Palette TuneForDithering(const std::vector<const Bitmap*>& images, const Palette& palette) {
+  // Samples: each picture at half size or less, at most 256x256, nearest pixels.
+  constexpr int64_t kMaxSample = 65536;
+  std::vector<Bitmap> samples;
+  for (const Bitmap* image : images) {
+    if (!image || image->Empty()) continue;
+    int w = std::max(1, image->Width() / 2), h = std::max(1, image->Height() / 2);
+    while (int64_t{w} * h > kMaxSample) w = std::max(1, w / 2), h = std::max(1, h / 2);
+    samples.push_back(StretchNearest(*image, w, h));
+  }
+  if (samples.empty() || palette.empty()) return palette;
+  auto measure = [&samples](const Palette& colours, DitherTally* sum) {
+    uint64_t error = 0;
+    for (const Bitmap& sample : samples) {
+      DitherTally tally;
+      ReduceFloydSteinberg(sample, colours, 1, &tally);
+      error += tally.Error;
+      if (!sum) continue;
+      sum->Entries.resize(tally.Entries.size());
+      for (size_t k = 0; k < tally.Entries.size(); ++k) {
+        sum->Entries[k].Count += tally.Entries[k].Count;
+        sum->Entries[k].R += tally.Entries[k].R;
+        sum->Entries[k].G += tally.Entries[k].G;
+        sum->Entries[k].B += tally.Entries[k].B;
+      }
+    }
+    return error;
+  };
+  DitherTally seen;
+  const uint64_t before = measure(palette, &seen);
+  // A quarter of the way from each entry to the mean of the colours that chose it. The
+  // diffused error spreads those colours beyond the picture's own, so the entries spread too
+  // and the dither needs less noise to reach the picture's extremes; a full step overshoots.
+  Palette tuned = palette;
+  for (size_t k = 0; k < seen.Entries.size() && k < tuned.size(); ++k) {
+    const DitherTally::Entry& e = seen.Entries[k];
+    if (e.Count == 0) continue;
+    auto step = [&e](uint64_t sum, uint8_t now) {
+      const double target = static_cast<double>(sum) / static_cast<double>(e.Count);
+      return static_cast<uint8_t>(std::clamp(std::lround(now + (target - now) / 4), 0L, 255L));
+    };
+    tuned[k] = Rgb{step(e.R, tuned[k].R), step(e.G, tuned[k].G), step(e.B, tuned[k].B)};
+  }
+  return measure(tuned, nullptr) < before ? tuned : palette;
 }
 
 }  // namespace korvane

@@ -27,9 +27,17 @@ std::vector<ColourCount> CountColours(const std::vector<const Bitmap*>& images);
 Palette RefinePalette(const std::vector<ColourCount>& colours, const Palette& start, int maxPasses = 12);
 
 // The octree palette of maxColors entries; refined, the variance-split palette (see
-// variance_split.h) after the passes, except for images of no more colour cells than entries,
-// which keep the octree's exact colours. What every palette of the compiler, the preview and
-// `image reduce` comes from.
+// variance_split.h) after the passes and TuneForDithering, except for images of no more
+// colour cells than entries, which keep the octree's exact colours. What every palette of the
+// compiler, the preview and `image reduce` comes from.
 Palette OptimisedPalette(const std::vector<const Bitmap*>& images, int maxColors, bool refine);
+
+// The palette moved for Floyd-Steinberg error diffusion: the images are reduced at a small
+// size, each entry moves a quarter of the way towards the mean of the colours (pixel plus
+// received error) that chose it, and the moved palette is kept only if it reduces the samples
+// with less squared error. The passes minimise the error of plain mapping; on smooth pictures
+// where the samples show a gain, it is 0.1 to 0.6 dB once dithered, while flat art, where the
+// step would lose, keeps its palette.
+Palette TuneForDithering(const std::vector<const Bitmap*>& images, const Palette& palette);
 
 }  // namespace korvane

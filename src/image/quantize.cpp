@@ -203,7 +203,7 @@ Palette OctreePalette(const Bitmap& image, int maxColors) {
   return OctreePalette(std::vector<const Bitmap*>{&image}, maxColors);
 }
 
-Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int maxThreads) {
+Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int maxThreads, DitherTally* tally) {
   const PaletteSearch first(palette);
   Bitmap out(image.Width(), image.Height(), PixelFormat::Bits8);
   out.Colors().assign(palette.begin(), palette.begin() + static_cast<std::ptrdiff_t>(first.Size()));
@@ -231,7 +231,8 @@ Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int max
   // One thread per 128K pixels: smaller shares gained nothing on a busy machine, where a
   // thread that loses its core holds up every row after its own.
   threads = std::min({threads, kMaxDitherThreads, groups / 8, static_cast<int>(int64_t{width} * height / 131072)});
-  threads = std::max(threads, 1);
+  threads = tally ? 1 : std::max(threads, 1);
+  if (tally) *tally = DitherTally{std::vector<DitherTally::Entry>(static_cast<size_t>(first.Size())), 0};
   // Errors in sixteenths, one pixel of padding on each side. A group reads its first row's
   // errors from ring slot g and writes its last row's to slot g + 1; slots come round again
   // only after every group that used them has finished.
@@ -273,6 +274,15 @@ Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int max
       row.Out[x] = static_cast<uint8_t>(index);
       // 7/16 to the right, 3/16, 5/16 and 1/16 to the row below.
       const int e0 = v0 - pal[index][0], e1 = v1 - pal[index][1], e2 = v2 - pal[index][2];
+      if (tally) {
+        DitherTally::Entry& entry = tally->Entries[static_cast<size_t>(index)];
+        ++entry.Count;
+        entry.R += static_cast<uint64_t>(v2);
+        entry.G += static_cast<uint64_t>(v1);
+        entry.B += static_cast<uint64_t>(v0);
+        const int d0 = in[0] - pal[index][0], d1 = in[1] - pal[index][1], d2 = in[2] - pal[index][2];
+        tally->Error += static_cast<uint64_t>(d0 * d0 + d1 * d1 + d2 * d2);
+      }
       row.Carry0 = 7 * e0;
       row.Carry1 = 7 * e1;
       row.Carry2 = 7 * e2;

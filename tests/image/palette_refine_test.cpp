@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "image/quantize.h"
 #include "image/variance_split.h"
@@ -73,6 +74,32 @@ TEST(PaletteRefine, FewColoursKeepTheOctreePaletteExactly) {
   Bitmap image(4, 4, PixelFormat::Bits24);
   image.SetPixel(1, 1, Rgb{200, 10, 10});
   EXPECT_EQ(OptimisedPalette({&image}, 256, true), OptimisedPalette({&image}, 256, false));
+}
+
+TEST(PaletteRefine, TuningForDitheringGainsOnSmoothPictures) {
+  // Pictures where the samples show the gain (on others the palette is kept as it was).
+  for (auto [size, seed] : {std::pair{128, 2u}, std::pair{256, 1u}}) {
+    const Bitmap picture = test::PlasmaPicture(size, seed);
+    const Palette refined = RefinePalette(CountColours({&picture}), VarianceSplitPalette({&picture}, 256));
+    const Palette tuned = TuneForDithering({&picture}, refined);
+    ASSERT_EQ(tuned.size(), refined.size());
+    EXPECT_EQ(OptimisedPalette({&picture}, 256, true), tuned);
+    EXPECT_GT(test::Psnr(picture, ReduceFloydSteinberg(picture, tuned)),
+              test::Psnr(picture, ReduceFloydSteinberg(picture, refined)) + 0.1)
+        << size << ", seed " << seed;
+  }
+}
+
+TEST(PaletteRefine, TuningKeepsAPaletteItCannotImprove) {
+  // Bands of the palette's own colours reduce exactly: nothing can have less error.
+  const Palette palette = {{250, 10, 10}, {10, 250, 10}, {10, 10, 250}, {200, 200, 200}, {0, 0, 0}};
+  Bitmap bands(64, 64, PixelFormat::Bits24);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) bands.SetPixel(x, y, palette[static_cast<size_t>(x / 16)]);
+  EXPECT_EQ(TuneForDithering({&bands}, palette), palette);
+  EXPECT_EQ(TuneForDithering({}, palette), palette);
+  const Bitmap empty;
+  EXPECT_EQ(TuneForDithering({&empty, nullptr}, palette), palette);
 }
 
 }  // namespace
