@@ -321,8 +321,16 @@ Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int max
         const int i1 = std::min(i0 + kChunk, width + spread);
         if (g > 0) {
           const int need = std::min(i1 + 1, width);
-          for (int spins = 0; done[g - 1].Pixels.load(std::memory_order_acquire) < need; ++spins)
-            if (spins > 64) std::this_thread::yield();
+          // A chunk takes a few microseconds, so spin that long before giving the core away.
+          for (int spins = 0; done[g - 1].Pixels.load(std::memory_order_acquire) < need; ++spins) {
+            if (spins < 4096) {
+#if defined(__x86_64__) || defined(__i386__)
+              __builtin_ia32_pause();
+#endif
+              continue;
+            }
+            std::this_thread::yield();
+          }
         }
         for (int i = i0; i < i1; ++i) {
           if (count == kRows && i >= spread && i < width) {
