@@ -7,6 +7,7 @@
 #include "models/model_description.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/long_work.h"
 #include "project/shared_pictures.h"
 #include "project/texture_tree.h"
 #include "util/format.h"
@@ -158,6 +159,17 @@ bool TextureRefresher::RefreshTextures(ArbolTexturas& tree, Dialogs& dialogs) {
   bool changed = false;
   // Textures naming the same changed file share its new picture again.
   SharedPictures pictures;
+  std::optional<LongWork> work;
+  bool held = false;
+  struct Release {
+    std::optional<LongWork>& work;
+    bool& held;
+    const std::function<void(bool)>& hold;
+    ~Release() {
+      work.reset();
+      if (held && hold) hold(false);
+    }
+  } release{work, held, HoldWindow};
   for (TreeNode* node : tree.Nodes()) {
     TObjetoTextura* texture = node->Texture();
     if (node->Level() != 3 || !texture) continue;
@@ -176,10 +188,24 @@ bool TextureRefresher::RefreshTextures(ArbolTexturas& tree, Dialogs& dialogs) {
                                       "WARNING", MsgIcon::Warning, MsgButtons::YesNo) != MsgResult::Yes) {
       // The edits stay, and this version of the file is not asked about again.
     } else if (part) {
+      if (!work) {
+        // The window takes no input while a picture decodes aside: nothing may paint the
+        // texture being replaced.
+        if (HoldWindow) HoldWindow(true);
+        held = true;
+        work.emplace(dialogs, "Reloading textures...");
+      }
       SharedBitmap before = std::move(texture->Image);
       const bool modifiedBefore = texture->Modified;
+      // Read into a texture of its own, which nothing on the window's side can see meanwhile.
+      TObjetoTextura fresh;
+      fresh.Filename = texture->Filename;
+      const bool read = work->Aside([&] { return ReadTextureFile(fresh, *part, &pictures); });
+      texture->Missing = fresh.Missing;
+      texture->LoadError = std::move(fresh.LoadError);
+      if (read) texture->Image = std::move(fresh.Image);
       // A file caught mid-write keeps the old picture; the next change reloads it.
-      if (ReadTextureFile(*texture, *part, &pictures)) {
+      if (read) {
         texture->Modified = false;
         if (OnReplaced && before) OnReplaced(node, std::move(before), modifiedBefore);
       } else if (!texture->Image) {

@@ -73,6 +73,8 @@ class TextureRefresher {
   // Told, before a reload replaces a texture's picture, the node and the picture it had
   // (the undo history keeps it).
   std::function<void(TreeNode* node, SharedBitmap before, bool modifiedBefore)> OnReplaced;
+  // Holds the window (true) while changed pictures are read, and lets it go (false).
+  std::function<void(bool hold)> HoldWindow;
 
  private:
   bool running_ = false;

@@ -11,6 +11,7 @@ namespace korvane {
 Workspace::Workspace(std::string programFolder, bool updateExtensions)
     : UpdateExtensions(updateExtensions), programFolder_(std::move(programFolder)) {
   DialogFolder = programFolder_;
+  Refresher.HoldWindow = [this](bool hold) { hold ? EnterBusy() : LeaveBusy(); };
 }
 
 void Workspace::ReadConfiguration() {

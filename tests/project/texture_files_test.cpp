@@ -126,7 +126,40 @@ TEST(TextureFiles, RefreshReadsEveryFormatAndIgnoresBadFiles) {
   test::WriteFileText(f.texture->Filename, "not a picture at all");
   EXPECT_TRUE(refresher.RefreshTextures(f.tree, dialogs));
   EXPECT_EQ(f.texture->Image->Pixel(1, 1), (Rgb{1, 2, 3}));
-  EXPECT_TRUE(dialogs.Log.empty());
+  EXPECT_TRUE(dialogs.Messages().empty());
+}
+
+// A reload is long work: the window is held and the pointer busy while the picture is read
+// aside, and both are let go after, also when the file turned out unreadable.
+TEST(TextureFiles, RefreshReadsChangedPicturesAsLongWork) {
+  RefreshFixture f("tex.png");
+  test::ScriptedDialogs dialogs;
+  TextureRefresher refresher;
+  std::vector<bool> held;
+  bool busyWhileHeld = false;
+  refresher.HoldWindow = [&](bool hold) { held.push_back(hold); };
+  refresher.OnReplaced = [&](TreeNode*, SharedBitmap, bool) { busyWhileHeld = dialogs.Busy; };
+  EXPECT_FALSE(refresher.RefreshTextures(f.tree, dialogs));
+  EXPECT_TRUE(held.empty());  // nothing changed: no pointer, no hold
+
+  Bitmap changed(4, 4, PixelFormat::Bits24);
+  changed.SetPixel(2, 2, {4, 5, 6});
+  WriteImageFile(f.texture->Filename, changed);
+  EXPECT_TRUE(refresher.RefreshTextures(f.tree, dialogs));
+  EXPECT_EQ(f.texture->Image->Pixel(2, 2), (Rgb{4, 5, 6}));
+  EXPECT_TRUE(busyWhileHeld);
+  EXPECT_EQ(held, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(dialogs.Busy);
+  EXPECT_FALSE(dialogs.ProgressOpen);
+  ASSERT_FALSE(dialogs.Log.empty());
+  EXPECT_EQ(dialogs.Log[0].Text, "Reloading textures...");
+
+  test::WriteFileText(f.texture->Filename, "not a picture at all");
+  EXPECT_TRUE(refresher.RefreshTextures(f.tree, dialogs));
+  EXPECT_EQ(f.texture->Image->Pixel(2, 2), (Rgb{4, 5, 6}));
+  EXPECT_FALSE(f.texture->LoadError.empty());
+  EXPECT_EQ(held, (std::vector<bool>{true, false, true, false}));
+  EXPECT_FALSE(dialogs.Busy);
 }
 
 TEST(TextureFiles, NoRefreshInsideARefresh) {
@@ -195,7 +228,7 @@ TEST(TextureFiles, AChangedFileOverUnsavedEditsAsksFirst) {
   TextureRefresher refresher;
   WriteImageFile(f.texture->Filename, Bitmap(4, 4, PixelFormat::Bits24));
   EXPECT_TRUE(refresher.RefreshTextures(f.tree, dialogs));
-  EXPECT_TRUE(dialogs.Log.empty());
+  EXPECT_TRUE(dialogs.Messages().empty());
 }
 
 TEST(TextureFiles, ReadingMessagesNameTheFile) {
