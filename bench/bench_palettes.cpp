@@ -1,4 +1,5 @@
-// Palette generation over a project of 16 textures of 256x256 in each palette mode.
+// Palette generation over a project of 16 textures of 256x256 in each palette mode, plain and
+// with "Refine palettes".
 #include <benchmark/benchmark.h>
 
 #include "compiler/palettes.h"
@@ -34,6 +35,7 @@ void BM_GeneratePalettes(benchmark::State& state) {
   ProjectOptions options;
   options.ReducePalettes = static_cast<PaletteMode>(state.range(0));
   options.Brightness = static_cast<int>(state.range(1));
+  options.RefinePalettes = state.range(2) != 0;
   test::SilentDialogs dialogs;
   for (auto _ : state) GeneratePalettes(tree, options, dialogs);
 }
@@ -41,9 +43,11 @@ void BM_GeneratePalettes(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_GeneratePalettes)
-    ->ArgNames({"mode", "brightness"})
-    ->Args({0, 50})
-    ->Args({1, 50})
-    ->Args({2, 50})
-    ->Args({0, 70})
+    ->ArgNames({"mode", "brightness", "refine"})
+    ->Args({0, 50, 0})
+    ->Args({1, 50, 0})
+    ->Args({2, 50, 0})
+    ->Args({0, 70, 0})
+    ->Args({0, 50, 1})
+    ->Args({2, 50, 1})
     ->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <future>
+#include <utility>
 
 #include "image/quantize.h"
 #include "image/resample.h"
@@ -139,35 +140,36 @@ Palette OptimisedPalette(const std::vector<const Bitmap*>& images, int maxColors
 }
 
 Palette TuneForDithering(const std::vector<const Bitmap*>& images, const Palette& palette) {
-  // Samples: each picture at half size or less, at most 256x256, nearest pixels.
-  constexpr int64_t kMaxSample = 65536;
-  std::vector<Bitmap> samples;
-  for (const Bitmap* image : images) {
-    if (!image || image->Empty()) continue;
-    int w = std::max(1, image->Width() / 2), h = std::max(1, image->Height() / 2);
+  // Samples: each picture at half size or less, at most 256x256, nearest pixels; all of them
+  // together at most four times that.
+  constexpr int64_t kMaxSample = 65536, kMaxSamples = 4 * kMaxSample;
+  std::vector<const Bitmap*> sources;
+  for (const Bitmap* image : images)
+    if (image && !image->Empty()) sources.push_back(image);
+  if (sources.empty() || palette.empty()) return palette;
+  int shrink = 2;
+  auto sampleSize = [&shrink](const Bitmap& image) {
+    int w = std::max(1, image.Width() / shrink), h = std::max(1, image.Height() / shrink);
     while (int64_t{w} * h > kMaxSample) w = std::max(1, w / 2), h = std::max(1, h / 2);
+    return std::pair{w, h};
+  };
+  for (;; shrink *= 2) {
+    int64_t total = 0;
+    for (const Bitmap* image : sources) {
+      const auto [w, h] = sampleSize(*image);
+      total += int64_t{w} * h;
+    }
+    if (total <= kMaxSamples || shrink >= kMaxImageDimension) break;
+  }
+  std::vector<Bitmap> samples;
+  for (const Bitmap* image : sources) {
+    const auto [w, h] = sampleSize(*image);
     samples.push_back(StretchNearest(*image, w, h));
   }
-  if (samples.empty() || palette.empty()) return palette;
-  auto measure = [&samples](const Palette& colours, DitherTally* sum) {
-    uint64_t error = 0;
-    for (const Bitmap& sample : samples) {
-      DitherTally tally;
-      ReduceFloydSteinberg(sample, colours, 1, &tally);
-      error += tally.Error;
-      if (!sum) continue;
-      sum->Entries.resize(tally.Entries.size());
-      for (size_t k = 0; k < tally.Entries.size(); ++k) {
-        sum->Entries[k].Count += tally.Entries[k].Count;
-        sum->Entries[k].R += tally.Entries[k].R;
-        sum->Entries[k].G += tally.Entries[k].G;
-        sum->Entries[k].B += tally.Entries[k].B;
-      }
-    }
-    return error;
-  };
-  DitherTally seen;
-  const uint64_t before = measure(palette, &seen);
+  std::vector<const Bitmap*> sampled;
+  for (const Bitmap& sample : samples) sampled.push_back(&sample);
+
+  const DitherTally seen = TallyFloydSteinberg(sampled, palette);
   // A quarter of the way from each entry to the mean of the colours that chose it. The
   // diffused error spreads those colours beyond the picture's own, so the entries spread too
   // and the dither needs less noise to reach the picture's extremes; a full step overshoots.
@@ -181,7 +183,7 @@ Palette TuneForDithering(const std::vector<const Bitmap*>& images, const Palette
     };
     tuned[k] = Rgb{step(e.R, tuned[k].R), step(e.G, tuned[k].G), step(e.B, tuned[k].B)};
   }
-  return measure(tuned, nullptr) < before ? tuned : palette;
+  return TallyFloydSteinberg(sampled, tuned).Error < seen.Error ? tuned : palette;
 }
 
 }  // namespace korvane

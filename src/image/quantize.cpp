@@ -203,8 +203,12 @@ Palette OctreePalette(const Bitmap& image, int maxColors) {
   return OctreePalette(std::vector<const Bitmap*>{&image}, maxColors);
 }
 
-Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int maxThreads, DitherTally* tally) {
-  const PaletteSearch first(palette);
+namespace {
+
+// The reduction with a search made by the caller (the first thread's); a tally, when given,
+// gets this picture's counts and error added, and makes the work one thread's.
+Bitmap Reduce(const Bitmap& image, const Palette& palette, const PaletteSearch& first, int maxThreads,
+              DitherTally* tally) {
   Bitmap out(image.Width(), image.Height(), PixelFormat::Bits8);
   out.Colors().assign(palette.begin(), palette.begin() + static_cast<std::ptrdiff_t>(first.Size()));
   out.Colors().resize(256, Rgb{});
@@ -232,7 +236,7 @@ Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int max
   // thread that loses its core holds up every row after its own.
   threads = std::min({threads, kMaxDitherThreads, groups / 8, static_cast<int>(int64_t{width} * height / 131072)});
   threads = tally ? 1 : std::max(threads, 1);
-  if (tally) *tally = DitherTally{std::vector<DitherTally::Entry>(static_cast<size_t>(first.Size())), 0};
+  if (tally) tally->Entries.resize(static_cast<size_t>(first.Size()));
   // Errors in sixteenths, one pixel of padding on each side. A group reads its first row's
   // errors from ring slot g and writes its last row's to slot g + 1; slots come round again
   // only after every group that used them has finished.
@@ -352,6 +356,20 @@ Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int max
   work(0, first);
   for (std::thread& t : pool) t.join();
   return out;
+}
+
+}  // namespace
+
+Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int maxThreads) {
+  return Reduce(image, palette, PaletteSearch(palette), maxThreads, nullptr);
+}
+
+DitherTally TallyFloydSteinberg(const std::vector<const Bitmap*>& images, const Palette& palette) {
+  const PaletteSearch search(palette);
+  DitherTally tally;
+  for (const Bitmap* image : images)
+    if (image) Reduce(*image, palette, search, 1, &tally);
+  return tally;
 }
 
 }  // namespace korvane

@@ -28,13 +28,12 @@ Palette OctreePalette(const Bitmap& image, int maxColors);
 // kMaxDitherThreads); the result is the same whatever the count. Callers that already run
 // one job per core pass 1.
 inline constexpr int kMaxDitherThreads = 4;
-struct DitherTally;
-Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int maxThreads = 1,
-                            DitherTally* tally = nullptr);
+Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int maxThreads = 1);
 
-// What a reduction measured, when asked for (one thread then): per entry, the count of pixels
-// that chose it and the sums of the red, green and blue they chose it for (pixel plus
-// received error, clamped); and the total squared error of the result against the image.
+// What ReduceFloydSteinberg does to the images (on one thread, one search for all): per
+// palette entry, the count of pixels that chose it and the sums of the red, green and blue
+// they chose it for (pixel plus received error, clamped); and the total squared error of the
+// results against the images.
 struct DitherTally {
   struct Entry {
     uint64_t Count = 0, R = 0, G = 0, B = 0;
@@ -42,5 +41,6 @@ struct DitherTally {
   std::vector<Entry> Entries;  // one per palette entry (at most 256)
   uint64_t Error = 0;
 };
+DitherTally TallyFloydSteinberg(const std::vector<const Bitmap*>& images, const Palette& palette);
 
 }  // namespace korvane
