@@ -1,5 +1,7 @@
 // Palette generation over a project of 16 textures of 256x256 in each palette mode, plain and
-// with "Refine palettes".
+// with "Refine palettes". Refined (load average 6, December 2026): 88 ms with a palette per
+// texture, 48 ms with one for all, from 63 and 16 ms before the palettes were tuned for the
+// dither (the plain modes are as they were).
 #include <benchmark/benchmark.h>
 
 #include "compiler/palettes.h"

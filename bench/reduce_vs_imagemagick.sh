@@ -4,12 +4,12 @@
 # reading and writing BMP: PSNR of each against the picture, and whole-process times.
 #   bench/reduce_vs_imagemagick.sh [KORVANE_CLI] [RUNS]
 # Needs ImageMagick's convert and compare (apt-get install imagemagick). Measures; never fails.
-# Figures (best of 9 in each of five runs, 15 cores shared with other work, load average 9-11,
+# Figures (best of 9 in each of five runs, 15 cores shared with other work, load average 7-8,
 # December 2026), against ImageMagick 6.9.11 (30.24 dB at 256x256, 29.09 dB at 1024x1024):
-#   256x256:   31.47 dB (+1.22 dB), 0.024-0.034 s, 4.4-7.3x faster (median 5.8x); one thread.
-#   1024x1024: 30.04 dB (+0.96 dB), 0.074-0.077 s, 4.7-6.5x faster (median 5.1x; ImageMagick
-#              itself took 0.36-0.50 s); the ditherer shares the picture among 4 threads (its
-#              45-55 ms alone become 21-29 ms).
+#   256x256:   31.47 dB (+1.22 dB), 0.024-0.032 s, 5.1-6.2x faster (median 5.9x); one thread.
+#   1024x1024: 30.04 dB (+0.96 dB), 0.073-0.086 s, 3.8-5.4x faster (median 4.6x; ImageMagick
+#              itself took 0.33-0.46 s and is quicker the quieter the machine); the ditherer
+#              shares the picture among 4 threads (its 48-53 ms alone become 25-40 ms).
 #   Before this round: +0.86 dB and 3.3-4.5x at 256x256, +0.43 dB and 3.5-4.4x at 1024x1024.
 # Our times include writing the result durably (file and folder synced before the rename).
 set -u
