@@ -1,5 +1,6 @@
 #include "unrealpackage/ut_package.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -19,6 +20,10 @@ namespace {
 constexpr uint64_t kMinNameEntry = 5;
 constexpr uint64_t kMinExportEntry = 12;
 constexpr uint64_t kMinImportEntry = 7;
+// Largest bytes an entry takes (compact indexes of 5 bytes), and a name entry's usual size.
+constexpr uint64_t kMaxExportEntry = 33;
+constexpr uint64_t kMaxImportEntry = 19;
+constexpr uint64_t kGuessNameEntry = 24;
 constexpr uint64_t kGuidSize = 16;
 constexpr uint64_t kGenerationSize = 8;
 
@@ -39,13 +44,18 @@ std::string BaseNameOf(std::string_view path) {
   return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-std::shared_ptr<const std::vector<uint8_t>> ReadWholeFile(const std::string& fileName) {
+// Refuses a missing file, or one too large to be a package, before anything is read.
+void CheckPackageFile(const std::string& fileName) {
   std::error_code ec;
   auto size = std::filesystem::file_size(fileName, ec);
   if (ec) throw EUTPackageError(Format("Cannot open file \"%s\". %s", {fileName, ec.message()}));
   if (size > kMaxUTPackageFileSize)
     throw EUTPackageError(Format("The file \"%s\" is larger than 1 GiB (%d bytes)",
                                  {fileName, static_cast<long long>(size)}));
+}
+
+std::shared_ptr<const std::vector<uint8_t>> ReadWholeFile(const std::string& fileName) {
+  CheckPackageFile(fileName);
   // Read through a descriptor checked to be a regular file (a FIFO would hang, a device never
   // end).
   try {
@@ -55,20 +65,69 @@ std::shared_ptr<const std::vector<uint8_t>> ReadWholeFile(const std::string& fil
   }
 }
 
-// Seeks to a table and checks that count entries of at least minEntry bytes can follow.
-void SeekTable(ByteReader& r, int32_t offset, int32_t count, uint64_t minEntry, const char* what) {
+// The same file opened for its tables to be read range by range.
+std::unique_ptr<files::FileRanges> OpenPackageFile(const std::string& fileName) {
+  CheckPackageFile(fileName);
+  try {
+    return std::make_unique<files::FileRanges>(fileName);
+  } catch (const FileError& e) {
+    throw EUTPackageError(Format("Cannot open file \"%s\". %s", {fileName, e.what()}));
+  }
+}
+
+// Checks that a table of count entries of at least minEntry bytes can lie at offset in a file
+// of fileSize bytes, before anything is allocated for it.
+void CheckTable(uint64_t fileSize, int32_t offset, int32_t count, uint64_t minEntry, const char* what) {
   if (count < 0) throw ReadError(Format("Invalid %s count %d", {what, count}));
   if (count == 0) return;
-  if (offset < 0 || static_cast<size_t>(offset) > r.Size())
+  if (offset < 0 || static_cast<uint64_t>(offset) > fileSize)
     throw ReadError(Format("The %s table offset %d lies outside the file (%d bytes)",
-                           {what, offset, static_cast<long long>(r.Size())}));
-  r.Seek(static_cast<size_t>(offset));
-  if (static_cast<uint64_t>(count) > r.Remaining() / minEntry)
+                           {what, offset, static_cast<long long>(fileSize)}));
+  if (static_cast<uint64_t>(count) > (fileSize - static_cast<uint64_t>(offset)) / minEntry)
     throw ReadError(Format("The %s count %d does not fit in the file (%d bytes)",
-                           {what, count, static_cast<long long>(r.Size())}));
+                           {what, count, static_cast<long long>(fileSize)}));
 }
 
 }  // namespace
+
+// The bytes the tables are read from: the file, only the ranges the tables take, or the
+// buffer of a package opened from memory.
+class TUTPackage::TableBytes {
+ public:
+  TableBytes(const files::FileRanges* file, const std::vector<uint8_t>* memory) : file_(file), memory_(memory) {}
+
+  uint64_t Size() const { return file_ ? file_->Size() : memory_->size(); }
+
+  // Runs parse over the bytes from offset on: first over guess of them, and when parse reads
+  // past those, again from the start over twice as many, up to the rest of the file. What parse
+  // leaves is then what it would leave reading the whole file (the last failure included).
+  template <typename Parse>
+  void Read(uint64_t offset, uint64_t guess, Parse parse) const {
+    const uint64_t left = offset <= Size() ? Size() - offset : 0;
+    uint64_t size = std::min(guess, left);
+    for (;;) {
+      std::vector<uint8_t> bytes;
+      ByteReader r;
+      if (file_) {
+        bytes = file_->Read(offset, size);
+        r = ByteReader(bytes);
+      } else {
+        r = ByteReader(memory_->data() + offset, static_cast<size_t>(size));
+      }
+      try {
+        parse(r);
+        return;
+      } catch (const ReadError&) {
+        if (size >= left) throw;
+      }
+      size = std::min(left, size * 2 + 4096);
+    }
+  }
+
+ private:
+  const files::FileRanges* file_;
+  const std::vector<uint8_t>* memory_;
+};
 
 const char* UTGameName(int game) {
   static const char* const kNames[kGameCodeCount] = {"Unknown",
@@ -176,16 +235,15 @@ void TUTPackage::Load(const std::string& fileName, uint8_t game, std::vector<uin
   if (memory) memory_ = std::make_shared<const std::vector<uint8_t>>(std::move(*memory));
   if (game_ == kGameUnknown) DetectGameByExtension();
   try {
-    OpenStream();
-    ReadTables();
+    // Only the header and tables are read; object data is read when an object is.
+    std::unique_ptr<files::FileRanges> file;
+    if (!memory_) file = OpenPackageFile(fileName_);
+    ReadTables(TableBytes(file.get(), memory_.get()));
   } catch (const EInvalidUTPackage&) {
-    CloseStream();
     throw;
   } catch (const std::exception& e) {
-    CloseStream();
     throw EProcessingUTPackage(ProcessingPackageMessage(fileName_, e.what()));
   }
-  CloseStream();
   if (game_ == kGameUnknown) DetectGameByImports();
 }
 
@@ -241,100 +299,123 @@ std::vector<uint8_t> TUTPackage::ReadObjectData(int32_t offset, int32_t size,
   }
 }
 
-void TUTPackage::ReadTables() {
-  const std::vector<uint8_t>& file = StreamBytes();
-  ByteReader r(file);
-  if (r.Size() < 4) throw EInvalidUTPackage(kNotAnUnrealPackage);
-  if (r.ReadUInt32() != kUTPackageSignature) throw EInvalidUTPackage(kNotAnUnrealPackage);
-  version_ = r.ReadWord();
-  licensee_ = r.ReadWord();
-  packageFlags_ = r.ReadUInt32();
-  int32_t nameCount = r.ReadInt32();
-  int32_t nameOffset = r.ReadInt32();
-  int32_t exportCount = r.ReadInt32();
-  int32_t exportOffset = r.ReadInt32();
-  int32_t importCount = r.ReadInt32();
-  int32_t importOffset = r.ReadInt32();
+void TUTPackage::ReadTables(const TableBytes& file) {
+  const uint64_t fileSize = file.Size();
+  if (fileSize < 4) throw EInvalidUTPackage(kNotAnUnrealPackage);
   names_.clear();
   exports_.clear();
   imports_.clear();
   guids_.clear();
   generations_.clear();
-  // A header with every bit set would otherwise pass for a save without tables: the flag
-  // counts only when the rest of the header could describe a real file.
-  const auto fits = [&](int32_t count, int32_t offset) {
-    return count >= 0 && offset >= 0 && static_cast<uint64_t>(offset) <= r.Size();
-  };
-  if ((packageFlags_ & kUTPackageFlagNoTables) && version_ != 0 && version_ != 0xFFFF &&
-      fits(nameCount, nameOffset) && fits(exportCount, exportOffset) &&
-      fits(importCount, importOffset))
-    return;
-
+  int32_t nameCount = 0, nameOffset = 0, exportCount = 0, exportOffset = 0, importCount = 0, importOffset = 0;
   int32_t guidOffset = 0;
   int32_t guidCount = 0;
-  if (version_ >= 68) {
-    guidOffset = static_cast<int32_t>(r.Position());
-    guidCount = 1;
-    r.Skip(16);
-    int32_t generationCount = r.ReadInt32();
-    if (generationCount < 0)
-      throw ReadError(Format("Invalid generation count %d", {generationCount}));
-    if (static_cast<uint64_t>(generationCount) > r.Remaining() / kGenerationSize)
-      throw ReadError(Format("The generation count %d does not fit in the file (%d bytes)",
-                             {generationCount, static_cast<long long>(r.Size())}));
-    generations_.reserve(static_cast<size_t>(generationCount));
-    for (int32_t i = 0; i < generationCount; ++i) {
-      TUTGeneration g;
-      g.ExportCount = r.ReadInt32();
-      g.NameCount = r.ReadInt32();
-      generations_.push_back(g);
+  bool noTables = false;
+  // The header; a page holds it with its generations in every real package.
+  file.Read(0, 4096, [&](ByteReader& r) {
+    if (r.ReadUInt32() != kUTPackageSignature) throw EInvalidUTPackage(kNotAnUnrealPackage);
+    version_ = r.ReadWord();
+    licensee_ = r.ReadWord();
+    packageFlags_ = r.ReadUInt32();
+    nameCount = r.ReadInt32();
+    nameOffset = r.ReadInt32();
+    exportCount = r.ReadInt32();
+    exportOffset = r.ReadInt32();
+    importCount = r.ReadInt32();
+    importOffset = r.ReadInt32();
+    // A header with every bit set would otherwise pass for a save without tables: the flag
+    // counts only when the rest of the header could describe a real file.
+    const auto fits = [&](int32_t count, int32_t offset) {
+      return count >= 0 && offset >= 0 && static_cast<uint64_t>(offset) <= fileSize;
+    };
+    noTables = (packageFlags_ & kUTPackageFlagNoTables) && version_ != 0 && version_ != 0xFFFF &&
+               fits(nameCount, nameOffset) && fits(exportCount, exportOffset) &&
+               fits(importCount, importOffset);
+    if (noTables) return;
+    generations_.clear();
+    if (version_ >= 68) {
+      guidOffset = static_cast<int32_t>(r.Position());
+      guidCount = 1;
+      r.Skip(16);
+      int32_t generationCount = r.ReadInt32();
+      if (generationCount < 0)
+        throw ReadError(Format("Invalid generation count %d", {generationCount}));
+      if (static_cast<uint64_t>(generationCount) > (fileSize - r.Position()) / kGenerationSize)
+        throw ReadError(Format("The generation count %d does not fit in the file (%d bytes)",
+                               {generationCount, static_cast<long long>(fileSize)}));
+      generations_.reserve(static_cast<size_t>(generationCount));
+      for (int32_t i = 0; i < generationCount; ++i) {
+        TUTGeneration g;
+        g.ExportCount = r.ReadInt32();
+        g.NameCount = r.ReadInt32();
+        generations_.push_back(g);
+      }
+    } else {
+      guidCount = r.ReadInt32();
+      guidOffset = r.ReadInt32();
     }
-  } else {
-    guidCount = r.ReadInt32();
-    guidOffset = r.ReadInt32();
-  }
+  });
+  if (noTables) return;
 
-  SeekTable(r, nameOffset, nameCount, kMinNameEntry, "name");
-  names_.reserve(static_cast<size_t>(nameCount));
-  for (int32_t i = 0; i < nameCount; ++i) {
-    TUTName n;
-    n.Name = ReadNameEntry(r, version_);
-    n.Flags = r.ReadInt32();
-    names_.push_back(std::move(n));
-  }
+  // Each table is read from its offset, as many bytes as its entries can take at most (names
+  // vary: a guess, grown when short).
+  CheckTable(fileSize, nameOffset, nameCount, kMinNameEntry, "name");
+  if (nameCount > 0)
+    file.Read(static_cast<uint64_t>(nameOffset), uint64_t(nameCount) * kGuessNameEntry, [&](ByteReader& r) {
+      names_.clear();
+      names_.reserve(static_cast<size_t>(nameCount));
+      for (int32_t i = 0; i < nameCount; ++i) {
+        TUTName n;
+        n.Name = ReadNameEntry(r, version_);
+        n.Flags = r.ReadInt32();
+        names_.push_back(std::move(n));
+      }
+    });
 
-  SeekTable(r, exportOffset, exportCount, kMinExportEntry, "export");
-  exports_.reserve(static_cast<size_t>(exportCount));
-  for (int32_t i = 0; i < exportCount; ++i) {
-    auto e = std::make_unique<TUTExportTableObjectData>(this, i);
-    e->ClassRef = ReadCompactIndex(r);
-    e->SuperRef = ReadCompactIndex(r);
-    e->PackageRef = r.ReadInt32();
-    e->ObjectNameIndex = ReadCompactIndex(r);
-    e->ObjectFlags = r.ReadInt32();
-    e->SerialSize = ReadCompactIndex(r);
-    e->SerialOffset = e->SerialSize > 0 ? ReadCompactIndex(r) : 0;
-    exports_.push_back(std::move(e));
-  }
+  CheckTable(fileSize, exportOffset, exportCount, kMinExportEntry, "export");
+  if (exportCount > 0)
+    file.Read(static_cast<uint64_t>(exportOffset), uint64_t(exportCount) * kMaxExportEntry, [&](ByteReader& r) {
+      exports_.clear();
+      exports_.reserve(static_cast<size_t>(exportCount));
+      for (int32_t i = 0; i < exportCount; ++i) {
+        auto e = std::make_unique<TUTExportTableObjectData>(this, i);
+        e->ClassRef = ReadCompactIndex(r);
+        e->SuperRef = ReadCompactIndex(r);
+        e->PackageRef = r.ReadInt32();
+        e->ObjectNameIndex = ReadCompactIndex(r);
+        e->ObjectFlags = r.ReadInt32();
+        e->SerialSize = ReadCompactIndex(r);
+        e->SerialOffset = e->SerialSize > 0 ? ReadCompactIndex(r) : 0;
+        exports_.push_back(std::move(e));
+      }
+    });
 
-  SeekTable(r, importOffset, importCount, kMinImportEntry, "import");
-  imports_.reserve(static_cast<size_t>(importCount));
-  for (int32_t i = 0; i < importCount; ++i) {
-    auto im = std::make_unique<TUTImportTableObjectData>(this);
-    im->ClassPackageIndex = ReadCompactIndex(r);
-    im->ClassNameIndex = ReadCompactIndex(r);
-    im->PackageRef = r.ReadInt32();
-    im->ObjectNameIndex = ReadCompactIndex(r);
-    imports_.push_back(std::move(im));
-  }
+  CheckTable(fileSize, importOffset, importCount, kMinImportEntry, "import");
+  if (importCount > 0)
+    file.Read(static_cast<uint64_t>(importOffset), uint64_t(importCount) * kMaxImportEntry, [&](ByteReader& r) {
+      imports_.clear();
+      imports_.reserve(static_cast<size_t>(importCount));
+      for (int32_t i = 0; i < importCount; ++i) {
+        auto im = std::make_unique<TUTImportTableObjectData>(this);
+        im->ClassPackageIndex = ReadCompactIndex(r);
+        im->ClassNameIndex = ReadCompactIndex(r);
+        im->PackageRef = r.ReadInt32();
+        im->ObjectNameIndex = ReadCompactIndex(r);
+        imports_.push_back(std::move(im));
+      }
+    });
 
-  SeekTable(r, guidOffset, guidCount, kGuidSize, "GUID");
-  guids_.reserve(static_cast<size_t>(guidCount));
-  for (int32_t i = 0; i < guidCount; ++i) {
-    TUTGuid g;
-    r.ReadBuffer(g.data(), g.size());
-    guids_.push_back(g);
-  }
+  CheckTable(fileSize, guidOffset, guidCount, kGuidSize, "GUID");
+  if (guidCount > 0)
+    file.Read(static_cast<uint64_t>(guidOffset), uint64_t(guidCount) * kGuidSize, [&](ByteReader& r) {
+      guids_.clear();
+      guids_.reserve(static_cast<size_t>(guidCount));
+      for (int32_t i = 0; i < guidCount; ++i) {
+        TUTGuid g;
+        r.ReadBuffer(g.data(), g.size());
+        guids_.push_back(g);
+      }
+    });
 }
 
 std::string TUTPackage::GetName(int32_t index) const {

@@ -225,7 +225,8 @@ class TUTPackage {
  private:
   void Reset();
   void Load(const std::string& fileName, uint8_t game, std::vector<uint8_t>* memory);
-  void ReadTables();
+  class TableBytes;
+  void ReadTables(const TableBytes& file);
 
   std::string fileName_;
   uint16_t version_ = 0;

@@ -203,6 +203,43 @@ TEST_F(PackageReader, TruncatedFileFailsWithTheStreamReadError) {
   EXPECT_EQ(p.StreamUseCount(), 0);
 }
 
+// Opening reads each table from its offset rather than the whole file: names longer than the
+// reader first allows for take it further, and a cut among them fails as a whole-file read did,
+// keeping the names before the cut.
+TEST_F(PackageReader, LongNamesAreReadWholeFromTheFile) {
+  for (uint16_t version : {63, 69}) {
+    SCOPED_TRACE(version);
+    PackageBuilder b = SkinPackage(version);
+    std::vector<std::string> longNames;
+    for (int i = 0; i < 100; ++i) {
+      longNames.push_back(std::string(58, static_cast<char>('a' + i % 26)) + std::to_string(i % 10));
+      b.Name(longNames.back());
+    }
+    auto bytes = b.Build();
+    TUTPackage p(Write("Long.utx", bytes));
+    TUTPackage whole;
+    whole.OpenMemory("Long.utx", bytes);
+    ASSERT_EQ(p.NameCount(), whole.NameCount());
+    for (const std::string& name : longNames) EXPECT_GE(p.FindObject(kTableNames, kMatchObjectName, 0, {}, name, {}), 0);
+    for (int32_t i = 0; i < p.NameCount(); ++i) EXPECT_EQ(p.GetName(i), whole.GetName(i));
+    ASSERT_EQ(p.ExportCount(), 3);
+    EXPECT_EQ(p.GetExport(1)->GetObjectName(), "Body1");
+    EXPECT_EQ(p.GetImport(0)->GetObjectName(), "Engine");
+    ASSERT_EQ(p.Guids().size(), 1u);
+    EXPECT_EQ(p.Guids(), whole.Guids());
+
+    bytes.resize(static_cast<size_t>(b.LastLayout().NameOffset) + 50 * 64);
+    const std::string cut = Write("LongCut.utx", bytes);
+    EXPECT_EQ(OpenError<EProcessingUTPackage>(cut), "Exception processing package " + cut + "\r\nStream read error");
+    TUTPackage q;
+    EXPECT_THROW(q.Open(cut), EProcessingUTPackage);
+    EXPECT_GT(q.NameCount(), 40);
+    EXPECT_LT(q.NameCount(), whole.NameCount());
+    for (int32_t i = 0; i < q.NameCount(); ++i) EXPECT_EQ(q.GetName(i), whole.GetName(i));
+    EXPECT_EQ(q.ExportCount(), 0);
+  }
+}
+
 TEST_F(PackageReader, MissingFileIsAProcessingError) {
   std::string path = dir_.File("Nowhere.u");
   std::string message = OpenError<EProcessingUTPackage>(path);
