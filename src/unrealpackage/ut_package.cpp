@@ -77,7 +77,8 @@ std::unique_ptr<files::FileRanges> OpenPackageFile(const std::string& fileName) 
 
 // Checks that a table of count entries of at least minEntry bytes can lie at offset in a file
 // of fileSize bytes, before anything is allocated for it.
-void CheckTable(uint64_t fileSize, int32_t offset, int32_t count, uint64_t minEntry, const char* what) {
+void CheckTable(uint64_t fileSize, int32_t offset, int32_t count, uint64_t minEntry,
+                const char* what) {
   if (count < 0) throw ReadError(Format("Invalid %s count %d", {what, count}));
   if (count == 0) return;
   if (offset < 0 || static_cast<uint64_t>(offset) > fileSize)
@@ -88,13 +89,12 @@ void CheckTable(uint64_t fileSize, int32_t offset, int32_t count, uint64_t minEn
                            {what, count, static_cast<long long>(fileSize)}));
 }
 
-}  // namespace
-
 // The bytes the tables are read from: the file, only the ranges the tables take, or the
 // buffer of a package opened from memory.
-class TUTPackage::TableBytes {
+class TableBytes {
  public:
-  TableBytes(const files::FileRanges* file, const std::vector<uint8_t>* memory) : file_(file), memory_(memory) {}
+  TableBytes(const files::FileRanges* file, const std::vector<uint8_t>* memory)
+      : file_(file), memory_(memory) {}
 
   uint64_t Size() const { return file_ ? file_->Size() : memory_->size(); }
 
@@ -128,6 +128,23 @@ class TUTPackage::TableBytes {
   const files::FileRanges* file_;
   const std::vector<uint8_t>* memory_;
 };
+
+// Reads a table of count entries at offset, each taking at least minEntry bytes and mostly no
+// more than guessEntry.
+template <typename Entries, typename ReadEntry>
+void ReadTable(const TableBytes& file, int32_t offset, int32_t count, uint64_t minEntry,
+               uint64_t guessEntry, const char* what, Entries& entries, ReadEntry readEntry) {
+  CheckTable(file.Size(), offset, count, minEntry, what);
+  if (count == 0) return;
+  file.Read(static_cast<uint64_t>(offset), static_cast<uint64_t>(count) * guessEntry,
+            [&](ByteReader& r) {
+              entries.clear();
+              entries.reserve(static_cast<size_t>(count));
+              for (int32_t i = 0; i < count; ++i) entries.push_back(readEntry(r, i));
+            });
+}
+
+}  // namespace
 
 const char* UTGameName(int game) {
   static const char* const kNames[kGameCodeCount] = {"Unknown",
@@ -238,7 +255,7 @@ void TUTPackage::Load(const std::string& fileName, uint8_t game, std::vector<uin
     // Only the header and tables are read; object data is read when an object is.
     std::unique_ptr<files::FileRanges> file;
     if (!memory_) file = OpenPackageFile(fileName_);
-    ReadTables(TableBytes(file.get(), memory_.get()));
+    ReadTables(file.get());
   } catch (const EInvalidUTPackage&) {
     throw;
   } catch (const std::exception& e) {
@@ -299,7 +316,8 @@ std::vector<uint8_t> TUTPackage::ReadObjectData(int32_t offset, int32_t size,
   }
 }
 
-void TUTPackage::ReadTables(const TableBytes& file) {
+void TUTPackage::ReadTables(const files::FileRanges* fileRanges) {
+  const TableBytes file(fileRanges, memory_.get());
   const uint64_t fileSize = file.Size();
   if (fileSize < 4) throw EInvalidUTPackage(kNotAnUnrealPackage);
   names_.clear();
@@ -307,7 +325,8 @@ void TUTPackage::ReadTables(const TableBytes& file) {
   imports_.clear();
   guids_.clear();
   generations_.clear();
-  int32_t nameCount = 0, nameOffset = 0, exportCount = 0, exportOffset = 0, importCount = 0, importOffset = 0;
+  int32_t nameCount = 0, nameOffset = 0, exportCount = 0, exportOffset = 0, importCount = 0,
+          importOffset = 0;
   int32_t guidOffset = 0;
   int32_t guidCount = 0;
   bool noTables = false;
@@ -359,63 +378,40 @@ void TUTPackage::ReadTables(const TableBytes& file) {
 
   // Each table is read from its offset, as many bytes as its entries can take at most (names
   // vary: a guess, grown when short).
-  CheckTable(fileSize, nameOffset, nameCount, kMinNameEntry, "name");
-  if (nameCount > 0)
-    file.Read(static_cast<uint64_t>(nameOffset), uint64_t(nameCount) * kGuessNameEntry, [&](ByteReader& r) {
-      names_.clear();
-      names_.reserve(static_cast<size_t>(nameCount));
-      for (int32_t i = 0; i < nameCount; ++i) {
-        TUTName n;
-        n.Name = ReadNameEntry(r, version_);
-        n.Flags = r.ReadInt32();
-        names_.push_back(std::move(n));
-      }
-    });
-
-  CheckTable(fileSize, exportOffset, exportCount, kMinExportEntry, "export");
-  if (exportCount > 0)
-    file.Read(static_cast<uint64_t>(exportOffset), uint64_t(exportCount) * kMaxExportEntry, [&](ByteReader& r) {
-      exports_.clear();
-      exports_.reserve(static_cast<size_t>(exportCount));
-      for (int32_t i = 0; i < exportCount; ++i) {
-        auto e = std::make_unique<TUTExportTableObjectData>(this, i);
-        e->ClassRef = ReadCompactIndex(r);
-        e->SuperRef = ReadCompactIndex(r);
-        e->PackageRef = r.ReadInt32();
-        e->ObjectNameIndex = ReadCompactIndex(r);
-        e->ObjectFlags = r.ReadInt32();
-        e->SerialSize = ReadCompactIndex(r);
-        e->SerialOffset = e->SerialSize > 0 ? ReadCompactIndex(r) : 0;
-        exports_.push_back(std::move(e));
-      }
-    });
-
-  CheckTable(fileSize, importOffset, importCount, kMinImportEntry, "import");
-  if (importCount > 0)
-    file.Read(static_cast<uint64_t>(importOffset), uint64_t(importCount) * kMaxImportEntry, [&](ByteReader& r) {
-      imports_.clear();
-      imports_.reserve(static_cast<size_t>(importCount));
-      for (int32_t i = 0; i < importCount; ++i) {
-        auto im = std::make_unique<TUTImportTableObjectData>(this);
-        im->ClassPackageIndex = ReadCompactIndex(r);
-        im->ClassNameIndex = ReadCompactIndex(r);
-        im->PackageRef = r.ReadInt32();
-        im->ObjectNameIndex = ReadCompactIndex(r);
-        imports_.push_back(std::move(im));
-      }
-    });
-
-  CheckTable(fileSize, guidOffset, guidCount, kGuidSize, "GUID");
-  if (guidCount > 0)
-    file.Read(static_cast<uint64_t>(guidOffset), uint64_t(guidCount) * kGuidSize, [&](ByteReader& r) {
-      guids_.clear();
-      guids_.reserve(static_cast<size_t>(guidCount));
-      for (int32_t i = 0; i < guidCount; ++i) {
-        TUTGuid g;
-        r.ReadBuffer(g.data(), g.size());
-        guids_.push_back(g);
-      }
-    });
+  ReadTable(file, nameOffset, nameCount, kMinNameEntry, kGuessNameEntry, "name", names_,
+            [&](ByteReader& r, int32_t) {
+              TUTName n;
+              n.Name = ReadNameEntry(r, version_);
+              n.Flags = r.ReadInt32();
+              return n;
+            });
+  ReadTable(file, exportOffset, exportCount, kMinExportEntry, kMaxExportEntry, "export", exports_,
+            [&](ByteReader& r, int32_t i) {
+              auto e = std::make_unique<TUTExportTableObjectData>(this, i);
+              e->ClassRef = ReadCompactIndex(r);
+              e->SuperRef = ReadCompactIndex(r);
+              e->PackageRef = r.ReadInt32();
+              e->ObjectNameIndex = ReadCompactIndex(r);
+              e->ObjectFlags = r.ReadInt32();
+              e->SerialSize = ReadCompactIndex(r);
+              e->SerialOffset = e->SerialSize > 0 ? ReadCompactIndex(r) : 0;
+              return e;
+            });
+  ReadTable(file, importOffset, importCount, kMinImportEntry, kMaxImportEntry, "import", imports_,
+            [&](ByteReader& r, int32_t) {
+              auto im = std::make_unique<TUTImportTableObjectData>(this);
+              im->ClassPackageIndex = ReadCompactIndex(r);
+              im->ClassNameIndex = ReadCompactIndex(r);
+              im->PackageRef = r.ReadInt32();
+              im->ObjectNameIndex = ReadCompactIndex(r);
+              return im;
+            });
+  ReadTable(file, guidOffset, guidCount, kGuidSize, kGuidSize, "GUID", guids_,
+            [&](ByteReader& r, int32_t) {
+              TUTGuid g;
+              r.ReadBuffer(g.data(), g.size());
+              return g;
+            });
 }
 
 std::string TUTPackage::GetName(int32_t index) const {
@@ -464,7 +460,8 @@ std::string TUTPackage::GetObjectPath(int32_t reference, int depth) const {
       name = e->ObjectNameIndex;
       reference = e->PackageRef;
     }
-    const std::string* text = IsValidName(name) ? &names_[static_cast<size_t>(name)].Name : &kNoName;
+    const std::string* text =
+        IsValidName(name) ? &names_[static_cast<size_t>(name)].Name : &kNoName;
     parts[static_cast<size_t>(count++)] = text;
     length += text->size() + 1;
     --depth;

@@ -14,6 +14,9 @@
 
 namespace korvane {
 
+namespace files {
+class FileRanges;
+}
 class TUTObject;
 class TUTPackage;
 class TUTProperty;
@@ -225,8 +228,8 @@ class TUTPackage {
  private:
   void Reset();
   void Load(const std::string& fileName, uint8_t game, std::vector<uint8_t>* memory);
-  class TableBytes;
-  void ReadTables(const TableBytes& file);
+  // From the file's ranges, or from memory_ when file is none.
+  void ReadTables(const files::FileRanges* file);
 
   std::string fileName_;
   uint16_t version_ = 0;

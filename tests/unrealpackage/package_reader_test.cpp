@@ -212,7 +212,8 @@ TEST_F(PackageReader, LongNamesAreReadWholeFromTheFile) {
     PackageBuilder b = SkinPackage(version);
     std::vector<std::string> longNames;
     for (int i = 0; i < 100; ++i) {
-      longNames.push_back(std::string(58, static_cast<char>('a' + i % 26)) + std::to_string(i % 10));
+      longNames.push_back(std::string(58, static_cast<char>('a' + i % 26)) +
+                          std::to_string(i % 10));
       b.Name(longNames.back());
     }
     auto bytes = b.Build();
@@ -220,7 +221,8 @@ TEST_F(PackageReader, LongNamesAreReadWholeFromTheFile) {
     TUTPackage whole;
     whole.OpenMemory("Long.utx", bytes);
     ASSERT_EQ(p.NameCount(), whole.NameCount());
-    for (const std::string& name : longNames) EXPECT_GE(p.FindObject(kTableNames, kMatchObjectName, 0, {}, name, {}), 0);
+    for (const std::string& name : longNames)
+      EXPECT_GE(p.FindObject(kTableNames, kMatchObjectName, 0, {}, name, {}), 0);
     for (int32_t i = 0; i < p.NameCount(); ++i) EXPECT_EQ(p.GetName(i), whole.GetName(i));
     ASSERT_EQ(p.ExportCount(), 3);
     EXPECT_EQ(p.GetExport(1)->GetObjectName(), "Body1");
@@ -230,7 +232,8 @@ TEST_F(PackageReader, LongNamesAreReadWholeFromTheFile) {
 
     bytes.resize(static_cast<size_t>(b.LastLayout().NameOffset) + 50 * 64);
     const std::string cut = Write("LongCut.utx", bytes);
-    EXPECT_EQ(OpenError<EProcessingUTPackage>(cut), "Exception processing package " + cut + "\r\nStream read error");
+    EXPECT_EQ(OpenError<EProcessingUTPackage>(cut),
+              "Exception processing package " + cut + "\r\nStream read error");
     TUTPackage q;
     EXPECT_THROW(q.Open(cut), EProcessingUTPackage);
     EXPECT_GT(q.NameCount(), 40);
