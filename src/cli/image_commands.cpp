@@ -77,8 +77,9 @@ int Reduce(const std::vector<std::string>& args) {
   if (files.size() != 2) throw UsageError("usage: korvane-cli image reduce IN OUT [--colors N] [--no-refine]");
   RequireWritable(files[1]);
   Bitmap image = ReadImageFile(files[0]);
-  Palette palette = OptimisedPalette({&image}, colors, refine);
-  WriteImageFile(files[1], ReduceFloydSteinberg(image, palette, 0));
+  std::optional<PaletteSearch> search;
+  Palette palette = OptimisedPalette({&image}, colors, refine, search);
+  WriteImageFile(files[1], search ? ReduceFloydSteinberg(image, palette, 0, *search) : ReduceFloydSteinberg(image, palette, 0));
   return kExitOk;
 }
 

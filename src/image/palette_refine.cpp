@@ -126,6 +126,13 @@ Palette RefinePalette(const std::vector<ColourCount>& colours, const Palette& st
 }
 
 Palette OptimisedPalette(const std::vector<const Bitmap*>& images, int maxColors, bool refine) {
+  std::optional<PaletteSearch> unused;
+  return OptimisedPalette(images, maxColors, refine, unused);
+}
+
+Palette OptimisedPalette(const std::vector<const Bitmap*>& images, int maxColors, bool refine,
+                         std::optional<PaletteSearch>& search) {
+  search.reset();
   if (!refine) return OctreePalette(images, maxColors);
   // Passes from the octree's palette end 0.3 to 0.5 dB short of where they end from the
   // variance splits on smooth pictures, so those are the start. Both read every pixel once,
@@ -136,10 +143,17 @@ Palette OptimisedPalette(const std::vector<const Bitmap*>& images, int maxColors
   // Few colours: the octree holds every one exactly.
   if (colours.size() <= static_cast<size_t>(maxColors)) return OctreePalette(images, maxColors);
   // After the tuning, passes beyond 8 gained at most 0.02 dB.
-  return TuneForDithering(images, RefinePalette(colours, splits, 8));
+  return TuneForDithering(images, RefinePalette(colours, splits, 8), search);
 }
 
 Palette TuneForDithering(const std::vector<const Bitmap*>& images, const Palette& palette) {
+  std::optional<PaletteSearch> unused;
+  return TuneForDithering(images, palette, unused);
+}
+
+Palette TuneForDithering(const std::vector<const Bitmap*>& images, const Palette& palette,
+                         std::optional<PaletteSearch>& search) {
+  search.reset();
   // Samples: each picture at half size or less, at most 256x256, nearest pixels; all of them
   // together at most four times that.
   constexpr int64_t kMaxSample = 65536, kMaxSamples = 4 * kMaxSample;
@@ -169,7 +183,8 @@ Palette TuneForDithering(const std::vector<const Bitmap*>& images, const Palette
   std::vector<const Bitmap*> sampled;
   for (const Bitmap& sample : samples) sampled.push_back(&sample);
 
-  const DitherTally seen = TallyFloydSteinberg(sampled, palette);
+  PaletteSearch before(palette);
+  const DitherTally seen = TallyFloydSteinberg(sampled, palette, before);
   // A quarter of the way from each entry to the mean of the colours that chose it. The
   // diffused error spreads those colours beyond the picture's own, so the entries spread too
   // and the dither needs less noise to reach the picture's extremes; a full step overshoots.
@@ -183,7 +198,13 @@ Palette TuneForDithering(const std::vector<const Bitmap*>& images, const Palette
     };
     tuned[k] = Rgb{step(e.R, tuned[k].R), step(e.G, tuned[k].G), step(e.B, tuned[k].B)};
   }
-  return TallyFloydSteinberg(sampled, tuned).Error < seen.Error ? tuned : palette;
+  PaletteSearch after(tuned);
+  if (TallyFloydSteinberg(sampled, tuned, after).Error < seen.Error) {
+    search.emplace(std::move(after));
+    return tuned;
+  }
+  search.emplace(std::move(before));
+  return palette;
 }
 
 }  // namespace korvane

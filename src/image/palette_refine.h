@@ -3,9 +3,11 @@
 // the octree's fixed cell boundaries leave.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "image/bitmap.h"
+#include "image/palette_search.h"
 
 namespace korvane {
 
@@ -31,6 +33,10 @@ Palette RefinePalette(const std::vector<ColourCount>& colours, const Palette& st
 // colour cells than entries, which keep the octree's exact colours. What every palette of the
 // compiler, the preview and `image reduce` comes from.
 Palette OptimisedPalette(const std::vector<const Bitmap*>& images, int maxColors, bool refine);
+// The same; when the making dithered samples, search gets the search for the returned palette
+// it used, its cells built, for ReduceFloydSteinberg to start from (else it is left empty).
+Palette OptimisedPalette(const std::vector<const Bitmap*>& images, int maxColors, bool refine,
+                         std::optional<PaletteSearch>& search);
 
 // The palette moved for Floyd-Steinberg error diffusion: the images are reduced at a small
 // size, each entry moves a quarter of the way towards the mean of the colours (pixel plus
@@ -39,5 +45,8 @@ Palette OptimisedPalette(const std::vector<const Bitmap*>& images, int maxColors
 // where the samples show a gain, it is 0.1 to 0.6 dB once dithered, while flat art, where the
 // step would lose, keeps its palette.
 Palette TuneForDithering(const std::vector<const Bitmap*>& images, const Palette& palette);
+// The same; search gets the search for the returned palette, when samples were dithered.
+Palette TuneForDithering(const std::vector<const Bitmap*>& images, const Palette& palette,
+                         std::optional<PaletteSearch>& search);
 
 }  // namespace korvane

@@ -21,6 +21,15 @@ PaletteSearch::PaletteSearch(const Palette& palette) {
   }
 }
 
+bool PaletteSearch::Serves(const Palette& palette) const {
+  const size_t n = palette.size() < 256 ? palette.size() : 256;
+  if (n * 3 != colors_.size()) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (colors_[3 * i] != palette[i].R || colors_[3 * i + 1] != palette[i].G || colors_[3 * i + 2] != palette[i].B)
+      return false;
+  return true;
+}
+
 const uint8_t* PaletteSearch::OuterList(int grid, const int lo[3], int& count) const {
   const int bits = kOuterBits[grid], side = 1 << (8 - bits);
   const uint32_t cell = CellOf(lo[0], lo[1], lo[2], bits);

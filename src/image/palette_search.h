@@ -15,7 +15,7 @@ namespace korvane {
 // only the entries that can be nearest to some colour of the cell. A query measures its cell's whole list four entries at a time, with no
 // branch on the distances: dithered colours change at every pixel, so a branch that stops
 // early is mispredicted more often than it saves. Only the first 256 entries count. Not safe
-// to share between threads (each thread builds its own).
+// to share between threads (each thread builds or copies its own).
 class PaletteSearch {
  public:
   // Throws ImageError for an empty palette.
@@ -42,6 +42,8 @@ class PaletteSearch {
     return (a < c ? a : c) & 0xFF;
   }
   int Size() const { return static_cast<int>(colors_.size() / 3); }
+  // Whether this is a search for palette (its first 256 entries).
+  bool Serves(const Palette& palette) const;
 
  private:
   // Four floats or ints in one SSE register (GCC and Clang vector extension).

@@ -205,9 +205,10 @@ Palette OctreePalette(const Bitmap& image, int maxColors) {
 
 namespace {
 
-// The reduction with a search made by the caller (the first thread's); a tally, when given,
-// gets this picture's counts and error added, and makes the work one thread's.
-Bitmap Reduce(const Bitmap& image, const Palette& palette, const PaletteSearch& first, int maxThreads,
+// The reduction with a search made by the caller: the first thread's, or with built the one
+// every thread copies, left as it was; a tally, when given, gets this picture's counts and
+// error added, and makes the work one thread's.
+Bitmap Reduce(const Bitmap& image, const Palette& palette, const PaletteSearch& first, bool built, int maxThreads,
               DitherTally* tally) {
   Bitmap out(image.Width(), image.Height(), PixelFormat::Bits8);
   out.Colors().assign(palette.begin(), palette.begin() + static_cast<std::ptrdiff_t>(first.Size()));
@@ -348,12 +349,19 @@ Bitmap Reduce(const Bitmap& image, const Palette& palette, const PaletteSearch& 
       }
     }
   };
+  // A search is filled as it is used, so each thread has its own: copied from the caller's
+  // when that is to be kept as it is, or built afresh.
+  auto own = [&](int thread) {
+    const PaletteSearch search = built ? first : PaletteSearch(palette);
+    work(thread, search);
+  };
   std::vector<std::thread> pool;
-  std::vector<PaletteSearch> searches;
-  searches.reserve(static_cast<size_t>(threads - 1));
-  for (int t = 1; t < threads; ++t) searches.emplace_back(palette);
-  for (int t = 1; t < threads; ++t) pool.emplace_back(work, t, std::cref(searches[static_cast<size_t>(t - 1)]));
-  work(0, first);
+  for (int t = 1; t < threads; ++t) pool.emplace_back(own, t);
+  if (built) {
+    own(0);
+  } else {
+    work(0, first);
+  }
   for (std::thread& t : pool) t.join();
   return out;
 }
@@ -361,14 +369,24 @@ Bitmap Reduce(const Bitmap& image, const Palette& palette, const PaletteSearch& 
 }  // namespace
 
 Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int maxThreads) {
-  return Reduce(image, palette, PaletteSearch(palette), maxThreads, nullptr);
+  return Reduce(image, palette, PaletteSearch(palette), false, maxThreads, nullptr);
+}
+
+Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int maxThreads, const PaletteSearch& built) {
+  if (!built.Serves(palette)) return ReduceFloydSteinberg(image, palette, maxThreads);
+  return Reduce(image, palette, built, true, maxThreads, nullptr);
 }
 
 DitherTally TallyFloydSteinberg(const std::vector<const Bitmap*>& images, const Palette& palette) {
-  const PaletteSearch search(palette);
+  return TallyFloydSteinberg(images, palette, PaletteSearch(palette));
+}
+
+DitherTally TallyFloydSteinberg(const std::vector<const Bitmap*>& images, const Palette& palette,
+                                const PaletteSearch& search) {
+  if (!search.Serves(palette)) return TallyFloydSteinberg(images, palette);
   DitherTally tally;
   for (const Bitmap* image : images)
-    if (image) Reduce(*image, palette, search, 1, &tally);
+    if (image) Reduce(*image, palette, search, false, 1, &tally);
   return tally;
 }
 

@@ -9,6 +9,8 @@
 
 namespace korvane {
 
+class PaletteSearch;
+
 // An optimised palette of at most maxColors (255 or 256; up to 256) over every pixel of the
 // images, padded with black to maxColors entries. Throws ImageError("Invalid bitmap list")
 // for an empty list (or a null entry), ImageError for maxColors outside 1..256.
@@ -29,6 +31,10 @@ Palette OctreePalette(const Bitmap& image, int maxColors);
 // one job per core pass 1.
 inline constexpr int kMaxDitherThreads = 4;
 Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int maxThreads = 1);
+// The same with a search for palette whose cells are already built (by the palette's own
+// making): every thread starts from a copy instead of building its cells again. A search for
+// another palette is ignored.
+Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int maxThreads, const PaletteSearch& built);
 
 // What ReduceFloydSteinberg does to the images (on one thread, one search for all): per
 // palette entry, the count of pixels that chose it and the sums of the red, green and blue
@@ -42,5 +48,8 @@ struct DitherTally {
   uint64_t Error = 0;
 };
 DitherTally TallyFloydSteinberg(const std::vector<const Bitmap*>& images, const Palette& palette);
+// The same with the caller's search for palette, whose cells stay built for later use.
+DitherTally TallyFloydSteinberg(const std::vector<const Bitmap*>& images, const Palette& palette,
+                                const PaletteSearch& search);
 
 }  // namespace korvane

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "image/quantize.h"
@@ -84,6 +85,10 @@ TEST(PaletteRefine, TuningForDitheringGainsOnSmoothPictures) {
     const Palette tuned = TuneForDithering({&picture}, refined);
     ASSERT_EQ(tuned.size(), refined.size());
     EXPECT_EQ(OptimisedPalette({&picture}, 256, true), tuned);
+    std::optional<PaletteSearch> search;
+    EXPECT_EQ(OptimisedPalette({&picture}, 256, true, search), tuned);
+    ASSERT_TRUE(search.has_value());
+    EXPECT_TRUE(search->Serves(tuned));
     EXPECT_GT(test::Psnr(picture, ReduceFloydSteinberg(picture, tuned)),
               test::Psnr(picture, ReduceFloydSteinberg(picture, refined)) + 0.1)
         << size << ", seed " << seed;
@@ -97,7 +102,12 @@ TEST(PaletteRefine, TuningKeepsAPaletteItCannotImprove) {
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) bands.SetPixel(x, y, palette[static_cast<size_t>(x / 16)]);
   EXPECT_EQ(TuneForDithering({&bands}, palette), palette);
-  EXPECT_EQ(TuneForDithering({}, palette), palette);
+  std::optional<PaletteSearch> search;
+  EXPECT_EQ(TuneForDithering({&bands}, palette, search), palette);
+  ASSERT_TRUE(search.has_value());
+  EXPECT_TRUE(search->Serves(palette));
+  EXPECT_EQ(TuneForDithering({}, palette, search), palette);
+  EXPECT_FALSE(search.has_value());  // nothing was dithered
   const Bitmap empty;
   EXPECT_EQ(TuneForDithering({&empty, nullptr}, palette), palette);
 }

@@ -7,6 +7,8 @@
 #include <set>
 #include <tuple>
 
+#include "image/palette_search.h"
+#include "image/resample.h"
 #include "support/byte_hash.h"
 #include "support/test_pictures.h"
 
@@ -224,6 +226,25 @@ TEST(ReduceFloydSteinbergTest, ThreadsShareAPictureWithoutChangingAByte) {
       EXPECT_EQ(shared.Colors(), alone.Colors());
     }
   }
+}
+
+TEST(ReduceFloydSteinbergTest, ABuiltSearchChangesNoByte) {
+  const Bitmap picture = test::PlasmaPicture(512, 3);
+  const Palette palette = OctreePalette(picture, 256);
+  const Bitmap alone = ReduceFloydSteinberg(picture, palette, 1);
+  // Half built by a tally of a corner, as the palette's making leaves it.
+  const PaletteSearch built(palette);
+  const Bitmap corner = StretchNearest(picture, 128, 128);
+  TallyFloydSteinberg({&corner}, palette, built);
+  for (int threads : {1, 3, kMaxDitherThreads})
+    EXPECT_EQ(ReduceFloydSteinberg(picture, palette, threads, built).Pixels(), alone.Pixels()) << threads << " threads";
+  // A search for another palette is not used.
+  Palette other = palette;
+  other[0] = Rgb{1, 2, 3};
+  const PaletteSearch wrong(other);
+  EXPECT_FALSE(wrong.Serves(palette));
+  EXPECT_EQ(ReduceFloydSteinberg(picture, palette, 2, wrong).Pixels(), alone.Pixels());
+  EXPECT_EQ(TallyFloydSteinberg({&corner}, palette, wrong).Error, TallyFloydSteinberg({&corner}, palette).Error);
 }
 
 TEST(ReduceFloydSteinbergTest, PalettedInputsAndEdgeCases) {
