@@ -4,13 +4,23 @@
 # reading and writing BMP: PSNR of each against the picture, and whole-process times.
 #   bench/reduce_vs_imagemagick.sh [KORVANE_CLI] [RUNS]
 # Needs ImageMagick's convert and compare (apt-get install imagemagick). Measures; never fails.
-# Figures (best of 9 in each of five runs, 15 cores shared with other work, load average 7-8,
-# December 2026), against ImageMagick 6.9.11 (30.24 dB at 256x256, 29.09 dB at 1024x1024):
-#   256x256:   31.47 dB (+1.22 dB), 0.024-0.032 s, 5.1-6.2x faster (median 5.9x); one thread.
-#   1024x1024: 30.04 dB (+0.96 dB), 0.073-0.086 s, 3.8-5.4x faster (median 4.6x; ImageMagick
-#              itself took 0.33-0.46 s and is quicker the quieter the machine); the ditherer
-#              shares the picture among 4 threads (its 48-53 ms alone become 25-40 ms).
-#   Before this round: +0.86 dB and 3.3-4.5x at 256x256, +0.43 dB and 3.5-4.4x at 1024x1024.
+# Figures (best of 9 in each of five runs, ours and ImageMagick alternated, 15 cores shared
+# with fuzzing and other builds, load average 6.4-13.6, December 2026), against ImageMagick
+# 6.9.11 (30.24 dB at 256x256, 29.09 dB at 1024x1024; it took 0.13-0.19 s and 0.33-0.45 s):
+#   256x256:   31.47 dB (+1.22 dB), 0.022-0.032 s, 4.4-6.4x faster (median 6.2x); one thread.
+#   1024x1024: 30.04 dB (+0.96 dB), 0.069-0.092 s, 4.3-5.7x faster (median 4.9x); the ditherer
+#              shares the picture among 4 threads, each starting from a copy of the search
+#              cells the palette's tuning built. The same runs of the code before that copy:
+#              0.071-0.102 s, 3.3-4.9x (median 4.5x); at 256x256 4.5-6.1x (median 5.9x). The
+#              gain (2-4 ms of building per dither thread) is smaller than the machine's noise.
+#   In one process at 1024x1024 (medians of 15, load average 5-9): reading 6 ms, the palette
+#   30-37 ms (colour count beside the variance splits 8-9, refinement passes 11-14, tuning
+#   9-10), dithering 15-17 ms, the durable write 3 ms.
+#   Tried and dropped: 6 or 8 dither threads (slower under load), a finer 32-level search grid
+#   (slower), colour counting and refinement passes on 4 threads (no gain: each thread builds
+#   its own cells and tables, and the splits take as long as the count).
+#   Before the refinement round: +0.86 dB and 3.3-4.5x at 256x256, +0.43 dB and 3.5-4.4x at
+#   1024x1024.
 # Our times include writing the result durably (file and folder synced before the rename).
 set -u
 cli=${1:-build/korvane-cli}
