@@ -18,7 +18,8 @@
 #   9-10), dithering 15-17 ms, the durable write 3 ms.
 #   Tried and dropped: 6 or 8 dither threads (slower under load), a finer 32-level search grid
 #   (slower), colour counting and refinement passes on 4 threads (no gain: each thread builds
-#   its own cells and tables, and the splits take as long as the count).
+#   its own cells and tables, and the splits take as long as the count), two running minima in
+#   the nearest-entry search, a branch-free filter of the cell lists (neither measurably faster).
 #   Before the refinement round: +0.86 dB and 3.3-4.5x at 256x256, +0.43 dB and 3.5-4.4x at
 #   1024x1024.
 # Our times include writing the result durably (file and folder synced before the rename).
