@@ -9,14 +9,17 @@
 # 6.9.11 (30.24 dB at 256x256, 29.09 dB at 1024x1024; it took 0.13-0.19 s and 0.33-0.45 s):
 #   256x256:   31.47 dB (+1.22 dB), 0.022-0.032 s, 4.4-6.4x faster (median 6.2x); one thread.
 #   1024x1024: 30.04 dB (+0.96 dB), 0.069-0.092 s, 4.3-5.7x faster (median 4.9x); the ditherer
-#              shares the picture among 4 threads, each starting from a copy of the search
+#              shared the picture among 4 threads, each starting from a copy of the search
 #              cells the palette's tuning built. The same runs of the code before that copy:
 #              0.071-0.102 s, 3.3-4.9x (median 4.5x); at 256x256 4.5-6.1x (median 5.9x). The
 #              gain (2-4 ms of building per dither thread) is smaller than the machine's noise.
 #   In one process at 1024x1024 (medians of 15, load average 5-9): reading 6 ms, the palette
 #   30-37 ms (colour count beside the variance splits 8-9, refinement passes 11-14, tuning
 #   9-10), dithering 15-17 ms, the durable write 3 ms.
-#   Tried and dropped: 6 or 8 dither threads (slower under load), a finer 32-level search grid
+#   On the machine without other work (load average 2-6), 1024x1024, medians of 30 alternated
+#   whole-process runs: ImageMagick 351-360 ms; ours 70-72 ms on 4 dither threads (5.0x) and
+#   63-64 ms on 8 (5.5-5.7x), the same bytes; so the ditherer now takes up to 8.
+#   Tried and dropped under load: 6 or 8 dither threads (slower there), a finer 32-level search grid
 #   (slower), colour counting and refinement passes on 4 threads (no gain: each thread builds
 #   its own cells and tables, and the splits take as long as the count), two running minima in
 #   the nearest-entry search, a branch-free filter of the cell lists (neither measurably faster).

@@ -29,7 +29,9 @@ Palette OctreePalette(const Bitmap& image, int maxColors);
 // Large pictures are shared among up to maxThreads threads (0: the machine's cores, at most
 // kMaxDitherThreads); the result is the same whatever the count. Callers that already run
 // one job per core pass 1.
-inline constexpr int kMaxDitherThreads = 4;
+// 8: on a quiet machine a 1024x1024 picture dithers a sixth faster than on 4; more threads
+// than a picture has 128K-pixel parts never start.
+inline constexpr int kMaxDitherThreads = 8;
 Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int maxThreads = 1);
 // The same with a search for palette whose cells are already built (by the palette's own
 // making): every thread starts from a copy instead of building its cells again. A search for
