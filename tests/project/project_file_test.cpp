@@ -10,33 +10,18 @@
 #include "platform/files.h"
 #include "platform/ini_file.h"
 #include "project/texture_tree.h"
-#include "support/scripted_dialogs.h"
-#include "support/temp_dir.h"
+#include "support/project_context_fixture.h"
 
 namespace korvane {
 namespace {
 
-void AddPart(TModelo& m, const std::string& name, uint32_t flags) {
-  auto part = std::make_unique<TModeloPart>();
-  part->Flags = flags;
-  part->Width = 4;
-  part->Height = 4;
-  m.Parts.push_back({name, std::move(part)});
-}
+using test::AddPart;
 
-struct Fixture {
-  test::TempDir dir;
+struct Fixture : test::ProjectContextFixture {
   test::TempDir outsideDir;  // a folder outside the program folder
   std::string outside = outsideDir.File("outside.png");
-  ArbolTexturas tree;
-  TModelo model;
-  ModelCatalogue catalogue;
-  ProjectOptions options;
-  test::ScriptedDialogs dialogs;
-  ProjectContext context{tree, model, catalogue, options, dir.Path().string(), dialogs};
 
   Fixture() {
-    model.Name = "Soldier";
     model.Prefix = "soldier";
     AddPart(model, "Body", 1);
     AddPart(model, "Head", 2);

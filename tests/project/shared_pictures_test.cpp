@@ -14,8 +14,7 @@
 #include "project/project_file.h"
 #include "project/texture_files.h"
 #include "project/texture_tree.h"
-#include "support/scripted_dialogs.h"
-#include "support/temp_dir.h"
+#include "support/project_context_fixture.h"
 
 namespace korvane {
 namespace {
@@ -27,23 +26,10 @@ Bitmap Picture(uint8_t salt) {
   return b;
 }
 
-struct Project {
-  test::TempDir dir;
-  ArbolTexturas tree;
-  TModelo model;
-  ModelCatalogue catalogue;
-  ProjectOptions options;
-  test::ScriptedDialogs dialogs;
-  ProjectContext context{tree, model, catalogue, options, dir.Path().string(), dialogs};
-
+struct Project : test::ProjectContextFixture {
   Project() {
-    model.Name = "Soldier";
-    for (uint32_t flags : {1u, 2u | TModeloPart::Masked}) {
-      auto part = std::make_unique<TModeloPart>();
-      part->Flags = flags;
-      part->Width = part->Height = 4;
-      model.Parts.push_back({flags == 1 ? "Body" : "Cape", std::move(part)});
-    }
+    test::AddPart(model, "Body", 1);
+    test::AddPart(model, "Cape", 2u | TModeloPart::Masked);
     std::filesystem::create_directories(dir.Path() / "tex");
     WriteImageFile(dir.File("tex/a.bmp"), Picture(1));
     WriteImageFile(dir.File("tex/b.bmp"), Picture(2));
