@@ -30,37 +30,38 @@ void Tmain_unificada::CreateToolBar() {
   ToolBarMain->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   ToolBarMain->setIconSize(QSize(16, 16));
 
-  PaintToolActions = new QActionGroup(this);
-  PaintToolActions->setExclusive(true);
+  paintTools_ = new QActionGroup(this);
+  paintTools_->setExclusive(true);
   const char* const keys[] = {"B", "T", "L", "D", "P"};
   const char* const names[] = {"Brush", "Tint", "Lighten", "Darken", "Picker"};
   for (int i = 0; i < 5; ++i) {
     QAction* tool = ToolBarMain->addAction(PaintToolIcon(i, palette()), names[i]);
     tool->setObjectName(QString("act_") + names[i]);
+    actions_.Add("tool." + QString(names[i]).toLower().toStdString(), tool);
     tool->setCheckable(true);
     tool->setShortcut(QKeySequence(keys[i]));
     ShowShortcutInTooltip(tool, i == 4 ? QString("Picker (hold Alt with any tool)") : names[i]);
-    PaintToolActions->addAction(tool);
+    paintTools_->addAction(tool);
     connect(tool, &QAction::triggered, this, [editor, i] { editor->SelectTool(i); });
   }
-  PaintToolActions->actions().front()->setChecked(true);
+  paintTools_->actions().front()->setChecked(true);
   connect(editor, &TextureEditorPanel::ToolChanged, this,
-          [this](int index) { PaintToolActions->actions().at(index)->setChecked(true); });
+          [this](int index) { paintTools_->actions().at(index)->setChecked(true); });
 
   ToolBarMain->addSeparator();
   const struct {
-    QAction** Target;
+    const char* Id;
     const char* Caption;
     const char* Name;
     QStyle::StandardPixmap Icon;
     QToolButton* Button;
     QKeySequence Key;
   } buttons[] = {
-      {&act_savetexture, "Save", "act_savetexture", QStyle::SP_DialogSaveButton, editor->btn_save,
+      {"texture.save", "Save", "act_savetexture", QStyle::SP_DialogSaveButton, editor->btn_save,
        QKeySequence("Ctrl+S")},
-      {&act_reverttexture, "Revert", "act_reverttexture", QStyle::SP_BrowserReload,
+      {"texture.revert", "Revert", "act_reverttexture", QStyle::SP_BrowserReload,
        editor->btn_revert, {}},
-      {&act_undotexture, "Undo", "act_undotexture", QStyle::SP_ArrowBack, editor->btn_undo, {}},
+      {"texture.undo", "Undo", "act_undotexture", QStyle::SP_ArrowBack, editor->btn_undo, {}},
   };
   for (const auto& b : buttons) {
     QAction* action = ToolBarMain->addAction(style()->standardIcon(b.Icon), b.Caption);
@@ -71,29 +72,34 @@ void Tmain_unificada::CreateToolBar() {
     connect(action, &QAction::triggered, this, [button] {
       if (button->isVisibleTo(button->window())) button->click();
     });
-    *b.Target = action;
+    actions_.Add(b.Id, action);
   }
 
   ToolBarMain->addSeparator();
-  mnu_newproject->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
-  mnu_loadproject->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
-  mnu_saveproject->setIcon(style()->standardIcon(QStyle::SP_DriveFDIcon));
-  mnu_importtextures->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
-  mnu_compile->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-  mnu_compileinstall->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
-  for (QAction* command : {mnu_newproject, mnu_loadproject, mnu_saveproject, mnu_importtextures,
-                           mnu_compile, mnu_compileinstall}) {
+  const struct {
+    const char* Id;
+    QStyle::StandardPixmap Icon;
+  } commands[] = {{"file.new", QStyle::SP_FileIcon},
+                  {"file.open", QStyle::SP_DialogOpenButton},
+                  {"file.save", QStyle::SP_DriveFDIcon},
+                  {"textures.import", QStyle::SP_FileDialogNewFolder},
+                  {"compile.files", QStyle::SP_MediaPlay},
+                  {"compile.install", QStyle::SP_DialogApplyButton}};
+  for (const auto& c : commands) {
+    QAction* command = Action(c.Id);
+    command->setIcon(style()->standardIcon(c.Icon));
     ToolBarMain->addAction(command);
     ShowShortcutInTooltip(command, command->iconText());
   }
   // Short captions on the bar; the menu keeps the full ones.
   const struct {
-    QAction* Command;
+    const char* Id;
     const char* Caption;
-  } shortCaptions[] = {{mnu_compile, "Compile"}, {mnu_compileinstall, "Install"}};
+  } shortCaptions[] = {{"compile.files", "Compile"}, {"compile.install", "Install"}};
   for (const auto& c : shortCaptions) {
-    c.Command->setIconText(c.Caption);
-    ShowShortcutInTooltip(c.Command, c.Command->text().remove("..."));
+    QAction* command = Action(c.Id);
+    command->setIconText(c.Caption);
+    ShowShortcutInTooltip(command, command->text().remove("..."));
   }
 
   // Brush size from the keyboard, anywhere in the window.
@@ -101,7 +107,9 @@ void Tmain_unificada::CreateToolBar() {
     const char* Key;
     int Steps;
     const char* Name;
-  } sizes[] = {{"[", -1, "act_brushsmaller"}, {"]", 1, "act_brushlarger"}};
+    const char* Id;
+  } sizes[] = {{"[", -1, "act_brushsmaller", "brush.smaller"},
+               {"]", 1, "act_brushlarger", "brush.larger"}};
   for (const auto& s : sizes) {
     auto* action = new QAction(this);
     action->setObjectName(s.Name);
@@ -109,14 +117,15 @@ void Tmain_unificada::CreateToolBar() {
     const int steps = s.Steps;
     connect(action, &QAction::triggered, this, [editor, steps] { editor->StepBrushSize(steps); });
     addAction(action);
+    actions_.Add(s.Id, action);
   }
 }
 
 void Tmain_unificada::UpdateToolBar() {
   const bool texture = EditorPage->EditorPanel->isEnabled();
-  for (QAction* tool : PaintToolActions->actions()) tool->setEnabled(EditableTexture);
-  for (QAction* action : {act_savetexture, act_reverttexture, act_undotexture})
-    action->setEnabled(texture && EditableTexture);
+  for (QAction* tool : paintTools_->actions()) tool->setEnabled(EditableTexture);
+  for (const char* id : {"texture.save", "texture.revert", "texture.undo"})
+    Action(id)->setEnabled(texture && EditableTexture);
 }
 
 }  // namespace korvane

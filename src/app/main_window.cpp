@@ -161,7 +161,7 @@ void Tmain_unificada::RestoreWindowSettings() {
                       restoreGeometry(QByteArray::fromBase64(settings.Geometry.c_str()));
   restoredLayout_ = !settings.DockState.empty() &&
                     restoreState(QByteArray::fromBase64(settings.DockState.c_str()));
-  if (settings.AdvancedMode) mnu_advancedmode->setChecked(true);
+  if (settings.AdvancedMode) Action("file.advanced_mode")->setChecked(true);
   if (!settings.Zoom.empty()) EditorPage->EditorPanel->SetZoomText(QString::fromStdString(settings.Zoom));
 }
 
@@ -169,7 +169,7 @@ void Tmain_unificada::StoreWindowSettings() {
   WindowSettings settings;
   settings.Geometry = saveGeometry().toBase64().toStdString();
   settings.DockState = saveState().toBase64().toStdString();
-  settings.AdvancedMode = mnu_advancedmode->isChecked();
+  settings.AdvancedMode = Action("file.advanced_mode")->isChecked();
   settings.Zoom = EditorPage->EditorPanel->cb_zoom->currentText().toStdString();
   WriteWindowSettings(workspace_->ProgramFolder(), settings);
 }
@@ -225,7 +225,7 @@ void Tmain_unificada::FormCreate() {
   });
 
   work.ReadConfiguration();
-  mnu_loadanimations->setChecked(work.LoadAnimations);
+  Action("file.load_animations")->setChecked(work.LoadAnimations);
   RefreshRecentMenu();
 
   work.PreviewMeshLoaded = false;

@@ -8,7 +8,9 @@
 #include <QMainWindow>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "app/action_registry.h"
 #include "app/application.h"
 #include "compiler/compile_project.h"
 #include "project/project_commands.h"
@@ -146,40 +148,12 @@ class Tmain_unificada : public QMainWindow {
   // The selected texture is 24-bit, so the painting tools apply to it.
   bool EditableTexture = false;
 
-  // Menus.
-  QMenu* mnu_file = nullptr;
-  QAction* mnu_newproject = nullptr;
-  QAction* mnu_loadproject = nullptr;
-  QAction* mnu_openskinpackage = nullptr;
-  QMenu* mnu_recentprojects = nullptr;
-  QAction* mnu_saveproject = nullptr;
-  QAction* mnu_saveprojectas = nullptr;
-  QAction* mnu_loadanimations = nullptr;
-  QAction* mnu_advancedmode = nullptr;
-  QAction* mnu_modelcompiler = nullptr;
-  QAction* mnu_exit = nullptr;
-  QMenu* mnu_edit = nullptr;
-  QAction* mnu_undo = nullptr;
-  QAction* mnu_redo = nullptr;
-  QAction* mnu_preferences = nullptr;
-  QMenu* mnu_actions = nullptr;
-  QAction* mnu_refreshtextures = nullptr;
-  QAction* mnu_importtextures = nullptr;
-  QAction* mnu_exporttemplates = nullptr;
-  QAction* mnu_compile = nullptr;
-  QAction* mnu_compileinstall = nullptr;
-  QAction* mnu_compileumod = nullptr;
-  QMenu* mnu_help = nullptr;
-  QAction* mnu_contents = nullptr;
-  QAction* mnu_openglinfo = nullptr;
-  QAction* mnu_about = nullptr;
+  // The window's commands by id; see ActionRegistry for the ids' form.
+  QAction* Action(std::string_view id) const { return actions_.Get(id); }
+  ActionRegistry& Actions() { return actions_; }
 
   // The tool bar (main_toolbar.cpp).
   QToolBar* ToolBarMain = nullptr;
-  QActionGroup* PaintToolActions = nullptr;
-  QAction* act_savetexture = nullptr;
-  QAction* act_reverttexture = nullptr;
-  QAction* act_undotexture = nullptr;
 
   // Areas.
   QDockWidget* DockProject = nullptr;
@@ -233,6 +207,10 @@ class Tmain_unificada : public QMainWindow {
   std::optional<QString> BrowseOptionFile(const char* title, const char* filter,
                                           const QString& current);
 
+  ActionRegistry actions_;
+  QMenu* fileMenu_ = nullptr;
+  QMenu* recentMenu_ = nullptr;
+  QActionGroup* paintTools_ = nullptr;
   std::unique_ptr<QtDialogs> ownDialogs_;
   Dialogs* dialogs_ = nullptr;
   std::unique_ptr<Workspace> workspace_;

@@ -59,30 +59,30 @@ void Tmain_unificada::ConnectProjectCommands() {
       UpdateUndoMenu();
     });
   };
-  connect(mnu_undo, &QAction::triggered, this, [this] { Guard([this] { UndoCommand(false); }); });
-  connect(mnu_redo, &QAction::triggered, this, [this] { Guard([this] { UndoCommand(true); }); });
-  on(mnu_newproject, &Tmain_unificada::NewProjectCommand);
-  on(mnu_openskinpackage, &Tmain_unificada::OpenSkinPackageCommand);
-  on(mnu_saveproject, &Tmain_unificada::SaveProjectCommand);
-  on(mnu_saveprojectas, &Tmain_unificada::SaveProjectAsCommand);
-  on(mnu_importtextures, &Tmain_unificada::ImportTexturesCommand);
-  on(mnu_exporttemplates, &Tmain_unificada::ExportTemplatesCommand);
-  on(mnu_refreshtextures, &Tmain_unificada::RefreshTexturesCommand);
+  connect(Action("edit.undo"), &QAction::triggered, this, [this] { Guard([this] { UndoCommand(false); }); });
+  connect(Action("edit.redo"), &QAction::triggered, this, [this] { Guard([this] { UndoCommand(true); }); });
+  on(Action("file.new"), &Tmain_unificada::NewProjectCommand);
+  on(Action("file.open_package"), &Tmain_unificada::OpenSkinPackageCommand);
+  on(Action("file.save"), &Tmain_unificada::SaveProjectCommand);
+  on(Action("file.save_as"), &Tmain_unificada::SaveProjectAsCommand);
+  on(Action("textures.import"), &Tmain_unificada::ImportTexturesCommand);
+  on(Action("textures.export_templates"), &Tmain_unificada::ExportTemplatesCommand);
+  on(Action("textures.refresh"), &Tmain_unificada::RefreshTexturesCommand);
   on(EditorPage->popuparbol_newskin, &Tmain_unificada::NewSkinCommand);
   on(EditorPage->popuparbol_editskin, &Tmain_unificada::EditSkinCommand);
   on(EditorPage->popuparbol_deleteskin, &Tmain_unificada::DeleteSkinCommand);
   on(EditorPage->popuparbol_addtexture, &Tmain_unificada::AddTextureCommand);
   on(EditorPage->popuparbol_edittexture, &Tmain_unificada::EditTextureCommand);
   on(EditorPage->popuparbol_deletetexture, &Tmain_unificada::DeleteTextureCommand);
-  connect(mnu_loadproject, &QAction::triggered, this,
+  connect(Action("file.open"), &QAction::triggered, this,
           [this] { Guard([this] { LoadProjectCommand(); }); });
-  connect(mnu_recentprojects, &QMenu::triggered, this, [this](QAction* item) {
+  connect(recentMenu_, &QMenu::triggered, this, [this](QAction* item) {
     Guard([this, item] { LoadProjectCommand(QStringToPath(item->data().toString())); });
   });
   const std::pair<QAction*, CompileTarget> compiles[] = {
-      {mnu_compile, CompileTarget::Files},
-      {mnu_compileinstall, CompileTarget::Install},
-      {mnu_compileumod, CompileTarget::Umod}};
+      {Action("compile.files"), CompileTarget::Files},
+      {Action("compile.install"), CompileTarget::Install},
+      {Action("compile.umod"), CompileTarget::Umod}};
   for (const auto& [item, target] : compiles)
     connect(item, &QAction::triggered, this,
             [this, target = target] { Guard([&] { CompileCommand(target); }); });

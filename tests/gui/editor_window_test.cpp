@@ -151,7 +151,7 @@ class EditorWindowTest : public QObject {
     w.resizeDocks({w.DockProject}, {380}, Qt::Horizontal);
     QCoreApplication::processEvents();
     const int tree = w.DockProject->width();
-    w.mnu_advancedmode->trigger();
+    w.Action("file.advanced_mode")->trigger();
     w.EditorPage->EditorPanel->SetZoomText("2X");
     Close();
     const std::string ini = korvane::test::ReadFileText(demo_.ProgramFolder + "/korvane.ini");
@@ -159,10 +159,10 @@ class EditorWindowTest : public QObject {
     Open();
     Tmain_unificada& again = *window_;
     QVERIFY(std::abs(again.DockProject->width() - tree) <= 4);
-    QVERIFY(again.mnu_advancedmode->isChecked());
+    QVERIFY(again.Action("file.advanced_mode")->isChecked());
     QVERIFY(again.PreviewTools->btn_defaultposition->isVisible());
     QCOMPARE(again.EditorPage->EditorPanel->cb_zoom->currentText(), QString("2X"));
-    again.mnu_advancedmode->trigger();
+    again.Action("file.advanced_mode")->trigger();
     again.EditorPage->EditorPanel->SetZoomText("1X");
   }
 
@@ -176,39 +176,35 @@ class EditorWindowTest : public QObject {
     QVERIFY(captions.contains("Save Project"));
     QVERIFY(captions.contains("Compile"));
     const struct {
-      const char* Name;
+      const char* Id;
       const char* Tip;
-    } tips[] = {{"act_Brush", "Brush (B)"},     {"act_Tint", "Tint (T)"},
-                {"act_Lighten", "Lighten (L)"}, {"act_Darken", "Darken (D)"},
-                {"act_savetexture", "Save the Texture (Ctrl+S)"}};
-    for (const auto& tip : tips) {
-      auto* action = w.findChild<QAction*>(tip.Name);
-      QVERIFY2(action, tip.Name);
-      QCOMPARE(action->toolTip(), QString(tip.Tip));
-    }
-    QVERIFY(w.findChild<QAction*>("act_Picker")->toolTip().endsWith("(P)"));
+    } tips[] = {{"tool.brush", "Brush (B)"},     {"tool.tint", "Tint (T)"},
+                {"tool.lighten", "Lighten (L)"}, {"tool.darken", "Darken (D)"},
+                {"texture.save", "Save the Texture (Ctrl+S)"}};
+    for (const auto& tip : tips) QCOMPARE(w.Action(tip.Id)->toolTip(), QString(tip.Tip));
+    QVERIFY(w.Action("tool.picker")->toolTip().endsWith("(P)"));
   }
 
   void ShortcutsChooseToolsSizeAndSave() {
     Tmain_unificada& w = *window_;
     SelectFirstTexture();
     korvane::TextureEditorPanel& panel = *w.EditorPage->EditorPanel;
-    QVERIFY(w.PaintToolActions->actions().front()->isEnabled());
+    QVERIFY(w.Action("tool.brush")->isEnabled());
     w.EditorPage->ArbolTexturas->setFocus();
     const struct {
       Qt::Key Key;
       korvane::EditorTool Tool;
-    } tools[] = {{Qt::Key_T, korvane::EditorTool::Tint},
-                 {Qt::Key_L, korvane::EditorTool::Lighten},
-                 {Qt::Key_D, korvane::EditorTool::Darken},
-                 {Qt::Key_P, korvane::EditorTool::Picker},
-                 {Qt::Key_B, korvane::EditorTool::Brush}};
+      const char* Id;
+    } tools[] = {{Qt::Key_T, korvane::EditorTool::Tint, "tool.tint"},
+                 {Qt::Key_L, korvane::EditorTool::Lighten, "tool.lighten"},
+                 {Qt::Key_D, korvane::EditorTool::Darken, "tool.darken"},
+                 {Qt::Key_P, korvane::EditorTool::Picker, "tool.picker"},
+                 {Qt::Key_B, korvane::EditorTool::Brush, "tool.brush"}};
     for (const auto& t : tools) {
       QTest::keyClick(&w, t.Key);
       QCOMPARE(panel.Editor().Tool(), t.Tool);
       QVERIFY(panel.PaintTools->button(static_cast<int>(t.Tool))->isChecked());
-      QVERIFY(w.PaintToolActions->checkedAction() ==
-              w.PaintToolActions->actions().at(static_cast<int>(t.Tool)));
+      QVERIFY2(w.Action(t.Id)->isChecked(), t.Id);
     }
     const int size = panel.sb_brushsize->Value();
     QTest::keyClick(&w, Qt::Key_BracketRight);
@@ -304,7 +300,7 @@ class EditorWindowTest : public QObject {
     QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(w.statusBar()->currentMessage(), QString("Texture saved"));
     QCOMPARE(korvane::TextureRowShownText(*node), face);
-    w.mnu_saveproject->trigger();
+    w.Action("file.save")->trigger();
     QCOMPARE(w.statusBar()->currentMessage(), QString("Project saved"));
     QTest::qWait(300);
     QCOMPARE(w.windowTitle(), caption);
@@ -315,8 +311,8 @@ class EditorWindowTest : public QObject {
 
   void SettingsCheckTheGameFolderAndAreStored() {
     Tmain_unificada& w = *window_;
-    QCOMPARE(w.mnu_preferences->shortcut(), QKeySequence("Ctrl+,"));
-    QCOMPARE(w.mnu_edit->title(), QString("Edit"));
+    QCOMPARE(w.Action("edit.preferences")->shortcut(), QKeySequence("Ctrl+,"));
+    QCOMPARE(w.Action("menu.edit")->menu()->title(), QString("Edit"));
     TempDir game;
     std::filesystem::create_directories(game.Path() / "system");
     std::filesystem::create_directories(game.Path() / "Textures");
@@ -332,7 +328,7 @@ class EditorWindowTest : public QObject {
           dialog->edt_producturl->setText("http://example.invalid/ut");
           dialog->btn_ok->click();
         },
-        [&] { w.mnu_preferences->trigger(); });
+        [&] { w.Action("edit.preferences")->trigger(); });
     QVERIFY(ran);
     const auto messages = boxes_.Messages();
     QCOMPARE(messages.size(), size_t{1});
@@ -341,7 +337,7 @@ class EditorWindowTest : public QObject {
                                          "\"System\" and \"Textures\" folders."));
     QCOMPARE(w.Work().GameFolder, game.Path().string());
     QVERIFY(!w.Work().LoadAnimations);
-    QVERIFY(!w.mnu_loadanimations->isChecked());
+    QVERIFY(!w.Action("file.load_animations")->isChecked());
     const korvane::AppConfig stored = korvane::ReadAppConfig(demo_.ProgramFolder);
     QCOMPARE(stored.UnrealTournamentDirectory, game.Path().string());
     QCOMPARE(stored.UmodRequirement.ProductUrl, std::string("http://example.invalid/ut"));
@@ -352,7 +348,7 @@ class EditorWindowTest : public QObject {
     Tmain_unificada& w = *window_;
     w.Work().GameFolder = korvane::kGameFolderFallback;
     const bool ran = WhenModal<korvane::SettingsDialog>([](korvane::SettingsDialog*) {},
-                                                        [&] { w.mnu_compileinstall->trigger(); });
+                                                        [&] { w.Action("compile.install")->trigger(); });
     QVERIFY(ran);
     const auto messages = boxes_.Messages();
     QVERIFY(!messages.empty());

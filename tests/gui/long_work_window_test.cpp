@@ -148,11 +148,11 @@ class LongWorkWindowTest : public QObject {
       std::function<void()> Run;
     } cases[] = {
         {"load", "Loading project giantSkins_big.kvr...", [&] { window.LoadProjectCommand(project_); }},
-        {"compile", "Compiling project giantSkins_big.kvr...", [&] { window.mnu_compile->trigger(); }},
+        {"compile", "Compiling project giantSkins_big.kvr...", [&] { window.Action("compile.files")->trigger(); }},
         {"import", "Importing textures...",
          [&] {
            boxes.OpenAnswers.push_back(imports_);
-           window.mnu_importtextures->trigger();
+           window.Action("textures.import")->trigger();
          }},
     };
     for (const Case& c : cases) {

@@ -100,18 +100,64 @@ class MainWindowTest : public QObject {
     QStringList menus;
     for (QAction* menu : w.menuBar()->actions()) menus << menu->text();
     QCOMPARE(menus, QStringList({"File", "Edit", "Actions", "Help"}));
-    QCOMPARE(Captions(w.mnu_file),
+    QCOMPARE(Captions(w.Action("menu.file")->menu()),
              QStringList({"New Project...", "Load Project...", "Open Skin Package...", "Recent Projects", "Save Project",
                           "Save Project As...", "Load Animations", "Show Advanced Mode",
                           "Model Compiler...", "Exit"}));
-    QCOMPARE(Captions(w.mnu_actions),
+    QCOMPARE(Captions(w.Action("menu.actions")->menu()),
              QStringList({"Refresh Textures", "Import Textures...", "Export template textures...",
                           "Compile Project to UTX/INT...",
                           "Compile Project to UTX/INT and Install in UT...",
                           "Compile Project and Create UMOD file..."}));
-    QCOMPARE(Captions(w.mnu_help),
+    QCOMPARE(Captions(w.Action("menu.help")->menu()),
              QStringList({"Contents...", "OpenGL Information...", "About..."}));
     QVERIFY(w.close());
+  }
+
+  void CommandsAreReachedByTheirIds() {
+    TempDir home;
+    Session s(home);
+    Tmain_unificada& w = *s.Window;
+    const struct {
+      const char* Id;
+      const char* Caption;
+      QKeySequence Key;
+    } commands[] = {
+        {"file.new", "New Project...", QKeySequence::New},
+        {"file.open", "Load Project...", QKeySequence::Open},
+        {"file.open_package", "Open Skin Package...", QKeySequence("Ctrl+Shift+O")},
+        {"file.recent", "Recent Projects", {}},
+        {"file.save", "Save Project", QKeySequence("Ctrl+Alt+S")},
+        {"file.save_as", "Save Project As...", QKeySequence::SaveAs},
+        {"file.exit", "Exit", QKeySequence::Quit},
+        {"edit.undo", "Undo", QKeySequence("Ctrl+Z")},
+        {"edit.redo", "Redo", QKeySequence("Ctrl+Shift+Z")},
+        {"edit.preferences", "Preferences...", QKeySequence("Ctrl+,")},
+        {"textures.import", "Import Textures...", {}},
+        {"compile.install", "Compile Project to UTX/INT and Install in UT...", {}},
+        {"help.about", "About...", {}},
+        {"texture.save", "Save", QKeySequence("Ctrl+S")},
+        {"tool.picker", "Picker", QKeySequence("P")},
+        {"brush.larger", "", QKeySequence("]")},
+        {"menu.edit", "Edit", {}},
+    };
+    for (const auto& c : commands) {
+      QAction* action = w.Actions().Find(c.Id);
+      QVERIFY2(action, c.Id);
+      QCOMPARE(action->text(), QString(c.Caption));
+      QCOMPARE(action->shortcut(), c.Key);
+    }
+    // A mistyped id is an error naming it, and an id is given once.
+    QVERIFY(!w.Actions().Find("compile.instal"));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, w.Action("compile.instal"));
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, w.Actions().Add("file.new", new QAction(&w)));
+    QCOMPARE(w.Action("file.new")->objectName(), QString("mnu_newproject"));
+    // An action that is gone no longer answers to its id, which may then be used again.
+    auto* passing = new QAction("Passing", &w);
+    w.Actions().Add("test.passing", passing);
+    delete passing;
+    QVERIFY(!w.Actions().Find("test.passing"));
+    QVERIFY(w.Actions().Add("test.passing", new QAction(&w)));
   }
 
   void NoProjectEnablingAndProjectCommands() {
@@ -150,8 +196,8 @@ class MainWindowTest : public QObject {
       // A hidden item cannot be chosen; its enabled state shows once it is visible.
       if (item.Visible) QVERIFY2(action->isEnabled() == item.Enabled, item.Name);
     }
-    QVERIFY(w.mnu_loadanimations->isChecked());
-    QVERIFY(!w.mnu_advancedmode->isChecked());
+    QVERIFY(w.Action("file.load_animations")->isChecked());
+    QVERIFY(!w.Action("file.advanced_mode")->isChecked());
     QVERIFY(!w.PageControl->isEnabled());
     QVERIFY(!w.PreviewTools->ToolColumn->isEnabled());
     QVERIFY(!w.EditorPage->EditorPanel->isEnabled());
@@ -178,9 +224,9 @@ class MainWindowTest : public QObject {
     QVERIFY(!w.PreviewTools->btn_defaultposition->isVisible());
     QVERIFY(!w.PreviewTools->StatusBarPreview->isVisible());
     for (bool on : {true, false}) {
-      w.mnu_advancedmode->trigger();
-      QCOMPARE(w.mnu_advancedmode->isChecked(), on);
-      QCOMPARE(w.mnu_modelcompiler->isVisible(), on);
+      w.Action("file.advanced_mode")->trigger();
+      QCOMPARE(w.Action("file.advanced_mode")->isChecked(), on);
+      QCOMPARE(w.Action("file.model_compiler")->isVisible(), on);
       QCOMPARE(w.PreviewTools->btn_defaultposition->isVisible(), on);
       QCOMPARE(w.PreviewTools->StatusBarPreview->isVisible(), on);
     }
@@ -371,14 +417,14 @@ class MainWindowTest : public QObject {
     TempDir home;
     Session s(home);
     QVERIFY(!std::filesystem::exists(s.Home + "/korvane.ini"));  // the check alone writes nothing
-    s.Window->mnu_loadanimations->trigger();
-    QVERIFY(!s.Window->mnu_loadanimations->isChecked());
+    s.Window->Action("file.load_animations")->trigger();
+    QVERIFY(!s.Window->Action("file.load_animations")->isChecked());
     QCOMPARE(s.ConfigText(), std::string("[Configuration]\r\nLoadAnimations=0\r\n"));
-    s.Window->mnu_loadanimations->trigger();
+    s.Window->Action("file.load_animations")->trigger();
     QVERIFY(s.ConfigText().find("LoadAnimations=1") != std::string::npos);
-    s.Window->mnu_loadanimations->trigger();
+    s.Window->Action("file.load_animations")->trigger();
     s.Restart();
-    QVERIFY(!s.Window->mnu_loadanimations->isChecked());
+    QVERIFY(!s.Window->Action("file.load_animations")->isChecked());
     QVERIFY(s.Boxes.Log.empty());
   }
 
@@ -389,22 +435,22 @@ class MainWindowTest : public QObject {
                                  "[MRU]\r\nItem_1=" + b + "\r\nItem_0=" + a + "\r\n");
     Session s(home);
     Tmain_unificada& w = *s.Window;
-    QVERIFY(w.mnu_recentprojects->menuAction()->isEnabled());
+    QVERIFY(w.Action("file.recent")->isEnabled());
     QStringList paths;
-    for (QAction* item : w.mnu_recentprojects->actions()) paths << item->data().toString();
+    for (QAction* item : w.Action("file.recent")->menu()->actions()) paths << item->data().toString();
     // Newest first.
     QCOMPARE(paths, QStringList({QString::fromStdString(b), QString::fromStdString(a)}));
     // The "&" is shown, not taken as an accelerator.
-    QCOMPARE(w.mnu_recentprojects->actions()[0]->text(),
+    QCOMPARE(w.Action("file.recent")->menu()->actions()[0]->text(),
              QString::fromStdString(b).replace("&", "&&"));
 
     w.Work().Recent.Add("/elsewhere/c.kvr");
     w.Work().Recent.Add(a);  // moves to the end
-    emit w.mnu_file->aboutToShow();
-    QCOMPARE(w.mnu_recentprojects->actions().size(), 3);
+    emit w.Action("menu.file")->menu()->aboutToShow();
+    QCOMPARE(w.Action("file.recent")->menu()->actions().size(), 3);
     s.Restart();
     paths.clear();
-    for (QAction* item : s.Window->mnu_recentprojects->actions()) paths << item->data().toString();
+    for (QAction* item : s.Window->Action("file.recent")->menu()->actions()) paths << item->data().toString();
     QCOMPARE(paths, QStringList({QString::fromStdString(a), "/elsewhere/c.kvr",
                                  QString::fromStdString(b)}));
     korvane::IniFile ini = korvane::IniFile::Load(s.Home + "/korvane.ini");
@@ -413,7 +459,7 @@ class MainWindowTest : public QObject {
 
     s.Window->Work().Recent.Clear();
     s.Restart();
-    QVERIFY(!s.Window->mnu_recentprojects->menuAction()->isEnabled());
+    QVERIFY(!s.Window->Action("file.recent")->isEnabled());
   }
 
   void ClosingAModifiedProjectAsksToSave() {
@@ -523,7 +569,7 @@ class MainWindowTest : public QObject {
         box->close();
       }
     });
-    s.Window->mnu_about->trigger();
+    s.Window->Action("help.about")->trigger();
     QCOMPARE(title, QString("About"));
     QCOMPARE(product, QString("Korvane"));
     QVERIFY(bold);

@@ -122,11 +122,11 @@ class ModelPaintTest : public QObject {
 
     // One step of the history: undone, the texture is as it was, unmodified; redone, painted.
     const Bitmap painted = *body->Image;
-    QCOMPARE(window_->mnu_undo->text(), QString("Undo Paint Stroke"));
+    QCOMPARE(window_->Action("edit.undo")->text(), QString("Undo Paint Stroke"));
     window_->EditorPage->EditorPanel->btn_undo->click();
     QVERIFY(body->Image->Pixels() == before.Pixels());
     QVERIFY(!body->Modified);
-    window_->mnu_redo->trigger();
+    window_->Action("edit.redo")->trigger();
     QVERIFY(body->Image->Pixels() == painted.Pixels());
     QVERIFY(body->Modified);
   }

@@ -99,8 +99,8 @@ class OpenSkinPackageWindowTest : public QObject {
     CompiledDemo& demo = s.Demo;
     korvane::test::ScriptedDialogs& boxes = s.Boxes;
     Tmain_unificada& window = *s.Window;
-    QCOMPARE(window.mnu_openskinpackage->text(), QString("Open Skin Package..."));
-    QCOMPARE(window.mnu_openskinpackage->shortcut(), QKeySequence("Ctrl+Shift+O"));
+    QCOMPARE(window.Action("file.open_package")->text(), QString("Open Skin Package..."));
+    QCOMPARE(window.Action("file.open_package")->shortcut(), QKeySequence("Ctrl+Shift+O"));
 
     boxes.OpenAnswers.push_back({demo.Utx});
     boxes.FolderAnswers.push_back(demo.Dir.File("pictures"));
@@ -118,7 +118,7 @@ class OpenSkinPackageWindowTest : public QObject {
       if (!shots.isEmpty()) dialog->grab().save(shots + "/skin_model.png");
       dialog->btn_ok->click();
     });
-    window.mnu_openskinpackage->trigger();
+    window.Action("file.open_package")->trigger();
 
     QCOMPARE(offered, QStringList{"Korvane Demo Figure|KorvaneDemo|9"});
     QCOMPARE(selected, QString("KorvaneDemo"));
@@ -136,7 +136,7 @@ class OpenSkinPackageWindowTest : public QObject {
     QCOMPARE(TopCaptions(*window.TreeModel),
              (QStringList{"KorvaneDemoSkins_Demo (KorvaneDemo)", "Desert Ranger (dsrt)",
                           "Steel Guard (stel)"}));
-    QVERIFY(window.mnu_saveproject->isEnabled());
+    QVERIFY(window.Action("file.save")->isEnabled());
   }
 
   void CancellingTheModelLeavesEverythingAsItWas() {
@@ -146,7 +146,7 @@ class OpenSkinPackageWindowTest : public QObject {
     Tmain_unificada& window = *s.Window;
     boxes.OpenAnswers.push_back({demo.Utx});
     WhenModelDialog([](SkinModelDialog* dialog) { dialog->btn_cancel->click(); });
-    window.mnu_openskinpackage->trigger();
+    window.Action("file.open_package")->trigger();
     QVERIFY(window.Work().ProjectFile.empty());
     QVERIFY(boxes.FolderAnswers.empty());
     QVERIFY(boxes.Messages().empty());

@@ -188,7 +188,7 @@ void NewProject(Session& s, const std::string& file, bool byDoubleClick = false)
     }
   });
   s.Boxes.SaveAnswers.push_back(file);
-  s.W().mnu_newproject->trigger();
+  s.W().Action("file.new")->trigger();
 }
 
 // Runs a context-menu command on the node with the caption.
@@ -202,7 +202,7 @@ void OnNode(Session& s, const QString& caption, QAction* command) {
 void Import(Session& s, const Home& home, std::vector<std::string> names) {
   for (auto& name : names) name = home.File(name);
   s.Boxes.OpenAnswers.push_back(names);
-  s.W().mnu_importtextures->trigger();
+  s.W().Action("textures.import")->trigger();
 }
 
 void Select(Session& s, const QString& caption) {
@@ -237,11 +237,11 @@ class ProjectWindowTest : public QObject {
       Screenshot(dialog, "select_model");
       dialog->btn_cancel->click();
     });
-    s.W().mnu_newproject->trigger();
+    s.W().Action("file.new")->trigger();
     QCOMPARE(names, QStringList({"alpha Trooper", "Soldier"}));
     QVERIFY(!okAtFirst);
     QVERIFY(s.Boxes.Log.empty());  // cancelled before the save dialog
-    QVERIFY(!s.W().mnu_saveproject->isEnabled());
+    QVERIFY(!s.W().Action("file.save")->isEnabled());
   }
 
   void NewProjectThroughTheDialogs() {
@@ -252,8 +252,8 @@ class ProjectWindowTest : public QObject {
              std::string("Creating Korvane Project (prefix must be \"soldierSkins\")"));
     QCOMPARE(s.W().windowTitle(), QString("Korvane v2.5 beta 5 - (Soldier) soldierSkinsRed.kvr"));
     QCOMPARE(TreeLines(s.Model()), QStringList({"soldierSkinsRed (soldier)"}));
-    QVERIFY(s.W().mnu_saveproject->isEnabled());
-    QVERIFY(s.W().mnu_compileumod->isEnabled());
+    QVERIFY(s.W().Action("file.save")->isEnabled());
+    QVERIFY(s.W().Action("compile.umod")->isEnabled());
     QVERIFY(s.W().PageControl->isEnabled());
     QVERIFY(!fs::exists(home.File("soldierSkinsRed.kvr")));
 
@@ -523,7 +523,7 @@ class ProjectWindowTest : public QObject {
     });
 
     s.Boxes.FolderAnswers.push_back(std::nullopt);
-    s.W().mnu_exporttemplates->trigger();
+    s.W().Action("textures.export_templates")->trigger();
     QCOMPARE(s.Boxes.Log.back().Title, std::string("Exporting Template Textures"));
     QVERIFY(s.Boxes.Log.back().Text.ends_with("|Select save directory"));
   }
@@ -537,18 +537,18 @@ class ProjectWindowTest : public QObject {
       Import(s, home, {"abcd1.bmp", "abcd2t_1bighead.bmp", "abcd3.bmp"});
       s.W().OptionsPage->tbBrightNess->setValue(70);
       before = TreeLines(s.Model());
-      s.W().mnu_saveproject->trigger();
+      s.W().Action("file.save")->trigger();
       QVERIFY(!s.W().Work().ProjectModified);
       QVERIFY(fs::exists(home.File("soldierSkins_a.kvr")));
     }
     Session s(home);
-    QCOMPARE(s.W().mnu_recentprojects->actions().size(), 1);
-    s.W().mnu_recentprojects->actions()[0]->trigger();
+    QCOMPARE(s.W().Action("file.recent")->menu()->actions().size(), 1);
+    s.W().Action("file.recent")->menu()->actions()[0]->trigger();
     QCOMPARE(TreeLines(s.Model()), before);
     QCOMPARE(s.W().windowTitle(), QString("Korvane v2.5 beta 5 - (Soldier) soldierSkins_a.kvr"));
     QCOMPARE(s.W().OptionsPage->tbBrightNess->value(), 70);
     QVERIFY(!s.W().Work().ProjectModified);
-    QVERIFY(s.W().mnu_compile->isEnabled());
+    QVERIFY(s.W().Action("compile.files")->isEnabled());
     // The project node is selected and everything is expanded.
     QCOMPARE(s.View().currentIndex().data().toString(), QString("soldierSkins_a (soldier)"));
     QVERIFY(s.View().isExpanded(Find(s.Model(), "Antenna")));
@@ -592,7 +592,7 @@ class ProjectWindowTest : public QObject {
     // A texture in every section, so the completeness check has nothing to ask.
     Import(s, home, {"abcd1.bmp", "abcd2t_1bighead.bmp", "abcd3.bmp"});
     s.Boxes.Log.clear();
-    s.W().mnu_compile->trigger();
+    s.W().Action("compile.files")->trigger();
     QVERIFY(fs::exists(home.File("soldierSkins_a.utx")));
     QVERIFY(fs::exists(home.File("soldierSkins_a.int")));
     auto messages = s.Boxes.Messages();

@@ -158,16 +158,16 @@ class WindowIntegrationTest : public QObject {
 
   void ModelCompilerOpensInAdvancedMode() {
     Tmain_unificada& w = *window_;
-    QVERIFY(!w.mnu_modelcompiler->isVisible());
-    w.mnu_advancedmode->trigger();
-    QVERIFY(w.mnu_modelcompiler->isVisible());
+    QVERIFY(!w.Action("file.model_compiler")->isVisible());
+    w.Action("file.advanced_mode")->trigger();
+    QVERIFY(w.Action("file.model_compiler")->isVisible());
     bool ran = false;
     WhenModal<korvane::Tmodelcompiler>(
         [](korvane::Tmodelcompiler* dialog) {
           QTest::mouseClick(dialog->btn_finish, Qt::LeftButton);
         },
         &ran);
-    w.mnu_modelcompiler->trigger();
+    w.Action("file.model_compiler")->trigger();
     QVERIFY(ran);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
     // The catalogue was rebuilt under the open project: its model is the catalogue's again.
