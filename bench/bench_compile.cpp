@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "compiler/compile_project.h"
-#include "compiler/palettes.h"
+#include "project/palettes.h"
 #include "models/model_description.h"
 #include "project/texture_tree.h"
 #include "support/silent_dialogs.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "compiler/compile_project.h"
-#include "compiler/palettes.h"
+#include "project/palettes.h"
 #include "image/image_io.h"
 #include "models/model_description.h"
 #include "platform/ini_file.h"

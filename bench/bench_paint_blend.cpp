@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "editor/paint_blend.h"
+#include "image/paint_blend.h"
 
 namespace {
 

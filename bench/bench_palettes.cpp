@@ -4,7 +4,7 @@
 // dither (the plain modes are as they were).
 #include <benchmark/benchmark.h>
 
-#include "compiler/palettes.h"
+#include "project/palettes.h"
 #include "models/model_description.h"
 #include "project/texture_tree.h"
 #include "support/silent_dialogs.h"

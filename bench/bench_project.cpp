@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "compiler/compile_project.h"
-#include "compiler/palettes.h"
+#include "project/palettes.h"
 #include "image/image_io.h"
 #include "models/model_description.h"
 #include "platform/files.h"

@@ -22,7 +22,7 @@
 #include "app/text_codec.h"
 #include "app/texture_editor_panel.h"
 #include "app/texture_tree_view.h"
-#include "compiler/palettes.h"
+#include "project/palettes.h"
 #include "models/model_description.h"
 #include "platform/files.h"
 #include "platform/long_work.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "compiler/palettes.h"
+#include "project/palettes.h"
 #include "platform/registry.h"
 #include "project/project_commands.h"
 #include "project/workspace.h"

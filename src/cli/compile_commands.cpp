@@ -8,7 +8,6 @@
 #include "cli/console_dialogs.h"
 #include "cli/program_folder.h"
 #include "compiler/compile_project.h"
-#include "compiler/palettes.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "project/app_config.h"

@@ -17,7 +17,6 @@
 #include "cli/commands.h"
 #include "cli/console_dialogs.h"
 #include "cli/program_folder.h"
-#include "compiler/palettes.h"
 #include "platform/registry.h"
 #include "app/preview/offscreen_render.h"
 #include "app/preview/preview_renderer.h"

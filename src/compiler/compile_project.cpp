@@ -6,7 +6,6 @@
 
 #include "compiler/compressed_chain.h"
 #include "compiler/int_writer.h"
-#include "compiler/palettes.h"
 #include "compiler/power_of_two.h"
 #include "compiler/texture_levels.h"
 #include "compiler/texture_names.h"

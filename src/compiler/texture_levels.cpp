@@ -7,7 +7,7 @@
 #include <thread>
 #include <tuple>
 
-#include "compiler/palettes.h"
+#include "compiler/mipmaps.h"
 #include "compiler/power_of_two.h"
 #include "models/model_description.h"
 #include "platform/dialogs.h"

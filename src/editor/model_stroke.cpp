@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "editor/paint_blend.h"
+#include "image/paint_blend.h"
 #include "project/texture_tree.h"
 
 namespace korvane {

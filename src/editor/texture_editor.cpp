@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "editor/paint_blend.h"
 #include "image/image_io.h"
+#include "image/paint_blend.h"
 #include "image/resample.h"
 #include "models/model_description.h"
 #include "platform/dialogs.h"

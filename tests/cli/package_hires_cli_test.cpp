@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "compiler/compile_project.h"
-#include "compiler/palettes.h"
+#include "project/palettes.h"
 #include "image/image_io.h"
 #include "models/model_description.h"
 #include "project/texture_tree.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "compiler/compile_project.h"
-#include "compiler/palettes.h"
+#include "project/palettes.h"
 #include "models/model_description.h"
 #include "project/texture_tree.h"
 #include "support/scripted_dialogs.h"

@@ -8,7 +8,7 @@
 
 #include "compiler/compile_project.h"
 #include "compiler/compressed_chain.h"
-#include "compiler/palettes.h"
+#include "project/palettes.h"
 #include "image/resample.h"
 #include "models/model_description.h"
 #include "platform/ini_file.h"

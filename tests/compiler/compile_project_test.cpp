@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "compiler/compile_fixture.h"
-#include "compiler/palettes.h"
 #include "models/model_description.h"
 #include "platform/byte_reader.h"
 #include "project/texture_tree.h"

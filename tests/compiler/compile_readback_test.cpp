@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "compiler/compile_project.h"
-#include "compiler/palettes.h"
+#include "compiler/mipmaps.h"
+#include "project/palettes.h"
 #include "models/model_description.h"
 #include "project/texture_tree.h"
 #include "support/scripted_dialogs.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "compiler/compile_project.h"
-#include "compiler/palettes.h"
+#include "project/palettes.h"
 #include "demo/demo_figure.h"
 #include "image/image_io.h"
 #include "models/catalogue.h"

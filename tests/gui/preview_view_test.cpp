@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "compiler/palettes.h"
+#include "project/palettes.h"
 #include "demo/demo_figure.h"
 #include "demo/demo_package.h"
 #include "image/image_io.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "compiler/compile_project.h"
-#include "compiler/palettes.h"
+#include "project/palettes.h"
 #include "demo/demo_writer.h"
 #include "project/project_commands.h"
 #include "project/workspace.h"

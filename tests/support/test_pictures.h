@@ -75,6 +75,16 @@ inline Bitmap FlatShadedSkinPicture(int size) {
   return out;
 }
 
+// A small picture of many colours: red along x, green along y, salt shifting red and blue,
+// so pictures of different salts differ.
+inline Bitmap GradientPicture(int w, int h, int salt = 0) {
+  Bitmap b(w, h, PixelFormat::Bits24);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      b.SetPixel(x, y, Rgb{static_cast<uint8_t>(x * 16 + salt), static_cast<uint8_t>(y * 16), static_cast<uint8_t>(salt * 3)});
+  return b;
+}
+
 // Peak signal-to-noise ratio in dB of b against a over the three colour channels (any
 // formats, same size); 99 for identical pictures.
 inline double Psnr(const Bitmap& a, const Bitmap& b) {

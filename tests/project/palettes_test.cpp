@@ -1,69 +1,14 @@
-#include "compiler/palettes.h"
+#include "project/palettes.h"
 
 #include <gtest/gtest.h>
 
 #include "models/model_description.h"
 #include "project/texture_tree.h"
 #include "support/scripted_dialogs.h"
+#include "support/test_pictures.h"
 
 namespace korvane {
 namespace {
-
-Bitmap Gradient(int w, int h, int salt = 0) {
-  Bitmap b(w, h, PixelFormat::Bits24);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      b.SetPixel(x, y, Rgb{static_cast<uint8_t>(x * 16 + salt), static_cast<uint8_t>(y * 16), static_cast<uint8_t>(salt * 3)});
-  return b;
-}
-
-TEST(PostProcessing, AmountsAndCorrections) {
-  EXPECT_EQ(AdjustAmount(50), 0);
-  EXPECT_EQ(AdjustAmount(100), 255);
-  EXPECT_EQ(AdjustAmount(0), 255);
-  EXPECT_EQ(AdjustAmount(60), 51);
-  EXPECT_EQ(AdjustAmount(49), 5);
-
-  Bitmap img = Gradient(4, 4, 7);
-  Bitmap white = img;
-  AdjustBrightness(white, 100);
-  Bitmap black = img;
-  AdjustBrightness(black, 0);
-  Bitmap grey = img;
-  AdjustSaturation(grey, 0);
-  Bitmap same = img;
-  AdjustBrightness(same, 50);
-  AdjustSaturation(same, 50);
-  EXPECT_EQ(same, img);
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) {
-      EXPECT_EQ(white.Pixel(x, y), (Rgb{255, 255, 255}));
-      EXPECT_EQ(black.Pixel(x, y), (Rgb{0, 0, 0}));
-      Rgb c = img.Pixel(x, y), g = grey.Pixel(x, y);
-      uint8_t v = std::max({c.R, c.G, c.B});
-      EXPECT_EQ(g, (Rgb{v, v, v}));
-    }
-  Bitmap sixty = img;
-  AdjustBrightness(sixty, 60);
-  Rgb c = img.Pixel(3, 2);
-  EXPECT_EQ(sixty.Pixel(3, 2).R, static_cast<uint8_t>(0.8 * c.R + 51));
-}
-
-TEST(MipMaps, LevelsAndSizes) {
-  EXPECT_EQ(MipLevelCount(256, 128, false), 8);
-  EXPECT_EQ(MipLevelCount(256, 256, false), 9);
-  EXPECT_EQ(MipLevelCount(256, 256, true), 1);
-  EXPECT_EQ(MipLevelCount(1, 1, false), 1);
-  Palette pal = {{0, 0, 0}, {255, 255, 255}};
-  auto mips = MakeMipmaps(Gradient(256, 128), pal, 8);
-  ASSERT_EQ(mips.size(), 8u);
-  EXPECT_EQ(mips[7].Width(), 2);
-  EXPECT_EQ(mips[7].Height(), 1);
-  for (const auto& m : mips) {
-    EXPECT_EQ(m.Format(), PixelFormat::Bits8);
-    EXPECT_EQ(m.Colors().size(), 256u);
-  }
-}
 
 struct Project {
   ArbolTexturas tree;
@@ -128,10 +73,10 @@ TEST(Palettes, GroupingInTheThreeModes) {
     p.Skin("empt");  // no textures
     TreeNode* b = p.Skin("bbbb");
     std::vector<TObjetoTextura*> t;
-    t.push_back(p.Add(a, Gradient(4, 4, 1), "1"));
-    t.push_back(p.Add(a, Gradient(4, 4, 2), "2"));
+    t.push_back(p.Add(a, test::GradientPicture(4, 4, 1), "1"));
+    t.push_back(p.Add(a, test::GradientPicture(4, 4, 2), "2"));
     t.push_back(p.Add(a, MaskedPicture(), "m", true));
-    t.push_back(p.Add(b, Gradient(4, 4, 3), "3"));
+    t.push_back(p.Add(b, test::GradientPicture(4, 4, 3), "3"));
     ProjectOptions o;
     o.ReducePalettes = mode;
     test::ScriptedDialogs d;

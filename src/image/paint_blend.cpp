@@ -1,4 +1,4 @@
-#include "editor/paint_blend.h"
+#include "image/paint_blend.h"
 
 #include <algorithm>
 #include <array>

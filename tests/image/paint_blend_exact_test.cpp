@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <random>
 
-#include "editor/paint_blend.h"
+#include "image/paint_blend.h"
 
 namespace korvane {
 namespace {
