@@ -1,5 +1,5 @@
-// The shared game files the benchmarks read (KORVANE_SHARED_FIXTURES); a benchmark whose file
-// is absent is skipped with a message rather than measuring nothing.
+// The shared game files the benchmarks read, found at run time; a benchmark whose file is
+// absent is skipped with a message rather than measuring nothing.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -16,18 +16,20 @@
 
 namespace korvane::bench {
 
+// Where the fixtures are looked for, in this order: `--fixtures DIR` (or `--fixtures=DIR`) on
+// the command line, $KORVANE_FIXTURES, then ../shared/fixtures beside the source tree.
+struct FixtureFolder {
+  std::string Path;
+  std::string From;  // which of the three gave it, for the message when a file is absent
+};
+FixtureFolder FixturesFolder();
+
+// Removes `--fixtures DIR` from the arguments (main calls it before Google Benchmark sees them).
+void TakeFixturesArgument(int& argc, char** argv);
+
 // The path of the fixture `relative` (e.g. "ut99/Engine.u"), or nothing after skipping the
-// benchmark when it is absent.
-inline std::optional<std::string> SharedFixtureOrSkip(benchmark::State& state,
-                                                      std::string_view relative) {
-  const std::filesystem::path path = std::filesystem::path(KORVANE_SHARED_FIXTURES) / relative;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    state.SkipWithError(("shared fixture not found: " + path.string()).c_str());
-    return std::nullopt;
-  }
-  return path.string();
-}
+// benchmark with a message saying where it looked and how to point it elsewhere.
+std::optional<std::string> SharedFixtureOrSkip(benchmark::State& state, std::string_view relative);
 
 // Opens the package and reads every export interpreted, handing each read object to use()
 // before it is released; returns how many exports failed to read. RegisterReaderClasses must
