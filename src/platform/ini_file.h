@@ -41,6 +41,8 @@ class IniFile {
   // The bytes a save writes: ToText() in the encoding the file was read in (plain when it was
   // built from nothing).
   std::string FileText() const;
+  // The encoding a save writes, as if the file had been read in it.
+  void SetEncoding(TextEncoding encoding) { encoding_ = encoding; }
 
   std::vector<std::string> Sections() const;
   bool SectionExists(std::string_view section) const;

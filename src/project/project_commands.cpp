@@ -20,7 +20,9 @@ namespace {
 constexpr uint64_t kMaxProjectBytes = uint64_t{64} << 20;
 
 ProjectContext Context(Workspace& ws, Dialogs& dialogs) {
-  return ProjectContext{ws.Tree, ws.CurrentModel, ws.Catalogue, ws.Options, ws.ProgramFolder(), dialogs};
+  ProjectContext context{ws.Tree, ws.CurrentModel, ws.Catalogue, ws.Options, ws.ProgramFolder(), dialogs};
+  context.Encoding = ws.ProjectEncoding;
+  return context;
 }
 
 std::string BaseName(const std::string& path) { return files::ChangeFileExt(files::ExtractFileName(path), ""); }
@@ -110,6 +112,7 @@ bool NewProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks) {
   EmptyTree(ws);
   ws.CurrentModel.Assign(entry);
   ws.ProjectFile = *file;
+  ws.ProjectEncoding = TextEncoding::Ansi;
   ws.ProjectModified = false;
   ws.PreviewMeshLoaded = false;
   if (hooks.UpdateCaption) hooks.UpdateCaption(true);
@@ -185,12 +188,16 @@ bool LoadProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks, con
   // Read and checked before anything changes: a file that is not a project leaves the open
   // one alone.
   IniFile ini;
+  std::vector<std::string> damage;
+  TextEncoding encoding = TextEncoding::Ansi;
   {
-    const std::string text = files::ReadFileText(file, kMaxProjectBytes);
-    if (!IsProjectText(text) || !(ini = IniFile::Parse(text)).ValueExists("General", "Model")) {
+    const std::optional<ProjectText> text = ReadProjectText(files::ReadFileText(file, kMaxProjectBytes));
+    if (!text || !(ini = IniFile::Parse(text->Text)).ValueExists("General", "Model")) {
       dialogs.MessageBox(NotAProjectMessage(file), "ERROR", MsgIcon::Error);
       return false;
     }
+    encoding = text->Encoding;
+    damage = text->Damage;
   }
   // The window takes no input until the project is in place: nothing may start or edit
   // while the tree is half read.
@@ -212,6 +219,7 @@ bool LoadProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks, con
 
   std::string failure;
   ProjectReadNotes notes;
+  notes.Skipped = std::move(damage);
   try {
     EmptyTree(ws);
     ws.CurrentModel.Assign(*entry);
@@ -219,6 +227,8 @@ bool LoadProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks, con
     if (ws.CurrentModel.HasMasked) ws.Options.ReducePalettes = PaletteMode::OnePerTexture;
     if (hooks.ShowOptions) hooks.ShowOptions();
     ws.ProjectFile = file;
+    // Saved back as the user's editor wrote it.
+    ws.ProjectEncoding = encoding;
     ws.Tree.AddProject(BaseName(file) + " (" + ws.CurrentModel.Prefix + ")");
     ProjectContext context = Context(ws, dialogs);
     context.ProjectFolder = files::ExtractFilePath(file);

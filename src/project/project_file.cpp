@@ -51,25 +51,97 @@ std::string AbsoluteTextureFilename(const std::string& stored, const std::string
   return first.empty() ? path : first;
 }
 
-bool IsProjectText(std::string_view text) {
+namespace {
+
+bool HasBinaryBytes(std::string_view text) {
   for (char c : text) {
     auto u = static_cast<unsigned char>(c);
-    if (u == 0x7f || (u < 0x20 && c != '\t' && c != '\r' && c != '\n')) return false;
+    if (u == 0x7f || (u < 0x20 && c != '\t' && c != '\r' && c != '\n')) return true;
   }
+  return false;
+}
+
+// A damaged line as the warning quotes it: short enough for a message box line.
+std::string Quoted(const std::string& line) {
+  constexpr size_t kShown = 40;
+  return "\"" + (line.size() > kShown ? line.substr(0, kShown) + "..." : line) + "\"";
+}
+
+}  // namespace
+
+std::optional<ProjectText> ReadProjectText(std::string_view bytes) {
+  // Repeated UTF-8 marks have been seen in files; the INI layer drops them all, and so does this.
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  while (bytes.substr(0, 2 * kBom.size()) == std::string(kBom) + std::string(kBom))
+    bytes.remove_prefix(kBom.size());
+  DecodedText decoded = DecodeTextFile(bytes);
+  if (HasBinaryBytes(decoded.Text)) return std::nullopt;
+  ProjectText result;
+  result.Encoding = decoded.Encoding;
+  const std::string_view text = decoded.Text;
+
+  // The lines of each section are kept until the section ends, so a damaged line can drop
+  // the lines of its section read before it.
+  std::vector<std::string> section;
+  std::string sectionName;
+  bool dropping = false, general = false;
+  auto endSection = [&] {
+    if (!dropping)
+      for (const std::string& line : section) result.Text.append(line).append("\r\n");
+    section.clear();
+    dropping = false;
+  };
   size_t at = 0;
-  while (at <= text.size()) {
+  int number = 0;
+  while (at < text.size()) {
     size_t end = text.find('\n', at);
     if (end == std::string_view::npos) end = text.size();
-    std::string line = Trim(std::string(text.substr(at, end - at)));
+    std::string line(text.substr(at, end - at));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     at = end + 1;
-    if (line.empty() || line[0] == ';') continue;
-    if (line[0] == '[') {
-      if (line.find(']') == std::string::npos) return false;
+    ++number;
+    const std::string trimmed = Trim(line);
+    const std::string where = "line " + std::to_string(number) + ": ";
+    if (!trimmed.empty() && trimmed[0] == '[') {
+      endSection();
+      if (trimmed.find(']') == std::string::npos) {
+        result.Damage.push_back(where + "the section header " + Quoted(trimmed) +
+                                " has no closing \"]\"; the lines up to the next section were "
+                                "skipped");
+        sectionName.clear();
+        general = false;
+        dropping = true;
+        continue;
+      }
+      sectionName = trimmed.substr(1, trimmed.find(']') - 1);
+      general = LowerCase(Trim(sectionName)) == "general";
+      section.push_back(line);
       continue;
     }
-    if (line.find('=') == std::string::npos) return false;
+    if (trimmed.empty() || trimmed[0] == ';' || trimmed.find('=') != std::string::npos) {
+      section.push_back(line);
+      continue;
+    }
+    if (dropping) continue;
+    // The model and the options must stay readable: [General] loses only the line.
+    if (general || sectionName.empty()) {
+      result.Damage.push_back(where + Quoted(trimmed) +
+                              " is neither a section header nor a key=value line; the line was "
+                              "skipped");
+      continue;
+    }
+    result.Damage.push_back(where + Quoted(trimmed) +
+                            " is neither a section header nor a key=value line; the section [" +
+                            sectionName + "] was skipped");
+    dropping = true;
   }
-  return true;
+  endSection();
+  return result;
+}
+
+bool IsProjectText(std::string_view text) {
+  const std::optional<ProjectText> read = ReadProjectText(text);
+  return read && read->Damage.empty();
 }
 
 std::string NotAProjectMessage(const std::string& path) {
@@ -96,6 +168,7 @@ void ReadProjectOptions(const IniFile& ini, ProjectOptions& o) {
 
 bool WriteProjectFile(ProjectContext& p, const std::string& path) {
   IniFile ini;
+  if (p.Encoding) ini.SetEncoding(*p.Encoding);
   const ProjectOptions& o = p.Options;
   ini.WriteString("General", "Model", p.CurrentModel.Prefix);
   ini.WriteBool("General", "OnlyFirstMipMap", o.OnlyFirstMipMap);

@@ -2,10 +2,12 @@
 // texture. Writing asks about textures with unsaved edits; reading rebuilds the tree.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/text_encoding.h"
 #include "project/project_options.h"
 
 namespace korvane {
@@ -30,6 +32,8 @@ struct ProjectContext {
   // When set, reading counts one step per texture section on it and decodes the pictures
   // aside, so the window keeps painting.
   LongWork* Work = nullptr;
+  // The encoding a write uses; none: the one of the file it replaces.
+  std::optional<TextEncoding> Encoding = std::nullopt;
 };
 
 // What a load read but could not use, for the warnings it ends with.
@@ -51,10 +55,21 @@ std::string StoredTextureFilename(const std::string& filename, const std::string
 std::string AbsoluteTextureFilename(const std::string& stored, const std::string& projectFolder,
                                     const std::string& programFolder);
 
-// Whether text can be a project file: no binary bytes, and every line a section header, a
-// "key=value" line, a comment or blank. (The [General] section with its Model key is checked
-// on the parsed file.)
+// Whether text is a project file's text without damage (see ReadProjectText). (The [General]
+// section with its Model key is checked on the parsed file.)
 bool IsProjectText(std::string_view text);
+// A project file's bytes as the reader takes them: in code page 1252 whatever encoding the
+// file had (see DecodeTextFile), with the damaged parts left out. Damage lists each one by
+// its line number, what was wrong and what was left out: a section header without its "]"
+// drops the lines up to the next header; a line that is neither a header, a key=value line,
+// a comment nor blank drops its section ([General] keeps its other lines). Nothing when the
+// bytes cannot be a project's text (binary bytes); the caller still checks [General] Model.
+struct ProjectText {
+  std::string Text;
+  TextEncoding Encoding = TextEncoding::Ansi;
+  std::vector<std::string> Damage;
+};
+std::optional<ProjectText> ReadProjectText(std::string_view bytes);
 // The message that refuses a file which is not a project.
 std::string NotAProjectMessage(const std::string& path);
 

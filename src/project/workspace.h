@@ -9,6 +9,7 @@
 #include <string>
 
 #include "models/catalogue.h"
+#include "platform/text_encoding.h"
 #include "models/mesh_container.h"
 #include "models/model_description.h"
 #include "project/app_config.h"
@@ -83,6 +84,8 @@ class Workspace {
   std::unique_ptr<TObjeto3D> PreviewMesh;
 
   std::string ProjectFile;
+  // The text encoding the project file had when it was read; saves keep it.
+  TextEncoding ProjectEncoding = TextEncoding::Ansi;
   // The "Project Options" page's values; the window keeps the two in step.
   ProjectOptions Options;
   bool ProjectModified = false;

@@ -1,5 +1,6 @@
 // The project file reader over arbitrary INI text, with a fixed model of two sections.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static ModelCatalogue catalogue;
   try {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    (void)IsProjectText(text);
-    IniFile ini = IniFile::Parse(text);
+    const std::optional<ProjectText> read = ReadProjectText(text);
+    if (!read) return 0;
+    for (const std::string& damage : read->Damage)
+      if (damage.size() > 300) __builtin_trap();  // a warning line quotes a bounded piece
+    IniFile ini = IniFile::Parse(read->Text);
     ArbolTexturas tree;
     tree.AddProject("P (fuzz)");
     ProjectOptions options;

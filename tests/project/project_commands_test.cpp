@@ -268,6 +268,76 @@ TEST(ProjectCommands, APartlyUnreadableProjectLoadsWithAWarningAndMarkedModified
   EXPECT_EQ(f.ws.Tree.Nodes().size(), 4u);
 }
 
+TEST(ProjectCommands, ADamagedLineSkipsItsSectionWithAWarningNamingTheLine) {
+  const std::string good =
+      "[General]\r\nModel=soldier\r\n[Groups]\r\nabcd=Red Fox\r\n"
+      "[abcd#1#< Default > ()]\r\nFilename=abcd1.bmp\r\n";
+  const struct {
+    const char* Name;
+    std::string Text;
+    const char* Damage;  // the warning's line
+    size_t Nodes;        // what loaded: project, skin, section, texture
+  } cases[] = {
+      {"header", good + "[abcd#1#<Red Team> ()\r\nIdentifier=t_0\r\nFilename=abcd1.bmp\r\n",
+       "line 7: the section header \"[abcd#1#<Red Team> ()\" has no closing \"]\"; the lines up "
+       "to the next section were skipped",
+       4},
+      {"texture", good + "[abcd#1#<Red Team> ()]\r\nIdentifier=t_0\r\ngarbage here\r\nFilename=abcd1.bmp\r\n",
+       "line 9: \"garbage here\" is neither a section header nor a key=value line; the section "
+       "[abcd#1#<Red Team> ()] was skipped",
+       4},
+      {"general", "[General]\r\nModel=soldier\r\n\x96\x96 broken\r\n" + good.substr(26),
+       "line 3: \"\x96\x96 broken\" is neither a section header nor a key=value line; the line was skipped",
+       4},
+      {"groups", "[General]\r\nModel=soldier\r\n[Groups]\r\nabcd=Red Fox\r\nx\r\n[abcd#1#< Default > ()]\r\nFilename=abcd1.bmp\r\n",
+       "line 5: \"x\" is neither a section header nor a key=value line; the section [Groups] was "
+       "skipped",
+       1},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    const std::string file = f.dir.File(std::string("soldierSkins_") + c.Name + ".kvr");
+    WriteImageFile(f.dir.File("abcd1.bmp"), Bitmap(4, 4, PixelFormat::Bits24));
+    test::WriteFileText(file, c.Text);
+    ASSERT_TRUE(LoadProject(f.ws, f.dialogs, f.hooks, file)) << c.Name;
+    auto boxes = f.dialogs.Messages();
+    ASSERT_GE(boxes.size(), 1u) << c.Name;
+    EXPECT_EQ(boxes[0].Title, "WARNING");
+    const std::string head = "Parts of the project file \"" + file + "\" could not be read and were skipped:\r\n";
+    EXPECT_EQ(boxes[0].Text.substr(0, head.size()), head) << c.Name;
+    EXPECT_NE(boxes[0].Text.find(std::string("\r\n") + c.Damage + "\r\n"), std::string::npos)
+        << c.Name << ": " << boxes[0].Text;
+    EXPECT_TRUE(f.ws.ProjectModified) << c.Name;
+    EXPECT_EQ(f.ws.Tree.Nodes().size(), c.Nodes) << c.Name;
+  }
+}
+
+TEST(ProjectCommands, ProjectsWrittenByWindowsEditorsLoadAndSaveInTheirEncoding) {
+  const std::string text =
+      "[General]\r\nModel=soldier\r\n[Groups]\r\nabcd=Red Fox\r\n"
+      "[abcd#1#< Default > ()]\r\nDescription=< Default >Caf\xE9\r\nFilename=abcd1.bmp\r\n";
+  for (TextEncoding encoding : {TextEncoding::Utf8Bom, TextEncoding::Utf16Le, TextEncoding::Ansi}) {
+    Fixture f;
+    const std::string file = f.dir.File("soldierSkins_a.kvr");
+    WriteImageFile(f.dir.File("abcd1.bmp"), Bitmap(4, 4, PixelFormat::Bits24));
+    const std::string bytes = EncodeTextFile(text, encoding);
+    test::WriteFileText(file, bytes);
+    ASSERT_TRUE(LoadProject(f.ws, f.dialogs, f.hooks, file)) << static_cast<int>(encoding);
+    EXPECT_TRUE(f.dialogs.Messages().empty());
+    ASSERT_EQ(f.ws.Tree.Nodes().size(), 4u);
+    EXPECT_EQ(f.ws.Tree.Nodes()[3]->Texture()->Description, "< Default >Caf\xE9");
+    EXPECT_FALSE(f.ws.ProjectModified);
+    // Saved back, also under another name, in the encoding it had.
+    ASSERT_TRUE(SaveProject(f.ws, f.dialogs, false));
+    EXPECT_EQ(DecodeTextFile(test::ReadFileText(file)).Encoding, encoding);
+    f.dialogs.SaveAnswers.push_back(f.dir.File("soldierSkins_b.kvr"));
+    ASSERT_TRUE(SaveProjectAs(f.ws, f.dialogs, f.hooks));
+    const DecodedText saved = DecodeTextFile(test::ReadFileText(f.dir.File("soldierSkins_b.kvr")));
+    EXPECT_EQ(saved.Encoding, encoding);
+    EXPECT_NE(saved.Text.find("Caf\xE9"), std::string::npos);
+  }
+}
+
 TEST(ProjectCommands, AnUnreadableTextureStaysInTheProjectAndComesBackWhenMended) {
   Fixture f;
   ASSERT_TRUE(f.New("soldierSkins_a.kvr"));
