@@ -216,7 +216,9 @@ SectionSlots FillSectionSlots(const TModelo& model, const std::string& modelFile
       if (picture) {
         slot.Image = SceneImage(*picture, palette, slot.Paletted);
         slot.Loaded = true;
-      } else if (found) {
+      } else if (found && !found->Missing && found->LoadError.empty()) {
+        // A texture whose file was found unreadable has been reported with its reason when
+        // it was read; this is for a file that went bad since.
         dialogs.MessageBox("Cannot load texture: " + slot.ImageName, "WARNING", MsgIcon::Warning);
       }
     }

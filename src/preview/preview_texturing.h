@@ -93,7 +93,8 @@ std::unique_ptr<Bitmap> LoadWirePicture(const std::string& modelFile, int sectio
 TObjetoTextura* SectionTexture(const TModeloPart& part, const TextureSelection& selection);
 
 // Phase 1: the table for every section of the model. Shows "Cannot load texture: " + name
-// (warning) when a texture's file cannot be read. modelFile is the model extension's path.
+// (warning) when a texture's file cannot be read, unless the texture already holds why
+// (Missing, LoadError: its reader reported it). modelFile is the model extension's path.
 SectionSlots FillSectionSlots(const TModelo& model, const std::string& modelFile,
                               const TextureSelection& selection, Dialogs& dialogs);
 

@@ -236,7 +236,8 @@ TEST_F(Texturing, TextureFilesAndWireBitmapsFromDisk) {
   TempDir dir;
   WriteImageFile(dir.File("head.png"), Picture({1, 2, 3}));
   Add(3, "< Default >", dir.File("head.png"))->Processed.reset();
-  Add(2, "< Default >", dir.File("missing.png"))->Processed.reset();
+  TObjetoTextura* missing = Add(2, "< Default >", dir.File("missing.png"));
+  missing->Processed.reset();
   Bitmap wire = Picture({128, 128, 128}, PixelFormat::Bits4);
   test::WriteFileBytes(dir.File("ModelWire1.bmp"), EncodeBmp(wire));
 
@@ -248,6 +249,16 @@ TEST_F(Texturing, TextureFilesAndWireBitmapsFromDisk) {
   EXPECT_FALSE(slots[2].Loaded);
   ASSERT_EQ(dialogs.Messages().size(), 1u);
   EXPECT_EQ(dialogs.Messages()[0].Text, "Cannot load texture: " + dir.File("missing.png"));
+  // Once the texture's reader has told why, the preview says nothing more.
+  for (const bool gone : {true, false}) {
+    missing->Missing = gone;
+    missing->LoadError = gone ? "" : "damaged: the picture data ends early";
+    ScriptedDialogs told;
+    Slots("< Default >", "< Default >", told, dir.File("Model.kvre"));
+    EXPECT_TRUE(told.Messages().empty()) << gone;
+  }
+  missing->Missing = false;
+  missing->LoadError.clear();
   EXPECT_TRUE(slots[1].Loaded);  // the wire bitmap, taken as it is
   EXPECT_TRUE(slots[1].Paletted);
   EXPECT_EQ(slots[1].Image->Colors()[1], (Rgb{128, 128, 128}));
