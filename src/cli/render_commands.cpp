@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QSaveFile>
 #include <QString>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,13 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "app/preview/headless/egl_context.h"
+#include "app/preview/offscreen_render.h"
+#include "app/preview/preview_renderer.h"
 #include "cli/cli_project.h"
 #include "cli/commands.h"
 #include "cli/console_dialogs.h"
 #include "cli/program_folder.h"
 #include "platform/registry.h"
-#include "app/preview/offscreen_render.h"
-#include "app/preview/preview_renderer.h"
 #include "preview/preview.h"
 #include "project/project_commands.h"
 #include "project/texture_tree.h"
@@ -102,14 +104,45 @@ RenderOptions ParseOptions(std::vector<std::string> args, std::string& home) {
   return options;
 }
 
-// A platform that can draw: an X server, a Wayland compositor, or a platform named outright
-// (eglfs and the like). Without one Qt would stop the process on its own.
+[[noreturn]] void Fail(const std::string& message) {
+  throw std::runtime_error(message);
+}
+
+// A platform Qt can draw on: an X server, a Wayland compositor, or a platform named outright.
+// Without one Qt would stop the process on its own.
 bool DisplayAvailable() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
     const char* value = std::getenv(name);
     if (value && *value) return true;
   }
   return false;
+}
+
+// EGL needs no display server, so it comes first; Qt's context on the display is the fallback
+// for drivers without it. KORVANE_RENDER_GL=egl or =qt takes only that one.
+std::unique_ptr<OffscreenRenderer> MakeRenderer() {
+  const char* chosen = std::getenv("KORVANE_RENDER_GL");
+  const std::string only = chosen ? chosen : "";
+  std::string eglFailure;
+  if (only != "qt") {
+    try {
+      return std::make_unique<OffscreenRenderer>(MakeEglContext());
+    } catch (const OpenGLError& error) {
+      eglFailure = error.what();
+    }
+  }
+  if (only == "egl" || !DisplayAvailable())
+    Fail("no OpenGL to draw with: " +
+         (eglFailure.empty() ? std::string("EGL not tried") : eglFailure) +
+         ", and no X server (DISPLAY) to fall back to");
+  // Qt takes the process locale from the environment; the projects read after it must not
+  // see its decimal separator.
+  static int argc = 1;
+  static char name[] = "korvane-cli";
+  static char* argv[] = {name, nullptr};
+  static QGuiApplication application(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  return std::make_unique<OffscreenRenderer>(MakeQtOffscreenContext());
 }
 
 std::string Listing(const SelectionList& list) {
@@ -171,10 +204,6 @@ class RenderDialogs : public ConsoleDialogs {
   std::string shown_;
 };
 
-[[noreturn]] void Fail(const std::string& message) {
-  throw std::runtime_error(message);
-}
-
 void WritePng(const QImage& picture, const std::string& path) {
   // Written beside the target and renamed over it when complete.
   QSaveFile file(QString::fromLocal8Bit(path.c_str()));
@@ -228,13 +257,8 @@ int Render(const RenderOptions& options, const std::string& home) {
     preview.PresetDoubleClick(row);
   }
 
-  // Qt only now: it takes the process locale from the environment, which the project's
-  // reading must not see.
-  static int argc = 1;
-  static char name[] = "korvane-cli";
-  static char* argv[] = {name, nullptr};
-  QGuiApplication application(argc, argv);
-  const QImage picture = RenderPreviewImage(preview.Scene, options.Width, options.Height);
+  const std::unique_ptr<OffscreenRenderer> renderer = MakeRenderer();
+  const QImage picture = renderer->Render(preview.Scene, options.Width, options.Height);
   WritePng(picture, options.Output);
   std::printf("%s\n", std::filesystem::absolute(options.Output).lexically_normal().c_str());
   return kExitOk;
@@ -245,10 +269,6 @@ int Render(const RenderOptions& options, const std::string& home) {
 int RunRender(const std::vector<std::string>& args) {
   std::string home;
   const RenderOptions options = ParseOptions(args, home);
-  if (!DisplayAvailable()) {
-    std::fprintf(stderr, "korvane-cli render needs an X server (DISPLAY) or EGL\n");
-    return kExitFailure;
-  }
   try {
     return Render(options, home);
   } catch (const std::exception& error) {

@@ -1,8 +1,10 @@
 // korvane-cli render over the demo project: the picture it writes, its options and its
-// refusals. Drawing needs an X server: those cases skip themselves without DISPLAY.
+// refusals. It draws through EGL without any display server (under Xvfb the suite runs once
+// more through Qt's context on X); a machine offering neither skips the drawing cases.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,22 +29,19 @@ struct DemoHome {
 
 const std::vector<std::string> kNoWine = {"WINEPREFIX=/nonexistent"};
 
-bool HaveDisplay() {
-  const char* display = std::getenv("DISPLAY");
-  return display && *display;
-}
-
-// A build without the Qt renderer has no render command.
-#define SKIP_WITHOUT_RENDER(result)                                                    \
-  if ((result).Code == 2 && (result).Err.find("unknown command") != std::string::npos) \
-  GTEST_SKIP() << "korvane-cli has no render command in this build"
+// A build without the Qt renderer has no render command; a machine without EGL or an X
+// server has nothing to draw with.
+#define SKIP_WITHOUT_RENDER(result)                                                           \
+  if ((result).Code == 2 && (result).Err.find("unknown command") != std::string::npos)        \
+    GTEST_SKIP() << "korvane-cli has no render command in this build";                        \
+  if ((result).Code == 1 && (result).Err.find("no OpenGL to draw with") != std::string::npos) \
+  GTEST_SKIP() << "neither EGL nor an X server offers OpenGL here: " << (result).Err
 
 bool IsSilver(Rgb c) {
   return c.R == 192 && c.G == 192 && c.B == 192;
 }
 
 TEST(RenderCli, WritesThePreviewAsPng) {
-  if (!HaveDisplay()) GTEST_SKIP() << "no X server (DISPLAY is not set)";
   DemoHome home;
   const std::string out = home.Out("shot.png");
   auto r = test::RunCli(home.Args({"-o", out}), kNoWine);
@@ -71,7 +70,6 @@ TEST(RenderCli, WritesThePreviewAsPng) {
 }
 
 TEST(RenderCli, RefusalsLeaveTheOldPictureAlone) {
-  if (!HaveDisplay()) GTEST_SKIP() << "no X server (DISPLAY is not set)";
   DemoHome home;
   const std::string out = home.Out("kept.png");
   test::WriteFileText(out, "old");
@@ -97,15 +95,59 @@ TEST(RenderCli, RefusalsLeaveTheOldPictureAlone) {
   }
 }
 
-TEST(RenderCli, CommandLineAndDisplayChecks) {
+bool Near(Rgb c, Rgb wanted) {
+  return std::abs(c.R - wanted.R) <= 24 && std::abs(c.G - wanted.G) <= 24 &&
+         std::abs(c.B - wanted.B) <= 24;
+}
+
+// No display server at all: EGL draws the demo's figure with its skin's colours where they
+// belong.
+TEST(RenderCli, DrawsWithoutAnyDisplayServer) {
+  DemoHome home;
+  const std::vector<std::string> noDisplay = {
+      "WINEPREFIX=/nonexistent",
+      "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "KORVANE_RENDER_GL=egl"};
+  const std::string out = home.Out("headless.png");
+  auto r = test::RunCli(home.Args({"-o", out}), noDisplay);
+  SKIP_WITHOUT_RENDER(r);
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  const Bitmap picture = ReadImageFile(out);
+  ASSERT_EQ(picture.Width(), 480);
+  ASSERT_EQ(picture.Height(), 640);
+  const struct {
+    int X, Y;
+    Rgb Colour;
+    const char* Where;
+  } points[] = {
+      {470, 630, {192, 192, 192}, "background"}, {240, 160, {30, 26, 26}, "hair"},
+      {240, 190, {168, 118, 86}, "face"},        {240, 250, {155, 127, 77}, "chest"},
+      {185, 240, {102, 116, 56}, "shoulder"},    {225, 470, {88, 56, 32}, "boot"},
+      {30, 30, {142, 92, 60}, "talk portrait"},
+  };
+  for (const auto& p : points) {
+    const Rgb c = picture.Pixel(p.X, p.Y);
+    EXPECT_TRUE(Near(c, p.Colour)) << p.Where << " at " << p.X << "," << p.Y << " is " << int(c.R)
+                                   << "," << int(c.G) << "," << int(c.B);
+  }
+}
+
+TEST(RenderCli, CommandLineChecks) {
   DemoHome home;
   const std::vector<std::string> noDisplay = {"WINEPREFIX=/nonexistent",
                                               "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
-  auto r = test::RunCli(home.Args({"-o", home.Out("x.png")}), noDisplay);
-  SKIP_WITHOUT_RENDER(r);
+  // Nothing to draw with: told, and nothing written.
+  auto r =
+      test::RunCli(home.Args({"-o", home.Out("x.png")}),
+                   {"WINEPREFIX=/nonexistent",
+                    "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "KORVANE_RENDER_GL=qt"});
+  if (r.Code == 2 && r.Err.find("unknown command") != std::string::npos)
+    GTEST_SKIP() << "korvane-cli has no render command in this build";
   EXPECT_EQ(r.Code, 1);
-  EXPECT_NE(r.Err.find("korvane-cli render needs an X server (DISPLAY) or EGL"), std::string::npos)
+  EXPECT_NE(r.Err.find("korvane-cli render: no OpenGL to draw with: EGL not tried, and no X "
+                       "server (DISPLAY) to fall back to"),
+            std::string::npos)
       << r.Err;
+  EXPECT_FALSE(std::filesystem::exists(home.Out("x.png")));
   const struct {
     std::vector<std::string> Args;
     const char* Message;

@@ -1,6 +1,6 @@
 // Real player models compiled from the fixtures and drawn by korvane-cli render: they stand,
 // and a model compiled from its package looks as the same model compiled from its Unreal 3D
-// files. Drawing needs an X server: the cases skip themselves without DISPLAY.
+// files. They skip themselves where neither EGL nor an X server offers OpenGL.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,10 +20,8 @@ namespace fs = std::filesystem;
 
 const std::vector<std::string> kNoWine = {"WINEPREFIX=/nonexistent"};
 
-bool HaveDisplay() {
-  const char* display = std::getenv("DISPLAY");
-  return display && *display;
-}
+// Set when render found neither EGL nor an X server to draw with.
+std::string noOpenGL;
 
 bool IsBackground(Rgb c) {
   return c.R == 192 && c.G == 192 && c.B == 192;
@@ -61,6 +59,10 @@ Bitmap CompileAndRender(const test::TempDir& home, const std::vector<std::string
   const std::string out = home.File(prefix + ".png");
   test::CliResult shot = test::RunCli(
       {"render", project, "-o", out, "--home", home.Path().string()}, kNoWine);
+  if (shot.Code == 1 && shot.Err.find("no OpenGL to draw with") != std::string::npos) {
+    noOpenGL = shot.Err;
+    return Bitmap();
+  }
   EXPECT_EQ(shot.Code, 0) << shot.Err;
   if (shot.Code != 0) return Bitmap();
   return ReadImageFile(out);
@@ -68,12 +70,12 @@ Bitmap CompileAndRender(const test::TempDir& home, const std::vector<std::string
 
 TEST(RenderCliRealModels, TheSkaarjHybridStands) {
   KORVANE_REQUIRE_FIXTURES();
-  if (!HaveDisplay()) GTEST_SKIP() << "no X server (DISPLAY is not set)";
   test::TempDir home;
   const Bitmap picture = CompileAndRender(
       home,
       {(test::SharedFixtures() / "ut99" / "multimesh.int").string(), "--model", "Skaarj Hybrid"},
       "TSkM");
+  if (!noOpenGL.empty()) GTEST_SKIP() << noOpenGL;
   ASSERT_FALSE(picture.Empty());
   const Drawn d = DrawnArea(picture);
   ASSERT_GT(d.Width(), 0);
@@ -95,13 +97,13 @@ TEST(RenderCliRealModels, TheSkaarjHybridStands) {
 
 TEST(RenderCliRealModels, TheSkullLooksTheSameFromItsPackageAndFromItsModelFiles) {
   KORVANE_REQUIRE_FIXTURES();
-  if (!HaveDisplay()) GTEST_SKIP() << "no X server (DISPLAY is not set)";
   test::TempDir fromPackage, fromFiles;
   const Bitmap a = CompileAndRender(
       fromPackage, {(test::SharedFixtures() / "ut99" / "HeadHunter.u").string(), "--model", "Skull"},
       "Skull");
   const Bitmap b = CompileAndRender(
       fromFiles, {(test::SharedFixtures() / "models" / "Skull_d.3d").string()}, "Skull");
+  if (!noOpenGL.empty()) GTEST_SKIP() << noOpenGL;
   ASSERT_FALSE(a.Empty());
   ASSERT_FALSE(b.Empty());
   ASSERT_EQ(a.Width(), b.Width());

@@ -25,9 +25,14 @@ FacePickBuffer::~FacePickBuffer() = default;
 void FacePickBuffer::Capture(QOpenGLContext& context, const PreviewScene& scene, int width,
                              int height, int left, int top, int right, int bottom) {
   if (!gl_) {
-    gl_ = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_0>(&context);
-    if (!gl_ || !gl_->initializeOpenGLFunctions())
+    QOpenGLFunctions_2_0* legacy =
+        QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_0>(&context);
+    if (!legacy || !legacy->initializeOpenGLFunctions())
       throw OpenGLError("The OpenGL driver offers no OpenGL 2 functions");
+    functions_.Load([&context](const char* name) {
+      return reinterpret_cast<void*>(context.getProcAddress(name));
+    });
+    gl_ = &functions_;
   }
   width = std::max(1, width);
   height = std::max(1, height);

@@ -9,12 +9,12 @@
 #include <memory>
 #include <vector>
 
+#include "app/preview/gl_functions.h"
 #include "app/preview/render_frame.h"
 #include "preview/scene.h"
 
 class QOpenGLContext;
 class QOpenGLFramebufferObject;
-class QOpenGLFunctions_2_0;
 
 namespace korvane {
 
@@ -44,7 +44,8 @@ class FacePickBuffer {
  private:
   void Draw(const PreviewScene& scene);
 
-  QOpenGLFunctions_2_0* gl_ = nullptr;
+  GlFunctions functions_;
+  const GlFunctions* gl_ = nullptr;
   std::unique_ptr<QOpenGLFramebufferObject> fbo_;
   RenderFrame frame_;
   std::vector<uint8_t> colours_;  // per face corner, RGB

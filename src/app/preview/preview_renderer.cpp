@@ -52,7 +52,7 @@ Bitmap FitTextureSize(const Bitmap& picture, int maxSize) {
 
 }  // namespace
 
-void BeginScenePass(QOpenGLFunctions_2_0& gl, const PreviewScene& scene, const RenderFrame& frame,
+void BeginScenePass(const GlFunctions& gl, const PreviewScene& scene, const RenderFrame& frame,
                     const float clearColour[4]) {
   gl.glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
   gl.glDepthMask(GL_TRUE);
@@ -108,9 +108,10 @@ OpenGLInfo QueryOpenGLInfo(QOpenGLContext& context) {
 }
 
 void PreviewRenderer::Initialize(QOpenGLContext& context) {
-  gl_ = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_0>(&context);
-  if (!gl_ || !gl_->initializeOpenGLFunctions()) {
-    gl_ = nullptr;
+  // The factory knows whether the context offers the fixed-function pipeline at all.
+  QOpenGLFunctions_2_0* legacy =
+      QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_0>(&context);
+  if (!legacy || !legacy->initializeOpenGLFunctions()) {
     const QSurfaceFormat f = context.format();
     const char* kind = context.isOpenGLES()                         ? " ES"
                        : f.profile() == QSurfaceFormat::CoreProfile ? " (core profile)"
@@ -120,6 +121,16 @@ void PreviewRenderer::Initialize(QOpenGLContext& context) {
         "offers OpenGL " +
         std::to_string(f.majorVersion()) + "." + std::to_string(f.minorVersion()) + kind);
   }
+  GlFunctions functions;
+  functions.Load([&context](const char* name) {
+    return reinterpret_cast<void*>(context.getProcAddress(name));
+  });
+  Initialize(functions);
+}
+
+void PreviewRenderer::Initialize(const GlFunctions& functions) {
+  functions_ = functions;
+  gl_ = &functions_;
   GLint maxTexture = 0;
   gl_->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
   maxTextureSize_ = std::max(64, static_cast<int>(maxTexture));

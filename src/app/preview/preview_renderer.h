@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "app/preview/gl_functions.h"
 #include "app/preview/render_frame.h"
 #include "preview/scene.h"
 
 class QOpenGLContext;
-class QOpenGLFunctions_2_0;
 
 namespace korvane {
 
@@ -45,7 +45,7 @@ OpenGLInfo QueryOpenGLInfo(QOpenGLContext& context);
 // What every pass over the scene shares, so the face buffer sees the faces the picture shows:
 // colour and depth cleared, the depth test, culling and the projection set, the model-view
 // matrix selected and reset.
-void BeginScenePass(QOpenGLFunctions_2_0& gl, const PreviewScene& scene, const RenderFrame& frame,
+void BeginScenePass(const GlFunctions& gl, const PreviewScene& scene, const RenderFrame& frame,
                     const float clearColour[4]);
 
 class PreviewRenderer {
@@ -59,12 +59,17 @@ class PreviewRenderer {
   // With context current. Throws OpenGLError when it offers no OpenGL 2 compatibility
   // functions (an OpenGL ES or core-profile context).
   void Initialize(QOpenGLContext& context);
+  // With the context the functions came from current; it must offer OpenGL 2 or later with
+  // the compatibility profile.
+  void Initialize(const GlFunctions& functions);
   bool Initialized() const { return gl_ != nullptr; }
   // One picture of the scene into the bound framebuffer: width x height logical pixels
   // (projection, sprite placement) on pixelWidth x pixelHeight device pixels.
   void Render(const PreviewScene& scene, int width, int height, int pixelWidth, int pixelHeight);
   // Frees the textures; with the same context current.
   void Release();
+  // What the last Render drew: matrices and, per actor, the blended vertex positions.
+  const RenderFrame& LastFrame() const { return frame_; }
 
  private:
   struct CachedTexture {
@@ -83,7 +88,8 @@ class PreviewRenderer {
   void DrawAxesCube(const RenderFrame& frame);
   void DrawSprite(const SceneSprite& sprite, int width, int height);
 
-  QOpenGLFunctions_2_0* gl_ = nullptr;
+  GlFunctions functions_;
+  const GlFunctions* gl_ = nullptr;
   int maxTextureSize_ = 0;
   RenderFrame frame_;
   std::array<CachedTexture, kSectionActorCount> actorTextures_;
