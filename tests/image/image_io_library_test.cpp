@@ -195,7 +195,8 @@ TEST(PngReader, DamagedFilesGiveClearErrors) {
 
 // ---------------------------------------------------------------- JPEG
 
-Bytes WriteJpegWithLibjpeg(int width, int height, bool grey, const std::vector<uint8_t>& samples) {
+Bytes WriteJpegWithLibjpeg(int width, int height, bool grey, const std::vector<uint8_t>& samples,
+                           bool progressive = false) {
   jpeg_compress_struct info{};
   jpeg_error_mgr err{};
   info.err = jpeg_std_error(&err);
@@ -209,6 +210,7 @@ Bytes WriteJpegWithLibjpeg(int width, int height, bool grey, const std::vector<u
   info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 100, TRUE);
+  if (progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
   const int rowSize = width * info.input_components;
   while (info.next_scanline < info.image_height) {
@@ -430,29 +432,51 @@ Bytes DirectoryFirstTiff(int width, int height, int samples, int rowsPerStrip) {
   return out;
 }
 
+// The frame header's width and height patched (both 16 bits, big-endian).
+Bytes WithJpegFrameSize(Bytes jpeg, int width, int height) {
+  for (size_t i = 0; i + 8 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
+      jpeg[i + 5] = static_cast<uint8_t>(height >> 8), jpeg[i + 6] = static_cast<uint8_t>(height);
+      jpeg[i + 7] = static_cast<uint8_t>(width >> 8), jpeg[i + 8] = static_cast<uint8_t>(width);
+      break;
+    }
+  return jpeg;
+}
+
+Bytes CutToTwoThirds(const Bytes& whole) {
+  return Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() * 2 / 3));
+}
+
 // libtiff and libjpeg fill what a cut file lacks with grey and carry on; the reader does not.
 TEST(ImageReaders, CutJpegAndTiffPicturesAreDamaged) {
   // Noise, so the entropy-coded data is most of the file.
   std::vector<uint8_t> noise(64 * 64 * 3);
   for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
   Bytes jpeg = WriteJpegWithLibjpeg(64, 64, false, noise);
+  Bytes progressive = WriteJpegWithLibjpeg(64, 64, false, noise, true);
   struct Case {
     const char* Name;
     Bytes Whole;
     ImageFormat Format;
+    Bytes Damaged;
   };
   const std::vector<Case> cases = {
-      {"jpeg", jpeg, ImageFormat::Jpeg},
-      {"grey tiff, one strip", DirectoryFirstTiff(32, 32, 1, 32), ImageFormat::Tiff},
-      {"grey tiff, strips", DirectoryFirstTiff(32, 32, 1, 4), ImageFormat::Tiff},
-      {"rgb tiff, one strip", DirectoryFirstTiff(32, 32, 3, 32), ImageFormat::Tiff},
-      {"rgb tiff, strips", DirectoryFirstTiff(32, 32, 3, 4), ImageFormat::Tiff},
+      {"jpeg", jpeg, ImageFormat::Jpeg, CutToTwoThirds(jpeg)},
+      {"progressive jpeg", progressive, ImageFormat::Jpeg, CutToTwoThirds(progressive)},
+      // Whole files, properly ended, whose frame claims far more than their scans hold.
+      {"jpeg frame larger than its scan", jpeg, ImageFormat::Jpeg, WithJpegFrameSize(jpeg, 1024, 1024)},
+      {"progressive jpeg frame larger than its scans", progressive, ImageFormat::Jpeg,
+       WithJpegFrameSize(progressive, 64, 1024)},
+      {"grey tiff, one strip", DirectoryFirstTiff(32, 32, 1, 32), ImageFormat::Tiff, {}},
+      {"grey tiff, strips", DirectoryFirstTiff(32, 32, 1, 4), ImageFormat::Tiff, {}},
+      {"rgb tiff, one strip", DirectoryFirstTiff(32, 32, 3, 32), ImageFormat::Tiff, {}},
+      {"rgb tiff, strips", DirectoryFirstTiff(32, 32, 3, 4), ImageFormat::Tiff, {}},
   };
   test::TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     EXPECT_NO_THROW(DecodeImage(c.Whole, c.Format));
-    Bytes cut(c.Whole.begin(), c.Whole.begin() + static_cast<std::ptrdiff_t>(c.Whole.size() * 2 / 3));
+    const Bytes cut = c.Damaged.empty() ? CutToTwoThirds(c.Whole) : c.Damaged;
     EXPECT_THROW(DecodeImage(cut, c.Format), TruncatedImageError);
     std::string path = dir.File(c.Format == ImageFormat::Jpeg ? "cut.jpg" : "cut.tif");
     test::WriteFileBytes(path, cut);
