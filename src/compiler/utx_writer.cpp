@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "unrealpackage/compact_index.h"
+#include "unrealpackage/property_tag.h"
+#include "unrealpackage/ut_properties.h"
 #include "unrealpackage/ut_texture_layout.h"
 
 namespace korvane {
@@ -21,12 +23,6 @@ uint32_t NameFlagsFor(const std::string& name) {
       name == "Class" || name == "Texture")
     flags |= 0x4000000;
   return flags;
-}
-
-size_t CompactLength(int32_t value) {
-  ByteWriter w;
-  WriteCompactIndex(w, value);
-  return w.Size();
 }
 
 }  // namespace
@@ -66,48 +62,35 @@ void UtxWriter::AddImport(const std::string& classPackage, const std::string& cl
 
 void UtxWriter::WriteNameRef(ByteWriter& out, const std::string& name) { WriteCompactIndex(out, AddName(name)); }
 
-void UtxWriter::WriteByteProperty(ByteWriter& out, const std::string& name, uint8_t value) {
+void UtxWriter::WriteTag(ByteWriter& out, const std::string& name, const PropertyTag& tag) {
   WriteNameRef(out, name);
-  out.WriteByte(0x01);
+  WritePropertyTag(out, tag);
+}
+
+void UtxWriter::WriteByteProperty(ByteWriter& out, const std::string& name, uint8_t value) {
+  WriteTag(out, name, {.Type = kPropByte, .Size = 1});
   out.WriteByte(value);
 }
 
 void UtxWriter::WriteBoolProperty(ByteWriter& out, const std::string& name, bool value) {
-  WriteNameRef(out, name);
-  out.WriteByte(value ? 0x83 : 0x03);  // the value is the info byte's top bit
+  WriteTag(out, name, {.Type = kPropBool, .BoolValue = value});
 }
 
 void UtxWriter::WriteIntProperty(ByteWriter& out, const std::string& name, int32_t value, int arrayIndex) {
-  WriteNameRef(out, name);
-  if (arrayIndex >= 0) {
-    out.WriteByte(0xA2);
-    if (arrayIndex >= 0x80) throw std::logic_error("UtxWriter: array index above 127");
-    out.WriteByte(static_cast<uint8_t>(arrayIndex));
-  } else {
-    out.WriteByte(0x22);
-  }
+  WriteTag(out, name, {.Type = kPropInt, .Size = 4, .ArrayIndex = arrayIndex});
   out.WriteInt32(value);
 }
 
 void UtxWriter::WriteObjectProperty(ByteWriter& out, const std::string& name, int32_t ref) {
-  WriteNameRef(out, name);
-  size_t len = CompactLength(ref);
-  switch (len) {
-    case 1: out.WriteByte(0x05); break;
-    case 2: out.WriteByte(0x15); break;
-    case 4: out.WriteByte(0x25); break;
-    default:
-      out.WriteByte(0x55);
-      out.WriteByte(static_cast<uint8_t>(len));
-      break;
-  }
-  WriteCompactIndex(out, ref);
+  ByteWriter value;
+  WriteCompactIndex(value, ref);
+  WriteTag(out, name, {.Type = kPropObject, .Size = static_cast<int64_t>(value.Size())});
+  out.WriteBytes(value.Bytes().data(), value.Size());
 }
 
 void UtxWriter::WriteColorProperty(ByteWriter& out, const std::string& name, const std::array<uint8_t, 4>& rgba) {
-  WriteNameRef(out, name);
-  out.WriteByte(0x2A);
-  WriteNameRef(out, "Color");
+  const int32_t colorName = AddName("Color");
+  WriteTag(out, name, {.Type = kPropStruct, .StructNameIndex = colorName, .Size = 4});
   out.WriteBytes(rgba.data(), 4);
 }
 

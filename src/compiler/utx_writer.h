@@ -13,6 +13,7 @@
 #include "platform/byte_reader.h"
 #include "platform/random.h"
 #include "unrealpackage/package_writer.h"
+#include "unrealpackage/property_tag.h"
 
 namespace korvane {
 
@@ -59,6 +60,7 @@ class UtxWriter {
   void AddImport(const std::string& classPackage, const std::string& className, int32_t packageRef,
                  const std::string& objectName);
   void WriteNameRef(ByteWriter& out, const std::string& name);
+  void WriteTag(ByteWriter& out, const std::string& name, const PropertyTag& tag);
   void WriteByteProperty(ByteWriter& out, const std::string& name, uint8_t value);
   void WriteBoolProperty(ByteWriter& out, const std::string& name, bool value);
   void WriteIntProperty(ByteWriter& out, const std::string& name, int32_t value, int arrayIndex = -1);

@@ -8,6 +8,7 @@
 #include "platform/byte_reader.h"
 #include "platform/files.h"
 #include "unrealpackage/compact_index.h"
+#include "unrealpackage/property_tag.h"
 #include "unrealpackage/ut_object.h"
 #include "unrealpackage/ut_script_objects.h"
 #include "util/format.h"
@@ -704,57 +705,17 @@ bool TUTPackage::ReadProperty(TUTProperty& property, ByteReader& stream) {
       property.Assign(this, "None", {}, 0, nullptr, kPropNone, -1);
       return false;
     }
-    uint8_t info = stream.ReadByte();
-    int32_t type = info & 0x0F;
-    int sizeCode = (info >> 4) & 0x07;
-    bool arrayFlag = (info & 0x80) != 0;
+    const PropertyTag tag = ParsePropertyTag(stream);
+    const int32_t type = tag.Type;
     std::string structName;
     if (type == kPropStruct) {
-      int32_t structIndex = ReadCompactIndex(stream);
-      if (!IsValidName(structIndex)) throw ReadError("struct name outside the name table");
-      structName = names_[static_cast<size_t>(structIndex)].Name;
+      if (!IsValidName(tag.StructNameIndex)) throw ReadError("struct name outside the name table");
+      structName = names_[static_cast<size_t>(tag.StructNameIndex)].Name;
     }
-    int64_t size = 0;
-    switch (sizeCode) {
-      case 0:
-        size = 1;
-        break;
-      case 1:
-        size = 2;
-        break;
-      case 2:
-        size = 4;
-        break;
-      case 3:
-        size = 12;
-        break;
-      case 4:
-        size = 16;
-        break;
-      case 5:
-        size = stream.ReadByte();
-        break;
-      case 6:
-        size = stream.ReadWord();
-        break;
-      default:
-        size = stream.ReadInt32();
-        break;
-    }
-    int32_t arrayIndex = -1;
-    if (arrayFlag && type != kPropBool) {
-      uint8_t b = stream.ReadByte();
-      if (b < 0x80) {
-        arrayIndex = b;
-      } else if ((b & 0xC0) == 0x80) {
-        arrayIndex = (b & 0x7F) * 256 + stream.ReadByte();
-      } else {
-        uint8_t c = stream.ReadByte(), d = stream.ReadByte(), e = stream.ReadByte();
-        arrayIndex = ((b & 0x3F) << 24) | (c << 16) | (d << 8) | e;
-      }
-    }
+    const int64_t size = tag.Size;
+    const int32_t arrayIndex = tag.ArrayIndex;
     if (type == kPropBool) {
-      uint8_t value = arrayFlag ? 1 : 0;
+      uint8_t value = tag.BoolValue ? 1 : 0;
       property.Assign(this, name, {}, 1, &value, kPropBool, -1);
     } else if (type == kPropNone) {
       // No property has type 0: the list is damaged from here, and anything read after it

@@ -16,6 +16,7 @@
 #include "project/texture_files.h"
 #include "project/texture_tree.h"
 #include "support/byte_hash.h"
+#include "support/game_check.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 #include "support/test_pictures.h"
@@ -298,7 +299,24 @@ TEST(CompileHighRes, AHighResolutionProjectCompilesToTheBytesItAlwaysDid) {
   TModeloPart* head = p.Section("Head", 2, TModeloPart::Masked, 32);
   p.Texture("Body", body, test::PlasmaPicture(128, 6));
   p.Texture("Head", head, MaskedPicture(128));
-  EXPECT_EQ(StableHash(p.Compile()), 0x3d991771de058a1cull);
+  // Updated when bHasComp took the tag the engine writes (no value byte after it).
+  EXPECT_EQ(StableHash(p.Compile()), 0x0b1ee0fabe7e56ecull);
+}
+
+// The engine loads an opaque and a masked high-resolution texture and, saving the package
+// again, writes every property tag, every palette and every pixel byte as the program did.
+TEST(CompileHighRes, TheEngineSavesTheHighResolutionPackageToTheSameBytes) {
+  KORVANE_REQUIRE_GAME_CHECK();
+  Project p;
+  p.options.HighResTextures = true;
+  TModeloPart* body = p.Section("Body", 1, 0, 32);
+  TModeloPart* head = p.Section("Head", 2, TModeloPart::Masked, 32);
+  p.Texture("Body", body, test::PlasmaPicture(128, 6));
+  p.Texture("Head", head, MaskedPicture(128));
+  const test::GameCheckResult check = test::RunGameCheck({"--resave", p.Compile()});
+  EXPECT_EQ(check.Code, 0) << check.Out;
+  EXPECT_NE(check.Out.find("ok   soldierSkins_fox.utx: 2 of 2 textures exported"), std::string::npos) << check.Out;
+  EXPECT_NE(check.Out.find("ok   resave soldierSkins_fox.utx: identical"), std::string::npos) << check.Out;
 }
 
 }  // namespace

@@ -196,6 +196,51 @@ TEST(UtxWriter, NamesFoldCaseAndLodSetIsOptional) {
   EXPECT_EQ(w.Names()[static_cast<size_t>(ReadCompactIndex(r))].Name, "Palette");
 }
 
+// The tags of a texture with a compressed chain, against the bytes the engine wrote for the
+// same texture when it loaded the program's package and saved it again (the name and object
+// indices aside, which are each file's own).
+TEST(UtxWriter, ACompressedTexturesTagsAreTheEngines) {
+  UtxWriter w("P");
+  const int32_t group = w.AddGroup("abcd");
+  UtxTextureInfo info;
+  info.PaletteRef = w.AddPalette("Palette1", group, Palette(256));
+  CompressedChain chain;
+  chain.Format = 3;
+  chain.Levels.push_back({4, 4, std::vector<uint8_t>(8)});
+  info.Compressed = &chain;
+  w.AddTexture("abcd1", group, info, Mips(256, 256, 1));
+  const std::vector<uint8_t> data = w.Exports().back().Data;
+  struct Tag {
+    const char* name;
+    std::vector<uint8_t> bytes;  // the tag after the name index, and the value where it is fixed
+    size_t own;                  // then bytes of the file's own: a reference, a colour, a time
+  } engine[] = {
+      {"bHasComp", {0xD3, 0x00}, 0},
+      {"LODSet", {0x01, 0x02}, 0},
+      {"CompFormat", {0x01, 0x03}, 0},
+      {"Palette", {0x05}, 1},
+      {"UBits", {0x01, 0x08}, 0},
+      {"VBits", {0x01, 0x08}, 0},
+      {"USize", {0x22, 0x00, 0x01, 0x00, 0x00}, 0},
+      {"VSize", {0x22, 0x00, 0x01, 0x00, 0x00}, 0},
+      {"UClamp", {0x22, 0x00, 0x01, 0x00, 0x00}, 0},
+      {"VClamp", {0x22, 0x00, 0x01, 0x00, 0x00}, 0},
+      {"MipZero", {0x2A, 0x01}, 4},  // name 1 is "Color" in this file
+      {"MaxColor", {0x2A, 0x01, 0xFF, 0xFF, 0xFF, 0xFF}, 0},
+      {"InternalTime", {0x22}, 4},
+      {"InternalTime", {0xA2, 0x01}, 4},
+  };
+  ASSERT_EQ(w.Names()[1].Name, "Color");
+  ByteReader r(data);
+  for (const Tag& t : engine) {
+    EXPECT_EQ(w.Names()[static_cast<size_t>(ReadCompactIndex(r))].Name, t.name);
+    const auto bytes = r.ReadSpan(t.bytes.size());
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), t.bytes) << t.name;
+    r.Skip(t.own);
+  }
+  EXPECT_EQ(w.Names()[static_cast<size_t>(ReadCompactIndex(r))].Name, "None");
+}
+
 TEST(UtxWriter, FloorLog2) {
   EXPECT_EQ(FloorLog2(1), 0);
   EXPECT_EQ(FloorLog2(2), 1);
