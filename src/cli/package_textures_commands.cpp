@@ -19,6 +19,7 @@
 #include "unrealpackage/ut_class_factory.h"
 #include "unrealpackage/ut_mesh_objects.h"
 #include "unrealpackage/ut_package.h"
+#include "unrealpackage/ut_texture_decode.h"
 #include "unrealpackage/ut_texture_objects.h"
 
 namespace korvane::cli {
@@ -142,8 +143,13 @@ int RunPackageTextures(const std::vector<std::string>& args) {
           if (!names.insert(name).second) {
             skip(i, path, "skipped, " + name + " was already written for another texture", true);
           } else {
-            const Bitmap& bitmap = compressed ? *texture->GetCompressedMip(0) : *texture->GetMip(0);
-            const bool masked = bitmap.IsPaletted() && IsMasked(*texture, maskedByMeshes.count(i));
+            // A compressed level decodes to 24 bits; its holes are its alpha, written as
+            // index 0 as the palettized levels of a masked texture are.
+            const Bitmap withHoles =
+                compressed ? PictureWithHoles(*texture->GetCompressedMip(0), level->Alpha) : Bitmap();
+            const Bitmap& bitmap = compressed ? withHoles : *texture->GetMip(0);
+            const bool masked = bitmap.IsPaletted() && (compressed ? !level->Alpha.empty()
+                                                                   : IsMasked(*texture, maskedByMeshes.count(i)));
             files::AtomicWrite((dir / name).string(), masked
                                                           ? EncodePngWithTransparentIndex(bitmap, 0)
                                                           : EncodePng(bitmap));

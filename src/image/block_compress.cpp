@@ -15,7 +15,15 @@ namespace korvane {
 
 namespace {
 
-void DecodeColourBlock(const uint8_t* in, bool fourAlways, uint8_t* out, int stride) {
+void DecodeAlphaBlock(const uint8_t* in, uint8_t* out, int stride) {
+  uint8_t alpha[16];
+  DecodeDxt5AlphaBlock(in, alpha);
+  for (int i = 0; i < 16; ++i) out[(i / 4) * stride + (i % 4) * 4 + 3] = alpha[i];
+}
+
+}  // namespace
+
+void DecodeDxtColourBlock(const uint8_t* in, bool fourAlways, uint8_t* out, int stride) {
   const int c0 = in[0] | in[1] << 8, c1 = in[2] | in[3] << 8;
   int colours[4][3];
   for (int k = 0; k < 2; ++k) {
@@ -41,14 +49,6 @@ void DecodeColourBlock(const uint8_t* in, bool fourAlways, uint8_t* out, int str
       for (int ch = 0; ch < 3; ++ch) p[ch] = static_cast<uint8_t>(colours[index][ch]);
     }
 }
-
-void DecodeAlphaBlock(const uint8_t* in, uint8_t* out, int stride) {
-  uint8_t alpha[16];
-  DecodeDxt5AlphaBlock(in, alpha);
-  for (int i = 0; i < 16; ++i) out[(i / 4) * stride + (i % 4) * 4 + 3] = alpha[i];
-}
-
-}  // namespace
 
 void DecodeDxt5AlphaBlock(const uint8_t* in, uint8_t* out) {
   int alpha[8] = {in[0], in[1]};
@@ -146,7 +146,7 @@ RgbaPicture DecompressBlocks(const std::vector<uint8_t>& data, int width, int he
         DecodeAlphaBlock(in, at, stride);
         in += 8;
       }
-      DecodeColourBlock(in, format == BlockFormat::Dxt5, at, stride);
+      DecodeDxtColourBlock(in, format == BlockFormat::Dxt5, at, stride);
       in += 8;
     }
   for (int y = 0; y < height; ++y)

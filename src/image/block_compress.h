@@ -41,6 +41,13 @@ std::vector<uint8_t> CompressBlocks(const RgbaPicture& picture, BlockFormat form
 // 3-bit indices choosing them or the six (or four, plus 0 and 255) values between.
 void DecodeDxt5AlphaBlock(const uint8_t* block, uint8_t* out);
 
+// The colours of one 8-byte colour block into a 4x4 area of red, green, blue, alpha pixels
+// (alpha left as it is), rows stride bytes apart. The 5:6:5 end colours are widened by
+// repeating their top bits, so white stays white; fourAlways (the colour block of a DXT5
+// block) interpolates two colours between them whatever their order, else the first being
+// the smaller gives the halfway colour and black.
+void DecodeDxtColourBlock(const uint8_t* block, bool fourAlways, uint8_t* out, int stride);
+
 // Decodes blocks as graphics hardware does (5:6:5 colours widened by repeating their top
 // bits, DXT5 colour blocks always with four colours); for measuring what a client shows.
 // Throws ImageError when data is too short.

@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "unrealpackage/ut_class_factory.h"
 #include "unrealpackage/ut_package.h"
+#include "unrealpackage/ut_texture_decode.h"
 #include "unrealpackage/ut_texture_objects.h"
 #include "util/strings.h"
 
@@ -24,7 +25,8 @@ std::string TakePicture(TUTObjectClassTexture& texture, PackageTexture& out) {
   if (!level->Decoded)
     return level->DataSize == 0 ? "its first mip level holds no pixels"
                                 : "its pixel format " + std::to_string(level->Format) + " is not decoded";
-  out.Picture = compressed ? *texture.GetCompressedMip(0) : *texture.GetMip(0);
+  // A masked chain's holes live in its alpha; the project keeps them as index 0.
+  out.Picture = compressed ? PictureWithHoles(*texture.GetCompressedMip(0), level->Alpha) : *texture.GetMip(0);
   out.FromCompressedChain = compressed;
   out.PaletteRef = texture.PaletteRef;
   out.MipCount = texture.MipCount();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "image/block_compress.h"
+#include "image/quantize.h"
 #include "platform/byte_reader.h"
 
 namespace korvane {
@@ -72,60 +73,38 @@ void DecodeDirect(Bitmap& bitmap, const uint8_t* src, const DirectLayout& layout
   }
 }
 
+// Colours through the program's one block decoder; the alpha of the formats that have it is
+// read apart (DecodeTextureAlpha).
 void DecodeBlocks(Bitmap& bitmap, const uint8_t* src, uint8_t format) {
   const bool withAlpha = format != static_cast<uint8_t>(UTTextureFormat::Dxt1);
   const int columns = StoredBlockColumns(bitmap.Width());
   const int rows = StoredBlockRows(bitmap.Height());
+  constexpr int kStride = kTextureBlockSize * 4;
+  uint8_t rgba[kTextureBlockSize * kStride];
   for (int by = 0; by < rows; ++by) {
     for (int bx = 0; bx < columns; ++bx) {
       if (withAlpha) src += kDxtAlphaBlockBytes;
-      const uint16_t c0 = static_cast<uint16_t>(src[0] | (src[1] << 8));
-      const uint16_t c1 = static_cast<uint16_t>(src[2] | (src[3] << 8));
-      Rgb colors[4];
-      colors[0] = ExpandRgb565(c0);
-      colors[1] = ExpandRgb565(c1);
-      const Rgb& a = colors[0];
-      const Rgb& b = colors[1];
-      if (c0 > c1 || withAlpha) {
-        colors[2] = Rgb{static_cast<uint8_t>((2 * a.R + b.R) / 3),
-                        static_cast<uint8_t>((2 * a.G + b.G) / 3),
-                        static_cast<uint8_t>((2 * a.B + b.B) / 3)};
-        colors[3] = Rgb{static_cast<uint8_t>((a.R + 2 * b.R) / 3),
-                        static_cast<uint8_t>((a.G + 2 * b.G) / 3),
-                        static_cast<uint8_t>((a.B + 2 * b.B) / 3)};
-      } else {
-        colors[2] =
-            Rgb{static_cast<uint8_t>((a.R + b.R) >> 1), static_cast<uint8_t>((a.G + b.G) >> 1),
-                static_cast<uint8_t>((a.B + b.B) >> 1)};
-        colors[3] = Rgb{};
-      }
+      DecodeDxtColourBlock(src, withAlpha, rgba, kStride);
+      src += kDxtColorBlockBytes;
       for (int py = 0; py < kTextureBlockSize; ++py) {
-        const uint8_t bits = src[4 + py];
         const int y = by * kTextureBlockSize + py;
-        if (y >= bitmap.Height()) continue;
+        if (y >= bitmap.Height()) break;
         uint8_t* row = bitmap.ScanLine(y);
         for (int px = 0; px < kTextureBlockSize; ++px) {
           const int x = bx * kTextureBlockSize + px;
           if (x >= bitmap.Width()) break;
-          const Rgb& c = colors[(bits >> (2 * px)) & 3];
+          const uint8_t* c = rgba + py * kStride + px * 4;
           uint8_t* p = row + 3 * static_cast<size_t>(x);
-          p[0] = c.B;
-          p[1] = c.G;
-          p[2] = c.R;
+          p[0] = c[2];
+          p[1] = c[1];
+          p[2] = c[0];
         }
       }
-      src += kDxtColorBlockBytes;
     }
   }
 }
 
 }  // namespace
-
-Rgb ExpandRgb565(uint16_t color) {
-  return Rgb{static_cast<uint8_t>((color & 0xF800) >> 8),
-             static_cast<uint8_t>((color & 0x07E0) >> 3),
-             static_cast<uint8_t>((color & 0x001F) << 3)};
-}
 
 int64_t TexturePixelBytes(uint8_t format, int width, int height) {
   const int64_t pixels = static_cast<int64_t>(width) * height;
@@ -191,6 +170,28 @@ std::vector<uint8_t> DecodeTextureAlpha(uint8_t format, int width, int height,
         }
     }
   return alpha;
+}
+
+Bitmap PictureWithHoles(const Bitmap& picture, const std::vector<uint8_t>& alpha) {
+  const size_t pixels = static_cast<size_t>(picture.Width()) * static_cast<size_t>(picture.Height());
+  if (alpha.size() != pixels ||
+      std::none_of(alpha.begin(), alpha.end(), [](uint8_t a) { return a < kHoleAlphaBelow; }))
+    return picture;
+  // Index 0 is the holes' alone: the rest is reduced to the other 255 entries.
+  Palette rest = OctreePalette(picture, kPaletteColorCount - 1);
+  const Bitmap reduced = ReduceFloydSteinberg(picture, rest, 0);
+  Bitmap out(picture.Width(), picture.Height(), PixelFormat::Bits8);
+  Palette& colours = out.Colors();
+  colours.assign(kPaletteColorCount, Rgb{});
+  for (size_t i = 0; i + 1 < colours.size() && i < rest.size(); ++i) colours[i + 1] = rest[i];
+  for (int y = 0; y < picture.Height(); ++y) {
+    const uint8_t* from = reduced.ScanLine(y);
+    uint8_t* to = out.ScanLine(y);
+    const uint8_t* a = alpha.data() + static_cast<size_t>(y) * static_cast<size_t>(picture.Width());
+    for (int x = 0; x < picture.Width(); ++x)
+      to[x] = a[x] < kHoleAlphaBelow ? 0 : static_cast<uint8_t>(from[x] + 1);
+  }
+  return out;
 }
 
 Palette MakeBitmapPalette(std::span<const uint8_t> entries) {

@@ -31,12 +31,19 @@ Bitmap DecodeTexturePixels(uint8_t format, int width, int height, std::span<cons
 std::vector<uint8_t> DecodeTextureAlpha(uint8_t format, int width, int height,
                                         std::span<const uint8_t> pixels);
 
+// The alpha below which a pixel is a hole: the compiler cuts a masked chain's alpha at half.
+inline constexpr uint8_t kHoleAlphaBelow = 128;
+
+// A decoded level's picture as the project keeps a masked one: when alpha (one value per
+// pixel, as DecodeTextureAlpha gives it) marks any pixel a hole, an 8-bit picture whose index
+// 0 is exactly the holes and whose other 255 entries hold the rest (a picture of at most 255
+// colours keeps them exactly, a richer one is reduced with error diffusion); otherwise the
+// picture unchanged.
+Bitmap PictureWithHoles(const Bitmap& picture, const std::vector<uint8_t>& alpha);
+
 // The 256-colour table a P8 level gets from palette entries stored as red, green, blue, flags
 // (4 bytes each): the flags byte is dropped, entries past the stored ones are black, entries
 // beyond 256 are ignored.
 Palette MakeBitmapPalette(std::span<const uint8_t> entries);
-
-// One 5:6:5 colour widened to 8 bits per channel, low bits zero.
-Rgb ExpandRgb565(uint16_t color);
 
 }  // namespace korvane

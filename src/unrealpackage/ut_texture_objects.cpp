@@ -146,9 +146,11 @@ void TUTObjectClassTexture::ReadMipLevels(int32_t format, std::vector<Bitmap>& b
         throw ReadError(where + " has an unsupported size " + dimensions);
       const uint8_t code = static_cast<uint8_t>(format);
       const int64_t needed = TexturePixelBytes(code, level.Width, level.Height);
-      if (needed > end - start)
-        throw ReadError(where + " (" + dimensions + ", format " + std::to_string(format) +
-                        ") needs " + std::to_string(needed) + " bytes of pixels, " +
+      // More bytes than the size needs is as damaged as fewer: the recorded size is wrong,
+      // and a picture made from it would be made up.
+      if (needed != end - start)
+        throw ReadError(where + " is damaged: " + dimensions + " in format " + std::to_string(format) +
+                        " needs " + std::to_string(needed) + " bytes of pixels, " +
                         std::to_string(end - start) + " are stored");
       if (DecodePixels) {
         const Palette* palette =

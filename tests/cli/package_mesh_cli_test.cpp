@@ -231,7 +231,7 @@ TEST_F(PackageMeshCli, TexturesWritesFirstMipsAsPng) {
   EXPECT_EQ(body.Pixel(1, 0), (Rgb{1, 0, 254}));  // the palette object's colours
   EXPECT_EQ(body.Pixel(3, 1), (Rgb{255, 0, 0}));
   Bitmap shiny = ReadImageFile(out + "/Skins.Shiny.png");
-  EXPECT_EQ(shiny.Pixel(0, 0), (Rgb{0xF8, 0, 0}));
+  EXPECT_EQ(shiny.Pixel(0, 0), (Rgb{0xFF, 0, 0}));
   // The separator in the object name never leaves the chosen folder.
   EXPECT_TRUE(std::filesystem::exists(out + "/Odd_..Name.png"));
   std::vector<std::string> files;

@@ -12,6 +12,9 @@
 #include "project/workspace.h"
 #include "skinimport/skin_fixtures.h"
 #include "skinimport/skin_package_import.h"
+#include "unrealpackage/ut_package.h"
+#include "unrealpackage/ut_texture_decode.h"
+#include "unrealpackage/ut_texture_objects.h"
 
 namespace korvane {
 namespace {
@@ -106,8 +109,8 @@ TEST(SkinRoundTrip, OptionsThePackageShows) {
   EXPECT_TRUE(ws->Options.ClientOptional);
 }
 
-TEST(SkinRoundTrip, MaskedTexturesKeepTheirTransparentIndex) {
-  test::TempDir dir;
+// A program folder whose one model has one masked section of 16x16, "Cloak".
+void WriteMaskedModel(const test::TempDir& dir) {
   TModelo model;
   model.Name = "Masked";
   model.Prefix = "mask";
@@ -121,7 +124,11 @@ TEST(SkinRoundTrip, MaskedTexturesKeepTheirTransparentIndex) {
   model.Parts.push_back({"Cloak", std::move(part)});
   std::filesystem::create_directories(dir.Path() / "CustomModels");
   WriteModelExtensionFile(model, dir.File("CustomModels/Masked.kvre"));
+}
 
+TEST(SkinRoundTrip, MaskedTexturesKeepTheirTransparentIndex) {
+  test::TempDir dir;
+  WriteMaskedModel(dir);
   auto first = test::OpenWorkspace(dir.Path().string());
   ASSERT_EQ(first->Catalogue.Entries.size(), 1u);
   first->CurrentModel.Assign(*first->Catalogue.Entries.front());
@@ -169,6 +176,59 @@ TEST(SkinRoundTrip, HighResolutionTexturesComeBackFromTheirCompressedChain) {
   // The palettized levels are made again from the decoded compressed picture, so only the
   // package's shape and the INT lines are the same as before.
   CompareCompiled(*opened, compiled);
+}
+
+// Pixels of the compressed chain's largest level that are holes (alpha below half).
+std::vector<bool> CompressedHoles(const std::string& utx, const std::string& texture) {
+  TUTPackage package(utx);
+  auto* object = dynamic_cast<TUTObjectClassTexture*>(package.GetExport(package.FindExport(texture, "Texture"))->GetInstance());
+  object->ReadObject(true);
+  std::vector<bool> holes;
+  for (uint8_t a : object->GetCompressedMipLevel(0)->Alpha) holes.push_back(a < kHoleAlphaBelow);
+  object->ReleaseObject();
+  return holes;
+}
+
+TEST(SkinRoundTrip, AMaskedHighResolutionTextureKeepsItsHoles) {
+  test::TempDir dir;
+  WriteMaskedModel(dir);
+  auto first = test::OpenWorkspace(dir.Path().string());
+  first->CurrentModel.Assign(*first->Catalogue.Entries.front());
+  first->Options.HighResTextures = true;
+  first->ProjectFile = dir.File("maskSkins_x.kvr");
+  first->Tree.AddProject("maskSkins_x (mask)");
+  TreeNode* skin = first->Tree.AddSkin(SkinCaption("Ghost", "ghst"));
+  TreeNode* section = first->Tree.AddSection(skin, "Cloak", first->CurrentModel.Parts[0].Part.get());
+  auto t = std::make_unique<TObjetoTextura>();
+  t->Description = "< Default >";
+  Bitmap source(64, 64, PixelFormat::Bits8);
+  for (int i = 1; i < 256; ++i) source.Colors()[static_cast<size_t>(i)] = Rgb{static_cast<uint8_t>(i), 90, static_cast<uint8_t>(255 - i)};
+  source.Colors()[0] = Rgb{255, 0, 255};
+  int holes = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const bool hole = (x / 8 + y / 8) % 3 == 0;
+      holes += hole;
+      source.SetIndex(x, y, hole ? 0 : static_cast<uint8_t>(1 + (x * 4 + y) % 255));
+    }
+  t->Image = std::make_unique<Bitmap>(source);
+  first->Tree.AddTexture(section, std::move(t));
+  test::ScriptedDialogs dialogs;
+  CompiledFiles compiled = test::CompileWorkspace(*first, dialogs);
+  const std::vector<bool> before = CompressedHoles(compiled.Utx, "ghst1");
+  ASSERT_EQ(std::count(before.begin(), before.end(), true), holes);
+
+  // Opened, the picture is the chain's largest level with its holes as index 0 ...
+  auto opened = Open(dir.Path().string(), compiled, dir.File("opened"));
+  const Bitmap& picture = *opened->Tree.FindSkinByCode("ghst")->Child(0)->Child(0)->Texture()->Image;
+  ASSERT_EQ(picture.Width(), 64);
+  ASSERT_TRUE(picture.IsPaletted());
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x)
+      ASSERT_EQ(picture.Index(x, y) == 0, source.Index(x, y) == 0) << x << "," << y;
+  // ... and compiled again the chain has its holes where they were.
+  test::ScriptedDialogs again;
+  EXPECT_EQ(CompressedHoles(test::CompileWorkspace(*opened, again).Utx, "ghst1"), before);
 }
 
 class SkinRoundTripModes : public ::testing::TestWithParam<PaletteMode> {};

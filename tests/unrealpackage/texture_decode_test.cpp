@@ -91,16 +91,32 @@ TEST(TextureDecode, P8RowsTopDownWithPalette) {
   EXPECT_EQ(noPalette.Pixel(0, 0), Rgb{});  // black default palette
 }
 
-TEST(TextureDecode, Rgb565Expansion) {
-  EXPECT_EQ(ExpandRgb565(0xFFFF), (Rgb{0xF8, 0xFC, 0xF8}));  // low bits zero, not replicated
-  EXPECT_EQ(ExpandRgb565(0xF800), (Rgb{0xF8, 0, 0}));
-  EXPECT_EQ(ExpandRgb565(0x07E0), (Rgb{0, 0xFC, 0}));
-  EXPECT_EQ(ExpandRgb565(0x001F), (Rgb{0, 0, 0xF8}));
-  EXPECT_EQ(ExpandRgb565(0x0821), (Rgb{0x08, 0x04, 0x08}));
+// The end colours widen 5:6:5 by repeating their top bits, as graphics hardware does: white
+// stays white and each channel reaches 0 and 255, in every block format.
+TEST(TextureDecode, EndColoursReachEveryChannelsExtremes) {
+  struct Case {
+    uint16_t color;
+    Rgb expected;
+  } cases[] = {
+      {0xFFFF, {255, 255, 255}}, {0x0000, {0, 0, 0}},       {0xF800, {255, 0, 0}},
+      {0x07E0, {0, 255, 0}},     {0x001F, {0, 0, 255}},     {0x07FF, {0, 255, 255}},
+      {0xFFE0, {255, 255, 0}},   {0xF81F, {255, 0, 255}},   {0x0821, {8, 4, 8}},
+      {0x8410, {132, 130, 132}}, {0x7BEF, {123, 125, 123}},
+  };
+  for (const auto& c : cases)
+    for (uint8_t format : {kDxt1, kDxt5, kBlock16}) {
+      std::vector<uint8_t> data;
+      if (format != kDxt1) data.assign(8, 0);
+      const auto block = ColorBlock(c.color, c.color, {0, 0, 0, 0});
+      data.insert(data.end(), block.begin(), block.end());
+      const Bitmap b = DecodeTexturePixels(format, 4, 4, data);
+      EXPECT_EQ(b.Pixel(0, 0), c.expected) << std::hex << c.color << " format " << int(format);
+      EXPECT_EQ(b.Pixel(3, 3), c.expected) << std::hex << c.color << " format " << int(format);
+    }
 }
 
 TEST(TextureDecode, DxtColourModes) {
-  const Rgb red{0xF8, 0, 0}, blue{0, 0, 0xF8};
+  const Rgb red{0xFF, 0, 0}, blue{0, 0, 0xFF};
   // Row 0: indices 0, 1, 2, 3 from the lowest bits up.
   const std::vector<uint8_t> rows = {0b11100100, 0, 0, 0};
   struct Case {
@@ -109,11 +125,11 @@ TEST(TextureDecode, DxtColourModes) {
     uint16_t c0, c1;
     Rgb c2, c3;
   } cases[] = {
-      {"c0 > c1: four colours", kDxt1, 0xF800, 0x001F, {0xA5, 0, 0x52}, {0x52, 0, 0xA5}},
-      {"c0 < c1: halfway and black", kDxt1, 0x001F, 0xF800, {0x7C, 0, 0x7C}, {0, 0, 0}},
-      {"c0 == c1: three-colour mode", kDxt1, 0xF800, 0xF800, {0xF8, 0, 0}, {0, 0, 0}},
-      {"format 7 always four colours", kDxt5, 0xF800, 0xF800, {0xF8, 0, 0}, {0xF8, 0, 0}},
-      {"format 8 c0 < c1 four colours", kBlock16, 0x001F, 0xF800, {0x52, 0, 0xA5}, {0xA5, 0, 0x52}},
+      {"c0 > c1: four colours", kDxt1, 0xF800, 0x001F, {0xAA, 0, 0x55}, {0x55, 0, 0xAA}},
+      {"c0 < c1: halfway and black", kDxt1, 0x001F, 0xF800, {0x7F, 0, 0x7F}, {0, 0, 0}},
+      {"c0 == c1: three-colour mode", kDxt1, 0xF800, 0xF800, {0xFF, 0, 0}, {0, 0, 0}},
+      {"format 7 always four colours", kDxt5, 0xF800, 0xF800, {0xFF, 0, 0}, {0xFF, 0, 0}},
+      {"format 8 c0 < c1 four colours", kBlock16, 0x001F, 0xF800, {0x55, 0, 0xAA}, {0xAA, 0, 0x55}},
   };
   for (const auto& c : cases) {
     std::vector<uint8_t> data;
@@ -158,7 +174,7 @@ TEST(TextureDecode, Format7AlphaIsInterpolatedAsDxt5) {
       EXPECT_EQ(alpha[static_cast<size_t>(15 - i)], c.values[static_cast<size_t>(i)]) << c.what;
     }
     // The colours are read as before.
-    EXPECT_EQ(DecodeTexturePixels(kDxt5, 4, 4, data).Pixel(3, 3), (Rgb{0xF8, 0, 0})) << c.what;
+    EXPECT_EQ(DecodeTexturePixels(kDxt5, 4, 4, data).Pixel(3, 3), (Rgb{0xFF, 0, 0})) << c.what;
     // A 2x2 level takes the block's top-left corner.
     EXPECT_EQ(DecodeTextureAlpha(kDxt5, 2, 2, data),
               (std::vector<uint8_t>{c.values[0], c.values[1], c.values[4], c.values[5]}))
@@ -177,18 +193,18 @@ TEST(TextureDecode, DxtBlockOrderAndSmallLevels) {
   std::vector<uint8_t> data = left;
   data.insert(data.end(), right.begin(), right.end());
   Bitmap wide = DecodeTexturePixels(kDxt1, 8, 4, data);
-  EXPECT_EQ(wide.Pixel(3, 3), (Rgb{0xF8, 0, 0}));
-  EXPECT_EQ(wide.Pixel(4, 0), (Rgb{0, 0, 0xF8}));
+  EXPECT_EQ(wide.Pixel(3, 3), (Rgb{0xFF, 0, 0}));
+  EXPECT_EQ(wide.Pixel(4, 0), (Rgb{0, 0, 0xFF}));
 
   // 2x2 is exactly one block; only its top-left 2x2 pixels are used.
   auto block = ColorBlock(0xF800, 0x001F, {0b0100, 0b0001, 0xFF, 0xFF});
   Bitmap small = DecodeTexturePixels(kDxt1, 2, 2, block);
   ASSERT_EQ(small.Width(), 2);
   ASSERT_EQ(small.Height(), 2);
-  EXPECT_EQ(small.Pixel(0, 0), (Rgb{0xF8, 0, 0}));
-  EXPECT_EQ(small.Pixel(1, 0), (Rgb{0, 0, 0xF8}));
-  EXPECT_EQ(small.Pixel(0, 1), (Rgb{0, 0, 0xF8}));
-  EXPECT_EQ(small.Pixel(1, 1), (Rgb{0xF8, 0, 0}));
+  EXPECT_EQ(small.Pixel(0, 0), (Rgb{0xFF, 0, 0}));
+  EXPECT_EQ(small.Pixel(1, 0), (Rgb{0, 0, 0xFF}));
+  EXPECT_EQ(small.Pixel(0, 1), (Rgb{0, 0, 0xFF}));
+  EXPECT_EQ(small.Pixel(1, 1), (Rgb{0xFF, 0, 0}));
 }
 
 TEST(TextureDecode, ShortDataFailsBeforeDecoding) {

@@ -185,7 +185,7 @@ TEST(TextureObjects, FormatProperty) {
   } cases[] = {
       {1, Solid(2, 2, 4, 0x40), true, {0x80, 0x80, 0x80}},
       {2, Solid(2, 2, 6, 0x40), true, {0x40, 0x40, 0x40}},
-      {3, Level{4, 4, {0x00, 0xF8, 0, 0, 0, 0, 0, 0}}, true, {0xF8, 0, 0}},
+      {3, Level{4, 4, {0x00, 0xF8, 0, 0, 0, 0, 0, 0}}, true, {0xFF, 0, 0}},
       {4, Solid(2, 2, 3, 0x20), true, {0x20, 0x20, 0x20}},
       {5, Solid(2, 2, 4, 0x30), true, {0x30, 0x30, 0x30}},
       {6, Solid(2, 2, 4, 0x30), false, {}},
@@ -290,7 +290,10 @@ TEST(TextureObjects, DamagedLevelsFailWithAClearMessage) {
     const char* message;  // empty: the stream's read error
   } cases[] = {
       {"fewer pixels than the size needs", 69, Level{4, 4, std::vector<uint8_t>(15, 1)},
-       "Tex: mip level 0 (4x4, format 0) needs 16 bytes of pixels, 15 are stored"},
+       "Tex: mip level 0 is damaged: 4x4 in format 0 needs 16 bytes of pixels, 15 are stored"},
+      // A recorded size smaller than the data would make a picture out of part of it.
+      {"more pixels than the size needs", 69, Level{2, 2, std::vector<uint8_t>(9, 5)},
+       "Tex: mip level 0 is damaged: 2x2 in format 0 needs 4 bytes of pixels, 9 are stored"},
       {"end offset before the pixels", 69, Level{2, 2, {1, 2, 3, 4}, {}, -10},
        "Tex: mip level 0 ends outside the object's data"},
       {"end offset past the data", 69, Level{2, 2, {1, 2, 3, 4}, {}, 1000},
@@ -321,15 +324,6 @@ TEST(TextureObjects, DamagedLevelsFailWithAClearMessage) {
     }
     pkg.Texture->ReleaseObject();
   }
-
-  // A size larger than the picture needs is harmless: the end offset places the next field.
-  TextureShape larger;
-  larger.levels = {Level{2, 2, std::vector<uint8_t>(9, 5)}, Solid(1, 1, 1, 6)};
-  auto pkg = MakeTexturePackage(larger);
-  pkg.Texture->ReadObject(true);
-  EXPECT_EQ(pkg.Texture->TrailingBytes, 0);
-  EXPECT_EQ(pkg.Texture->GetMip(1)->Index(0, 0), 6);
-  pkg.Texture->ReleaseObject();
 }
 
 TEST(TextureObjects, FireTextureRecords) {
