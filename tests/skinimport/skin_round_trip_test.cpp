@@ -12,6 +12,7 @@
 #include "project/workspace.h"
 #include "skinimport/skin_fixtures.h"
 #include "skinimport/skin_package_import.h"
+#include "unrealpackage/ut_class_factory.h"
 #include "unrealpackage/ut_package.h"
 #include "unrealpackage/ut_texture_decode.h"
 #include "unrealpackage/ut_texture_objects.h"
@@ -180,8 +181,11 @@ TEST(SkinRoundTrip, HighResolutionTexturesComeBackFromTheirCompressedChain) {
 
 // Pixels of the compressed chain's largest level that are holes (alpha below half).
 std::vector<bool> CompressedHoles(const std::string& utx, const std::string& texture) {
+  RegisterReaderClasses();
   TUTPackage package(utx);
-  auto* object = dynamic_cast<TUTObjectClassTexture*>(package.GetExport(package.FindExport(texture, "Texture"))->GetInstance());
+  const int32_t index = package.FindExport(texture, "Texture");
+  auto* object = index < 0 ? nullptr : dynamic_cast<TUTObjectClassTexture*>(package.GetExport(index)->GetInstance());
+  if (!object) throw std::runtime_error(utx + " has no texture " + texture);
   object->ReadObject(true);
   std::vector<bool> holes;
   for (uint8_t a : object->GetCompressedMipLevel(0)->Alpha) holes.push_back(a < kHoleAlphaBelow);
