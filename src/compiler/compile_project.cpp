@@ -61,9 +61,14 @@ void RemoveOtherSpellings(const std::string& target) {
 std::vector<std::string> Install(const PackageBuild& build, const std::string& gameFolder) {
   const std::string utx = InstallTarget(gameFolder, "Textures", build.Files.Utx);
   const std::string intFile = InstallTarget(gameFolder, "System", build.Files.Int);
+  // A link to a file elsewhere is replaced by the real file: the game folder must hold what
+  // the game loads, and installing must never write over a file outside it.
+  auto links = [&](const std::string& path) {
+    return files::LinkPointsInside(path, gameFolder) ? files::Links::Follow : files::Links::Replace;
+  };
   files::StagedFiles staged;
-  build.StageUtx(staged, utx);
-  staged.Write(intFile, build.Int);
+  build.StageUtx(staged, utx, links(utx));
+  staged.Write(intFile, build.Int, links(intFile));
   staged.Commit();
   RemoveOtherSpellings(utx);
   RemoveOtherSpellings(intFile);

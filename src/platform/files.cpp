@@ -264,22 +264,34 @@ void CopyFileReplace(const std::string& source, const std::string& target, Links
   ReplaceFile(target, what, links, [&](int out) { return CopyAll(input.Get(), out); });
 }
 
+bool LinkPointsInside(const std::string& path, const std::string& folder) {
+  std::error_code ec;
+  if (!fs::is_symlink(fs::symlink_status(path, ec))) return false;
+  const fs::path real = fs::weakly_canonical(path, ec);
+  if (ec) return false;
+  const fs::path base = fs::canonical(folder, ec);
+  if (ec) return false;
+  const fs::path relative = real.lexically_relative(base);
+  return !relative.empty() && *relative.begin() != ".." && *relative.begin() != ".";
+}
+
 StagedFiles::~StagedFiles() {
   for (const auto& f : staged_) ::unlink(f.Temporary.c_str());
 }
 
-void StagedFiles::Write(const std::string& path, const void* data, size_t size) {
+void StagedFiles::Write(const std::string& path, const void* data, size_t size, Links links) {
   if (path.empty()) throw FileError("Cannot write an empty file name");
   const std::string what = "Cannot write " + path;
-  std::string target = SaveTarget(path);
+  std::string target = links == Links::Follow ? SaveTarget(path) : path;
   std::string temp = StageFile(target, what, [&](int fd) { return WriteAll(fd, data, size); });
   staged_.push_back({temp, target, what});
 }
 
-void StagedFiles::Write(const std::string& path, const std::function<void(const Sink& sink)>& produce) {
+void StagedFiles::Write(const std::string& path, const std::function<void(const Sink& sink)>& produce,
+                        Links links) {
   if (path.empty()) throw FileError("Cannot write an empty file name");
   const std::string what = "Cannot write " + path;
-  std::string target = SaveTarget(path);
+  std::string target = links == Links::Follow ? SaveTarget(path) : path;
   std::exception_ptr failure;
   std::string temp;
   try {

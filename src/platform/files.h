@@ -46,14 +46,19 @@ class StagedFiles {
   StagedFiles(const StagedFiles&) = delete;
   StagedFiles& operator=(const StagedFiles&) = delete;
   ~StagedFiles();
-  void Write(const std::string& path, const void* data, size_t size);
-  void Write(const std::string& path, const std::vector<uint8_t>& bytes) { Write(path, bytes.data(), bytes.size()); }
-  void Write(const std::string& path, const std::string& text) { Write(path, text.data(), text.size()); }
+  void Write(const std::string& path, const void* data, size_t size, Links links = Links::Follow);
+  void Write(const std::string& path, const std::vector<uint8_t>& bytes, Links links = Links::Follow) {
+    Write(path, bytes.data(), bytes.size(), links);
+  }
+  void Write(const std::string& path, const std::string& text, Links links = Links::Follow) {
+    Write(path, text.data(), text.size(), links);
+  }
   // The file's bytes come from produce, which hands them to its sink in order, a piece at a
   // time (a large file never needs to be whole in memory). What produce throws is rethrown,
   // the temporary removed.
   using Sink = std::function<void(const uint8_t* data, size_t size)>;
-  void Write(const std::string& path, const std::function<void(const Sink& sink)>& produce);
+  void Write(const std::string& path, const std::function<void(const Sink& sink)>& produce,
+             Links links = Links::Follow);
   // Renames every staged file over its target, in the order staged. Throws FileError.
   void Commit();
 
@@ -88,6 +93,9 @@ inline void AtomicWrite(const std::string& path, const std::vector<uint8_t>& byt
 inline void AtomicWrite(const std::string& path, const std::string& text, Links links = Links::Follow) {
   AtomicWrite(path, text.data(), text.size(), links);
 }
+// Whether path is a symbolic link whose final target lies inside folder (both resolved), so
+// writing through it keeps the file where folder's owner put it.
+bool LinkPointsInside(const std::string& path, const std::string& folder);
 // Creates a new empty file beside target under a fresh name, exclusively (never an existing
 // file or link), and returns its name. Throws FileError.
 std::string CreateTemporaryBeside(const std::string& target);

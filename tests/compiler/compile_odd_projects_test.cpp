@@ -256,6 +256,36 @@ TEST(CompileOdd, InstallReplacesAFileSpelledInAnotherCase) {
   EXPECT_EQ(test::ReadFileBytes(f.dir.File("game/Textures/rgrSkinsI.utx")), test::ReadFileBytes(f.File(".utx")));
 }
 
+TEST(CompileOdd, InstallWritesThroughALinkOnlyWhenItPointsInsideTheGameFolder) {
+  struct Case {
+    const char* Where;  // the link's target, relative to the test folder
+    bool KeepsLink;
+  };
+  const Case cases[] = {
+      {"elsewhere/kept.utx", false},
+      {"game/Store/kept.utx", true},
+      {"game/../elsewhere/kept.utx", false},
+  };
+  for (const Case& c : cases) {
+    CompileFixture f;
+    f.Texture(f.Skin("abcd"), "", 1);
+    fs::create_directories(f.dir.Path() / "game" / "Textures");
+    fs::create_directories(f.dir.Path() / "game" / "System");
+    fs::create_directories(f.dir.Path() / "game" / "Store");
+    fs::create_directories(f.dir.Path() / "elsewhere");
+    const fs::path outside = f.dir.Path() / c.Where;
+    test::WriteFileText(outside, "someone's file");
+    const fs::path link = f.dir.Path() / "game" / "Textures" / "soldierSkins_x.utx";
+    fs::create_symlink(outside, link);
+    EXPECT_EQ(CompileProject(f.Request(), CompileTarget::Install), CompileOutcome::Compiled) << c.Where;
+    const auto compiled = test::ReadFileBytes(f.File(".utx"));
+    EXPECT_EQ(fs::is_symlink(link), c.KeepsLink) << c.Where;
+    EXPECT_EQ(test::ReadFileBytes(link), compiled) << c.Where;
+    if (c.KeepsLink) EXPECT_EQ(test::ReadFileBytes(outside), compiled) << c.Where;
+    else EXPECT_EQ(test::ReadFileText(outside), "someone's file") << c.Where;
+  }
+}
+
 TEST(CompileOdd, AFailedWriteLeavesTheEarlierFilesTogether) {
   // The second file of each set cannot be written (a folder holds its name): the first must
   // not have been replaced, and no temporary file may stay.
