@@ -4,6 +4,7 @@
 
 #include "models/model_description.h"
 #include "util/format.h"
+#include "util/game_names.h"
 #include "util/strings.h"
 
 namespace korvane {
@@ -64,10 +65,16 @@ std::string MakeTextureName(const TModelo& model, const std::string& skinCode, c
   if (!part)
     throw std::runtime_error("A texture is on section " + sectionText + ", which the model \"" + model.Name +
                              "\" does not have: it cannot be named.");
+  // The face as typed stays in the description; the name keeps what the game can read back.
+  const std::string face = GameNamePart(id.Face);
+  if (face.empty() && !id.Face.empty())
+    throw std::runtime_error("The face \"" + id.Face + "\" of skin " + skinCode +
+                             " holds no character the game accepts in a texture name (letters, digits and \"_\"); "
+                             "give it a name with at least one of them.");
   const std::string* pattern;
   if (id.Team < 0) pattern = id.Face.empty() ? &part->FormatNoTeamNoFace : &part->FormatNoTeamFace;
   else pattern = id.Face.empty() ? &part->FormatTeamNoFace : &part->FormatTeamFace;
-  return ExpandTextureName(*pattern, skinCode, sectionText, id.Team, id.Face);
+  return ExpandTextureName(*pattern, skinCode, sectionText, id.Team, face);
 }
 
 }  // namespace korvane

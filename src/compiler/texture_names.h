@@ -19,7 +19,9 @@ TextureIdentity ParseTextureIdentifier(const std::string& identifier);
 std::string ExpandTextureName(const std::string& pattern, const std::string& skinCode,
                               std::string sectionText, int team, const std::string& face);
 
-// Throws std::runtime_error when the model has no section of that number.
+// The face part keeps only the characters the game accepts in a name (GameNamePart). Throws
+// std::runtime_error when the model has no section of that number, or when the face keeps
+// none of its characters.
 std::string MakeTextureName(const TModelo& model, const std::string& skinCode, const std::string& sectionText,
                             const std::string& identifier);
 

@@ -33,4 +33,11 @@ std::optional<std::string> PackageNameProblem(const std::string& name) {
   return std::nullopt;
 }
 
+std::string GameNamePart(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_') out += c;
+  return out;
+}
+
 }  // namespace korvane

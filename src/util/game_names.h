@@ -19,4 +19,8 @@ std::optional<std::string> NameLengthProblem(const std::string& kind, const std:
 // nothing.
 std::optional<std::string> PackageNameProblem(const std::string& name);
 
+// The characters of text the game keeps in an object name (letters, digits and "_"), in order;
+// everything else would end the name early in an INT entry or split it into a group.
+std::string GameNamePart(const std::string& text);
+
 }  // namespace korvane

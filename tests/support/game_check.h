@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,15 @@ inline std::filesystem::path GameCheckScript() {
 struct GameCheckResult {
   int Code = -1;
   std::string Out;  // one finding a line, "ok ..." or "FAIL ..."
+
+  // The finding lines (not the engine's indented log lines under them) starting with start.
+  std::vector<std::string> Lines(const std::string& start) const {
+    std::vector<std::string> out;
+    std::istringstream in(Out);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(start, 0) == 0) out.push_back(line);
+    return out;
+  }
 };
 
 // args: options and files as the script takes them (--resave, --int FILE, --skins PREFIX, ...).
