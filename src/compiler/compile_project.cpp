@@ -4,6 +4,7 @@
 #include <set>
 #include <tuple>
 
+#include "compiler/compile_checks.h"
 #include "compiler/compressed_chain.h"
 #include "compiler/int_writer.h"
 #include "compiler/power_of_two.h"
@@ -187,6 +188,7 @@ PackageBuild BuildPackageFiles(const CompileRequest& request) {
   Require(PackageNameProblem(packageName));
   PackageBuild build;
   CompiledFiles& out = build.Files;
+  out.Notes = CheckBeforeCompiling(request.Tree, request.Model, request.Options, request.UserDialogs);
   out.Utx = files::ChangeFileExt(request.ProjectFile, ".utx");
   out.Int = files::ChangeFileExt(request.ProjectFile, ".int");
   out.Umod = files::ChangeFileExt(request.ProjectFile, ".umod");
@@ -200,9 +202,8 @@ PackageBuild BuildPackageFiles(const CompileRequest& request) {
   IntSkinState skinState;
 
   // The compressed chains first, all at once, so every core can share them; then the
-  // palettized levels, a batch at a time as the walk reaches them (TextureLevels). A texture
-  // whose fit shows the wrong-size message is left to the walk, where the message belongs.
-  // Textures sharing a processed picture share its chain.
+  // palettized levels, a batch at a time as the walk reaches them (TextureLevels). Textures
+  // sharing a processed picture share its chain.
   std::vector<TextureLevels::Texture> toWrite;
   std::map<const TObjetoTextura*, const CompressedChain*> chainOf;
   std::vector<CompressedChain> chains;
@@ -271,13 +272,6 @@ PackageBuild BuildPackageFiles(const CompileRequest& request) {
         if (k >= toWrite.size() || toWrite[k].Source != t)
           throw std::logic_error("WritePackageFiles: textures out of step");
         const Levels* made = levels.Get(k);
-        Levels own;
-        if (!made) {
-          Bitmap image = *t->Processed;
-          FitToSection(image, sectionName, *section, request.UserDialogs, chain != chainOf.end());
-          own = MakeLevels(std::move(image), *t, *section, request.Options.OnlyFirstMipMap);
-          made = &own;
-        }
         if (std::string note = PowerOfTwoNote(textureName, made->Fitted, made->Size); !note.empty())
           out.Notes.push_back(note);
 

@@ -41,8 +41,6 @@ std::string PaletteKey(const Palette& palette) {
   return key;
 }
 
-constexpr size_t kNoSlot = SIZE_MAX;
-
 }  // namespace
 
 Levels MakeLevels(Bitmap image, const TObjetoTextura& texture, const TModeloPart& section, bool onlyFirstMipMap) {
@@ -65,10 +63,6 @@ TextureLevels::TextureLevels(std::vector<Texture> textures, bool onlyFirstMipMap
   slotOf_.reserve(textures_.size());
   for (size_t k = 0; k < textures_.size(); ++k) {
     const Texture& t = textures_[k];
-    if (FitShowsMessage(*t.Source->Processed, *t.Part, t.HighRes)) {
-      slotOf_.push_back(kNoSlot);
-      continue;
-    }
     auto [it, added] = known.try_emplace({t.Source->Processed.get(), t.Part, t.HighRes, PaletteKey(*t.Source->Palette)},
                                          slots_.size());
     if (added) slots_.emplace_back();
@@ -79,7 +73,6 @@ TextureLevels::TextureLevels(std::vector<Texture> textures, bool onlyFirstMipMap
 
 const Levels* TextureLevels::Get(size_t k) {
   const size_t slot = slotOf_.at(k);
-  if (slot == kNoSlot) return nullptr;
   if (slot >= nextToMake_) {
     // Two textures per core keep every core busy while the pictures held stay few.
     const size_t batch = 2 * std::max(1u, std::thread::hardware_concurrency());
@@ -87,7 +80,7 @@ const Levels* TextureLevels::Get(size_t k) {
     // Every slot not made yet has its first user at k or later.
     std::vector<const Texture*> sources(end - first, nullptr);
     for (size_t j = k, found = 0; j < textures_.size() && found < sources.size(); ++j)
-      if (slotOf_[j] != kNoSlot && slotOf_[j] >= first && slotOf_[j] < end && !sources[slotOf_[j] - first]) {
+      if (slotOf_[j] >= first && slotOf_[j] < end && !sources[slotOf_[j] - first]) {
         sources[slotOf_[j] - first] = &textures_[j];
         ++found;
       }
@@ -96,7 +89,10 @@ const Levels* TextureLevels::Get(size_t k) {
       ParallelFor(sources.size(), [&](size_t i) {
         const Texture& t = *sources[i];
         Bitmap image = *t.Source->Processed;
-        FitToSection(image, {}, *t.Part, dialogs_, t.HighRes);  // shows nothing for these textures
+        // A picture its section may not resample was judged before the compile began (its sides
+        // are powers of two): it keeps its size.
+        if (FitShowsMessage(image, *t.Part, t.HighRes)) ConvertForSection(image, *t.Part);
+        else FitToSection(image, {}, *t.Part, dialogs_, t.HighRes);
         slots_[first + i].Value =
             std::make_unique<Levels>(MakeLevels(std::move(image), *t.Source, *t.Part, onlyFirstMipMap_));
       });
@@ -108,7 +104,7 @@ const Levels* TextureLevels::Get(size_t k) {
 
 void TextureLevels::Written(size_t k) {
   const size_t slot = slotOf_.at(k);
-  if (slot != kNoSlot && slots_[slot].LastUser == k) slots_[slot].Value.reset();
+  if (slots_[slot].LastUser == k) slots_[slot].Value.reset();
 }
 
 }  // namespace korvane

@@ -40,8 +40,7 @@ class TextureLevels {
   TextureLevels(std::vector<Texture> textures, bool onlyFirstMipMap, Dialogs& dialogs);
 
   // The levels of texture k, made now (with the next textures' as one batch) when not made
-  // yet; null when fitting it to its section shows the wrong-size message, which belongs to
-  // the caller's walk. Valid until Written(k).
+  // yet. Valid until Written(k).
   const Levels* Get(size_t k);
   // Texture k is in the package: its levels go unless a later texture shares them.
   void Written(size_t k);
@@ -52,7 +51,7 @@ class TextureLevels {
     std::unique_ptr<Levels> Value;  // null before it is made and after its last user
   };
   std::vector<Texture> textures_;
-  std::vector<size_t> slotOf_;  // per texture; SIZE_MAX when the fit shows the message
+  std::vector<size_t> slotOf_;  // per texture
   std::vector<Slot> slots_;
   size_t nextToMake_ = 0;  // slots are made in the order of their first user
   bool onlyFirstMipMap_;

@@ -81,6 +81,28 @@ TEST(CompileCli, ABrokenUnrelatedModelIsOnlyNoted) {
   EXPECT_TRUE(fs::exists(home.dir.File("soldierSkins_demo.utx")));
 }
 
+TEST(CompileCli, APictureTheGameCannotUseInASectionThatMayNotBeResampledStopsTheCompile) {
+  struct Case {
+    int W, H, Code;
+    const char* Said;
+  } cases[] = {
+      {48, 40, 1, "The texture abcd1 (Red Fox (abcd) / Body / < Default > ()) is 48x40: the game needs sides"},
+      {32, 32, 0, "it was kept at 32x32."},
+  };
+  for (const Case& c : cases) {
+    Home home(TModeloPart::CannotResample);
+    Bitmap b(c.W, c.H, PixelFormat::Bits24);
+    WriteImageFile(home.dir.File("abcd1.bmp"), b);
+    auto r = test::RunCli({"compile", home.dir.File("soldierSkins_demo.kvr"), "--home", home.dir.Path().string()},
+                          home.Env());
+    EXPECT_EQ(r.Code, c.Code) << r.Err;
+    EXPECT_NE(r.Err.find(c.Said), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find("Project compiled!") != std::string::npos, c.Code == 0) << r.Err;
+    EXPECT_EQ(fs::exists(home.dir.File("soldierSkins_demo.utx")), c.Code == 0);
+    EXPECT_EQ(fs::exists(home.dir.File("soldierSkins_demo.int")), c.Code == 0);
+  }
+}
+
 TEST(CompileCli, AFailedInstallationExits1) {
   Home home;
   fs::create_directories(home.dir.Path() / "game" / "Textures");

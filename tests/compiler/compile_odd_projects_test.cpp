@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "compiler/compile_fixture.h"
+#include "compiler/power_of_two.h"
 #include "compiler/umod_sources.h"
 #include "image/image_io.h"
 #include "platform/files.h"
@@ -177,9 +178,8 @@ TEST(CompileOdd, SizesThatAreNotPowersOfTwoAreResampled) {
     int WantW, WantH;
   };
   const Case cases[] = {
-      {200, 100, 0, 16, 16, 256, 128},                         // the section's own size is not one
-      {16, 16, TModeloPart::CannotResample, 48, 40, 16, 16},   // kept at its size: the section's
-      {48, 40, TModeloPart::CannotResample, 48, 40, 64, 32},   // neither is: the nearest powers
+      {200, 100, 0, 16, 16, 256, 128},                        // the section's own size is not one
+      {48, 40, TModeloPart::CannotResample, 48, 40, 64, 32},  // neither is: the nearest powers
   };
   for (const auto& c : cases) {
     CompileFixture f(c.Flags);
@@ -199,6 +199,60 @@ TEST(CompileOdd, SizesThatAreNotPowersOfTwoAreResampled) {
     EXPECT_EQ(p.GetPropertyValueOrZero("VSize").AsInteger(), c.WantH);
     EXPECT_EQ(1 << p.GetPropertyValueOrZero("UBits").AsInteger(), c.WantW);
     EXPECT_EQ(1 << p.GetPropertyValueOrZero("VBits").AsInteger(), c.WantH);
+    t->ReleaseObject();
+  }
+}
+
+TEST(CompileOdd, AWrongSizeInASectionThatMayNotBeResampledIsKeptOnlyAtPowersOfTwo) {
+  const std::string refusal =
+      "A texture on section \"Body\" does not have the right size (16x16) and its marked as No Resizable in the "
+      "model.\r\nPlease remove the texture, resize it and load again.";
+  struct Case {
+    int PictureW, PictureH;
+    const char* Outcome;  // the closing note, or the refusal
+  } cases[] = {
+      {32, 8,
+       "The texture abcd1 is 32x8, not the 16x16 of its section, which may not be resampled: it was kept at 32x8."},
+      {128, 128,
+       "The texture abcd1 is 128x128, not the 16x16 of its section, which may not be resampled: it was kept at "
+       "128x128."},
+      {48, 40,
+       "The texture abcd1 (Skin abcd (abcd) / Body / < Default > ()) is 48x40: the game needs sides that are powers "
+       "of two, and its section is marked as No Resizable in the model, so it cannot be resampled. Resize the "
+       "picture to 16x16 and load it again."},
+      {16, 24,
+       "The texture abcd1 (Skin abcd (abcd) / Body / < Default > ()) is 16x24: the game needs sides that are powers "
+       "of two, and its section is marked as No Resizable in the model, so it cannot be resampled. Resize the "
+       "picture to 16x16 and load it again."},
+  };
+  for (const Case& c : cases) {
+    CompileFixture f(TModeloPart::CannotResample);
+    f.TextureOf(f.Skin("abcd"), "", test::Picture(c.PictureW, c.PictureH, 3));
+    const bool kept = IsPowerOfTwo(c.PictureW) && IsPowerOfTwo(c.PictureH);
+    if (!kept) {
+      try {
+        CompileProject(f.Request(), CompileTarget::Files);
+        ADD_FAILURE() << "compiled " << c.PictureW << "x" << c.PictureH;
+      } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), c.Outcome);
+      }
+      EXPECT_FALSE(fs::exists(f.File(".utx")));
+      EXPECT_FALSE(fs::exists(f.File(".int")));
+      continue;
+    }
+    EXPECT_EQ(CompileProject(f.Request(), CompileTarget::Files), CompileOutcome::Compiled);
+    const auto messages = f.dialogs.Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].Title, "WARNING");
+    EXPECT_EQ(messages[0].Icon, MsgIcon::Warning);
+    EXPECT_EQ(messages[0].Text, refusal);
+    EXPECT_NE(messages[1].Text.find(std::string("\r\n") + c.Outcome), std::string::npos) << messages[1].Text;
+    ReadBack back(f.File(".utx"));
+    auto* t = back.Texture("abcd1");
+    ASSERT_TRUE(t);
+    TUTPropertyList& p = t->GetProperties();
+    EXPECT_EQ(p.GetPropertyValueOrZero("USize").AsInteger(), c.PictureW);
+    EXPECT_EQ(p.GetPropertyValueOrZero("VSize").AsInteger(), c.PictureH);
     t->ReleaseObject();
   }
 }
