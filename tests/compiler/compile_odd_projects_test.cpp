@@ -257,6 +257,61 @@ TEST(CompileOdd, AWrongSizeInASectionThatMayNotBeResampledIsKeptOnlyAtPowersOfTw
   }
 }
 
+TEST(CompileOdd, TexturesThatWouldShareANameAreRefusedNamingBoth) {
+  struct Case {
+    const char* Pattern;  // the second section's team pattern
+    const char* FirstId;
+    const char* SecondId;
+    bool SecondSection;
+    const char* Message;
+  } cases[] = {
+      {"T_cow_%TEAM%", "t_0", "t_0", true,
+       "The textures Skin abcd (abcd) / Body / <Red Team>t_0 (t_0) and Skin abcd (abcd) / Legs / <Red Team>t_0 "
+       "(t_0) would both be named T_cow_0 in the package"},
+      {"%SKIN%%SECTION%T_%TEAM%", "t_0", "t_0", true, nullptr},
+      {nullptr, "dr.who", "drwho", false,
+       "The textures Skin abcd (abcd) / Body / <Red Team>dr.who (dr.who) and Skin abcd (abcd) / Body / <Red "
+       "Team>drwho (drwho) would both be named abcd1drwho in the package"},
+      {nullptr, "Big", "big", false, "would both be named abcd1big in the package"},
+  };
+  for (const Case& c : cases) {
+    CompileFixture f;
+    TModeloPart& body = *f.model.Parts[0].Part;
+    if (c.SecondSection) {
+      body.FormatTeamNoFace = "T_cow_%TEAM%";
+      auto legs = std::make_unique<TModeloPart>();
+      legs->Assign(body);
+      legs->Flags = 2;
+      legs->FormatTeamNoFace = c.Pattern;
+      f.model.Parts.push_back({"Legs", std::move(legs)});
+    }
+    TreeNode* skin = f.Skin("abcd");
+    f.Texture(skin, c.FirstId, 1);
+    if (c.SecondSection) {
+      f.tree.AddSection(skin, "Legs", f.model.Parts[1].Part.get());
+      auto t = std::make_unique<TObjetoTextura>();
+      t->Identifier = c.SecondId;
+      t->Description = std::string("<Red Team>") + c.SecondId;
+      t->Image = std::make_unique<Bitmap>(test::Picture(16, 16, 2));
+      f.tree.AddTexture(skin->Child(1), std::move(t));
+    } else {
+      f.Texture(skin, c.SecondId, 2);
+    }
+    if (!c.Message) {
+      EXPECT_EQ(CompileProject(f.Request(), CompileTarget::Files), CompileOutcome::Compiled);
+      continue;
+    }
+    try {
+      CompileProject(f.Request(), CompileTarget::Files);
+      ADD_FAILURE() << "compiled " << c.FirstId << " and " << c.SecondId;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(f.File(".utx")));
+    EXPECT_FALSE(fs::exists(f.File(".int")));
+  }
+}
+
 TEST(CompileOdd, MaskedTexturesHaveHolesOnlyWhereTheMaskIs) {
   // A 24-bit picture has no masking colour: no pixel may become index 0. Dark pixels near
   // the palette's first entry are what used to land there.
