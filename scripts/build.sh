@@ -6,5 +6,7 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+# KORVANE_WERROR=ON (as CI sets it) makes every warning, -Wshadow included, an error.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKORVANE_WERROR="${KORVANE_WERROR:-OFF}" "${launcher[@]}" >/dev/null
 cmake --build build --parallel "$(nproc)"

@@ -6,6 +6,11 @@ namespace korvane::cli {
 
 namespace {
 
+const char* kLicenceNotice =
+    "Licence GPL-3.0-or-later: GNU GPL version 3 or later <https://www.gnu.org/licenses/gpl.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 const char* kUsage =
     "Usage: korvane-cli COMMAND [ARGS...]\n"
     "\n"
@@ -71,7 +76,7 @@ int Run(const std::vector<std::string>& args) {
       return kExitOk;
     }
     if (cmd == "--version") {
-      std::printf("korvane-cli %s\n", KORVANE_VERSION);
+      std::printf("korvane-cli %s\n%s", KORVANE_VERSION, kLicenceNotice);
       return kExitOk;
     }
     if (cmd == "image") return RunImage(rest);

@@ -281,8 +281,8 @@ PackageBuild BuildPackageFiles(const CompileRequest& request) {
           paletteRef = known->second;
         } else {
           ++paletteCounter;
-          const bool own = t->Image && t->Image->Format() == PixelFormat::Bits8 && mode != PaletteMode::OnePerTexture;
-          std::string name = own ? "Palette_" + textureName
+          const bool ownPalette = t->Image && t->Image->Format() == PixelFormat::Bits8 && mode != PaletteMode::OnePerTexture;
+          std::string name = ownPalette ? "Palette_" + textureName
                              : mode == PaletteMode::OnePerTexture ? "Palette" + std::to_string(paletteCounter)
                              : mode == PaletteMode::OnePerSkin    ? "Palette_" + skinCode
                                                                   : std::string("Palette_All");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -30,6 +31,17 @@ std::string Environment(const char* name) {
 
 bool IsWritableFolder(const std::string& folder) {
   return !folder.empty() && files::DirectoryExists(folder) && access(folder.c_str(), W_OK) == 0;
+}
+
+// An installed program's folder (/usr/bin, /usr/local/bin, /usr/libexec/...) is shared by
+// every user and owned by the package manager: even when it is writable (for root), the
+// configuration and model extensions must not land there.
+bool IsSystemFolder(const std::string& folder) {
+  for (const char* system : {"/usr", "/bin", "/sbin", "/lib", "/lib64", "/etc"}) {
+    const std::size_t n = std::strlen(system);
+    if (folder.compare(0, n, system) == 0 && (folder.size() == n || folder[n] == '/')) return true;
+  }
+  return false;
 }
 
 std::string Normalized(const std::string& folder) {
@@ -243,7 +255,8 @@ ProgramFolderSources ProgramFolderSourcesFromEnvironment(std::string homeOption,
 std::string ChooseProgramFolder(const ProgramFolderSources& sources) {
   if (!sources.HomeOption.empty()) return Normalized(sources.HomeOption);
   if (!sources.HomeEnvironment.empty()) return Normalized(sources.HomeEnvironment);
-  if (IsWritableFolder(sources.ExecutableFolder)) return Normalized(sources.ExecutableFolder);
+  if (IsWritableFolder(sources.ExecutableFolder) && !IsSystemFolder(sources.ExecutableFolder))
+    return Normalized(sources.ExecutableFolder);
   // Relative values of XDG_DATA_HOME are invalid and ignored.
   if (!sources.XdgDataHome.empty() && sources.XdgDataHome.front() == '/')
     return Normalized(files::JoinPath(sources.XdgDataHome, "korvane"));

@@ -23,8 +23,9 @@ namespace korvane {
 
 class WineRegistry;
 
-inline constexpr const char* kProgramCaption = "Korvane v2.5 beta 5";
-inline constexpr const char* kVersionText = "2.5 beta 5";
+// Both come from the build's one version (KORVANE_VERSION, set in the top CMakeLists.txt).
+inline constexpr const char* kProgramCaption = "Korvane v" KORVANE_VERSION;
+inline constexpr const char* kVersionText = KORVANE_VERSION;
 
 class Workspace {
  public:

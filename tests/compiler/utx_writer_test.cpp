@@ -139,9 +139,9 @@ TEST(UtxWriter, OneSkinOneTextureLayout) {
 
   // Texture: property tags in order, then the mips whose end offsets point at the width field.
   ByteReader r(file.data() + rb.Exports[2].Offset, static_cast<size_t>(rb.Exports[2].Size));
-  auto expectTag = [&](const char* name, uint8_t info) {
+  auto expectTag = [&](const char* name, uint8_t tagInfo) {
     EXPECT_EQ(rb.Name(ReadCompactIndex(r)), name);
-    EXPECT_EQ(r.ReadByte(), info) << name;
+    EXPECT_EQ(r.ReadByte(), tagInfo) << name;
   };
   expectTag("LODSet", 0x01);
   EXPECT_EQ(r.ReadByte(), 2);

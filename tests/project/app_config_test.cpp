@@ -198,6 +198,9 @@ TEST(ProgramFolderTest, PreferenceOrder) {
       {{"", "/env/k", exe, "/xdg", "/home/u"}, "/env/k"},
       {{"", "", exe, "/xdg", "/home/u"}, exe},
       {{"", "", absent, "/xdg", "/home/u"}, "/xdg/korvane"},
+      // An installed program never keeps its files in the system's folders, even as root.
+      {{"", "", "/usr/bin", "/xdg", "/home/u"}, "/xdg/korvane"},
+      {{"", "", "/usr/libexec/korvane", "/xdg", "/home/u"}, "/xdg/korvane"},
       {{"", "", absent, "relative/xdg", "/home/u"}, "/home/u/.local/share/korvane"},
       {{"", "", "", "", "/home/u"}, "/home/u/.local/share/korvane"},
   };

@@ -344,21 +344,21 @@ QWidget* Tmodelcompiler::BuildExternalPage() {
 
   pnl_data = new QWidget(page);
   pnl_data->setObjectName("pnl_data");
-  auto* data = new QGridLayout(pnl_data);
-  data->setContentsMargins(0, 0, 0, 0);
+  auto* dataGrid = new QGridLayout(pnl_data);
+  dataGrid->setContentsMargins(0, 0, 0, 0);
   lb_datasummary = SummaryList("lb_datasummary", pnl_data);
   lb_datasummary->setMaximumHeight(70);
-  data->addWidget(lb_datasummary, 0, 0, 1, 4);
-  data->addWidget(Label("Selected Mesh/Frame number:", pnl_data), 1, 0);
+  dataGrid->addWidget(lb_datasummary, 0, 0, 1, 4);
+  dataGrid->addWidget(Label("Selected Mesh/Frame number:", pnl_data), 1, 0);
   ed_meshnumber = NumberField("ed_meshnumber", pnl_data);
-  data->addWidget(ed_meshnumber, 1, 1);
+  dataGrid->addWidget(ed_meshnumber, 1, 1);
   lbl_meshmax = Label("(max. 0)", pnl_data);
   lbl_meshmax->setObjectName("lbl_meshmax");
-  data->addWidget(lbl_meshmax, 1, 2);
+  dataGrid->addWidget(lbl_meshmax, 1, 2);
   btn_getmeshdata = new QPushButton("Get Mesh Data...", pnl_data);
   btn_getmeshdata->setObjectName("btn_getmeshdata");
   btn_getmeshdata->setAutoDefault(false);
-  data->addWidget(btn_getmeshdata, 1, 3);
+  dataGrid->addWidget(btn_getmeshdata, 1, 3);
   connect(btn_getmeshdata, &QPushButton::clicked, this, [this] { GetMeshData(); });
 
   pnl_materials = new QWidget(pnl_data);
@@ -393,7 +393,7 @@ QWidget* Tmodelcompiler::BuildExternalPage() {
   btn_compileexternal->setAutoDefault(false);
   materials->addWidget(btn_compileexternal, 3, 2);
   materials->setColumnStretch(1, 1);
-  data->addWidget(pnl_materials, 2, 0, 1, 4);
+  dataGrid->addWidget(pnl_materials, 2, 0, 1, 4);
   pnl_materials->hide();
   connect(btn_materialup, &QToolButton::clicked, this, [this] { MoveMaterialUp(); });
   connect(btn_materialdown, &QToolButton::clicked, this, [this] { MoveMaterialDown(); });
