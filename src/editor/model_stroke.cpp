@@ -59,6 +59,11 @@ ModelStroke::Entry* ModelStroke::EntryFor(TObjetoTextura& texture) {
 }
 
 PaintRefusal ModelStroke::Segment(TObjetoTextura& texture, int x0, int y0, int x1, int y1) {
+  return Segment(texture, x0, y0, x1, y1, settings_.Size);
+}
+
+PaintRefusal ModelStroke::Segment(TObjetoTextura& texture, int x0, int y0, int x1, int y1,
+                                  int size) {
   const PaintRefusal refusal = PaintRefusalOf(&texture);
   if (refusal != PaintRefusal::None || settings_.Tool == EditorTool::Picker) return refusal;
   Entry* e = EntryFor(texture);
@@ -68,7 +73,7 @@ PaintRefusal ModelStroke::Segment(TObjetoTextura& texture, int x0, int y0, int x
     e->Before = texture.Image;
     e->Mask = Bitmap(texture.Image->Width(), texture.Image->Height(), PixelFormat::Bits24);
   }
-  StampSegment(e->Mask, x0, y0, x1, y1, settings_.Size, BrushGrey(settings_.Intensity));
+  StampSegment(e->Mask, x0, y0, x1, y1, std::max(1, size), BrushGrey(settings_.Intensity));
   e->Dirty = true;
   return PaintRefusal::None;
 }

@@ -45,6 +45,9 @@ class ModelStroke {
   // Dabs the segment between two texels of one texture (a single dab when they are equal).
   // Refused (nothing painted) when the texture cannot be painted, or for the picker.
   PaintRefusal Segment(TObjetoTextura& texture, int x0, int y0, int x1, int y1);
+  // The same with a brush of another size in texels (the settings' size is the brush on
+  // screen when the stroke is painted on the model).
+  PaintRefusal Segment(TObjetoTextura& texture, int x0, int y0, int x1, int y1, int size);
   // Blends every texture dabbed since the last call from its picture before the stroke, and
   // answers those textures.
   std::vector<TObjetoTextura*> Composite();

@@ -20,7 +20,7 @@ namespace korvane {
 
 namespace {
 
-constexpr int kMinBrushSize = 1, kMaxBrushSize = 64;
+constexpr int kMinBrushSize = 1, kMaxBrushSize = 512;
 constexpr int kMinIntensity = 1, kMaxIntensity = 100;
 
 void FillRect(Bitmap& bitmap, int left, int top, int right, int bottom, uint8_t grey) {
@@ -189,25 +189,25 @@ void TextureEditor::Release(int x, int y) {
   DabsTo(ToImage(x), ToImage(y));
   Composite();
   stroking_ = false;
+  // The rectangle the stroke's mask covers: all that changed.
+  const Bitmap& mask = strokeMask_;
+  int left = mask.Width(), top = mask.Height(), right = -1, bottom = -1;
+  for (int row = 0; row < mask.Height(); ++row) {
+    const uint8_t* line = mask.ScanLine(row);
+    for (int col = 0; col < mask.Width(); ++col)
+      if (line[3 * static_cast<size_t>(col)] != 0) {
+        left = std::min(left, col);
+        right = std::max(right, col);
+        top = std::min(top, row);
+        bottom = std::max(bottom, row);
+      }
+  }
+  // A drag that never crossed the picture changed nothing: no edit to record or mark.
+  if (right < left || bottom < top) return;
   const bool modifiedBefore = texture_->Modified;
   texture_->Modified = true;
-  if (OnStroke && texture_->Previous) {
-    // The rectangle the stroke's mask covers: all that changed.
-    const Bitmap& mask = strokeMask_;
-    int left = mask.Width(), top = mask.Height(), right = -1, bottom = -1;
-    for (int row = 0; row < mask.Height(); ++row) {
-      const uint8_t* line = mask.ScanLine(row);
-      for (int col = 0; col < mask.Width(); ++col)
-        if (line[3 * static_cast<size_t>(col)] != 0) {
-          left = std::min(left, col);
-          right = std::max(right, col);
-          top = std::min(top, row);
-          bottom = std::max(bottom, row);
-        }
-    }
-    if (right >= left && bottom >= top)
-      OnStroke(left, top, CopyRect(*texture_->Previous, left, top, right - left + 1, bottom - top + 1), modifiedBefore);
-  }
+  if (OnStroke && texture_->Previous)
+    OnStroke(left, top, CopyRect(*texture_->Previous, left, top, right - left + 1, bottom - top + 1), modifiedBefore);
   Notify(OnEdited);
 }
 

@@ -16,6 +16,8 @@ constexpr double kSampleSpacing = 1.0;
 // Two samples on one texture further apart than this (texels, beyond the brush size) lie
 // across a seam of the texture: they are not joined by a line.
 constexpr int kSeamTexels = 16;
+// The largest brush in texels, as on the flat picture.
+constexpr int kMaxBrushTexels = 512;
 
 }  // namespace
 
@@ -72,13 +74,20 @@ void ModelPainter::Status(const std::string& text) {
   if (OnStatus) OnStatus(text);
 }
 
+int ModelPainter::TexelSize(const Sample& sample, int screenSize) {
+  // The brush keeps its size on screen: a far camera paints more texels per dab.
+  if (!(sample.PixelsPerTexel > 0)) return std::clamp(screenSize, 1, kMaxBrushTexels);
+  const double texels = screenSize / sample.PixelsPerTexel;
+  return static_cast<int>(std::clamp(std::lround(texels), 1L, static_cast<long>(kMaxBrushTexels)));
+}
+
 void ModelPainter::SetOutline(const std::optional<Sample>& sample, double x, double y,
                               int brushSize) {
   if (!sample || sample->Refusal != PaintRefusal::None || !(sample->PixelsPerTexel > 0)) {
     outline_.reset();
     return;
   }
-  outline_ = BrushOutline{x, y, std::max(1.0, brushSize * sample->PixelsPerTexel / 2)};
+  outline_ = BrushOutline{x, y, std::max(1.0, brushSize / 2.0)};
 }
 
 bool ModelPainter::Press(double x, double y, const StrokeSettings& settings) {
@@ -106,7 +115,8 @@ bool ModelPainter::Press(double x, double y, const StrokeSettings& settings) {
   lastY_ = y;
   SetOutline(sample, x, y, settings.Size);
   if (!paintable) return true;
-  stroke_->Segment(*sample->Texture, sample->At.X, sample->At.Y, sample->At.X, sample->At.Y);
+  stroke_->Segment(*sample->Texture, sample->At.X, sample->At.Y, sample->At.X, sample->At.Y,
+                   TexelSize(*sample, settings.Size));
   last_ = sample;
   std::vector<TObjetoTextura*> changed = stroke_->Composite();
   if (OnPainted && !changed.empty()) OnPainted(changed);
@@ -136,11 +146,12 @@ void ModelPainter::PaintTo(double x, double y) {
       if (OnTextureTouched) OnTextureTouched(touched_);
     }
     Texel from = sample->At;
+    const int texels = TexelSize(*sample, size);
     if (last_ && last_->Texture == sample->Texture &&
-        std::abs(last_->At.X - from.X) <= std::max(size, kSeamTexels) &&
-        std::abs(last_->At.Y - from.Y) <= std::max(size, kSeamTexels))
+        std::abs(last_->At.X - from.X) <= std::max(texels, kSeamTexels) &&
+        std::abs(last_->At.Y - from.Y) <= std::max(texels, kSeamTexels))
       from = last_->At;
-    stroke_->Segment(*sample->Texture, from.X, from.Y, sample->At.X, sample->At.Y);
+    stroke_->Segment(*sample->Texture, from.X, from.Y, sample->At.X, sample->At.Y, texels);
     last_ = sample;
   }
   lastX_ = x;

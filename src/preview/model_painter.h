@@ -41,7 +41,8 @@ class ModelPainter {
   // The view's size in logical pixels, and its face buffer (may be null).
   void SetView(int width, int height, FaceSource* faces);
 
-  // Pointer events in view pixels. Press starts a stroke with the tool settings, also off
+  // Pointer events in view pixels. The settings' brush size is in view pixels: each dab is
+  // as many texels as the face under it shows in that width. Press starts a stroke with the tool settings, also off
   // the model (it paints from where the path reaches the model); the picker takes the
   // colour under the pointer instead (false off the model). Move continues the stroke along
   // the path; Release ends it.
@@ -77,6 +78,8 @@ class ModelPainter {
   void PaintTo(double x, double y);
   void Status(const std::string& text);
   void SetOutline(const std::optional<Sample>& sample, double x, double y, int brushSize);
+  // A brush of screenSize view pixels in texels of the face the sample lies on.
+  static int TexelSize(const Sample& sample, int screenSize);
 
   Preview& preview_;
   ModelPicker picker_;

@@ -138,5 +138,33 @@ TEST_F(DemoModelPaint, ThePickerTakesTheColourAndOffTheModelNothingHappens) {
   EXPECT_FALSE(painter_->Outline());
 }
 
+// The brush size on the model is on screen: the outline keeps its size as the camera moves
+// away, and one dab then covers more of the texture.
+TEST_F(DemoModelPaint, TheBrushKeepsItsSizeOnScreenAsTheCameraZooms) {
+  TObjetoTextura* body = preview_->ShownTexture(1);
+  ASSERT_NE(body, nullptr);
+  std::vector<int> dabbed;
+  std::vector<double> radii;
+  for (int zoom : {0, 600}) {
+    if (zoom) preview_->MouseWheel(zoom);  // farther away
+    const Bitmap before = *body->Image;
+    auto a = Chest();
+    painter_->Hover(a[0], a[1], 12);
+    ASSERT_TRUE(painter_->Outline());
+    radii.push_back(painter_->Outline()->Radius);
+    // Another colour each time, so the second dab counts where it covers the first.
+    const Rgb colour = zoom ? Rgb{0, 0, 255} : Rgb{255, 0, 0};
+    ASSERT_TRUE(painter_->Press(a[0], a[1], {EditorTool::Brush, 12, 100, colour}));
+    painter_->Release(a[0], a[1]);
+    int changed = 0;
+    for (int y = 0; y < before.Height(); ++y)
+      for (int x = 0; x < before.Width(); ++x) changed += body->Image->Pixel(x, y) != before.Pixel(x, y);
+    dabbed.push_back(changed);
+  }
+  EXPECT_EQ(radii, (std::vector<double>{6, 6}));
+  EXPECT_GT(dabbed[0], 0);
+  EXPECT_GT(dabbed[1], dabbed[0] * 3 / 2) << dabbed[0] << " then " << dabbed[1];
+}
+
 }  // namespace
 }  // namespace korvane

@@ -171,6 +171,34 @@ TEST(TextureEditor, AStrokeOverwritesItsMaskButASecondStrokeAppliesAgain) {
   EXPECT_EQ(f.At(8, 8), (Rgb{254, 63, 63}));
 }
 
+// A drag begun beside the picture paints the texels it crosses; one that never crosses it
+// is no edit at all.
+TEST(TextureEditor, AStrokeFromOutsideThePicturePaintsWhereItCrosses) {
+  const struct {
+    std::vector<std::pair<int, int>> Path;
+    std::set<std::pair<int, int>> Painted;
+  } cases[] = {
+      {{{-5, 3}, {20, 3}}, {{0, 3}, {1, 3}, {2, 3}, {3, 3}, {4, 3}, {5, 3}, {6, 3}, {7, 3}}},
+      {{{4, -9}, {4, 30}}, {{4, 0}, {4, 1}, {4, 2}, {4, 3}, {4, 4}, {4, 5}, {4, 6}, {4, 7}}},
+      {{{-3, -3}, {-1, 9}, {-2, 20}}, {}},
+      {{{10, 10}, {2, 2}}, {{2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}}},
+  };
+  for (const auto& c : cases) {
+    Fixture f(Filled(8, 8, {0, 0, 0}));
+    f.editor.SetBrushSize(1);
+    f.editor.SetPaintColour({255, 255, 255});
+    f.editor.SetBrushIntensity(100);
+    f.Stroke(c.Path);
+    std::set<std::pair<int, int>> painted;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x)
+        if (f.At(x, y) != Rgb{0, 0, 0}) painted.insert({x, y});
+    EXPECT_EQ(painted, c.Painted) << c.Path.front().first << "," << c.Path.front().second;
+    EXPECT_EQ(f.texture.Modified, !c.Painted.empty());
+    EXPECT_EQ(f.edited, c.Painted.empty() ? 0 : 1);
+  }
+}
+
 TEST(TextureEditor, PressMoveAndReleaseDriveTheStrokeAndItsHooks) {
   Fixture f(Filled(32, 32, {0, 0, 0}));
   f.editor.SetBrushSize(1);
