@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -331,6 +332,8 @@ TextureEditorPanel::TextureEditorPanel(Dialogs& dialogs, QWidget* parent)
   ImageEditor->setObjectName("ImageEditor");
   ScrollBoxEditor->setWidget(ImageEditor);
   ScrollBoxEditor->viewport()->installEventFilter(this);
+  // The pointer over the margin is followed too: the keyboard's zoom and Space use it.
+  ScrollBoxEditor->viewport()->setMouseTracking(true);
   layout->addWidget(ScrollBoxEditor, 1);
 
   BuildTools();
@@ -344,31 +347,45 @@ TextureEditorPanel::TextureEditorPanel(Dialogs& dialogs, QWidget* parent)
 
   connect(ImageEditor, &TexturePicture::Pressed, this,
           [this](int x, int y, Qt::KeyboardModifiers modifiers) {
-            Guarded([&] {
-              // Alt held: the picker, whatever tool is chosen.
-              if (modifiers & Qt::AltModifier) {
-                const EditorTool chosen = editor_.Tool();
-                editor_.SetTool(EditorTool::Picker);
-                editor_.Press(x, y);
-                editor_.SetTool(chosen);
-                return;
-              }
-              editor_.Press(x, y);
-              if (editor_.Stroking()) emit StrokeChanged();
-            });
+            PicturePressed(QPoint(x, y), modifiers);
           });
-  connect(ImageEditor, &TexturePicture::Moved, this, [this](int x, int y) {
-    Guarded([&] {
-      if (!editor_.Stroking()) return;
-      editor_.Move(x, y);
-      emit StrokeChanged();
-    });
-  });
+  connect(ImageEditor, &TexturePicture::Moved, this,
+          [this](int x, int y) { PictureMoved(QPoint(x, y)); });
   connect(ImageEditor, &TexturePicture::Released, this,
-          [this](int x, int y) { Guarded([&] { editor_.Release(x, y); }); });
+          [this](int x, int y) { PictureReleased(QPoint(x, y)); });
+  // Panning is decided before the picture sees a press.
+  ImageEditor->installEventFilter(this);
+  qApp->installEventFilter(this);
 
   SetEditorDefaults();
   Clear();
+}
+
+void TextureEditorPanel::PicturePressed(QPoint texel, Qt::KeyboardModifiers modifiers) {
+  Guarded([&] {
+    // Alt held: the picker, whatever tool is chosen.
+    if (modifiers & Qt::AltModifier) {
+      const EditorTool chosen = editor_.Tool();
+      editor_.SetTool(EditorTool::Picker);
+      editor_.Press(texel.x(), texel.y());
+      editor_.SetTool(chosen);
+      return;
+    }
+    editor_.Press(texel.x(), texel.y());
+    if (editor_.Stroking()) emit StrokeChanged();
+  });
+}
+
+void TextureEditorPanel::PictureMoved(QPoint texel) {
+  Guarded([&] {
+    if (!editor_.Stroking()) return;
+    editor_.Move(texel.x(), texel.y());
+    emit StrokeChanged();
+  });
+}
+
+void TextureEditorPanel::PictureReleased(QPoint texel) {
+  Guarded([&] { editor_.Release(texel.x(), texel.y()); });
 }
 
 TextureEditorPanel::~TextureEditorPanel() {
@@ -458,7 +475,7 @@ void TextureEditorPanel::BuildTools() {
   sliders->setContentsMargins(0, 0, 0, 0);
   sliders->setHorizontalSpacing(6);
   sliders->setVerticalSpacing(0);
-  sb_brushsize = new ValueSlider("Brush size:", 1, 64, 15, ToolPanel);
+  sb_brushsize = new ValueSlider("Brush size:", 1, kMaxBrushSize, 15, ToolPanel);
   sb_brushsize->setObjectName("sb_brushsize");
   sb_brushintensity = new ValueSlider("Brush Intensity:", 1, 100, 50, ToolPanel);
   sb_brushintensity->setObjectName("sb_brushintensity");
@@ -599,16 +616,47 @@ void TextureEditorPanel::StepZoom(int steps, QPoint anchor) {
   QScrollBar* h = ScrollBoxEditor->horizontalScrollBar();
   QScrollBar* v = ScrollBoxEditor->verticalScrollBar();
   // The texture point under the anchor, before the change.
-  const QPointF onPicture = ImageEditor->mapFrom(ScrollBoxEditor->viewport(), anchor);
-  const QPointF texel = onPicture / before;
+  const QPointF texel = QPointF(ImageEditor->mapFrom(ScrollBoxEditor->viewport(), anchor)) / before;
   {
     const QSignalBlocker block(cb_zoom);
     cb_zoom->setCurrentIndex(index);
   }
   ApplyZoom();
   const double after = ImageEditor->Scale();
-  h->setValue(qRound(texel.x() * after - anchor.x()));
-  v->setValue(qRound(texel.y() * after - anchor.y()));
+  // Scroll positions are whole pixels: of the two nearest, the one that leaves the same
+  // texel under the anchor (rounding alone can tip it into the next one at high zoom).
+  const auto place = [&](QScrollBar* bar, double point, int at, auto pictureCoordinate) {
+    const int texelIndex = static_cast<int>(std::floor(point));
+    const double wanted = point * after - at;
+    for (int value : {static_cast<int>(std::lround(wanted)), static_cast<int>(std::floor(wanted)),
+                      static_cast<int>(std::ceil(wanted))}) {
+      bar->setValue(value);
+      if (static_cast<int>(std::floor(pictureCoordinate() / after)) == texelIndex) return;
+    }
+  };
+  const QPoint viewportAnchor = anchor;
+  place(h, texel.x(), anchor.x(), [&] {
+    return static_cast<double>(ImageEditor->mapFrom(ScrollBoxEditor->viewport(), viewportAnchor).x());
+  });
+  place(v, texel.y(), anchor.y(), [&] {
+    return static_cast<double>(ImageEditor->mapFrom(ScrollBoxEditor->viewport(), viewportAnchor).y());
+  });
+}
+
+void TextureEditorPanel::ZoomFromKeyboard(int steps) {
+  StepZoom(steps, pointerInBox_.value_or(ScrollBoxEditor->viewport()->rect().center()));
+}
+
+void TextureEditorPanel::TrackPointer(QObject* watched, QEvent* event) {
+  QWidget* viewport = ScrollBoxEditor->viewport();
+  if (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress) {
+    const QPointF at = static_cast<QMouseEvent*>(event)->position();
+    const QPoint inBox = watched == viewport ? at.toPoint()
+                                             : ImageEditor->mapTo(viewport, at.toPoint());
+    pointerInBox_ = viewport->rect().contains(inBox) ? std::optional(inBox) : std::nullopt;
+  } else if (event->type() == QEvent::Leave && watched == viewport) {
+    pointerInBox_.reset();
+  }
 }
 
 void TextureEditorPanel::SelectTool(int index) {
@@ -618,13 +666,18 @@ void TextureEditorPanel::SelectTool(int index) {
 
 void TextureEditorPanel::StepBrushSize(int steps) {
   const int size = sb_brushsize->Value();
-  // Steps grow with the size so that both ends of the range are a few presses away.
-  const int change = std::max(1, size / 8);
-  sb_brushsize->SetValue(std::clamp(size + steps * change, 1, 64));
+  // About a tenth of the size per step, so that both ends of the range are a few presses away.
+  const int change = std::max(1, static_cast<int>(std::lround(size * 0.1)));
+  sb_brushsize->SetValue(std::clamp(size + steps * change, 1, kMaxBrushSize));
 }
 
 bool TextureEditorPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+    return SpaceEvent(watched, event) || QFrame::eventFilter(watched, event);
+  if (watched == ImageEditor || watched == ScrollBoxEditor->viewport()) TrackPointer(watched, event);
+  if (watched == ImageEditor) return PanEvent(event);
   if (watched == ScrollBoxEditor->viewport()) {
+    if (PanEvent(event) || BesidePictureEvent(event)) return true;
     if (event->type() == QEvent::Resize && cb_zoom->currentData().toDouble() <= 0) ApplyZoom();
     if (event->type() == QEvent::Wheel) {
       auto* wheel = static_cast<QWheelEvent*>(event);
@@ -636,6 +689,92 @@ bool TextureEditorPanel::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QFrame::eventFilter(watched, event);
+}
+
+bool TextureEditorPanel::PanEvent(QEvent* event) {
+  const auto type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+      type != QEvent::MouseButtonRelease)
+    return false;
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  const QPoint global = mouse->globalPosition().toPoint();
+  if (type == QEvent::MouseButtonPress) {
+    const bool pan = mouse->button() == Qt::MiddleButton ||
+                     (mouse->button() == Qt::LeftButton && spaceHeld_);
+    if (!pan || editor_.Stroking() || panFrom_) return panFrom_.has_value();
+    panFrom_ = global;
+    ShowPanCursor();
+    return true;
+  }
+  if (!panFrom_) return false;
+  if (type == QEvent::MouseMove) {
+    const QPoint moved = global - *panFrom_;
+    panFrom_ = global;
+    QScrollBar* h = ScrollBoxEditor->horizontalScrollBar();
+    QScrollBar* v = ScrollBoxEditor->verticalScrollBar();
+    h->setValue(h->value() - moved.x());
+    v->setValue(v->value() - moved.y());
+    return true;
+  }
+  if (!(mouse->buttons() & (Qt::MiddleButton | Qt::LeftButton))) {
+    panFrom_.reset();
+    ShowPanCursor();
+  }
+  return true;
+}
+
+bool TextureEditorPanel::BesidePictureEvent(QEvent* event) {
+  const auto type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+      type != QEvent::MouseButtonRelease)
+    return false;
+  if (!ImageEditor->isVisible() || ImageEditor->PictureSize().isEmpty()) return false;
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  // The box keeps the pointer while its button is down, so a stroke begun here follows it
+  // over the picture.
+  const QPoint texel = ImageEditor->ToTexture(
+      ImageEditor->mapFrom(ScrollBoxEditor->viewport(), mouse->position()));
+  if (type == QEvent::MouseButtonPress)
+    PicturePressed(texel, mouse->modifiers());
+  else if (type == QEvent::MouseMove)
+    PictureMoved(texel);
+  else
+    PictureReleased(texel);
+  return true;
+}
+
+bool TextureEditorPanel::SpaceEvent(QObject* watched, QEvent* event) {
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (key->key() != Qt::Key_Space || !watched->isWidgetType() ||
+      static_cast<QWidget*>(watched)->window() != window())
+    return false;
+  const bool press = event->type() == QEvent::KeyPress;
+  if (press && !spaceHeld_) {
+    // Only over the picture's box, and not while typing.
+    QWidget* focus = QApplication::focusWidget();
+    if (!pointerInBox_ || !isEnabled() ||
+        (focus && (focus->inherits("QLineEdit") || focus->inherits("QAbstractSpinBox") ||
+                   focus->inherits("QTextEdit") || focus->inherits("QPlainTextEdit"))))
+      return false;
+  }
+  if (!press && !spaceHeld_) return false;
+  if (!key->isAutoRepeat()) {
+    spaceHeld_ = press;
+    ShowPanCursor();
+  }
+  // The key is the pan's: it clicks no focused button meanwhile.
+  return true;
+}
+
+void TextureEditorPanel::ShowPanCursor() {
+  const Qt::CursorShape shape = panFrom_    ? Qt::ClosedHandCursor
+                                : spaceHeld_ ? Qt::OpenHandCursor
+                                             : Qt::CrossCursor;
+  ImageEditor->setCursor(shape);
+  if (shape == Qt::CrossCursor)
+    ScrollBoxEditor->viewport()->unsetCursor();
+  else
+    ScrollBoxEditor->viewport()->setCursor(shape);
 }
 
 }  // namespace korvane

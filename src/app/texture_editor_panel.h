@@ -131,8 +131,13 @@ class TextureEditorPanel : public QFrame {
   void StepZoom(int steps, QPoint anchor);
   // The tool by its tab index, as a click on its button.
   void SelectTool(int index);
-  // "[" and "]": the brush size one step smaller or larger.
+  // Ctrl+plus / Ctrl+minus: one entry closer or farther, around the pointer while it is over
+  // the picture's box, else around the box's middle.
+  void ZoomFromKeyboard(int steps);
+  // "[" and "]": the brush size about a tenth smaller or larger.
   void StepBrushSize(int steps);
+  // The brush sizes the slider offers, in texels on the flat picture.
+  static constexpr int kMaxBrushSize = 512;
 
   HeaderLabel* Header = nullptr;
   QScrollArea* ScrollBoxEditor = nullptr;
@@ -172,6 +177,21 @@ class TextureEditorPanel : public QFrame {
   // The picture's scale from the zoom list (and the viewport for "Fit").
   void ApplyZoom();
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The picture's pointer events, in texture pixels (also outside the picture: a stroke that
+  // starts beside it paints where it crosses it).
+  void PicturePressed(QPoint texel, Qt::KeyboardModifiers modifiers);
+  void PictureMoved(QPoint texel);
+  void PictureReleased(QPoint texel);
+  // Middle drag, and a drag with Space held, move the picture in its box. True when the
+  // event was taken for that.
+  bool PanEvent(QEvent* event);
+  // A press, move or release on the box beside the picture, handed on as the picture's own.
+  bool BesidePictureEvent(QEvent* event);
+  // Space held over the box turns the left button into panning, as in paint programs.
+  bool SpaceEvent(QObject* watched, QEvent* event);
+  // Where the pointer is over the picture's box (its viewport's coordinates), if it is.
+  void TrackPointer(QObject* watched, QEvent* event);
+  void ShowPanCursor();
   void SetEditable(bool editable);
   // Runs a handler; an error it raises is shown as a message, and the panel goes on.
   template <typename F>
@@ -179,6 +199,10 @@ class TextureEditorPanel : public QFrame {
 
   Dialogs& dialogs_;
   TextureEditor editor_;
+  // The pointer's last global position while a pan goes on.
+  std::optional<QPoint> panFrom_;
+  bool spaceHeld_ = false;
+  std::optional<QPoint> pointerInBox_;
 };
 
 }  // namespace korvane
