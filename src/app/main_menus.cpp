@@ -10,6 +10,7 @@
 #include "app/text_codec.h"
 #include "app/modelcompiler/model_compiler_window.h"
 #include "platform/registry.h"
+#include "project/game_folders.h"
 #include "app/preview/preview_panel.h"
 
 namespace korvane {
@@ -88,6 +89,9 @@ void Tmain_unificada::CreateMenus() {
                 separator,
                 {"edit.preferences", "Preferences...", "mnu_preferences", QKeySequence("Ctrl+,")}});
   Action("edit.preferences")->setMenuRole(QAction::PreferencesRole);
+  // Both redo keys desktop programs use.
+  Action("edit.redo")->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
 
   QMenu* actionsMenu = AddMenu(bar, actions_, "Actions", "mnu_actions", "menu.actions");
   addAll(actionsMenu,
@@ -180,8 +184,10 @@ void Tmain_unificada::ModelCompilerCommand() {
 
 bool Tmain_unificada::SettingsCommand() {
   Workspace& work = *workspace_;
+  GameSearchPlaces places = GameSearchPlacesFromEnvironment();
+  places.WinePrefix = registry_->Prefix();
   SettingsDialog dialog(*dialogs_, {work.GameFolder, work.LoadAnimations, work.UmodRequirement},
-                        this);
+                        this, FindGameFolders(places));
   if (dialog.exec() != QDialog::Accepted) return false;
   const GameSettings values = dialog.Values();
   work.GameFolder = values.GameFolder;

@@ -71,6 +71,7 @@ Tmain_unificada::Tmain_unificada(Options options, QWidget* parent) : QMainWindow
   CreateMenus();
   CreateLayout();
   CreateToolBar();
+  CreateViewMenu();
   ConnectTree();
   ConnectModelPainting();
   ConnectProjectCommands();
@@ -127,7 +128,8 @@ void Tmain_unificada::CreateLayout() {
   DockPreview->setWidget(PreviewTools);
   addDockWidget(Qt::RightDockWidgetArea, DockPreview);
   for (QDockWidget* dock : {DockProject, DockPreview})
-    dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable |
+                      QDockWidget::DockWidgetClosable);
 
   statusBar()->setObjectName("StatusBar1");
   statusBar()->setSizeGripEnabled(true);
@@ -146,32 +148,6 @@ void Tmain_unificada::CreateLayout() {
   TimerRefrescoTexturas->setInterval(kRefreshInterval);
 
   resize(1280, 720);
-}
-
-void Tmain_unificada::ApplyDefaultLayout() {
-  // A narrow tree; the editor and the preview share the rest about equally.
-  const int tree = 240;
-  const int rest = std::max(width() - tree, 2 * 330);
-  resizeDocks({DockProject, DockPreview}, {tree, rest / 2}, Qt::Horizontal);
-}
-
-void Tmain_unificada::RestoreWindowSettings() {
-  const WindowSettings settings = ReadWindowSettings(workspace_->ProgramFolder());
-  restoredGeometry_ = !settings.Geometry.empty() &&
-                      restoreGeometry(QByteArray::fromBase64(settings.Geometry.c_str()));
-  restoredLayout_ = !settings.DockState.empty() &&
-                    restoreState(QByteArray::fromBase64(settings.DockState.c_str()));
-  if (settings.AdvancedMode) Action("file.advanced_mode")->setChecked(true);
-  if (!settings.Zoom.empty()) EditorPage->EditorPanel->SetZoomText(QString::fromStdString(settings.Zoom));
-}
-
-void Tmain_unificada::StoreWindowSettings() {
-  WindowSettings settings;
-  settings.Geometry = saveGeometry().toBase64().toStdString();
-  settings.DockState = saveState().toBase64().toStdString();
-  settings.AdvancedMode = Action("file.advanced_mode")->isChecked();
-  settings.Zoom = EditorPage->EditorPanel->cb_zoom->currentText().toStdString();
-  WriteWindowSettings(workspace_->ProgramFolder(), settings);
 }
 
 bool Tmain_unificada::eventFilter(QObject* watched, QEvent* event) {
@@ -194,23 +170,6 @@ bool Tmain_unificada::eventFilter(QObject* watched, QEvent* event) {
                         wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted());
   QCoreApplication::sendEvent(view, &forwarded);
   return true;
-}
-
-void Tmain_unificada::ShowAsLastTime() {
-  if (restoredGeometry_)
-    show();
-  else
-    showMaximized();
-}
-
-void Tmain_unificada::showEvent(QShowEvent* event) {
-  QMainWindow::showEvent(event);
-  if (layoutPlaced_) return;
-  layoutPlaced_ = true;
-  // Once the window has its size, so the shares come from the real width.
-  // Again a moment later: a window manager maximises the window after it is shown.
-  if (!restoredLayout_)
-    for (int delay : {0, 300}) QTimer::singleShot(delay, this, [this] { ApplyDefaultLayout(); });
 }
 
 void Tmain_unificada::FormCreate() {
@@ -325,10 +284,14 @@ void Tmain_unificada::closeEvent(QCloseEvent* event) {
   bool mayClose = false;
   Guard([&] { mayClose = ConfirmCloseProject(*workspace_, *dialogs_); });
   RefreshRecentMenu();
-  if (mayClose)
+  if (mayClose) {
+    // Now, while floating panels are still shown: once the window is gone they are hidden
+    // and would be stored so.
+    Guard([&] { StoreWindowSettings(); });
     event->accept();
-  else
+  } else {
     event->ignore();
+  }
 }
 
 void Tmain_unificada::Shutdown() {
@@ -348,7 +311,7 @@ void Tmain_unificada::FormDestroy() {
   Workspace& work = *workspace_;
   TimerRefrescoTexturas->stop();
   Guard([&] { work.WriteRecentList(); });
-  Guard([&] { StoreWindowSettings(); });
+  if (!layoutStored_) Guard([&] { StoreWindowSettings(); });
   Guard([&] {
     try {
       work.PreviewMesh.reset();

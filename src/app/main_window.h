@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/action_registry.h"
 #include "app/application.h"
@@ -87,8 +88,11 @@ class Tmain_unificada : public QMainWindow {
   void Shutdown();
   // Shows the window as the last run left it; maximised the first time.
   void ShowAsLastTime();
-  // The tree a narrow column, the editor and the preview about equal width.
+  // The tree a narrow column, the editor wide enough for a 512-pixel texture at 1X where the
+  // window allows, the preview the rest.
   void ApplyDefaultLayout();
+  // View > "Reset Layout": both panels docked and shown where they start, the default widths.
+  void ResetLayout();
 
   // The 3D preview's hooks: building the preview of CurrentModel, and redrawing its textures
   // from the tree. They do nothing until the preview has its renderer.
@@ -183,6 +187,12 @@ class Tmain_unificada : public QMainWindow {
   // Geometry, dock layout, advanced mode and zoom, section "Window" of the configuration.
   void RestoreWindowSettings();
   void StoreWindowSettings();
+  // The View menu: the panels, the editor's zoom and "Reset Layout" (window_layout.cpp).
+  void CreateViewMenu();
+  // A restored layout that hides a panel or puts one off every screen is not kept.
+  bool LayoutUsable() const;
+  // The stored panel widths (thousandths of the window) applied to the window's real width.
+  void ApplyDockShares();
   void ConnectProjectCommands();
   void ConnectTree();
   ProjectHooks Hooks();
@@ -226,6 +236,10 @@ class Tmain_unificada : public QMainWindow {
   bool restoredGeometry_ = false;
   bool restoredLayout_ = false;
   bool layoutPlaced_ = false;
+  bool layoutStored_ = false;
+  // The panel widths of the stored layout, in thousandths of the window's width; empty when
+  // the default layout applies.
+  std::vector<int> dockShares_;
   // The node whose texture the editor shows (or whose state the status bar shows).
   const TreeNode* shownNode_ = nullptr;
   bool syncingTree_ = false;

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -15,7 +16,8 @@
 
 namespace korvane {
 
-SettingsDialog::SettingsDialog(Dialogs& dialogs, const GameSettings& current, QWidget* parent)
+SettingsDialog::SettingsDialog(Dialogs& dialogs, const GameSettings& current, QWidget* parent,
+                               const std::vector<GameFolderCandidate>& found)
     : QDialog(parent), dialogs_(dialogs) {
   setObjectName("SettingsDialog");
   setWindowTitle("Settings");
@@ -36,6 +38,29 @@ SettingsDialog::SettingsDialog(Dialogs& dialogs, const GameSettings& current, QW
   GameFolderNote->setObjectName("GameFolderNote");
   GameFolderNote->setWordWrap(true);
   gameLayout->addRow(QString(), GameFolderNote);
+  FoundFolders = new QListWidget(game);
+  FoundFolders->setObjectName("FoundFolders");
+  for (const GameFolderCandidate& candidate : found) {
+    auto* item = new QListWidgetItem(
+        PathToQString(candidate.Folder) + "  (" + QString::fromStdString(candidate.Source) +
+            (candidate.Native ? ", native Linux)" : ", Windows under Wine)"),
+        FoundFolders);
+    item->setData(Qt::UserRole, PathToQString(candidate.Folder));
+    item->setToolTip(PathToQString(candidate.Folder));
+  }
+  // A few rows: the list scrolls rather than growing the dialog off the screen.
+  FoundFolders->setMaximumHeight(FoundFolders->sizeHintForRow(0) > 0
+                                     ? FoundFolders->sizeHintForRow(0) * 4 + 2 * FoundFolders->frameWidth()
+                                     : 80);
+  auto* foundLabel = new QLabel(found.empty() ? "No installation was found in the usual places."
+                                              : "Found:",
+                                game);
+  foundLabel->setObjectName("FoundFoldersLabel");
+  gameLayout->addRow(foundLabel, FoundFolders);
+  FoundFolders->setVisible(!found.empty());
+  connect(FoundFolders, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+    if (item) edt_gamefolder->setText(item->data(Qt::UserRole).toString());
+  });
   cb_loadanimations = new QCheckBox("Load Animations", game);
   cb_loadanimations->setObjectName("cb_loadanimations");
   cb_loadanimations->setChecked(current.LoadAnimations);

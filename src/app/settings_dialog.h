@@ -4,12 +4,15 @@
 
 #include <QDialog>
 #include <string>
+#include <vector>
 
 #include "project/app_config.h"
+#include "project/game_folders.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 
 namespace korvane {
@@ -26,14 +29,17 @@ class SettingsDialog : public QDialog {
   Q_OBJECT
 
  public:
-  // Messages (a folder that is not the game's) go through dialogs.
-  SettingsDialog(Dialogs& dialogs, const GameSettings& current, QWidget* parent);
+  // Messages (a folder that is not the game's) go through dialogs. found: the game folders
+  // the search found, offered in a list; choosing one puts it in the folder field.
+  SettingsDialog(Dialogs& dialogs, const GameSettings& current, QWidget* parent,
+                 const std::vector<GameFolderCandidate>& found = {});
 
   GameSettings Values() const;
 
   QLineEdit* edt_gamefolder = nullptr;
   QPushButton* btn_browse = nullptr;
   QLabel* GameFolderNote = nullptr;
+  QListWidget* FoundFolders = nullptr;
   QCheckBox* cb_loadanimations = nullptr;
   QLineEdit* edt_producturl = nullptr;
   QLineEdit* edt_versionurl = nullptr;

@@ -183,6 +183,7 @@ WindowSettings ReadWindowSettings(const std::string& programFolder) {
   settings.DockState = ini.ReadString(kWindowSection, "DockState");
   settings.AdvancedMode = ini.ReadBool(kWindowSection, "AdvancedMode", false);
   settings.Zoom = ini.ReadString(kWindowSection, "Zoom");
+  settings.DockShares = ini.ReadString(kWindowSection, "DockShares");
   return settings;
 }
 
@@ -193,6 +194,7 @@ void WriteWindowSettings(const std::string& programFolder, const WindowSettings&
   ini.WriteString(kWindowSection, "DockState", settings.DockState);
   ini.WriteBool(kWindowSection, "AdvancedMode", settings.AdvancedMode);
   ini.WriteString(kWindowSection, "Zoom", settings.Zoom);
+  ini.WriteString(kWindowSection, "DockShares", settings.DockShares);
   SaveConfig(ini, path, "the window layout");
 }
 

@@ -80,6 +80,9 @@ struct WindowSettings {
   std::string DockState;
   bool AdvancedMode = false;
   std::string Zoom;
+  // The docked panels' widths in thousandths of the window's width ("188,406"): the layout
+  // is scaled to the window it opens in, not restored in pixels meant for another size.
+  std::string DockShares;
 };
 WindowSettings ReadWindowSettings(const std::string& programFolder);
 void WriteWindowSettings(const std::string& programFolder, const WindowSettings& settings);

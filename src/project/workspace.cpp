@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "project/game_folders.h"
 #include "platform/registry.h"
 #include "util/strings.h"
 
@@ -29,7 +30,14 @@ void Workspace::SetLoadAnimations(bool value) {
 
 void Workspace::ResolveGameFolder(const WineRegistry& registry) {
   const bool prefixExists = !registry.Prefix().empty() && files::DirectoryExists(registry.Prefix());
+  const bool configured = !GameFolder.empty();
   GameFolder = FindGameFolder(GameFolder, registry, prefixExists);
+  // Nothing chosen and nothing registered under Wine: where Linux players have the game.
+  if (!configured && !GameFolderProblem(GameFolder).empty()) {
+    GameSearchPlaces places = GameSearchPlacesFromEnvironment();
+    places.WinePrefix = registry.Prefix();
+    if (const auto found = FindGameFolders(places); !found.empty()) GameFolder = found.front().Folder;
+  }
 }
 
 void Workspace::RebuildCatalogue() {

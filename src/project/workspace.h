@@ -42,8 +42,9 @@ class Workspace {
   // Sets the value and writes it to the configuration file at once.
   void SetLoadAnimations(bool value);
   void WriteRecentList() const { korvane::WriteRecentList(programFolder_, Recent); }
-  // Keeps a configured folder, detects it otherwise; see FindGameFolder. Windows paths are
-  // mapped only when the Wine prefix exists.
+  // Keeps a configured folder, detects it otherwise (see FindGameFolder; Windows paths are
+  // mapped only when the Wine prefix exists); with none registered either, the first game
+  // folder FindGameFolders finds.
   void ResolveGameFolder(const WineRegistry& registry);
 
   // The window caption: the program's alone, or with the model and the project file (its

@@ -99,7 +99,10 @@ class MainWindowTest : public QObject {
 
     QStringList menus;
     for (QAction* menu : w.menuBar()->actions()) menus << menu->text();
-    QCOMPARE(menus, QStringList({"File", "Edit", "Actions", "Help"}));
+    QCOMPARE(menus, QStringList({"File", "Edit", "View", "Actions", "Help"}));
+    QCOMPARE(Captions(w.Action("menu.view")->menu()),
+             QStringList({"Project", "Preview", "Tool Bar", "Zoom In", "Zoom Out",
+                          "Actual Size (1X)", "Fit in Window", "Reset Layout"}));
     QCOMPARE(Captions(w.Action("menu.file")->menu()),
              QStringList({"New Project...", "Load Project...", "Open Skin Package...", "Recent Projects", "Save Project",
                           "Save Project As...", "Load Animations", "Show Advanced Mode",
