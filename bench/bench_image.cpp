@@ -56,6 +56,25 @@ void BM_FloydSteinberg(benchmark::State& state) {
 }
 BENCHMARK(BM_FloydSteinberg)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 
+// Shared among the threads the picture and the machine allow: the wall time against the whole
+// process's CPU time shows what the threads spend waiting for each other.
+void BM_FloydSteinbergThreads(benchmark::State& state) {
+  Bitmap source = PhotoLike(static_cast<int>(state.range(0)));
+  Palette palette = OctreePalette(source, 256);
+  for (auto _ : state) benchmark::DoNotOptimize(ReduceFloydSteinberg(source, palette, static_cast<int>(state.range(1))));
+}
+BENCHMARK(BM_FloydSteinbergThreads)
+    ->ArgNames({"size", "threads"})
+    ->Args({1024, 1})
+    ->Args({1024, 0})
+    ->Args({1024, 4})
+    ->Args({2048, 1})
+    ->Args({2048, 0})
+    ->Args({2048, 4})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 // The same reduction without dithering, through MapToPalette's search.
 void BM_MapToPalette(benchmark::State& state) {
   Bitmap source = PhotoLike(static_cast<int>(state.range(0)));

@@ -1,16 +1,14 @@
 #include "image/quantize.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "image/dither_schedule.h"
 #include "image/palette_search.h"
 
 namespace korvane {
@@ -232,11 +230,7 @@ Bitmap Reduce(const Bitmap& image, const Palette& palette, const PaletteSearch& 
   // row order, so the bytes never depend on the thread count.
   constexpr int kRows = 2, kLag = 2, kChunk = 32;
   const int groups = (height + kRows - 1) / kRows;
-  int threads = maxThreads > 0 ? maxThreads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  // One thread per 128K pixels: smaller shares gained nothing on a busy machine, where a
-  // thread that loses its core holds up every row after its own.
-  threads = std::min({threads, kMaxDitherThreads, groups / 8, static_cast<int>(int64_t{width} * height / 131072)});
-  threads = tally ? 1 : std::max(threads, 1);
+  const int threads = tally ? 1 : DitherThreadCount(maxThreads, kMaxDitherThreads, width, height, groups);
   if (tally) tally->Entries.resize(static_cast<size_t>(first.Size()));
   // Errors in sixteenths, one pixel of padding on each side. A group reads its first row's
   // errors from ring slot g and writes its last row's to slot g + 1; slots come round again
@@ -244,12 +238,7 @@ Bitmap Reduce(const Bitmap& image, const Palette& palette, const PaletteSearch& 
   const size_t stride = static_cast<size_t>(width + 2) * 3;
   const int ring = 2 * threads + 2;
   std::vector<int> shared(static_cast<size_t>(ring) * stride, 0);
-  // Pixels finished in each group's last row, one cache line each so that a thread polling
-  // one group does not slow the threads writing the others.
-  struct alignas(64) Progress {
-    std::atomic<int> Pixels{0};
-  };
-  std::unique_ptr<Progress[]> done(new Progress[static_cast<size_t>(groups)]);
+  RowProgress done(groups, width);
 
   struct Row {
     const uint8_t* In;
@@ -324,19 +313,7 @@ Bitmap Reduce(const Bitmap& image, const Palette& palette, const PaletteSearch& 
       const int spread = kLag * (count - 1);
       for (int i0 = 0; i0 < width + spread; i0 += kChunk) {
         const int i1 = std::min(i0 + kChunk, width + spread);
-        if (g > 0) {
-          const int need = std::min(i1 + 1, width);
-          // A chunk takes a few microseconds, so spin that long before giving the core away.
-          for (int spins = 0; done[g - 1].Pixels.load(std::memory_order_acquire) < need; ++spins) {
-            if (spins < 4096) {
-#if defined(__x86_64__) || defined(__i386__)
-              __builtin_ia32_pause();
-#endif
-              continue;
-            }
-            std::this_thread::yield();
-          }
-        }
+        if (g > 0) done.WaitFor(g - 1, std::min(i1 + 1, width));
         for (int i = i0; i < i1; ++i) {
           if (count == kRows && i >= spread && i < width) {
             for (int j = 0; j < kRows; ++j) step(rows[j], i - kLag * j);
@@ -345,7 +322,7 @@ Bitmap Reduce(const Bitmap& image, const Palette& palette, const PaletteSearch& 
           for (int j = 0; j < count; ++j)
             if (const int x = i - kLag * j; x >= 0 && x < width) step(rows[j], x);
         }
-        done[g].Pixels.store(std::clamp(i1 - spread, 0, width), std::memory_order_release);
+        done.Publish(g, std::clamp(i1 - spread, 0, width));
       }
     }
   };
@@ -355,14 +332,13 @@ Bitmap Reduce(const Bitmap& image, const Palette& palette, const PaletteSearch& 
     const PaletteSearch search = built ? first : PaletteSearch(palette);
     work(thread, search);
   };
-  std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(own, t);
-  if (built) {
-    own(0);
-  } else {
-    work(0, first);
-  }
-  for (std::thread& t : pool) t.join();
+  RunOnThreads(threads, [&](int thread) {
+    if (thread == 0 && !built) {
+      work(0, first);
+    } else {
+      own(thread);
+    }
+  });
   return out;
 }
 

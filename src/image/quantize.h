@@ -26,9 +26,9 @@ Palette OctreePalette(const Bitmap& image, int maxColors);
 // 3/16, 5/16 and 1/16 to the row below; a pixel plus its received error is clamped to 0..255
 // before the nearest entry (exact, lowest index on ties) is chosen. Throws ImageError for an
 // empty palette; only the first 256 entries count.
-// Large pictures are shared among up to maxThreads threads (0: the machine's cores, at most
-// kMaxDitherThreads); the result is the same whatever the count. Callers that already run
-// one job per core pass 1.
+// Large pictures are shared among up to maxThreads threads (0: the processors this process may
+// use that are idle now, at most kMaxDitherThreads; see dither_schedule.h); the result is the
+// same whatever the count. Callers that already run one job per core pass 1.
 // 8: on a quiet machine a 1024x1024 picture dithers a sixth faster than on 4; more threads
 // than a picture has 128K-pixel parts never start.
 inline constexpr int kMaxDitherThreads = 8;
