@@ -13,15 +13,6 @@
 
 namespace korvane {
 
-namespace {
-
-struct Group {
-  std::vector<const Bitmap*> Images;
-  const Palette* OwnPalette = nullptr;  // a paletted texture's own palette
-};
-
-// The texture's picture with the project's corrections, reduced to its own palette again
-// when it is a paletted one. Reads only the texture's picture.
 std::shared_ptr<const Bitmap> ProcessedPicture(const Bitmap& image, const ProjectOptions& options) {
   Bitmap copy = image;
   const bool paletted = copy.Format() == PixelFormat::Bits8;
@@ -53,7 +44,34 @@ std::shared_ptr<const Bitmap> ProcessedPicture(const Bitmap& image, const Projec
   return std::make_shared<const Bitmap>(std::move(reduced));
 }
 
-}  // namespace
+std::vector<PaletteGroupPlan> PlanPaletteGroups(const ArbolTexturas& tree, const ProjectOptions& options) {
+  // The shared modes put every ordinary texture of a skin (or of the package) in one group; a
+  // paletted texture always gets a group of its own and leaves the current one.
+  std::vector<PaletteGroupPlan> groups;
+  int current = -1;
+  for (TreeNode* node : tree.Nodes()) {
+    if (node->Level() == 1 && options.ReducePalettes == PaletteMode::OnePerSkin) current = -1;
+    TObjetoTextura* t = node->Texture();
+    if (node->Level() != 3 || !t || !(t->Image || t->Processed)) continue;
+    const bool paletted = t->Image && t->Image->Format() == PixelFormat::Bits8;
+    if (paletted) {
+      groups.push_back({{t}, true});
+    } else if (options.ReducePalettes == PaletteMode::OnePerTexture || current < 0) {
+      groups.push_back({{t}, false});
+      if (options.ReducePalettes != PaletteMode::OnePerTexture) current = static_cast<int>(groups.size()) - 1;
+    } else {
+      groups[static_cast<size_t>(current)].Members.push_back(t);
+    }
+  }
+  return groups;
+}
+
+Palette GroupPalette(const std::vector<const Bitmap*>& processed, bool paletted, bool refine) {
+  if (!paletted) return OptimisedPalette(processed, 256, refine);
+  Palette own = processed.empty() ? Palette() : processed.front()->Colors();
+  own.resize(256);
+  return own;
+}
 
 void GeneratePalettes(ArbolTexturas& tree, const ProjectOptions& options, Dialogs& dialogs) {
   std::vector<TreeNode*> nodes = tree.Nodes();
@@ -76,56 +94,33 @@ void GeneratePalettes(ArbolTexturas& tree, const ProjectOptions& options, Dialog
     t->Processed = processed;
   }
 
-  // Grouping: the shared modes put every ordinary texture of a skin (or of the package) in one
-  // group; a paletted texture always gets a group of its own and leaves the current one.
-  std::vector<Group> groups;
-  std::vector<std::pair<TObjetoTextura*, int>> assignment;
-  int current = -1;
-  for (TreeNode* node : nodes) {
-    if (node->Level() == 1 && options.ReducePalettes == PaletteMode::OnePerSkin) current = -1;
-    TObjetoTextura* t = node->Texture();
-    if (node->Level() != 3 || !t || !t->Processed) continue;
-    t->Palette.reset();
-    const bool paletted = t->Image && t->Image->Format() == PixelFormat::Bits8;
-    int group;
-    if (paletted) {
-      groups.push_back({{t->Processed.get()}, &t->Processed->Colors()});
-      group = static_cast<int>(groups.size()) - 1;
-    } else if (options.ReducePalettes == PaletteMode::OnePerTexture || current < 0) {
-      groups.push_back({{t->Processed.get()}, nullptr});
-      group = static_cast<int>(groups.size()) - 1;
-      if (options.ReducePalettes != PaletteMode::OnePerTexture) current = group;
-    } else {
-      groups[static_cast<size_t>(current)].Images.push_back(t->Processed.get());
-      group = current;
-    }
-    assignment.emplace_back(t, group);
-  }
+  const std::vector<PaletteGroupPlan> groups = PlanPaletteGroups(tree, options);
 
   // Palettes, one per group in order, then assignment. Groups of the very same pictures
   // (textures naming one file, a palette each) get the same palette: made once.
   std::vector<Palette> palettes;
   palettes.reserve(groups.size());
   std::map<std::vector<const Bitmap*>, size_t> madeFor;
-  for (const Group& g : groups) {
+  for (const PaletteGroupPlan& g : groups) {
     dialogs.ProcessEvents();
     work.Step(step);
-    step += static_cast<int>(g.Images.size());
-    if (g.OwnPalette) {
-      Palette p = *g.OwnPalette;
-      p.resize(256);
-      palettes.push_back(std::move(p));
-    } else if (auto made = madeFor.find(g.Images); made != madeFor.end()) {
+    step += static_cast<int>(g.Members.size());
+    std::vector<const Bitmap*> images;
+    for (const TObjetoTextura* t : g.Members) images.push_back(t->Processed.get());
+    if (g.Paletted) {
+      palettes.push_back(GroupPalette(images, true, options.RefinePalettes));
+    } else if (auto made = madeFor.find(images); made != madeFor.end()) {
       palettes.push_back(palettes[made->second]);
     } else {
-      madeFor.emplace(g.Images, palettes.size());
-      palettes.push_back(work.Aside([&] { return OptimisedPalette(g.Images, 256, options.RefinePalettes); }));
+      madeFor.emplace(images, palettes.size());
+      palettes.push_back(work.Aside([&] { return GroupPalette(images, false, options.RefinePalettes); }));
     }
   }
-  for (auto& [t, group] : assignment) {
-    t->Palette = std::make_unique<Palette>(palettes[static_cast<size_t>(group)]);
-    t->PaletteGroup = group;
-  }
+  for (size_t group = 0; group < groups.size(); ++group)
+    for (TObjetoTextura* t : groups[group].Members) {
+      t->Palette = std::make_unique<Palette>(palettes[group]);
+      t->PaletteGroup = static_cast<int>(group);
+    }
 }
 
 void RegeneratePalettes(Workspace& ws, Dialogs& dialogs) {
