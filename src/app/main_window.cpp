@@ -33,6 +33,7 @@
 #include "image/image_io.h"
 #include "platform/files.h"
 #include "project/app_config.h"
+#include "project/project_controller.h"
 #include "platform/registry.h"
 #include "app/preview/preview_panel.h"
 #include "app/preview/preview_view.h"
@@ -62,6 +63,21 @@ Tmain_unificada::Tmain_unificada(Options options, QWidget* parent) : QMainWindow
   }
   workspace_ = std::make_unique<Workspace>(options.ProgramFolder, options.UpdateExtensions);
   workspace_->OnBusyChanged = [this](bool locked) { setEnabled(!locked); };
+  ControllerView view;
+  view.ShowPictures = [this](const std::vector<TObjetoTextura*>& textures) {
+    if (!PreviewTools || !workspace_->PreviewMeshLoaded || !preview_->PanelEnabled) return;
+    preview_->ShowPainted(textures);
+    PreviewTools->View()->SceneChanged();
+  };
+  view.ShowPalettes = [this] { UpdatePreviewTextures(); };
+  view.RefreshSelectors = [this] { RefreshSelectors(); };
+  view.UpdateUndoMenu = [this] { UpdateUndoMenu(); };
+  // From the job's thread: the result is taken on the window's own.
+  view.ResultReady = [this] {
+    QMetaObject::invokeMethod(
+        this, [this] { Guard([this] { controller_->Collect(); }); }, Qt::QueuedConnection);
+  };
+  controller_ = std::make_unique<ProjectController>(*workspace_, std::move(view));
   registry_ = options.RegistryPrefix.empty()
                   ? std::make_unique<WineRegistry>()
                   : std::make_unique<WineRegistry>(options.RegistryPrefix);
@@ -297,6 +313,8 @@ void Tmain_unificada::closeEvent(QCloseEvent* event) {
 void Tmain_unificada::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
+  // The palette job's result would land on a project about to go.
+  controller_->Stop();
   // The panel's view draws the preview's scene: it goes before the preview and the tree. The
   // view releases its GL resources in its own destructor; its watch on the context would fire
   // again from the base class's destructor, on a view already half gone, so it is cut first.

@@ -30,6 +30,7 @@ namespace korvane {
 class Dialogs;
 class Preview;
 class PreviewPanel;
+class ProjectController;
 class ProjectOptionsPage;
 class QtDialogs;
 class SkinEditorPage;
@@ -58,6 +59,8 @@ class Tmain_unificada : public QMainWindow {
   ~Tmain_unificada() override;
 
   Workspace& Work() { return *workspace_; }
+  // What follows each command, and the palettes made aside.
+  ProjectController& Controller() { return *controller_; }
   Preview& ThePreview() { return *preview_; }
   Dialogs& Dlg() { return *dialogs_; }
 
@@ -224,6 +227,8 @@ class Tmain_unificada : public QMainWindow {
   std::unique_ptr<QtDialogs> ownDialogs_;
   Dialogs* dialogs_ = nullptr;
   std::unique_ptr<Workspace> workspace_;
+  // Borrows the workspace: declared after it, destroyed before it.
+  std::unique_ptr<ProjectController> controller_;
   // Declared after the workspace and before the preview: destroyed in the reverse order.
   std::unique_ptr<WineRegistry> registry_;
   std::unique_ptr<Preview> preview_;

@@ -29,6 +29,7 @@
 #include "app/preview/preview_panel.h"
 #include "app/preview/preview_view.h"
 #include "preview/preview.h"
+#include "project/project_controller.h"
 #include "project/skin_commands.h"
 #include "project/undo_history.h"
 #include "skinimport/open_skin_package.h"
@@ -98,12 +99,8 @@ void Tmain_unificada::ConnectProjectCommands() {
                   modifiedBefore);
   };
 
-  auto regenerate = [this] {
-    Guard([this] {
-      GeneratePalettes();
-      UpdatePreviewTextures();
-    });
-  };
+  // Palettes come from the controller's job: the page stays usable while they are made.
+  auto regenerate = [this] { Guard([this] { controller_->Changed(ProjectChange::Options, false); }); };
   connect(OptionsPage, &ProjectOptionsPage::PaletteModeChanged, this, regenerate);
   connect(OptionsPage, &ProjectOptionsPage::UpdatePressed, this, regenerate);
 
@@ -229,12 +226,7 @@ void Tmain_unificada::ShowStatus(const std::string& message) {
 
 void Tmain_unificada::TextureEdited(bool marksProject) {
   liveStroke_->stop();
-  Guard([this, marksProject] {
-    if (marksProject) workspace_->ProjectModified = true;
-    GeneratePalettes();
-    UpdatePreviewTextures();
-  });
-  UpdateUndoMenu();
+  Guard([this, marksProject] { controller_->Changed(ProjectChange::Pictures, marksProject); });
 }
 
 void Tmain_unificada::UndoCommand(bool redo) {
@@ -242,15 +234,15 @@ void Tmain_unificada::UndoCommand(bool redo) {
   // Not in the middle of a stroke, nor while a long operation holds the window.
   if (EditorPage->EditorPanel->Editor().Stroking() || !isEnabled()) return;
   const bool done = redo ? work.History.Redo() : work.History.Undo();
-  UpdateUndoMenu();
-  if (!done) return;
-  work.ProjectModified = true;
+  if (!done) {
+    UpdateUndoMenu();
+    return;
+  }
   const TreeNode* shown = shownNode_;
   ShowTree();
   // The same texture stays shown: its picture may be another one now.
   if (shown && shown == shownNode_) ShowSelectedNode(workspace_->Tree.FirstSelected());
-  GeneratePalettes();
-  RefreshSelectors();
+  controller_->Changed(ProjectChange::Tree);
 }
 
 ProjectHooks Tmain_unificada::Hooks() {
@@ -314,6 +306,7 @@ void Tmain_unificada::SaveProjectAsCommand() {
 
 void Tmain_unificada::GeneratePalettes() {
   RegeneratePalettes(*workspace_, *dialogs_);
+  controller_->AdoptPalettes();
 }
 
 void Tmain_unificada::RefreshSelectors() {
@@ -343,8 +336,7 @@ void Tmain_unificada::NewSkinCommand() {
   if (!skin) return;
   RecordAdded(work.History, work.Tree, "New Skin", {skin});
   ShowTree(skin);
-  work.ProjectModified = true;
-  RefreshSelectors();
+  controller_->Changed(ProjectChange::Tree);
   // The new skin becomes the previewed one.
   const std::vector<TreeNode*>& skins = preview_->skin_selection.Nodes;
   for (size_t row = 0; row < skins.size(); ++row)
@@ -373,9 +365,7 @@ void Tmain_unificada::DeleteSkinCommand() {
   if (!skin || skin->Level() != 1 || !ConfirmDelete(skin, *dialogs_)) return;
   ReleaseEditor();
   DeleteUndoable(workspace_->History, workspace_->Tree, "Delete Skin", skin);
-  workspace_->ProjectModified = true;
-  RefreshSelectors();
-  GeneratePalettes();
+  controller_->Changed(ProjectChange::Tree);
 }
 
 void Tmain_unificada::AddTextureCommand() {
@@ -391,9 +381,7 @@ void Tmain_unificada::AddTextureCommand() {
   if (!texture) return;
   RecordAdded(work.History, work.Tree, "Add Texture", {texture});
   ShowTree(texture);
-  work.ProjectModified = true;
-  GeneratePalettes();
-  RefreshSelectors();
+  controller_->Changed(ProjectChange::Tree);
 }
 
 void Tmain_unificada::EditTextureCommand() {
@@ -405,9 +393,8 @@ void Tmain_unificada::EditTextureCommand() {
   if (frm_newtexture->exec() != QDialog::Accepted) return;
   const TextureNaming naming =
       NameFromDialog(frm_newtexture->TeamText(), frm_newtexture->FaceText());
-  if (EditTexture(work.Tree, texture, naming, dialogs_, &work.History)) work.ProjectModified = true;
-  GeneratePalettes();
-  RefreshSelectors();
+  const bool edited = EditTexture(work.Tree, texture, naming, dialogs_, &work.History);
+  controller_->Changed(ProjectChange::Tree, edited);
 }
 
 void Tmain_unificada::DeleteTextureCommand() {
@@ -415,9 +402,7 @@ void Tmain_unificada::DeleteTextureCommand() {
   if (!texture || texture->Level() != 3 || !ConfirmDelete(texture, *dialogs_)) return;
   ReleaseEditor();
   DeleteUndoable(workspace_->History, workspace_->Tree, "Delete Texture", texture);
-  workspace_->ProjectModified = true;
-  RefreshSelectors();
-  GeneratePalettes();
+  controller_->Changed(ProjectChange::Tree);
 }
 
 void Tmain_unificada::ImportTexturesCommand() {
@@ -436,8 +421,7 @@ void Tmain_unificada::ImportTexturesCommand() {
   Finally done{[&] {
     RecordAdded(work.History, work.Tree, "Import Textures", report.Added);
     ShowTree();
-    Guard([this] { GeneratePalettes(); });
-    RefreshSelectors();
+    Guard([this] { controller_->Changed(ProjectChange::Tree); });
     dialogs_->MessageBox(ImportSummary(files.size(), report), "NOTE", MsgIcon::Information);
   }};
   const int added = [&] {
@@ -463,7 +447,8 @@ void Tmain_unificada::ExportTemplatesCommand() {
 }
 
 void Tmain_unificada::RefreshTexturesCommand() {
-  workspace_->Refresher.RefreshTextures(workspace_->Tree, *dialogs_);
+  if (workspace_->Refresher.RefreshTextures(workspace_->Tree, *dialogs_))
+    controller_->Changed(ProjectChange::Pictures, false);
 }
 
 void Tmain_unificada::RefreshTimerTick() {
@@ -472,8 +457,8 @@ void Tmain_unificada::RefreshTimerTick() {
   if (!isEnabled() || EditorPage->EditorPanel->Editor().Stroking()) return;
   try {
     if (workspace_->Refresher.RefreshTextures(workspace_->Tree, *dialogs_)) {
-      GeneratePalettes();
-      UpdatePreviewTextures();
+      controller_->Changed(ProjectChange::Pictures, false);
+      return;
     }
   } catch (const std::exception& error) {
     UpdateUndoMenu();
@@ -503,6 +488,14 @@ void Tmain_unificada::CompileCommand(CompileTarget target) {
                                RequirementUrlsOf(work),
                                [this](bool enabled) { setEnabled(enabled); },
                                work.ChosenUmodFiles};
+  {
+    // The compile reads the palettes aside: they are made up to date first, and no job's
+    // result replaces them while it runs.
+    BusyLock locked(work);
+    controller_->FinishPalettes(*dialogs_);
+  }
+  controller_->Hold(true);
+  Finally release{[this] { controller_->Hold(false); }};
   if (CompileProject(request, target) == CompileOutcome::Stopped) return;
   std::string written;
   for (const char* ext : {".utx", ".int", ".umod"}) {

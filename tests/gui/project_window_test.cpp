@@ -22,6 +22,7 @@
 
 #include "app/editor_area.h"
 #include "app/main_window.h"
+#include "project/project_controller.h"
 #include "app/options_page.h"
 #include "app/select_model_dialog.h"
 #include "app/skin_dialogs.h"
@@ -492,8 +493,10 @@ class ProjectWindowTest : public QObject {
       s.W().Work().ProjectModified = false;
       texture.Processed.reset();
       c.Emit();
-      QVERIFY(texture.Processed);
+      // Made aside: the window takes input meanwhile, and the result comes soon after.
+      QVERIFY(s.W().isEnabled());
       QCOMPARE(s.W().Work().ProjectModified, c.Marks);
+      QTRY_VERIFY(texture.Processed);
     }
   }
 
@@ -511,13 +514,13 @@ class ProjectWindowTest : public QObject {
     QCOMPARE(s.LastMessage(), std::string("Imported 2 of 3 texture files.\r\n\r\nSkipped:\r\n"
                                           "abcd9.bmp: the model has no section 9"));
     QCOMPARE(s.Boxes.Log.back().Title, std::string("NOTE"));
-    QCOMPARE(s.Boxes.Log.at(s.Boxes.Log.size() - 4).Title, std::string("Select Texture file"));
-    QCOMPARE(s.Boxes.Log.at(s.Boxes.Log.size() - 3).Text, std::string("Importing textures..."));
-    QCOMPARE(s.Boxes.Log.at(s.Boxes.Log.size() - 2).Text, std::string("Generating palettes..."));
+    QCOMPARE(s.Boxes.Log.at(s.Boxes.Log.size() - 3).Title, std::string("Select Texture file"));
+    QCOMPARE(s.Boxes.Log.at(s.Boxes.Log.size() - 2).Text, std::string("Importing textures..."));
     QVERIFY(!s.Boxes.ProgressOpen && !s.Boxes.Busy);
     QVERIFY(s.W().Work().ProjectModified);
     QVERIFY(s.View().isExpanded(Find(s.Model(), "Face")));
-    // Palettes were generated for what came in.
+    // Palettes are made aside for what came in.
+    QTRY_VERIFY(s.W().Controller().PalettesCurrent());
     s.W().Work().Tree.ForEach([](korvane::TreeNode& node) {
       if (node.Texture()) QVERIFY(node.Texture()->Processed);
     });
@@ -573,7 +576,7 @@ class ProjectWindowTest : public QObject {
     QCOMPARE(s.W().EditorPage->EditorPanel->ImageEditor->sizeHint(), QSize(32, 32));
     const korvane::TObjetoTextura& texture =
         *s.Model().Node(Find(s.Model(), "< Default > ()"))->Texture();
-    QCOMPARE(texture.Processed->Width(), 32);  // palettes made again
+    QTRY_VERIFY(texture.Processed && texture.Processed->Width() == 32);  // palettes made again
 
     fs::remove(home.File("abcd1.bmp"));
     s.W().RefreshTimerTick();
@@ -618,7 +621,7 @@ class ProjectWindowTest : public QObject {
     QVERIFY(messages[0].Text.find(home.File("abcd2.bmp")) != std::string::npos);
     QVERIFY(Find(s.Model(), "< Default > ()").isValid());
     QVERIFY(Find(s.Model(), "< Default > ()").isValid());
-    QVERIFY(s.Model().Node(Find(s.Model(), "< Default > ()"))->Texture()->Processed);
+    QTRY_VERIFY(s.Model().Node(Find(s.Model(), "< Default > ()"))->Texture()->Processed);
   }
 
  private:
