@@ -36,6 +36,10 @@ const char* kUsage =
     "                                   a compiled skin as a new project: its textures as\n"
     "                                   pictures and the project file in DIR (new or empty);\n"
     "                                   prints the project's path\n"
+    "  skins [--model NAME] [--json] [--home DIR] [--archive FILE...]\n"
+    "                                   every skin of the game folder (or of the .zip and\n"
+    "                                   .umod archives): model, code, description, faces,\n"
+    "                                   teams, package, INT file and what the game misses\n"
     "  demo DIR                         write the demo model and example project into DIR\n"
     "  project info PROJECT.kvr [--home DIR]\n"
     "                                   every skin, section and texture with its file's state,\n"
@@ -87,6 +91,7 @@ int Run(const std::vector<std::string>& args) {
     if (cmd == "demo") return RunDemo(rest);
     if (cmd == "project") return RunProject(rest);
     if (cmd == "open-package") return RunOpenPackage(rest);
+    if (cmd == "skins") return RunSkins(rest);
 #ifdef KORVANE_HAVE_RENDER
     if (cmd == "render") return LaunchRender(rest);
 #endif

@@ -165,13 +165,9 @@ std::vector<std::string> ListEntries(const std::string& archive) {
   return names;
 }
 
-std::optional<std::vector<uint8_t>> ExtractEntry(const std::string& archive,
-                                                 const std::string& bareName, uint64_t maxBytes) {
-  Archive zip(archive, ZIP_RDONLY, archive);
-  zip_int64_t index = FindEntry(zip.Get(), bareName);
-  if (index < 0) return std::nullopt;
-  std::string what = "Cannot extract " + bareName + " from " + archive;
+namespace {
 
+std::vector<uint8_t> ReadEntry(const Archive& zip, zip_int64_t index, const std::string& what, uint64_t maxBytes) {
   zip_stat_t st;
   Zip().stat_init(&st);
   if (Zip().stat_index(zip.Get(), static_cast<zip_uint64_t>(index), 0, &st) != 0) zip.Fail(what);
@@ -206,6 +202,27 @@ std::optional<std::vector<uint8_t>> ExtractEntry(const std::string& archive,
   if (!failure.empty()) throw ZipError(what + ": " + failure);
   if (done != bytes.size()) throw ZipError(what + ": the entry is shorter than its stated size");
   return bytes;
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> ExtractEntry(const std::string& archive,
+                                                 const std::string& bareName, uint64_t maxBytes) {
+  Archive zip(archive, ZIP_RDONLY, archive);
+  zip_int64_t index = FindEntry(zip.Get(), bareName);
+  if (index < 0) return std::nullopt;
+  return ReadEntry(zip, index, "Cannot extract " + bareName + " from " + archive, maxBytes);
+}
+
+std::vector<uint8_t> ExtractEntryAt(const std::string& archive, size_t index, uint64_t maxBytes) {
+  Archive zip(archive, ZIP_RDONLY, archive);
+  const zip_int64_t count = Zip().get_num_entries(zip.Get(), 0);
+  if (count < 0 || index >= static_cast<uint64_t>(count))
+    throw ZipError("Cannot extract entry " + std::to_string(index + 1) + " from " + archive + ": it has " +
+                   std::to_string(count < 0 ? 0 : count) + " entries");
+  const char* name = Zip().get_name(zip.Get(), index, ZIP_FL_ENC_RAW);
+  return ReadEntry(zip, static_cast<zip_int64_t>(index),
+                   "Cannot extract " + std::string(name ? name : "?") + " from " + archive, maxBytes);
 }
 
 void PutEntry(const std::string& archive, const std::string& entryName,

@@ -23,6 +23,9 @@ std::vector<std::string> ListEntries(const std::string& archive);
 // maxBytes are refused with ZipError.
 std::optional<std::vector<uint8_t>> ExtractEntry(const std::string& archive, const std::string& bareName,
                                                  uint64_t maxBytes = uint64_t{1} << 28);
+// The entry at position index of ListEntries, with the same size limit; for archives whose
+// names may repeat after their folders (a refused "../x.utx" beside an accepted "x.utx").
+std::vector<uint8_t> ExtractEntryAt(const std::string& archive, size_t index, uint64_t maxBytes);
 // Adds the entry, or replaces the one with that bare name, at compression level 9; creates
 // the archive when missing. The archive is rewritten atomically.
 void PutEntry(const std::string& archive, const std::string& entryName, const std::vector<uint8_t>& data);
