@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/long_work.h"
 #include "platform/random.h"
+#include "project/compiled_files.h"
 #include "project/texture_files.h"
 #include "project/texture_tree.h"
 #include "project/workspace.h"
@@ -59,7 +60,14 @@ void RemoveOtherSpellings(const std::string& target) {
 
 // Both files land in the game's folders under temporary names first; only then are both
 // renamed into place, so a failure leaves the earlier pair as it was. Returns where they went.
-std::vector<std::string> Install(const PackageBuild& build, const std::string& gameFolder) {
+std::vector<std::string> InstallTargets(const CompileRequest& request) {
+  if (request.GameFolder.empty()) return {};
+  return {InstallTarget(request.GameFolder, "Textures", files::ChangeFileExt(request.ProjectFile, ".utx")),
+          InstallTarget(request.GameFolder, "System", files::ChangeFileExt(request.ProjectFile, ".int"))};
+}
+
+std::vector<std::string> Install(const PackageBuild& build, const CompileRequest& request) {
+  const std::string& gameFolder = request.GameFolder;
   const std::string utx = InstallTarget(gameFolder, "Textures", build.Files.Utx);
   const std::string intFile = InstallTarget(gameFolder, "System", build.Files.Int);
   // A link to a file elsewhere is replaced by the real file: the game folder must hold what
@@ -70,7 +78,7 @@ std::vector<std::string> Install(const PackageBuild& build, const std::string& g
   files::StagedFiles staged;
   build.StageUtx(staged, utx, links(utx));
   staged.Write(intFile, build.Int, links(intFile));
-  staged.Commit();
+  staged.Commit(CompileJournalOf(request.ProjectFile));
   RemoveOtherSpellings(utx);
   RemoveOtherSpellings(intFile);
   return {utx, intFile};
@@ -320,16 +328,18 @@ PackageBuild BuildPackageFiles(const CompileRequest& request) {
 }
 
 CompiledFiles WritePackageFiles(const CompileRequest& request) {
+  FinishInterruptedCompile(request.ProjectFile, InstallTargets(request));
   PackageBuild build = BuildPackageFiles(request);
   files::StagedFiles staged;
   build.StageUtx(staged, build.Files.Utx);
   staged.Write(build.Files.Int, build.Int);
-  staged.Commit();
+  staged.Commit(CompileJournalOf(request.ProjectFile));
   return build.Files;
 }
 
 CompileOutcome CompileProject(const CompileRequest& request, CompileTarget target) {
   Require(PackageNameProblem(PackageNameOf(request.ProjectFile)));
+  FinishInterruptedCompile(request.ProjectFile, InstallTargets(request));
   if (!CheckProjectComplete(request.Tree, request.UserDialogs)) return CompileOutcome::Stopped;
   Dialogs& dialogs = request.UserDialogs;
   if (request.SetWindowEnabled) request.SetWindowEnabled(false);
@@ -372,7 +382,7 @@ CompileOutcome CompileProject(const CompileRequest& request, CompileTarget targe
         auto made = UmodFileEntries(base, build.Utx(), std::vector<uint8_t>(build.Int.begin(), build.Int.end()), umod,
                                     &readme.Data, &bitmap.Data);
         staged.Write(compiled.Umod, BuildUmodArchive(base, umod, made));
-        staged.Commit();
+        staged.Commit(CompileJournalOf(request.ProjectFile));
         return made;
       });
       // The archive is given away: every file in it is named, with where it came from.
@@ -389,11 +399,11 @@ CompileOutcome CompileProject(const CompileRequest& request, CompileTarget targe
       return CompileOutcome::Compiled;
     }
     case CompileTarget::Install: {
-      RunAside(dialogs, [&] { staged.Commit(); });
+      RunAside(dialogs, [&] { staged.Commit(CompileJournalOf(request.ProjectFile)); });
       std::string failure;
       std::vector<std::string> installed{"Installed as:"};
       try {
-        for (const std::string& path : ComputeAside(dialogs, [&] { return Install(build, request.GameFolder); }))
+        for (const std::string& path : ComputeAside(dialogs, [&] { return Install(build, request); }))
           installed.push_back(path);
       } catch (const std::exception& e) {
         failure = e.what();
@@ -412,7 +422,7 @@ CompileOutcome CompileProject(const CompileRequest& request, CompileTarget targe
     case CompileTarget::Files:
       break;
   }
-  RunAside(dialogs, [&] { staged.Commit(); });
+  RunAside(dialogs, [&] { staged.Commit(CompileJournalOf(request.ProjectFile)); });
   dialogs.MessageBox(WithNotes("Project compiled!", {WrittenFileLines(compiled, false), compiled.Notes}), "Compilation",
                      MsgIcon::Information);
   return CompileOutcome::Compiled;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <random>
 
+#include "platform/commit_journal.h"
 #include "util/strings.h"
 
 namespace korvane::files {
@@ -320,6 +321,13 @@ void StagedFiles::Commit() {
     staged_.erase(staged_.begin());
     CommitStaged(f.Temporary, f.Target, f.What);
   }
+}
+
+void StagedFiles::Commit(const std::string& journal) {
+  std::vector<PendingRename> renames;
+  for (Staged& f : staged_) renames.push_back({f.Temporary, f.Target, {}, f.What});
+  staged_.clear();
+  CommitJournalled(std::move(renames), journal);
 }
 
 void CreateDirectories(const std::string& path) {

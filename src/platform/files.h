@@ -61,6 +61,10 @@ class StagedFiles {
              Links links = Links::Follow);
   // Renames every staged file over its target, in the order staged. Throws FileError.
   void Commit();
+  // The same, journalled in the file `journal` (see commit_journal.h): a failed rename puts
+  // the earlier files back, and a kill between two renames is completed by
+  // FinishJournalledCommit, so the set is never left mixed.
+  void Commit(const std::string& journal);
 
  private:
   struct Staged {

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/ini_file.h"
 #include "platform/long_work.h"
+#include "project/compiled_files.h"
 #include "project/project_file.h"
 #include "project/workspace.h"
 #include "util/game_names.h"
@@ -199,6 +200,9 @@ bool LoadProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks, con
     encoding = text->Encoding;
     damage = text->Damage;
   }
+  // A compile of this project killed between its renames is completed before anything reads
+  // its package.
+  FinishInterruptedCompile(file);
   // The window takes no input until the project is in place: nothing may start or edit
   // while the tree is half read.
   std::optional<BusyLock> locked(std::in_place, ws);

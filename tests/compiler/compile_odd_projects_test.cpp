@@ -10,7 +10,9 @@
 #include "compiler/power_of_two.h"
 #include "compiler/umod_sources.h"
 #include "image/image_io.h"
+#include "platform/commit_journal.h"
 #include "platform/files.h"
+#include "project/compiled_files.h"
 #include "support/strict_reader.h"
 #include "unrealpackage/ut_class_factory.h"
 #include "unrealpackage/ut_object.h"
@@ -393,6 +395,36 @@ TEST(CompileOdd, InstallWritesThroughALinkOnlyWhenItPointsInsideTheGameFolder) {
     if (c.KeepsLink) EXPECT_EQ(test::ReadFileBytes(outside), compiled) << c.Where;
     else EXPECT_EQ(test::ReadFileText(outside), "someone's file") << c.Where;
   }
+}
+
+TEST(CompileOdd, ACompileKilledBetweenItsRenamesIsCompletedAndItsLeftoversCleared) {
+  struct Killed {};  // not a std::exception: the commit stops as a kill stops it
+  CompileFixture f;
+  f.Texture(f.Skin("abcd"), "", 1);
+  test::WriteFileText(f.File(".utx"), "old utx");
+  test::WriteFileText(f.File(".int"), "old int");
+  const std::string stale = f.dir.File(".soldierSkins_x.umod.tmp-0123456789ab");
+  {
+    files::AfterJournalledRename = [](size_t renamed) {
+      if (renamed == 1) throw Killed{};
+    };
+    EXPECT_THROW(WritePackageFiles(f.Request()), Killed);
+    files::AfterJournalledRename = nullptr;
+  }
+  test::WriteFileText(stale, "left by a kill");
+  EXPECT_EQ(test::ReadFileText(f.File(".int")), "old int");
+  EXPECT_NE(test::ReadFileText(f.File(".utx")), "old utx");
+  // What the next compile or open of the project does first.
+  FinishInterruptedCompile(f.File(".kvr"));
+  EXPECT_EQ(test::ReadFileText(f.File(".int")).rfind("[Public]", 0), 0u);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(f.dir.Path())) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"soldierSkins_x.int", "soldierSkins_x.utx"}));
+  // And a compile clears them itself.
+  test::WriteFileText(stale, "left by a kill");
+  EXPECT_EQ(CompileProject(f.Request(), CompileTarget::Files), CompileOutcome::Compiled);
+  EXPECT_FALSE(fs::exists(stale));
 }
 
 TEST(CompileOdd, AFailedWriteLeavesTheEarlierFilesTogether) {
