@@ -305,7 +305,9 @@ GenerationResult ExternalModelImport::CompileExternalModel(TObjeto3D& mesh,
   request.Name = options.Name;
   GenerationResult result = GenerateModelExtension(mesh, request, programFolder, dialogs_, status_);
   Say("End of compilation, press the \"Finish\" button to leave.");
-  dialogs_.MessageBox("Model compilation finished!", "Compilation", MsgIcon::None);
+  // Declining to overwrite an existing model extension writes nothing: nothing was finished.
+  if (result.ExtensionWritten)
+    dialogs_.MessageBox("Model compilation finished!", "Compilation", MsgIcon::None);
   return result;
 }
 

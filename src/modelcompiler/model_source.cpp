@@ -38,6 +38,10 @@ void CheckMeshIndices(const TObjeto3D& mesh, std::string_view file) {
   const size_t vertices = mesh.Frames().empty() ? 0 : mesh.Frames()[0].size();
   const size_t coords = mesh.TexCoords().size();
   const auto& triangles = mesh.Triangles();
+  // A file whose counts say 0, or that was cut before its first triangle, would become a model
+  // extension with nothing to draw or to skin.
+  if (triangles.empty())
+    throw ModelFileError(std::string(file) + " holds no triangle: there is no model to compile");
   for (size_t t = 0; t < triangles.size(); ++t) {
     for (int c = 0; c < 3; ++c) {
       if (triangles[t].Vertex[c] >= vertices)

@@ -53,7 +53,8 @@ uint8_t FindOrAddMaterial(TObjeto3D& mesh, const std::string& name, std::string_
 // ModelFileError whose message starts with the file's name.
 void WithModelFileContext(std::string_view file, const std::function<void()>& read);
 
-// Throws unless every triangle's vertex and texture coordinate indices are in range.
+// Throws unless the mesh has a triangle and every triangle's vertex and texture coordinate
+// indices are in range.
 void CheckMeshIndices(const TObjeto3D& mesh, std::string_view file);
 
 }  // namespace korvane

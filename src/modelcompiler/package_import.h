@@ -197,7 +197,8 @@ struct PackageModelOutput {
   std::array<bool, 4> ChangesWithFace = {false, false, false, false};
 };
 
-using PackageModelGenerator = std::function<void(const TObjeto3D&, const PackageModelOutput&)>;
+// Writes the model extension; false when nothing was written (the user kept an existing one).
+using PackageModelGenerator = std::function<bool(const TObjeto3D&, const PackageModelOutput&)>;
 
 // ---- INT files ----
 
@@ -240,7 +241,8 @@ class PackageModelImport {
   // Fills mesh from the import state and the page's frame and mirror choices. False when the
   // chosen frame or the mesh data was refused (a message was shown).
   bool BuildModel(TObjeto3D& mesh);
-  // BuildModel, then the generator and the catalogue rebuild, then the closing message.
+  // BuildModel, then the generator and the catalogue rebuild, then the closing message (not
+  // when the generator wrote nothing).
   bool CompilePackageModel(TObjeto3D& mesh, const PackageModelGenerator& generate,
                            const std::function<void()>& rebuildCatalogue);
   // The generator's inputs for the model read last.

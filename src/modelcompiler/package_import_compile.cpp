@@ -274,10 +274,14 @@ bool PackageModelImport::CompilePackageModel(TObjeto3D& mesh, const PackageModel
     Error(*problem);
     return false;
   }
-  if (generate) generate(mesh, Output());
+  const bool written = !generate || generate(mesh, Output());
   SetStatus(kStatusReloadingModels);
   if (rebuildCatalogue) rebuildCatalogue();
   SetStatus(kStatusCompilationEnded);
+  if (!written) {
+    busy.Release();
+    return true;
+  }
   std::string finished = kMsgCompilationFinished;
   if (FinishedNote)
     if (const std::string note = FinishedNote(Output()); !note.empty()) finished += "\r\n\r\n" + note;

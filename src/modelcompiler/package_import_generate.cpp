@@ -38,7 +38,9 @@ PackageModelGenerator PackageModelExtensionWriter(const std::string& programFold
              const TObjeto3D& mesh, const PackageModelOutput& output) {
     GenerationResult written =
         GenerateModelExtension(mesh, PackageModelRequest(output), programFolder, dialogs, status);
+    const bool extensionWritten = written.ExtensionWritten;
     if (result) *result = std::move(written);
+    return extensionWritten;
   };
 }
 

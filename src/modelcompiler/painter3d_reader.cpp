@@ -133,6 +133,17 @@ void ReadPainter3DMesh(std::string_view text, uint32_t meshIndex, TObjeto3D& mes
     throw ModelFileError(std::string(file) + " is not a valid Painter 3D file.");
   WithModelFileContext(file, [&] {
     std::vector<std::string_view> lines = SplitLines(text);
+    // A file cut short anywhere, even past the chosen mesh, is damaged: what was read before
+    // the cut may be a fragment of what the file meant.
+    int64_t fileDepth = 0;
+    for (size_t i = 1; i < lines.size(); ++i) {
+      const std::string line = Trim(lines[i]);
+      if (!line.empty() && line.back() == '{') ++fileDepth;
+      if (line == "}") --fileDepth;
+    }
+    if (fileDepth > 0)
+      throw ModelFileError(std::string(file) + ": the data ends early (line " +
+                           std::to_string(lines.size()) + ", inside an open block)");
     MeshParser parser(file, mesh);
     enum class Block { None, Coordinates, TexCoords, Triangle } block = Block::None;
     int64_t current = -1;

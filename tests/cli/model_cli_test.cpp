@@ -84,6 +84,8 @@ TEST_F(ModelCli, LooseFilesAndTheOverwriteFlag) {
   EXPECT_NE(r.Err.find("already exists and was not overwritten (give --yes to replace it)"),
             std::string::npos)
       << r.Err;
+  // Nothing was written, so nothing is said to be finished.
+  EXPECT_EQ(r.Err.find("Model compilation finished!"), std::string::npos) << r.Err;
   EXPECT_EQ(test::ReadFileText(models + "boy.kvre"), "kept");
 
   args.push_back("--yes");

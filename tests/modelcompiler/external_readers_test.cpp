@@ -140,6 +140,7 @@ TEST(Unreal3DReader, DamagedFilesGiveClearErrors) {
       {"frame beyond", data, anim, 1, "a.3d", "frame 1 does not exist"},
       {"empty animation", data, {}, 0, "a.3d", "ends early"},
       {"vertex beyond", badIndex, U3DAnimation({{0, 0}}), 0, "d.3d", "uses vertex 2"},
+      {"nothing in it", U3DData(0, {}), U3DAnimation({{}}), 0, "d.3d", "holds no triangle"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -516,6 +517,15 @@ TEST(Painter3DReader, DamagedFilesGiveClearErrors) {
        "the data ends early"},
       {"cut before the mesh's end", FileP3D({m}).substr(0, FileP3D({m}).size() - 3), 0,
        "the data ends early"},
+      {"no triangle", FileP3D({m}), 0, "holds no triangle"},
+      // The chosen mesh is whole, but the file was cut in the next one.
+      {"cut in a later mesh", [&] {
+         P3DMesh whole = m;
+         whole.Triangles = {{"1,0,1", "1,0,1", "1,0,1"}};
+         const std::string two = FileP3D({whole, whole});
+         return two.substr(0, two.size() - two.size() / 4);
+       }(),
+       0, "the data ends early"},
       {"infinite", with([](P3DMesh& c) { c.Vertices = {"0, 1e999, 0"}; }), 0,
        "'1e999' is not a valid floating point value"},
   };

@@ -756,6 +756,7 @@ TEST_F(PackageImport, CompileHandsTheModelToTheGenerator) {
         EXPECT_EQ(out.TeamSkin, "T_boy_");
         EXPECT_FALSE(out.AMS);
         EXPECT_FALSE(import_.Page.PageEnabled);
+        return true;
       },
       [&] { ++rebuilt; }));
   EXPECT_EQ(generated, 1);
@@ -771,6 +772,19 @@ TEST_F(PackageImport, CompileHandsTheModelToTheGenerator) {
   import_.FinishedNote = [](const PackageModelOutput& out) { return "Note on " + out.MeshPackage; };
   EXPECT_TRUE(import_.CompilePackageModel(mesh, {}, {}));
   EXPECT_EQ(dialogs_.Messages().back().Text, std::string(kMsgCompilationFinished) + "\r\n\r\nNote on MyPkg");
+}
+
+TEST_F(PackageImport, NothingWrittenIsNotCalledFinished) {
+  ASSERT_TRUE(import_.ListPackageModels(dir_.File("mypkg.int")));
+  Select("My Boy");
+  TObjeto3D mesh;
+  const size_t before = dialogs_.Messages().size();
+  // The user kept the existing model extension: the generator wrote nothing.
+  EXPECT_TRUE(import_.CompilePackageModel(
+      mesh, [](const TObjeto3D&, const PackageModelOutput&) { return false; }, {}));
+  EXPECT_EQ(dialogs_.Messages().size(), before);
+  EXPECT_TRUE(import_.Page.PageEnabled);
+  EXPECT_FALSE(dialogs_.Busy);
 }
 
 TEST_F(PackageImport, GeneratedModelExtension) {
