@@ -318,8 +318,13 @@ std::optional<PackageModelImport::Notice> PackageModelImport::OpenPackage() {
   // Game folders on Linux are mixed-case: MyPkg.int beside MYPKG.U is the same package.
   const std::string resolved = files::ResolvePath(State.PackageFile);
   if (!files::FileExists(resolved)) {
-    std::string text = "Package file " + files::ExtractFileName(State.PackageFile) + " not found in: " +
-                       files::ExtractFilePath(State.PackageFile);
+    // A bare name (an INT file given without its folder) was looked for in the current folder:
+    // name that folder, not an empty one.
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(State.PackageFile, error);
+    const std::string folder = error ? files::ExtractFilePath(State.PackageFile)
+                                     : files::IncludeTrailingSeparator(absolute.parent_path().string());
+    std::string text = "Package file " + files::ExtractFileName(State.PackageFile) + " not found in: " + folder;
     if (Page.UseIntFiles) text += " (the package of the INT file " + files::ExtractFileName(listedFile_) + ")";
     return Notice{text, "ERROR", MsgIcon::Error};
   }

@@ -336,6 +336,18 @@ TEST_F(PackageImport, ListingMessages) {
     EXPECT_TRUE(import.Page.PageEnabled);
     EXPECT_FALSE(dialogs.Busy);
   }
+  // An INT file named without its folder: the message names the folder that was searched.
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.Path());
+  ScriptedDialogs dialogs;
+  PackageModelImport import(dialogs);
+  EXPECT_FALSE(import.ListPackageModels("Lonely.int"));
+  std::filesystem::current_path(previous);
+  ASSERT_EQ(dialogs.Messages().size(), 1u);
+  EXPECT_EQ(dialogs.Messages()[0].Text,
+            "Package file Lonely.u not found in: " +
+                files::IncludeTrailingSeparator(std::filesystem::absolute(dir_.Path()).string()) +
+                " (the package of the INT file Lonely.int)");
 }
 
 TEST_F(PackageImport, DamagedPlayerClassEndsTheListingWithTheReadersError) {
