@@ -119,6 +119,19 @@ void BM_LoadProjectOf500Entries(benchmark::State& state) {
   state.counters["peak_rss_MB"] = PeakRssMB();
 }
 
+// What korvane-cli project info reads: a project of very many entries naming a few pictures,
+// each entry's picture read aside as the window would.
+void BM_LoadProjectOf10000Entries(benchmark::State& state) {
+  ProjectOnDisk project(10000, 4);
+  test::SilentDialogs dialogs;
+  for (auto _ : state) {
+    Workspace ws(project.folder.string());
+    AddModel(ws);
+    LoadProject(ws, dialogs, ProjectHooks{}, project.file);
+    benchmark::DoNotOptimize(ws.Tree.Nodes().size());
+  }
+}
+
 // What korvane-cli compile does: load with palettes, then write the package to its file.
 void BM_CompileProjectNamingOnePicture(benchmark::State& state) {
   ProjectOnDisk project(static_cast<int>(state.range(0)), 1);
@@ -145,5 +158,6 @@ void BM_CompileProjectNamingOnePicture(benchmark::State& state) {
 
 BENCHMARK(BM_CompileProjectNamingOnePicture)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadProjectOf500Entries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadProjectOf10000Entries)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadProject)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshTickUnchanged)->Unit(benchmark::kMicrosecond);
