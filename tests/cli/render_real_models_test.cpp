@@ -63,6 +63,11 @@ Bitmap CompileAndRender(const test::TempDir& home, const std::vector<std::string
     noOpenGL = shot.Err;
     return Bitmap();
   }
+  // A build without the Qt renderer (KORVANE_GUI=OFF) has no render command.
+  if (shot.Code == 2 && shot.Err.find("unknown command") != std::string::npos) {
+    noOpenGL = "korvane-cli has no render command in this build";
+    return Bitmap();
+  }
   EXPECT_EQ(shot.Code, 0) << shot.Err;
   if (shot.Code != 0) return Bitmap();
   return ReadImageFile(out);
