@@ -1,112 +1,63 @@
-// korvane-cli render: a project's preview drawn offscreen into a PNG, for skin showcases.
-// The project is loaded as compile loads it; the preview is built as the window builds it,
-// then the chosen skin, team, face and camera preset are applied.
-#include <QByteArray>
+// korvane-cli render: a project's preview drawn offscreen into pictures, for skin showcases
+// and thumbnails. One OpenGL context draws every picture of the run: each skin, team and face
+// asked for, a turntable's steps, and every line of a job list.
 #include <QGuiApplication>
 #include <QImage>
-#include <QSaveFile>
-#include <QString>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/preview/headless/egl_context.h"
 #include "app/preview/offscreen_render.h"
-#include "app/preview/preview_renderer.h"
-#include "cli/cli_project.h"
 #include "cli/commands.h"
 #include "cli/console_dialogs.h"
-#include "cli/program_folder.h"
-#include "platform/registry.h"
+#include "cli/render_options.h"
+#include "cli/render_scene.h"
+#include "image/animated_picture.h"
+#include "image/image_io.h"
+#include "platform/files.h"
 #include "preview/preview.h"
-#include "project/project_commands.h"
-#include "project/texture_tree.h"
-#include "project/workspace.h"
-#include "util/format.h"
-#include "util/strings.h"
+#include "util/command_words.h"
 
 namespace korvane::cli {
 
-int RunRender(const std::vector<std::string>& args);
-
 namespace {
 
-constexpr int kDefaultWidth = 480;
-constexpr int kDefaultHeight = 640;
+static_assert(kMaxRenderSide == kMaxRenderSize);
 
-struct RenderOptions {
-  std::string Project;
-  std::string Skin;
-  std::string Team;
-  std::string Face;
-  std::string Preset;
-  std::string Output;
-  int Width = kDefaultWidth;
-  int Height = kDefaultHeight;
-};
+// A turntable without a sequence turns at this pace.
+constexpr int kTurntableStepMs = 100;
 
-void ParseSize(const std::string& text, RenderOptions& options) {
-  const size_t x = text.find_first_of("xX");
-  int w = 0, h = 0;
-  if (x == std::string::npos || !ParseInteger(text.substr(0, x), w) ||
-      !ParseInteger(text.substr(x + 1), h) || w < 1 || h < 1 || w > kMaxRenderSize ||
-      h > kMaxRenderSize)
-    throw UsageError("--size takes WIDTHxHEIGHT, each from 1 to " + std::to_string(kMaxRenderSize) +
-                     " (\"" + text + "\" given)");
-  options.Width = w;
-  options.Height = h;
-}
-
-RenderOptions ParseOptions(std::vector<std::string> args, std::string& home) {
-  home = TakeHomeOption(args);
-  RenderOptions options;
-  auto value = [&](size_t& i, const std::string& name) -> std::string {
-    if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
-    return args[++i];
-  };
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string a = args[i];
-    std::string inlineValue;
-    bool hasInline = false;
-    if (a.rfind("--", 0) == 0) {
-      if (size_t eq = a.find('='); eq != std::string::npos) {
-        inlineValue = a.substr(eq + 1);
-        a = a.substr(0, eq);
-        hasInline = true;
-      }
-    }
-    auto take = [&](const std::string& name) { return hasInline ? inlineValue : value(i, name); };
-    if (a == "--skin")
-      options.Skin = take(a);
-    else if (a == "--team")
-      options.Team = take(a);
-    else if (a == "--face")
-      options.Face = take(a);
-    else if (a == "--preset")
-      options.Preset = take(a);
-    else if (a == "--size")
-      ParseSize(take(a), options);
-    else if (a == "-o" || a == "--output")
-      options.Output = take(a);
-    else if (!a.empty() && a[0] == '-')
-      throw UsageError("unknown option \"" + a + "\" for render");
-    else if (options.Project.empty())
-      options.Project = a;
-    else
-      throw UsageError("render takes one project file");
-  }
-  if (options.Project.empty()) throw UsageError("render needs a project file (.kvr)");
-  if (options.Output.empty()) throw UsageError("render needs -o OUT.png");
-  return options;
+// A picture of any size shows (at least) what the preview shows at the default size, so a
+// thumbnail holds the whole model rather than the middle of a larger view.
+double ViewScale(const RenderOptions& options) {
+  const RenderOptions defaults;
+  return std::max(static_cast<double>(defaults.Width) / options.Width,
+                  static_cast<double>(defaults.Height) / options.Height);
 }
 
 [[noreturn]] void Fail(const std::string& message) {
   throw std::runtime_error(message);
 }
+
+// The console's dialogs, telling each progress message once however often it is shown again.
+class RenderDialogs : public ConsoleDialogs {
+ public:
+  void ShowProgress(const std::string& message, bool withBar) override {
+    if (message == shown_) return;
+    shown_ = message;
+    ConsoleDialogs::ShowProgress(message, withBar);
+  }
+
+ private:
+  std::string shown_;
+};
 
 // A platform Qt can draw on: an X server, a Wayland compositor, or a platform named outright.
 // Without one Qt would stop the process on its own.
@@ -145,132 +96,143 @@ std::unique_ptr<OffscreenRenderer> MakeRenderer() {
   return std::make_unique<OffscreenRenderer>(MakeQtOffscreenContext());
 }
 
-std::string Listing(const SelectionList& list) {
-  std::string text;
-  for (const std::string& item : list.Items) text += (text.empty() ? "" : ", ") + item;
-  return text.empty() ? "none" : text;
-}
-
-// The skin whose code (in its caption's parentheses) or whole caption matches, ignoring case.
-int FindSkin(const SelectionList& skins, const std::string& wanted) {
-  for (int i = 0; i < skins.Count(); ++i) {
-    const std::string& caption = skins.Items[static_cast<size_t>(i)];
-    if (SameText(SkinCodeOfCaption(caption), wanted) || SameText(caption, wanted)) return i;
+Bitmap ToBitmap(const QImage& image) {
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+  Bitmap out(rgb.width(), rgb.height(), PixelFormat::Bits24);
+  for (int y = 0; y < rgb.height(); ++y) {
+    const uchar* from = rgb.constScanLine(y);
+    uint8_t* to = out.ScanLine(y);
+    for (int x = 0; x < rgb.width(); ++x) {
+      to[3 * x] = from[3 * x + 2];
+      to[3 * x + 1] = from[3 * x + 1];
+      to[3 * x + 2] = from[3 * x];
+    }
   }
-  return -1;
+  return out;
 }
 
-// "< Default >" / "default", a team tag, its colour ("red"), or 0 to 3 / t_0 to t_3.
-int FindTeam(const SelectionList& teams, const std::string& wanted) {
-  static const char* const kColours[] = {"Red", "Blue", "Green", "Gold"};
-  std::string tag = wanted;
-  if (SameText(wanted, "default")) tag = kDefaultTeamEntry;
-  for (int t = 0; t < 4; ++t)
-    if (SameText(wanted, kColours[t]) || wanted == std::to_string(t) ||
-        SameText(wanted, "t_" + std::to_string(t)))
-      tag = std::string("<") + kColours[t] + " Team>";
-  for (int i = 0; i < teams.Count(); ++i)
-    if (SameText(teams.Items[static_cast<size_t>(i)], tag)) return i;
-  return -1;
-}
-
-int FindFace(const SelectionList& faces, const std::string& wanted) {
-  const std::string name = SameText(wanted, "default") ? std::string(kDefaultTeamEntry) : wanted;
-  for (int i = 0; i < faces.Count(); ++i)
-    if (SameText(faces.Items[static_cast<size_t>(i)], name)) return i;
-  return -1;
-}
-
-// A preset by its number (from 1, as the model extension counts them) or its name.
-int FindPreset(const SelectionList& presets, const std::string& wanted) {
-  int number = 0;
-  if (ParseInteger(wanted, number))
-    return number >= 1 && number <= presets.Count() ? number - 1 : -1;
-  for (int i = 0; i < presets.Count(); ++i)
-    if (SameText(presets.Items[static_cast<size_t>(i)], wanted)) return i;
-  return -1;
-}
-
-// The console's dialogs, telling each progress message once however often it is shown again.
-class RenderDialogs : public ConsoleDialogs {
+// Made when the first picture is drawn: after the first project has been read (see the
+// locale above), and never for a run that fails before drawing.
+class Session {
  public:
-  void ShowProgress(const std::string& message, bool withBar) override {
-    if (message == shown_) return;
-    shown_ = message;
-    ConsoleDialogs::ShowProgress(message, withBar);
+  OffscreenRenderer& Renderer() {
+    if (!renderer_) renderer_ = MakeRenderer();
+    return *renderer_;
   }
 
  private:
-  std::string shown_;
+  std::unique_ptr<OffscreenRenderer> renderer_;
 };
 
-void WritePng(const QImage& picture, const std::string& path) {
-  // Written beside the target and renamed over it when complete.
-  QSaveFile file(QString::fromLocal8Bit(path.c_str()));
-  if (!file.open(QIODevice::WriteOnly))
-    Fail("Cannot write " + path + ": " + file.errorString().toStdString());
-  if (!picture.save(&file, "PNG")) {
-    file.cancelWriting();
-    Fail("Cannot write " + path + ": the PNG could not be encoded");
-  }
-  if (!file.commit()) Fail("Cannot write " + path + ": " + file.errorString().toStdString());
+// Every picture of options from project; report gets each file's absolute path once written
+// (beside the target and renamed over it, so a failure leaves the old file whole).
+void Draw(RenderProject& project, const RenderOptions& options, Session& session,
+          const std::function<void(const std::string&)>& report) {
+  project.ForEachPicture(options, [&](const std::string& output) {
+    OffscreenRenderer& renderer = session.Renderer();
+    std::vector<uint8_t> bytes;
+    if (options.Turntable == 0) {
+      bytes = EncodePng(ToBitmap(
+          renderer.Render(project.Scene(), options.Width, options.Height, ViewScale(options))));
+    } else {
+      std::vector<Bitmap> frames;
+      for (int step = 0; step < options.Turntable; ++step) {
+        project.ShowTurntableStep(step, options.Turntable);
+        frames.push_back(ToBitmap(
+            renderer.Render(project.Scene(), options.Width, options.Height, ViewScale(options))));
+      }
+      project.ShowTurntableStep(0, options.Turntable);
+      const int delay =
+          project.Animation().Playing ? project.Animation().IntervalMs : kTurntableStepMs;
+      const AnimatedPicture animation = PaletteAnimation(frames, delay);
+      bytes = AnimationFormatOf(output) == AnimationFormat::Gif ? EncodeAnimatedGif(animation)
+                                                                : EncodeAnimatedPng(animation);
+    }
+    files::AtomicWrite(output, bytes);
+    report(std::filesystem::absolute(output).lexically_normal().string());
+  });
 }
 
-int Render(const RenderOptions& options, const std::string& home) {
-  const std::string project =
-      std::filesystem::absolute(options.Project).lexically_normal().string();
+// One line of at most kMaxCommandLine bytes (its end, "\r\n" or "\n", dropped); a longer one
+// is read to its end and reported. False at the end of the input.
+bool ReadJobLine(std::istream& in, std::string& line, bool& tooLong) {
+  line.clear();
+  tooLong = false;
+  int c = 0;
+  bool any = false;
+  while ((c = in.get()) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    if (line.size() < kMaxCommandLine + 1)
+      line += static_cast<char>(c);
+    else
+      tooLong = true;
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > kMaxCommandLine) tooLong = true;
+  return any;
+}
+
+// Every line of the list is one render's arguments (as after "korvane-cli render"); empty
+// lines and lines starting with '#' are skipped. Each picture is told on standard output as
+// "ok<TAB>LINE<TAB>PATH", each failed line as "error<TAB>LINE<TAB>MESSAGE", as they happen,
+// so a program reading along can show them. Consecutive lines of one project read it once.
+int RunJobs(const RenderOptions& common, Session& session) {
+  std::ifstream file;
+  std::istream* in = &std::cin;
+  if (common.Jobs != "-") {
+    file.open(common.Jobs, std::ios::binary);
+    if (!file) Fail("cannot read the job list " + common.Jobs);
+    in = &file;
+  }
   RenderDialogs dialogs;
-  Workspace ws(CliProgramFolder(home));
-  WineRegistry registry;
-  if (!OpenProject(ws, registry, dialogs, project)) return kExitFailure;
-
-  Preview preview(ws, dialogs, registry);
-  preview.InitializePreview();
-  if (!preview.PanelEnabled) Fail("the preview of " + project + " could not be built");
-
-  if (!options.Skin.empty()) {
-    const int row = FindSkin(preview.skin_selection, options.Skin);
-    if (row < 0)
-      Fail("no skin \"" + options.Skin +
-           "\" in the project (skins: " + Listing(preview.skin_selection) + ")");
-    preview.SkinSelectionChange(row);
+  std::unique_ptr<RenderProject> project;
+  std::string line;
+  bool tooLong = false;
+  int failures = 0;
+  for (int number = 1; ReadJobLine(*in, line, tooLong); ++number) {
+    const size_t start = line.find_first_not_of(" \t");
+    if (!tooLong && (start == std::string::npos || line[start] == '#')) continue;
+    try {
+      if (tooLong)
+        throw CommandWordsError("the line is longer than " + std::to_string(kMaxCommandLine) +
+                                " bytes");
+      RenderOptions options = ParseRenderOptions(SplitCommandWords(line), false);
+      if (options.Home.empty()) options.Home = common.Home;
+      const std::string path =
+          std::filesystem::absolute(options.Project).lexically_normal().string();
+      if (!project || project->Path() != path || project->Home() != options.Home) {
+        project.reset();
+        project = std::make_unique<RenderProject>(path, options.Home, dialogs);
+      }
+      Draw(*project, options, session, [&](const std::string& written) {
+        std::printf("ok\t%d\t%s\n", number, written.c_str());
+        std::fflush(stdout);
+      });
+    } catch (const std::exception& error) {
+      ++failures;
+      std::string message = error.what();
+      for (char& c : message)
+        if (c == '\n' || c == '\t') c = ' ';
+      std::printf("error\t%d\t%s\n", number, message.c_str());
+      std::fflush(stdout);
+    }
   }
-  if (!options.Team.empty()) {
-    const int row = FindTeam(preview.team_selection, options.Team);
-    if (row < 0)
-      Fail("no team \"" + options.Team +
-           "\" in the skin (teams: " + Listing(preview.team_selection) + ")");
-    preview.TeamSelectionChange(row);
-  }
-  if (!options.Face.empty()) {
-    const int row = FindFace(preview.face_selection, options.Face);
-    if (row < 0)
-      Fail("no face \"" + options.Face +
-           "\" in the skin (faces: " + Listing(preview.face_selection) + ")");
-    preview.FaceSelectionChange(row);
-  }
-  if (!options.Preset.empty()) {
-    const int row = FindPreset(preview.presets, options.Preset);
-    if (row < 0)
-      Fail("no camera preset \"" + options.Preset + "\" (presets: " + Listing(preview.presets) +
-           ")");
-    preview.PresetDoubleClick(row);
-  }
-
-  const std::unique_ptr<OffscreenRenderer> renderer = MakeRenderer();
-  const QImage picture = renderer->Render(preview.Scene, options.Width, options.Height);
-  WritePng(picture, options.Output);
-  std::printf("%s\n", std::filesystem::absolute(options.Output).lexically_normal().c_str());
-  return kExitOk;
+  return failures ? kExitFailure : kExitOk;
 }
 
 }  // namespace
 
 int RunRender(const std::vector<std::string>& args) {
-  std::string home;
-  const RenderOptions options = ParseOptions(args, home);
+  const RenderOptions options = ParseRenderOptions(args);
   try {
-    return Render(options, home);
+    Session session;
+    if (!options.Jobs.empty()) return RunJobs(options, session);
+    RenderDialogs dialogs;
+    RenderProject project(options.Project, options.Home, dialogs);
+    Draw(project, options, session,
+         [](const std::string& written) { std::printf("%s\n", written.c_str()); });
+    return kExitOk;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "korvane-cli render: %s\n", error.what());
     return kExitFailure;

@@ -26,9 +26,13 @@ namespace korvane::codecs {
   X(set_longjmp_fn) X(set_packing) X(set_read_fn) X(set_strip_16) X(set_strip_alpha)         \
   X(set_tRNS) X(set_write_fn) X(sig_cmp) X(write_end) X(write_info) X(write_row)
 
-#define KORVANE_GIF_FUNCTIONS(X)                                                         \
-  X(DGifCloseFile) X(DGifGetExtension) X(DGifGetExtensionNext) X(DGifGetImageDesc)      \
-  X(DGifGetLine) X(DGifGetRecordType) X(DGifOpen) X(GifErrorString)
+#define KORVANE_GIF_FUNCTIONS(X)                                                                 \
+  X(DGifCloseFile)                                                                               \
+  X(DGifGetExtension) X(DGifGetExtensionNext) X(DGifGetImageDesc) X(DGifGetLine)                 \
+      X(DGifGetRecordType) X(DGifOpen) X(GifErrorString) X(EGifCloseFile) X(EGifGCBToExtension)  \
+          X(EGifOpen) X(EGifPutExtension) X(EGifPutExtensionBlock) X(EGifPutExtensionLeader)     \
+              X(EGifPutExtensionTrailer) X(EGifPutImageDesc) X(EGifPutLine) X(EGifPutScreenDesc) \
+                  X(EGifSetGifVersion) X(GifFreeMapObject) X(GifMakeMapObject)
 
 #define KORVANE_TIFF_FUNCTIONS(X)                                                            \
   X(ClientOpenExt) X(Close) X(DefaultStripSize) X(GetField) X(GetFieldDefaulted)             \

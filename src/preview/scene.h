@@ -146,6 +146,8 @@ struct SceneActor : SceneObject {
   void Advance(double seconds);
   // The blended positions and normals of the shown pose, FaceCount x 9 floats each.
   void Interpolate(std::vector<float>& positions, std::vector<float>& normals) const;
+  // How many frames the current range plays (at least 1).
+  int PlayableFrameCount() const { return LastPlayable() - FirstPlayable() + 1; }
 
  private:
   int FirstPlayable() const;

@@ -8,34 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "demo/demo_writer.h"
 #include "image/bitmap.h"
 #include "image/image_io.h"
-#include "support/cli_runner.h"
+#include "support/render_cli.h"
 
 namespace korvane {
 namespace {
 
-struct DemoHome {
-  test::TempDir dir;
-  DemoOutput demo = WriteDemo(dir.File("home"));
-  std::string Out(const std::string& name) const { return dir.File(name); }
-  std::vector<std::string> Args(std::vector<std::string> extra) const {
-    std::vector<std::string> args = {"render", demo.Project, "--home", demo.ProgramFolder};
-    args.insert(args.end(), extra.begin(), extra.end());
-    return args;
-  }
-};
-
-const std::vector<std::string> kNoWine = {"WINEPREFIX=/nonexistent"};
-
-// A build without the Qt renderer has no render command; a machine without EGL or an X
-// server has nothing to draw with.
-#define SKIP_WITHOUT_RENDER(result)                                                           \
-  if ((result).Code == 2 && (result).Err.find("unknown command") != std::string::npos)        \
-    GTEST_SKIP() << "korvane-cli has no render command in this build";                        \
-  if ((result).Code == 1 && (result).Err.find("no OpenGL to draw with") != std::string::npos) \
-  GTEST_SKIP() << "neither EGL nor an X server offers OpenGL here: " << (result).Err
+using test::DemoHome;
+using test::kNoWine;
 
 bool IsSilver(Rgb c) {
   return c.R == 192 && c.G == 192 && c.B == 192;
@@ -158,6 +139,16 @@ TEST(RenderCli, CommandLineChecks) {
       {{"render", home.demo.Project, "-o", "a.png", "--size", "wide"}, "--size takes WIDTHxHEIGHT"},
       {{"render", home.demo.Project, "-o", "a.png", "--bogus"}, "unknown option \"--bogus\""},
       {{"render", home.demo.Project, "-o"}, "-o needs a value"},
+      {{"render", home.demo.Project, "-o", "a.gif", "--turntable", "1"},
+       "--turntable takes a number from 2 to 360 (\"1\" given)"},
+      {{"render", home.demo.Project, "-o", "a.jpg", "--turntable", "12"},
+       "--turntable writes a .gif or an animated .png (\"a.jpg\" given)"},
+      {{"render", home.demo.Project, "-o", "a.png", "--frame", "-1"},
+       "--frame takes a number from 0"},
+      {{"render", home.demo.Project, "-o", "a.png", "--all-skins", "--skin", "dsrt"},
+       "--all-skins and --skin do not go together"},
+      {{"render", home.demo.Project, "--jobs", "list.txt"},
+       "--jobs takes the projects and outputs from its lines"},
   };
   for (const auto& c : usage) {
     auto u = test::RunCli(c.Args, noDisplay);

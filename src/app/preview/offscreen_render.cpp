@@ -133,7 +133,8 @@ void OffscreenRenderer::Allocate(int width, int height) {
   height_ = height;
 }
 
-QImage OffscreenRenderer::Render(const PreviewScene& scene, int width, int height) {
+QImage OffscreenRenderer::Render(const PreviewScene& scene, int width, int height,
+                                 double viewScale) {
   if (width < 1 || height < 1 || width > kMaxRenderSize || height > kMaxRenderSize)
     throw OpenGLError("The picture size " + SizeText(width, height) + " is outside 1x1 to " +
                       SizeText(kMaxRenderSize, kMaxRenderSize));
@@ -143,7 +144,10 @@ QImage OffscreenRenderer::Render(const PreviewScene& scene, int width, int heigh
   context_->MakeCurrent();
   Allocate(width, height);
   fb_.glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
-  renderer_.Render(scene, width, height, width, height);
+  const auto logical = [viewScale](int pixels) {
+    return std::max(1, static_cast<int>(pixels * viewScale + 0.5));
+  };
+  renderer_.Render(scene, logical(width), logical(height), width, height);
   if (resolveFbo_) {
     fb_.glBindFramebuffer(GL_READ_FRAMEBUFFER, drawFbo_);
     fb_.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);

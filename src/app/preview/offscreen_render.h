@@ -44,8 +44,10 @@ class OffscreenRenderer {
 
   // width x height pixels (1 to kMaxRenderSize each), antialiased with samples per pixel when
   // the driver offers it. Textures stay uploaded between pictures while the scene keeps
-  // them. Throws OpenGLError when no framebuffer of that size can be made.
-  QImage Render(const PreviewScene& scene, int width, int height);
+  // them. The view is that of a viewer of viewScale times the picture's size (the camera's
+  // focal length fixes how large the model is in the viewer's pixels). Throws OpenGLError
+  // when no framebuffer of that size can be made.
+  QImage Render(const PreviewScene& scene, int width, int height, double viewScale = 1.0);
   // What the last picture drew (matrices, per actor the blended vertex positions).
   const RenderFrame& LastFrame() const { return renderer_.LastFrame(); }
   std::string Describe() const { return context_->Describe(); }
