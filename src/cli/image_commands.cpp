@@ -78,8 +78,12 @@ int Reduce(const std::vector<std::string>& args) {
   RequireWritable(files[1]);
   Bitmap image = ReadImageFile(files[0]);
   std::optional<PaletteSearch> search;
-  Palette palette = OptimisedPalette({&image}, colors, refine, search);
-  WriteImageFile(files[1], search ? ReduceFloydSteinberg(image, palette, 0, *search) : ReduceFloydSteinberg(image, palette, 0));
+  // A refined palette comes with the gentler diffusion it was tuned for; --no-refine keeps the
+  // classic octree and weights, the bytes the compiler's default makes.
+  const Diffusion diffusion = refine ? Diffusion::ThreeQuarters : Diffusion::Full;
+  Palette palette = OptimisedPalette({&image}, colors, refine, search, diffusion);
+  WriteImageFile(files[1], search ? ReduceFloydSteinberg(image, palette, 0, *search, diffusion)
+                                  : ReduceFloydSteinberg(image, palette, 0, diffusion));
   return kExitOk;
 }
 

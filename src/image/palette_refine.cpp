@@ -33,7 +33,92 @@ uint64_t Assign(const std::vector<ColourCount>& colours, const Palette& palette,
   return error;
 }
 
+uint8_t Channel(uint32_t rgb, int shift) { return static_cast<uint8_t>((rgb >> shift) & 0xFF); }
+
+Rgb ColourOf(uint32_t rgb) { return Rgb{Channel(rgb, 16), Channel(rgb, 8), Channel(rgb, 0)}; }
+
+int DistanceSquared(uint32_t rgb, Rgb entry) {
+  const int dr = Channel(rgb, 16) - entry.R, dg = Channel(rgb, 8) - entry.G, db = Channel(rgb, 0) - entry.B;
+  return dr * dr + dg * dg + db * db;
+}
+
 }  // namespace
+
+std::vector<ColourCount> DistinctColours(const std::vector<const Bitmap*>& images, size_t limit) {
+  // Open addressing in a table kept at most half full; a slot holds colour + 1, 0 when empty.
+  size_t size = 1024;
+  while (size < 2 * limit) size *= 2;
+  std::vector<uint32_t> keys(size, 0), counts(size, 0);
+  size_t used = 0;
+  const size_t mask = size - 1;
+  auto add = [&](uint32_t rgb, uint32_t n) {
+    const uint32_t key = rgb + 1;
+    size_t at = (key * 2654435761u) & mask;
+    while (keys[at] != 0 && keys[at] != key) at = (at + 1) & mask;
+    if (keys[at] == 0) {
+      keys[at] = key;
+      ++used;
+    }
+    counts[at] += n;
+  };
+  std::vector<uint8_t> row;
+  for (const Bitmap* image : images) {
+    if (!image) continue;
+    row.resize(static_cast<size_t>(image->Width()) * 3);
+    for (int y = 0; y < image->Height(); ++y) {
+      const uint8_t* p = image->ScanLine(y);
+      if (image->Format() != PixelFormat::Bits24) {
+        for (int x = 0; x < image->Width(); ++x) {
+          const Rgb c = image->Pixel(x, y);
+          row[3 * static_cast<size_t>(x)] = c.B, row[3 * static_cast<size_t>(x) + 1] = c.G,
+                                     row[3 * static_cast<size_t>(x) + 2] = c.R;
+        }
+        p = row.data();
+      }
+      // Runs of one colour, common in flat art, go in as one.
+      const uint8_t* end = p + 3 * static_cast<size_t>(image->Width());
+      while (p < end) {
+        const uint8_t* run = p + 3;
+        while (run < end && run[0] == p[0] && run[1] == p[1] && run[2] == p[2]) run += 3;
+        add(uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0], static_cast<uint32_t>((run - p) / 3));
+        if (used > limit) return {};
+        p = run;
+      }
+    }
+  }
+  std::vector<ColourCount> out;
+  out.reserve(used);
+  for (size_t i = 0; i < size; ++i)
+    if (keys[i] != 0) out.push_back({keys[i] - 1, counts[i]});
+  std::sort(out.begin(), out.end(), [](const ColourCount& a, const ColourCount& b) { return a.Rgb < b.Rgb; });
+  return out;
+}
+
+Palette FillUnusedEntries(const std::vector<ColourCount>& colours, const Palette& palette) {
+  if (palette.empty() || palette.size() > 256 || colours.empty()) return palette;
+  Palette out = palette;
+  std::vector<uint8_t> nearest(colours.size());
+  Assign(colours, out, nearest);
+  std::vector<bool> reached(out.size(), false);
+  for (uint8_t n : nearest) reached[n] = true;
+  std::vector<size_t> free;
+  for (size_t k = 0; k < out.size(); ++k)
+    if (!reached[k]) free.push_back(k);
+  if (free.empty()) return out;
+  // Each free entry goes to the colour that costs most where it is (count times squared
+  // distance to its entry); the colours it then serves better cost that much less.
+  std::vector<uint64_t> cost(colours.size());
+  for (size_t i = 0; i < colours.size(); ++i)
+    cost[i] = static_cast<uint64_t>(DistanceSquared(colours[i].Rgb, out[nearest[i]])) * colours[i].Count;
+  for (size_t k : free) {
+    const size_t worst = static_cast<size_t>(std::max_element(cost.begin(), cost.end()) - cost.begin());
+    if (cost[worst] == 0) break;  // every colour is exact already
+    out[k] = ColourOf(colours[worst].Rgb);
+    for (size_t i = 0; i < colours.size(); ++i)
+      cost[i] = std::min(cost[i], static_cast<uint64_t>(DistanceSquared(colours[i].Rgb, out[k])) * colours[i].Count);
+  }
+  return out;
+}
 
 std::vector<ColourCount> CountColours(const std::vector<const Bitmap*>& images) {
   constexpr int kBits = 6, kShift = 8 - kBits;
@@ -125,42 +210,21 @@ Palette RefinePalette(const std::vector<ColourCount>& colours, const Palette& st
   return best;
 }
 
-Palette OptimisedPalette(const std::vector<const Bitmap*>& images, int maxColors, bool refine) {
+Palette OptimisedPalette(const std::vector<const Bitmap*>& images, int maxColors, bool refine, Diffusion diffusion) {
   std::optional<PaletteSearch> unused;
-  return OptimisedPalette(images, maxColors, refine, unused);
+  return OptimisedPalette(images, maxColors, refine, unused, diffusion);
 }
 
-Palette OptimisedPalette(const std::vector<const Bitmap*>& images, int maxColors, bool refine,
-                         std::optional<PaletteSearch>& search) {
-  search.reset();
-  if (!refine) return OctreePalette(images, maxColors);
-  // Passes from the octree's palette end 0.3 to 0.5 dB short of where they end from the
-  // variance splits on smooth pictures, so those are the start. Both read every pixel once,
-  // so they read side by side.
-  std::future<Palette> start = std::async(std::launch::async, [&] { return VarianceSplitPalette(images, maxColors); });
-  std::vector<ColourCount> colours = CountColours(images);
-  Palette splits = start.get();
-  // Few colours: the octree holds every one exactly.
-  if (colours.size() <= static_cast<size_t>(maxColors)) return OctreePalette(images, maxColors);
-  // After the tuning, passes beyond 8 gained at most 0.02 dB.
-  return TuneForDithering(images, RefinePalette(colours, splits, 8), search);
-}
+namespace {
 
-Palette TuneForDithering(const std::vector<const Bitmap*>& images, const Palette& palette) {
-  std::optional<PaletteSearch> unused;
-  return TuneForDithering(images, palette, unused);
-}
-
-Palette TuneForDithering(const std::vector<const Bitmap*>& images, const Palette& palette,
-                         std::optional<PaletteSearch>& search) {
-  search.reset();
-  // Samples: each picture at half size or less, at most 256x256, nearest pixels; all of them
-  // together at most four times that.
+// Each picture at half size or less, at most 256x256, nearest pixels; all of them together at
+// most four times that: dithered in a few milliseconds, close enough to the whole to choose
+// between palettes.
+std::vector<Bitmap> DitherSamples(const std::vector<const Bitmap*>& images) {
   constexpr int64_t kMaxSample = 65536, kMaxSamples = 4 * kMaxSample;
   std::vector<const Bitmap*> sources;
   for (const Bitmap* image : images)
     if (image && !image->Empty()) sources.push_back(image);
-  if (sources.empty() || palette.empty()) return palette;
   int shrink = 2;
   auto sampleSize = [&shrink](const Bitmap& image) {
     int w = std::max(1, image.Width() / shrink), h = std::max(1, image.Height() / shrink);
@@ -180,11 +244,21 @@ Palette TuneForDithering(const std::vector<const Bitmap*>& images, const Palette
     const auto [w, h] = sampleSize(*image);
     samples.push_back(StretchNearest(*image, w, h));
   }
-  std::vector<const Bitmap*> sampled;
-  for (const Bitmap& sample : samples) sampled.push_back(&sample);
+  return samples;
+}
 
+std::vector<const Bitmap*> PointersTo(const std::vector<Bitmap>& bitmaps) {
+  std::vector<const Bitmap*> out;
+  for (const Bitmap& b : bitmaps) out.push_back(&b);
+  return out;
+}
+
+// The tuning on samples already made; error gets the samples' dithered error with the
+// returned palette.
+Palette TuneOnSamples(const std::vector<const Bitmap*>& sampled, const Palette& palette,
+                      std::optional<PaletteSearch>& search, Diffusion diffusion, uint64_t& error) {
   PaletteSearch before(palette);
-  const DitherTally seen = TallyFloydSteinberg(sampled, palette, before);
+  const DitherTally seen = TallyFloydSteinberg(sampled, palette, before, diffusion);
   // A quarter of the way from each entry to the mean of the colours that chose it. The
   // diffused error spreads those colours beyond the picture's own, so the entries spread too
   // and the dither needs less noise to reach the picture's extremes; a full step overshoots.
@@ -199,12 +273,69 @@ Palette TuneForDithering(const std::vector<const Bitmap*>& images, const Palette
     tuned[k] = Rgb{step(e.R, tuned[k].R), step(e.G, tuned[k].G), step(e.B, tuned[k].B)};
   }
   PaletteSearch after(tuned);
-  if (TallyFloydSteinberg(sampled, tuned, after).Error < seen.Error) {
+  const uint64_t tunedError = TallyFloydSteinberg(sampled, tuned, after, diffusion).Error;
+  if (tunedError < seen.Error) {
     search.emplace(std::move(after));
+    error = tunedError;
     return tuned;
   }
   search.emplace(std::move(before));
+  error = seen.Error;
   return palette;
+}
+
+}  // namespace
+
+Palette OptimisedPalette(const std::vector<const Bitmap*>& images, int maxColors, bool refine,
+                         std::optional<PaletteSearch>& search, Diffusion diffusion) {
+  search.reset();
+  if (!refine) return OctreePalette(images, maxColors);
+  // Passes from the octree's palette end 0.3 to 0.5 dB short of where they end from the
+  // variance splits on smooth pictures, so those are the start; the octree's own palette is
+  // the yardstick the result must not fall behind. All three read every pixel once, so they
+  // read side by side.
+  std::future<Palette> start = std::async(std::launch::async, [&] { return VarianceSplitPalette(images, maxColors); });
+  std::future<Palette> octree = std::async(std::launch::async, [&] { return OctreePalette(images, maxColors); });
+  // Exact colours where there are few enough: flat-shaded art then keeps its flat colours
+  // exactly (an entry a level off dithers every pixel of the area); photographs, of hundreds
+  // of thousands, in cells.
+  std::vector<ColourCount> colours = DistinctColours(images, kMaxExactColours);
+  if (colours.empty()) colours = CountColours(images);
+  Palette splits = start.get();
+  Palette plain = octree.get();
+  // Few colours: the octree holds every one exactly.
+  if (colours.size() <= static_cast<size_t>(maxColors)) return plain;
+  // The splits stop where no box can be cut at their 32 levels per channel, leaving entries
+  // unused on flat-shaded art of a few thousand colours: those go to the colours served
+  // worst, before the passes and again after them (passes may leave an entry that no colour
+  // is nearest to). After the tuning, passes beyond 8 gained at most 0.02 dB.
+  Palette refined = RefinePalette(colours, FillUnusedEntries(colours, splits), 8);
+  if (Palette filled = FillUnusedEntries(colours, refined); filled != refined) refined = RefinePalette(colours, filled, 4);
+  const std::vector<Bitmap> samples = DitherSamples(images);
+  const std::vector<const Bitmap*> sampled = PointersTo(samples);
+  if (sampled.empty()) return refined;
+  uint64_t refinedError = 0;
+  Palette tuned = TuneOnSamples(sampled, refined, search, diffusion, refinedError);
+  PaletteSearch plainSearch(plain);
+  if (TallyFloydSteinberg(sampled, plain, plainSearch, diffusion).Error < refinedError) {
+    search.emplace(std::move(plainSearch));
+    return plain;
+  }
+  return tuned;
+}
+
+Palette TuneForDithering(const std::vector<const Bitmap*>& images, const Palette& palette, Diffusion diffusion) {
+  std::optional<PaletteSearch> unused;
+  return TuneForDithering(images, palette, unused, diffusion);
+}
+
+Palette TuneForDithering(const std::vector<const Bitmap*>& images, const Palette& palette,
+                         std::optional<PaletteSearch>& search, Diffusion diffusion) {
+  search.reset();
+  const std::vector<Bitmap> samples = DitherSamples(images);
+  if (samples.empty() || palette.empty()) return palette;
+  uint64_t error = 0;
+  return TuneOnSamples(PointersTo(samples), palette, search, diffusion, error);
 }
 
 }  // namespace korvane

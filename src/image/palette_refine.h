@@ -8,6 +8,7 @@
 
 #include "image/bitmap.h"
 #include "image/palette_search.h"
+#include "image/quantize.h"
 
 namespace korvane {
 
@@ -20,6 +21,17 @@ struct ColourCount {
   uint32_t Count;
 };
 std::vector<ColourCount> CountColours(const std::vector<const Bitmap*>& images);
+// Every distinct colour of the images with its pixel count, in ascending order of red, green,
+// blue; empty when there are more than limit (the caller then counts in cells).
+std::vector<ColourCount> DistinctColours(const std::vector<const Bitmap*>& images, size_t limit);
+// Where a picture has more colours than entries, 64K is the most counted exactly: flat-shaded
+// art and its resampled edges stay well below, photographs go far beyond.
+inline constexpr size_t kMaxExactColours = 65536;
+
+// The palette with every entry that no colour is nearest to (black padding, duplicates) moved,
+// one by one, to the colour that costs most where it is (count times squared distance to its
+// nearest entry); entries stay where they are once every colour is exact.
+Palette FillUnusedEntries(const std::vector<ColourCount>& colours, const Palette& palette);
 
 // Passes over the colours: each colour goes to its exact nearest entry (squared RGB
 // distance, lowest index on ties); each entry that received colours moves to their
@@ -29,14 +41,17 @@ std::vector<ColourCount> CountColours(const std::vector<const Bitmap*>& images);
 Palette RefinePalette(const std::vector<ColourCount>& colours, const Palette& start, int maxPasses = 12);
 
 // The octree palette of maxColors entries; refined, the variance-split palette (see
-// variance_split.h) after the passes and TuneForDithering, except for images of no more
-// colour cells than entries, which keep the octree's exact colours. What every palette of the
-// compiler, the preview and `image reduce` comes from.
-Palette OptimisedPalette(const std::vector<const Bitmap*>& images, int maxColors, bool refine);
+// variance_split.h) with its unused entries filled, after the passes and TuneForDithering,
+// except for images of no more colours than entries, which keep the octree's exact colours;
+// and the octree's palette instead wherever that dithers the samples (with diffusion, as the
+// result will be) with less error. What every palette of the compiler, the preview and
+// `image reduce` comes from.
+Palette OptimisedPalette(const std::vector<const Bitmap*>& images, int maxColors, bool refine,
+                         Diffusion diffusion = Diffusion::Full);
 // The same; when the making dithered samples, search gets the search for the returned palette
 // it used, its cells built, for ReduceFloydSteinberg to start from (else it is left empty).
 Palette OptimisedPalette(const std::vector<const Bitmap*>& images, int maxColors, bool refine,
-                         std::optional<PaletteSearch>& search);
+                         std::optional<PaletteSearch>& search, Diffusion diffusion = Diffusion::Full);
 
 // The palette moved for Floyd-Steinberg error diffusion: the images are reduced at a small
 // size, each entry moves a quarter of the way towards the mean of the colours (pixel plus
@@ -44,9 +59,10 @@ Palette OptimisedPalette(const std::vector<const Bitmap*>& images, int maxColors
 // with less squared error. The passes minimise the error of plain mapping; on smooth pictures
 // where the samples show a gain, it is 0.1 to 0.6 dB once dithered, while flat art, where the
 // step would lose, keeps its palette.
-Palette TuneForDithering(const std::vector<const Bitmap*>& images, const Palette& palette);
+Palette TuneForDithering(const std::vector<const Bitmap*>& images, const Palette& palette,
+                         Diffusion diffusion = Diffusion::Full);
 // The same; search gets the search for the returned palette, when samples were dithered.
 Palette TuneForDithering(const std::vector<const Bitmap*>& images, const Palette& palette,
-                         std::optional<PaletteSearch>& search);
+                         std::optional<PaletteSearch>& search, Diffusion diffusion = Diffusion::Full);
 
 }  // namespace korvane

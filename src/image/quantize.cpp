@@ -206,6 +206,7 @@ namespace {
 // The reduction with a search made by the caller: the first thread's, or with built the one
 // every thread copies, left as it was; a tally, when given, gets this picture's counts and
 // error added, and makes the work one thread's.
+template <Diffusion kDiffusion>
 Bitmap Reduce(const Bitmap& image, const Palette& palette, const PaletteSearch& first, bool built, int maxThreads,
               DitherTally* tally) {
   Bitmap out(image.Width(), image.Height(), PixelFormat::Bits8);
@@ -248,10 +249,13 @@ Bitmap Reduce(const Bitmap& image, const Palette& palette, const PaletteSearch& 
     int Carry0, Carry1, Carry2;  // from the left neighbour
     int LastKey, LastIndex;      // flat areas ask for the same colour again and again
   };
+  // Errors are kept in 16ths of a level (the whole error) or 64ths (three quarters of it:
+  // 7/16 becomes 21/64 and so on), so every weight stays a whole number.
+  constexpr int kScale = kDiffusion == Diffusion::Full ? 1 : 3, kShift = kDiffusion == Diffusion::Full ? 4 : 6;
   // The pixel plus the error it received, kept within the colour range so that the error
   // passed on stays bounded.
-  auto withError = [](int value, int sixteenths) {
-    value += (sixteenths + 8) >> 4;
+  auto withError = [](int value, int parts) {
+    value += (parts + (1 << (kShift - 1))) >> kShift;
     return value < 0 ? 0 : (value > 255 ? 255 : value);
   };
   auto work = [&](int thread, const PaletteSearch& search) {
@@ -277,18 +281,18 @@ Bitmap Reduce(const Bitmap& image, const Palette& palette, const PaletteSearch& 
         const int d0 = in[0] - pal[index][0], d1 = in[1] - pal[index][1], d2 = in[2] - pal[index][2];
         tally->Error += static_cast<uint64_t>(d0 * d0 + d1 * d1 + d2 * d2);
       }
-      row.Carry0 = 7 * e0;
-      row.Carry1 = 7 * e1;
-      row.Carry2 = 7 * e2;
-      below[-3] += 3 * e0;
-      below[-2] += 3 * e1;
-      below[-1] += 3 * e2;
-      below[0] += 5 * e0;
-      below[1] += 5 * e1;
-      below[2] += 5 * e2;
-      below[3] += e0;
-      below[4] += e1;
-      below[5] += e2;
+      row.Carry0 = 7 * kScale * e0;
+      row.Carry1 = 7 * kScale * e1;
+      row.Carry2 = 7 * kScale * e2;
+      below[-3] += 3 * kScale * e0;
+      below[-2] += 3 * kScale * e1;
+      below[-1] += 3 * kScale * e2;
+      below[0] += 5 * kScale * e0;
+      below[1] += 5 * kScale * e1;
+      below[2] += 5 * kScale * e2;
+      below[3] += kScale * e0;
+      below[4] += kScale * e1;
+      below[5] += kScale * e2;
     };
     std::vector<int> own(static_cast<size_t>(kRows - 1) * stride);
     // Paletted pictures are widened one row at a time, never as a whole 24-bit copy.
@@ -342,27 +346,36 @@ Bitmap Reduce(const Bitmap& image, const Palette& palette, const PaletteSearch& 
   return out;
 }
 
+// One instance per diffusion, so the classic weights keep their constants in the loop.
+Bitmap Reduce(Diffusion diffusion, const Bitmap& image, const Palette& palette, const PaletteSearch& first, bool built,
+              int maxThreads, DitherTally* tally) {
+  if (diffusion == Diffusion::ThreeQuarters)
+    return Reduce<Diffusion::ThreeQuarters>(image, palette, first, built, maxThreads, tally);
+  return Reduce<Diffusion::Full>(image, palette, first, built, maxThreads, tally);
+}
+
 }  // namespace
 
-Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int maxThreads) {
-  return Reduce(image, palette, PaletteSearch(palette), false, maxThreads, nullptr);
+Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int maxThreads, Diffusion diffusion) {
+  return Reduce(diffusion, image, palette, PaletteSearch(palette), false, maxThreads, nullptr);
 }
 
-Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int maxThreads, const PaletteSearch& built) {
-  if (!built.Serves(palette)) return ReduceFloydSteinberg(image, palette, maxThreads);
-  return Reduce(image, palette, built, true, maxThreads, nullptr);
+Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int maxThreads, const PaletteSearch& built,
+                            Diffusion diffusion) {
+  if (!built.Serves(palette)) return ReduceFloydSteinberg(image, palette, maxThreads, diffusion);
+  return Reduce(diffusion, image, palette, built, true, maxThreads, nullptr);
 }
 
-DitherTally TallyFloydSteinberg(const std::vector<const Bitmap*>& images, const Palette& palette) {
-  return TallyFloydSteinberg(images, palette, PaletteSearch(palette));
+DitherTally TallyFloydSteinberg(const std::vector<const Bitmap*>& images, const Palette& palette, Diffusion diffusion) {
+  return TallyFloydSteinberg(images, palette, PaletteSearch(palette), diffusion);
 }
 
 DitherTally TallyFloydSteinberg(const std::vector<const Bitmap*>& images, const Palette& palette,
-                                const PaletteSearch& search) {
-  if (!search.Serves(palette)) return TallyFloydSteinberg(images, palette);
+                                const PaletteSearch& search, Diffusion diffusion) {
+  if (!search.Serves(palette)) return TallyFloydSteinberg(images, palette, diffusion);
   DitherTally tally;
   for (const Bitmap* image : images)
-    if (image) Reduce(*image, palette, search, false, 1, &tally);
+    if (image) Reduce(diffusion, *image, palette, search, false, 1, &tally);
   return tally;
 }
 

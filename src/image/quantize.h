@@ -32,11 +32,19 @@ Palette OctreePalette(const Bitmap& image, int maxColors);
 // 8: on a quiet machine a 1024x1024 picture dithers a sixth faster than on 4; more threads
 // than a picture has 128K-pixel parts never start.
 inline constexpr int kMaxDitherThreads = 8;
-Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int maxThreads = 1);
+// How much of each pixel's error goes on. Full: the classic weights above, what the compiler
+// and the preview use. ThreeQuarters: each weight times 3/4 (21/64, 9/64, 15/64, 3/64): the
+// whole error makes noise around every colour the palette lacks, costing 1 to 3 dB against the
+// picture where gradients need far less of it to stay free of bands; what `image reduce` uses
+// with refined palettes.
+enum class Diffusion { Full, ThreeQuarters };
+Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int maxThreads = 1,
+                            Diffusion diffusion = Diffusion::Full);
 // The same with a search for palette whose cells are already built (by the palette's own
 // making): every thread starts from a copy instead of building its cells again. A search for
 // another palette is ignored.
-Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int maxThreads, const PaletteSearch& built);
+Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int maxThreads, const PaletteSearch& built,
+                            Diffusion diffusion = Diffusion::Full);
 
 // What ReduceFloydSteinberg does to the images (on one thread, one search for all): per
 // palette entry, the count of pixels that chose it and the sums of the red, green and blue
@@ -49,9 +57,10 @@ struct DitherTally {
   std::vector<Entry> Entries;  // one per palette entry (at most 256)
   uint64_t Error = 0;
 };
-DitherTally TallyFloydSteinberg(const std::vector<const Bitmap*>& images, const Palette& palette);
+DitherTally TallyFloydSteinberg(const std::vector<const Bitmap*>& images, const Palette& palette,
+                                Diffusion diffusion = Diffusion::Full);
 // The same with the caller's search for palette, whose cells stay built for later use.
 DitherTally TallyFloydSteinberg(const std::vector<const Bitmap*>& images, const Palette& palette,
-                                const PaletteSearch& search);
+                                const PaletteSearch& search, Diffusion diffusion = Diffusion::Full);
 
 }  // namespace korvane

@@ -6,7 +6,9 @@
 #include <optional>
 #include <utility>
 
+#include "image/palette_search.h"
 #include "image/quantize.h"
+#include "image/resample.h"
 #include "image/variance_split.h"
 #include "support/test_pictures.h"
 
@@ -58,6 +60,72 @@ TEST(PaletteRefine, RefinedPalettesReduceSmoothPicturesCloserThanTheOctree) {
   }
 }
 
+TEST(PaletteRefine, DistinctColoursAreCountedExactlyUpToTheLimit) {
+  Bitmap image(4, 1, PixelFormat::Bits24);
+  image.SetPixel(0, 0, Rgb{4, 8, 12});
+  image.SetPixel(1, 0, Rgb{4, 8, 13});  // one level apart: two colours, unlike cells
+  image.SetPixel(2, 0, Rgb{4, 8, 13});
+  Bitmap paletted(2, 1, PixelFormat::Bits8);
+  paletted.Colors()[1] = Rgb{4, 8, 12};
+  paletted.SetIndex(1, 0, 1);
+  const std::vector<ColourCount> counts = DistinctColours({&image, &paletted}, 4);
+  ASSERT_EQ(counts.size(), 3u);
+  EXPECT_EQ(counts[0].Rgb, 0x000000u);
+  EXPECT_EQ(counts[0].Count, 2u);  // the last pixel of the first row and the paletted one
+  EXPECT_EQ(counts[1].Rgb, 0x04080Cu);
+  EXPECT_EQ(counts[1].Count, 2u);
+  EXPECT_EQ(counts[2].Rgb, 0x04080Du);
+  EXPECT_EQ(counts[2].Count, 2u);
+  EXPECT_TRUE(DistinctColours({&image, &paletted}, 2).empty());
+  EXPECT_EQ(DistinctColours({&image, &paletted}, 3).size(), 3u);
+}
+
+TEST(PaletteRefine, UnusedEntriesGoToTheColoursServedWorst) {
+  // Entry 2 duplicates entry 0 and entry 3 is black padding no colour is nearest to.
+  const std::vector<ColourCount> colours = {{0x101010, 50}, {0xF0F0F0, 50}, {0x800000, 3}, {0x008000, 1}, {0x121212, 9}};
+  const Palette start = {Rgb{16, 16, 16}, Rgb{240, 240, 240}, Rgb{16, 16, 16}, Rgb{}};
+  const Palette filled = FillUnusedEntries(colours, start);
+  EXPECT_EQ(filled[0], start[0]);
+  EXPECT_EQ(filled[1], start[1]);
+  EXPECT_EQ(filled[2], (Rgb{128, 0, 0}));  // three pixels far away cost most
+  EXPECT_EQ(filled[3], (Rgb{0, 128, 0}));
+  // Nothing left to serve better: the free entries stay.
+  const std::vector<ColourCount> two = {{0x101010, 5}, {0xF0F0F0, 5}};
+  EXPECT_EQ(FillUnusedEntries(two, start), start);
+  EXPECT_EQ(FillUnusedEntries({}, start), start);
+}
+
+TEST(PaletteRefine, RefinedPalettesAreNeverWorseThanTheOctreeAndUseEveryEntry) {
+  // Flat-shaded art resampled (a few thousand colours, where the splits stop short of 256
+  // boxes), smooth pictures, noise; dithered as each palette would be.
+  const Bitmap skin = test::FlatShadedSkinPicture(128);
+  const Bitmap resampled = ResampleLanczos3(skin, 200, 200);
+  const Bitmap plasma = test::PlasmaPicture(128, 5);
+  Bitmap noise(64, 64, PixelFormat::Bits24);
+  for (size_t i = 0; i < noise.Pixels().size(); ++i) noise.Pixels()[i] = static_cast<uint8_t>((i * 2654435761u) >> 11);
+  const Bitmap* const pictures[] = {&resampled, &plasma, &noise, &skin};
+  for (const Bitmap* picture : pictures) {
+    for (Diffusion how : {Diffusion::Full, Diffusion::ThreeQuarters}) {
+      const Palette octree = OptimisedPalette({picture}, 256, false);
+      const Palette refined = OptimisedPalette({picture}, 256, true, how);
+      const double plain = test::Psnr(*picture, ReduceFloydSteinberg(*picture, octree, 1, how));
+      const double better = test::Psnr(*picture, ReduceFloydSteinberg(*picture, refined, 1, how));
+      EXPECT_GE(better, plain) << picture->Width() << ", diffusion " << static_cast<int>(how);
+      const std::vector<ColourCount> colours = DistinctColours({picture}, kMaxExactColours);
+      if (colours.size() > 256) {
+        // Every entry is the nearest of some colour.
+        std::vector<bool> used(256, false);
+        PaletteSearch search(refined);
+        for (const ColourCount& c : colours) used[static_cast<size_t>(search.Nearest(c.Rgb >> 16, (c.Rgb >> 8) & 0xFF, c.Rgb & 0xFF))] = true;
+        EXPECT_EQ(std::count(used.begin(), used.end(), true), 256) << picture->Width();
+      }
+    }
+  }
+  // The resampled art gains far more than noise could: its flat colours are kept.
+  const double octree = test::Psnr(resampled, ReduceFloydSteinberg(resampled, OptimisedPalette({&resampled}, 256, false)));
+  EXPECT_GT(test::Psnr(resampled, ReduceFloydSteinberg(resampled, OptimisedPalette({&resampled}, 256, true))), octree + 2);
+}
+
 TEST(PaletteRefine, VarianceSplitsSeparateDistantColoursAndPadWithBlack) {
   Bitmap image(4, 4, PixelFormat::Bits24);
   const Rgb colours[] = {{250, 10, 10}, {10, 250, 10}, {10, 10, 250}, {200, 200, 200}};
@@ -84,14 +152,17 @@ TEST(PaletteRefine, TuningForDitheringGainsOnSmoothPictures) {
     const Palette refined = RefinePalette(CountColours({&picture}), VarianceSplitPalette({&picture}, 256));
     const Palette tuned = TuneForDithering({&picture}, refined);
     ASSERT_EQ(tuned.size(), refined.size());
-    EXPECT_EQ(OptimisedPalette({&picture}, 256, true), tuned);
-    std::optional<PaletteSearch> search;
-    EXPECT_EQ(OptimisedPalette({&picture}, 256, true, search), tuned);
-    ASSERT_TRUE(search.has_value());
-    EXPECT_TRUE(search->Serves(tuned));
     EXPECT_GT(test::Psnr(picture, ReduceFloydSteinberg(picture, tuned)),
               test::Psnr(picture, ReduceFloydSteinberg(picture, refined)) + 0.1)
         << size << ", seed " << seed;
+    // The optimised palette comes with the search its last dithering built.
+    for (Diffusion how : {Diffusion::Full, Diffusion::ThreeQuarters}) {
+      std::optional<PaletteSearch> search;
+      const Palette optimised = OptimisedPalette({&picture}, 256, true, search, how);
+      EXPECT_EQ(OptimisedPalette({&picture}, 256, true, how), optimised);
+      ASSERT_TRUE(search.has_value());
+      EXPECT_TRUE(search->Serves(optimised));
+    }
   }
 }
 

@@ -160,17 +160,24 @@ TEST(ReduceFloydSteinbergTest, TiesPickTheLowestIndex) {
 
 TEST(ReduceFloydSteinbergTest, ErrorGoesSevenRightThreeFiveOneBelow) {
   // One pixel of 32 among 128s, against a palette holding 0 and exactly the values its error
-  // of 32 makes of each neighbour: 128 + 14 right, + 6 below left, + 10 below, + 2 below right.
+  // of 32 makes of each neighbour: the whole error gives 128 + 14 right, + 6 below left, + 10
+  // below, + 2 below right; three quarters of it + 10.5, 4.5, 7.5 and 1.5, rounded up.
   auto grey = [](int v) { return Rgb{static_cast<uint8_t>(v), 0, 0}; };
-  Palette palette = {grey(128), grey(0), grey(142), grey(134), grey(138), grey(130)};
-  Bitmap image(4, 3, PixelFormat::Bits24);
-  for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 4; ++x) image.SetPixel(x, y, grey(128));
-  image.SetPixel(1, 0, grey(32));
-  Bitmap out = ReduceFloydSteinberg(image, palette);
-  const int want[3][4] = {{0, 1, 2, 0}, {3, 4, 5, 0}, {0, 0, 0, 0}};
-  for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(out.Index(x, y), want[y][x]) << x << "," << y;
+  const struct {
+    Diffusion How;
+    int Right, BelowLeft, Below, BelowRight;
+  } cases[] = {{Diffusion::Full, 142, 134, 138, 130}, {Diffusion::ThreeQuarters, 139, 133, 136, 130}};
+  for (const auto& c : cases) {
+    Palette palette = {grey(128), grey(0), grey(c.Right), grey(c.BelowLeft), grey(c.Below), grey(c.BelowRight)};
+    Bitmap image(4, 3, PixelFormat::Bits24);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 4; ++x) image.SetPixel(x, y, grey(128));
+    image.SetPixel(1, 0, grey(32));
+    Bitmap out = ReduceFloydSteinberg(image, palette, 1, c.How);
+    const int want[3][4] = {{0, 1, 2, 0}, {3, 4, 5, 0}, {0, 0, 0, 0}};
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 4; ++x) EXPECT_EQ(out.Index(x, y), want[y][x]) << x << "," << y << ", " << c.Right;
+  }
 }
 
 TEST(ReduceFloydSteinbergTest, MidGreyBecomesAnEvenMixOfBlackAndWhite) {
@@ -225,6 +232,8 @@ TEST(ReduceFloydSteinbergTest, ThreadsShareAPictureWithoutChangingAByte) {
       EXPECT_EQ(shared.Pixels(), alone.Pixels()) << threads << " threads, " << static_cast<int>(source->Format()) << " bits";
       EXPECT_EQ(shared.Colors(), alone.Colors());
     }
+    const Bitmap gentle = ReduceFloydSteinberg(*source, palette, 1, Diffusion::ThreeQuarters);
+    EXPECT_EQ(ReduceFloydSteinberg(*source, palette, 3, Diffusion::ThreeQuarters).Pixels(), gentle.Pixels());
   }
 }
 
