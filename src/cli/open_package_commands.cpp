@@ -8,6 +8,8 @@
 #include "models/catalogue.h"
 #include "project/project_commands.h"
 #include "project/workspace.h"
+#include "skinimport/archived_skin_package.h"
+#include "skinimport/skin_archive.h"
 #include "skinimport/skin_package_import.h"
 
 namespace korvane::cli {
@@ -39,7 +41,7 @@ TModelo& ChooseModel(Workspace& ws, const SkinPackage& package, const std::strin
 int RunOpenPackage(const std::vector<std::string>& arguments) {
   std::vector<std::string> args = arguments;
   const std::string home = TakeHomeOption(args);
-  std::string utx, intFile, prefix, out;
+  std::string utx, intFile, prefix, out, member;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> std::string {
@@ -49,19 +51,23 @@ int RunOpenPackage(const std::vector<std::string>& arguments) {
     if (a == "--int") intFile = value();
     else if (a == "--model") prefix = value();
     else if (a == "-o") out = value();
+    else if (a == "--package") member = value();
     else if (!a.empty() && a[0] == '-') throw UsageError("unknown option \"" + a + "\" for open-package");
     else if (utx.empty()) utx = a;
     else throw UsageError("open-package takes one package file");
   }
-  if (utx.empty()) throw UsageError("open-package needs a package file (.utx)");
+  if (utx.empty()) throw UsageError("open-package needs a package file (.utx) or an archive (.zip, .umod)");
   if (out.empty()) throw UsageError("open-package needs the folder for the project: -o DIR");
+  const bool archive = IsSkinArchiveName(utx);
+  if (archive && !intFile.empty()) throw UsageError("--int is for a package file; an archive brings its own");
+  if (!archive && !member.empty()) throw UsageError("--package is for an archive (.zip, .umod)");
 
   ConsoleDialogs dialogs;
   try {
-    if (intFile.empty()) intFile = FindIntFile(utx);
-    if (intFile.empty())
+    if (!archive && intFile.empty()) intFile = FindIntFile(utx);
+    if (!archive && intFile.empty())
       throw SkinImportError("No INT file was found beside \"" + utx + "\". Give it with --int FILE.");
-    SkinPackage package = ReadSkinPackage(utx, intFile);
+    SkinPackage package = archive ? ReadArchivedSkinPackage(utx, member) : ReadSkinPackage(utx, intFile);
     Workspace ws(CliProgramFolder(home));
     ws.ReadConfiguration();
     ws.RebuildCatalogue();

@@ -5,6 +5,8 @@
 #include "platform/files.h"
 #include "platform/long_work.h"
 #include "project/workspace.h"
+#include "skinimport/archived_skin_package.h"
+#include "skinimport/skin_archive.h"
 
 namespace korvane {
 
@@ -40,26 +42,29 @@ std::string OpeningMessage(const std::string& utx) {
   return "Opening skin package " + files::ExtractFileName(utx) + "...";
 }
 
-SkinPackage ReadShowingBusy(const std::string& utx, const std::string& intFile, Dialogs& dialogs) {
-  LongWork work(dialogs, OpeningMessage(utx));
-  return work.Aside([&] { return ReadSkinPackage(utx, intFile); });
+SkinPackage ReadShowingBusy(const SkinPackageSource& source, const std::string& intFile, Dialogs& dialogs) {
+  LongWork work(dialogs, OpeningMessage(source.File));
+  return work.Aside([&] {
+    return IsSkinArchiveName(source.File) ? ReadArchivedSkinPackage(source.File, source.Member)
+                                          : ReadSkinPackage(source.File, intFile);
+  });
 }
 
-}  // namespace
-
-bool OpenSkinPackage(Workspace& ws, Dialogs& dialogs, const SkinPackageHooks& hooks) {
-  if (!ConfirmCloseProject(ws, dialogs)) return false;
-  auto utx = AskPackage(ws, dialogs);
-  if (!utx) return false;
-  const std::string name = files::ChangeFileExt(files::ExtractFileName(*utx), "");
-  std::string intFile = FindIntFile(*utx);
-  if (intFile.empty()) {
-    auto asked = AskIntFile(*utx, name, dialogs);
-    if (!asked) return false;
-    intFile = *asked;
+// After the close question: the INT file, the model, the folder, the new project.
+bool OpenFrom(Workspace& ws, Dialogs& dialogs, const SkinPackageHooks& hooks, const SkinPackageSource& source) {
+  const std::string& utx = source.File;
+  const std::string name = files::ChangeFileExt(files::ExtractFileName(utx), "");
+  std::string intFile;
+  if (!IsSkinArchiveName(utx)) {
+    intFile = FindIntFile(utx);
+    if (intFile.empty()) {
+      auto asked = AskIntFile(utx, name, dialogs);
+      if (!asked) return false;
+      intFile = *asked;
+    }
   }
   try {
-    const SkinPackage package = ReadShowingBusy(*utx, intFile, dialogs);
+    const SkinPackage package = ReadShowingBusy(source, intFile, dialogs);
     const std::vector<ModelScore> ranking = RankModels(ws.Catalogue, package);
     if (ranking.empty())
       throw SkinImportError("No installed model names its textures as the package \"" + package.Name +
@@ -69,7 +74,7 @@ bool OpenSkinPackage(Workspace& ws, Dialogs& dialogs, const SkinPackageHooks& ho
 
     FolderDialogOptions where;
     where.Title = "Folder for the pictures of " + package.Name;
-    where.InitialDir = files::ExcludeTrailingSeparator(files::ExtractFilePath(*utx));
+    where.InitialDir = files::ExcludeTrailingSeparator(files::ExtractFilePath(utx));
     where.Prompt = "The pictures and the project go into a new folder \"" + package.Name +
                    "\" inside the folder you choose.";
     auto parent = dialogs.ChooseFolder(where);
@@ -79,7 +84,7 @@ bool OpenSkinPackage(Workspace& ws, Dialogs& dialogs, const SkinPackageHooks& ho
     {
       // As a load: the window takes no input until the project is in place.
       BusyLock locked(ws);
-      LongWork work(dialogs, OpeningMessage(*utx), static_cast<int>(package.Textures.size()));
+      LongWork work(dialogs, OpeningMessage(utx), static_cast<int>(package.Textures.size()));
       result = ImportSkinPackage(ws, package, *ws.Catalogue.Entries[*chosen], files::JoinPath(*parent, package.Name),
                                  hooks.Project, &work);
     }
@@ -90,6 +95,21 @@ bool OpenSkinPackage(Workspace& ws, Dialogs& dialogs, const SkinPackageHooks& ho
     dialogs.MessageBox(e.what(), "ERROR", MsgIcon::Error);
     return false;
   }
+}
+
+}  // namespace
+
+bool OpenSkinPackage(Workspace& ws, Dialogs& dialogs, const SkinPackageHooks& hooks) {
+  if (!ConfirmCloseProject(ws, dialogs)) return false;
+  auto utx = AskPackage(ws, dialogs);
+  if (!utx) return false;
+  return OpenFrom(ws, dialogs, hooks, {*utx, {}});
+}
+
+bool OpenSkinPackageFrom(Workspace& ws, Dialogs& dialogs, const SkinPackageHooks& hooks,
+                         const SkinPackageSource& source) {
+  if (!ConfirmCloseProject(ws, dialogs)) return false;
+  return OpenFrom(ws, dialogs, hooks, source);
 }
 
 }  // namespace korvane

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "project/project_commands.h"
@@ -21,10 +22,22 @@ struct SkinPackageHooks {
   ProjectHooks Project;
 };
 
-inline constexpr const char* kSkinPackageFilter = "Unreal Texture Packages (*.utx)|*.utx";
+inline constexpr const char* kSkinPackageFilter =
+    "Skin Packages and Archives (*.utx;*.zip;*.umod)|*.utx;*.zip;*.umod|Unreal Texture Packages (*.utx)|*.utx|"
+    "Skin Archives (*.zip;*.umod)|*.zip;*.umod";
 inline constexpr const char* kIntFileFilter = "INT Files (*.int)|*.int";
 
 // Returns whether a new project was opened (false: cancelled or refused with a message).
 bool OpenSkinPackage(Workspace& ws, Dialogs& dialogs, const SkinPackageHooks& hooks);
+
+// Where the skin to open is, when it is already known (the skin library): a package file, or
+// an archive and the package's name inside it.
+struct SkinPackageSource {
+  std::string File;
+  std::string Member;  // inside an archive; empty for a package file or an archive's only package
+};
+// The same from a known package: no file question, the INT file found (or asked for) as above.
+bool OpenSkinPackageFrom(Workspace& ws, Dialogs& dialogs, const SkinPackageHooks& hooks,
+                         const SkinPackageSource& source);
 
 }  // namespace korvane

@@ -47,16 +47,17 @@ std::string FindIntFile(const std::string& utx) {
   return found ? *found : std::string();
 }
 
-SkinPackage ReadSkinPackage(const std::string& utx, const std::string& intFile) {
+namespace {
+
+// The package's textures into out, once open reads the package. Throws SkinImportError.
+template <typename Open>
+void ReadTextures(SkinPackage& out, const std::string& shown, Open open) {
   RegisterReaderClasses();
-  SkinPackage out;
-  out.Utx = utx;
-  out.Int = intFile;
-  out.Name = files::ChangeFileExt(files::ExtractFileName(utx), "");
   std::vector<std::string> unreadable;
   try {
-    TUTPackage package(utx);
+    TUTPackage package;
     package.FollowImports = false;
+    open(package);
     out.PackageFlags = package.PackageFlags();
     out.PaletteNames.resize(static_cast<size_t>(package.ExportCount()));
     package.OpenStream();
@@ -83,14 +84,24 @@ SkinPackage ReadSkinPackage(const std::string& utx, const std::string& intFile) 
     }
     package.CloseStream();
   } catch (const std::exception& e) {
-    throw SkinImportError("The package \"" + utx + "\" cannot be read: " + e.what());
+    throw SkinImportError("The package \"" + shown + "\" cannot be read: " + e.what());
   }
   if (!unreadable.empty()) {
     std::string list;
     for (const auto& u : unreadable) list += "\r\n" + u;
-    throw SkinImportError("These textures of the package \"" + utx + "\" cannot be read:" + list);
+    throw SkinImportError("These textures of the package \"" + shown + "\" cannot be read:" + list);
   }
-  if (out.Textures.empty()) throw SkinImportError("The package \"" + utx + "\" holds no textures.");
+  if (out.Textures.empty()) throw SkinImportError("The package \"" + shown + "\" holds no textures.");
+}
+
+}  // namespace
+
+SkinPackage ReadSkinPackage(const std::string& utx, const std::string& intFile) {
+  SkinPackage out;
+  out.Utx = utx;
+  out.Int = intFile;
+  out.Name = files::ChangeFileExt(files::ExtractFileName(utx), "");
+  ReadTextures(out, utx, [&](TUTPackage& package) { package.Open(utx); });
   if (!intFile.empty()) {
     try {
       out.IntTextures = ReadIntTextures(intFile);
@@ -98,6 +109,17 @@ SkinPackage ReadSkinPackage(const std::string& utx, const std::string& intFile) 
       throw SkinImportError(e.what());
     }
   }
+  return out;
+}
+
+SkinPackage ReadSkinPackageBytes(const std::string& shownUtx, const std::string& fileName, std::vector<uint8_t> bytes,
+                                 const std::string& shownInt, std::vector<IntObject> intTextures) {
+  SkinPackage out;
+  out.Utx = shownUtx;
+  out.Int = shownInt;
+  out.Name = files::ChangeFileExt(files::ExtractFileName(fileName), "");
+  ReadTextures(out, shownUtx, [&](TUTPackage& package) { package.OpenMemory(fileName, std::move(bytes)); });
+  out.IntTextures = std::move(intTextures);
   return out;
 }
 

@@ -44,5 +44,10 @@ std::string FindIntFile(const std::string& utx);
 // Reads the package and the INT file. Throws SkinImportError when the package cannot be
 // read, holds no Texture, or holds one whose pixels cannot be decoded (all such listed).
 SkinPackage ReadSkinPackage(const std::string& utx, const std::string& intFile);
+// The same for a package held in memory (read from an archive): shown names the package and
+// the INT file in messages, fileName is the package's own file name, intTextures the INT
+// file's lines already read.
+SkinPackage ReadSkinPackageBytes(const std::string& shownUtx, const std::string& fileName, std::vector<uint8_t> bytes,
+                                 const std::string& shownInt, std::vector<IntObject> intTextures);
 
 }  // namespace korvane

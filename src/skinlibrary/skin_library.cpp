@@ -5,7 +5,7 @@
 #include <set>
 
 #include "platform/files.h"
-#include "skinlibrary/skin_archive.h"
+#include "skinimport/skin_archive.h"
 #include "unrealpackage/ut_package.h"
 #include "util/strings.h"
 

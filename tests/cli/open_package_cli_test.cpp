@@ -46,7 +46,7 @@ TEST(OpenPackageCli, CommandLineMistakes) {
     std::string Err;
   };
   const Case cases[] = {
-      {{"open-package"}, 2, "korvane-cli: open-package needs a package file (.utx)\nTry \"korvane-cli --help\".\n"},
+      {{"open-package"}, 2, "korvane-cli: open-package needs a package file (.utx) or an archive (.zip, .umod)\nTry \"korvane-cli --help\".\n"},
       {{"open-package", "x.utx"}, 2,
        "korvane-cli: open-package needs the folder for the project: -o DIR\nTry \"korvane-cli --help\".\n"},
       {{"open-package", "x.utx", "-o"}, 2, "korvane-cli: -o needs a value\nTry \"korvane-cli --help\".\n"},
@@ -58,6 +58,31 @@ TEST(OpenPackageCli, CommandLineMistakes) {
     EXPECT_EQ(r.Code, c.Code) << c.Args.size();
     EXPECT_EQ(r.Err, c.Err);
   }
+}
+
+
+TEST(OpenPackageCli, AnArchiveOpensAsItsPackageDoes) {
+  test::TempDir dir;
+  const std::string home = dir.File("home");
+  ASSERT_EQ(test::RunCli({"demo", home}).Code, 0);
+  auto compiled = test::RunCli({"compile", home + "/KorvaneDemoSkins_Demo.kvr", "--umod", "--home", home});
+  ASSERT_EQ(compiled.Code, 0) << compiled.Err;
+  const std::string umod = home + "/KorvaneDemoSkins_Demo.umod";
+  auto fromUtx = test::RunCli({"open-package", home + "/KorvaneDemoSkins_Demo.utx", "-o", dir.File("a"), "--home", home});
+  auto fromUmod = test::RunCli({"open-package", umod, "-o", dir.File("b"), "--home", home});
+  ASSERT_EQ(fromUmod.Code, 0) << fromUmod.Err;
+  EXPECT_EQ(fromUmod.Out, dir.File("b") + "/KorvaneDemoSkins_Demo.kvr\n");
+  EXPECT_EQ(test::ReadFileText(dir.File("b/KorvaneDemoSkins_Demo.kvr")),
+            test::ReadFileText(dir.File("a/KorvaneDemoSkins_Demo.kvr")));
+  EXPECT_EQ(test::ReadFileBytes(dir.File("b/stel1t_0.png")), test::ReadFileBytes(dir.File("a/stel1t_0.png")));
+
+  const auto withInt = test::RunCli({"open-package", umod, "--int", "x.int", "-o", dir.File("c"), "--home", home});
+  EXPECT_EQ(withInt.Code, 2);
+  EXPECT_NE(withInt.Err.find("--int is for a package file; an archive brings its own"), std::string::npos) << withInt.Err;
+  const auto missing = test::RunCli({"open-package", umod, "--package", "Textures/None.utx", "-o", dir.File("c"), "--home", home});
+  EXPECT_EQ(missing.Code, 1);
+  EXPECT_EQ(missing.Err, "korvane-cli: The archive \"" + umod + "\" holds no file \"Textures/None.utx\".\n");
+  EXPECT_FALSE(fs::exists(dir.File("c")));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Skins read from inside downloaded archives: both kinds, names that would leave the folder
 // refused, entries claiming huge sizes cut off unread.
-#include "skinlibrary/skin_archive.h"
+#include "skinimport/skin_archive.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>

@@ -1,5 +1,5 @@
 // The installer archive read back: what the writer wrote, and damaged tables refused.
-#include "skinlibrary/umod_reader.h"
+#include "skinimport/umod_reader.h"
 
 #include <gtest/gtest.h>
 

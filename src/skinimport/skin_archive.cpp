@@ -1,9 +1,9 @@
-#include "skinlibrary/skin_archive.h"
+#include "skinimport/skin_archive.h"
 
 #include "platform/file_ranges.h"
 #include "platform/files.h"
 #include "platform/zip_archive.h"
-#include "skinlibrary/umod_reader.h"
+#include "skinimport/umod_reader.h"
 #include "util/strings.h"
 
 namespace korvane {

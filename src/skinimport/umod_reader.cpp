@@ -1,4 +1,4 @@
-#include "skinlibrary/umod_reader.h"
+#include "skinimport/umod_reader.h"
 
 #include "compiler/umod_writer.h"
 #include "platform/byte_reader.h"
