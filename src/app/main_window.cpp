@@ -250,8 +250,16 @@ void Tmain_unificada::UpdateModifiedMarks() {
   if (shutDown_) return;
   if (ProjectNeedsSaving(*workspace_) != shownModified_)
     UpdateWindowCaption(captionFolderIgnoringCase_);
-  // The tree's "*" marks are painted from the textures' state.
-  EditorPage->ArbolTexturas->viewport()->update();
+  // The tree's "*" marks are painted from the textures' state; repainted only when one
+  // changed, as every repaint of the window also composites the preview again.
+  std::vector<bool> marks;
+  workspace_->Tree.ForEach([&](TreeNode& node) {
+    if (const TObjetoTextura* texture = node.Texture()) marks.push_back(texture->Modified);
+  });
+  if (marks != shownMarks_) {
+    shownMarks_ = std::move(marks);
+    EditorPage->ArbolTexturas->viewport()->update();
+  }
 }
 
 void Tmain_unificada::UpdateCaption() {

@@ -237,6 +237,8 @@ class Tmain_unificada : public QMainWindow {
   QTimer* liveStroke_ = nullptr;
   QTimer* modifiedWatch_ = nullptr;
   bool shownModified_ = false;
+  // The textures' Modified flags in tree order, as the tree last showed them.
+  std::vector<bool> shownMarks_;
   bool captionFolderIgnoringCase_ = false;
   bool restoredGeometry_ = false;
   bool restoredLayout_ = false;

@@ -23,9 +23,12 @@
 #include <QPushButton>
 #include <QLineEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <filesystem>
 
 #include "app/editor_area.h"
+#include "app/preview/preview_panel.h"
+#include "app/preview/preview_view.h"
 #include "app/settings_dialog.h"
 #include "app/main_window.h"
 #include "app/texture_editor_panel.h"
@@ -69,6 +72,16 @@ void Hover(QWidget* widget, QPoint at) {
                    Qt::NoModifier);
   QApplication::sendEvent(widget, &move);
 }
+
+// Paint events anywhere in the application while it lives.
+struct PaintCounter : QObject {
+  PaintCounter() { qApp->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++Count;
+    return false;
+  }
+  int Count = 0;
+};
 
 }  // namespace
 
@@ -362,6 +375,25 @@ class PainterNavigationTest : public QObject {
                                       "  (Steam library, Windows under Wine)"}));
     QCOMPARE(chosen, QString::fromStdString(steam.string()));
     QCOMPARE(window_->Work().GameFolder, steam.string());
+  }
+
+  // Idle is idle: with the animation stopped the preview draws only when something changes.
+  void ThePreviewDrawsOnlyOnChange() {
+    Open({1280, 720});
+    QToolButton* stop = window_->PreviewTools->btn_animationstopped;
+    if (!stop->isChecked()) stop->click();
+    QTest::qWait(400);
+    korvane::PreviewView& view = *window_->PreviewTools->View();
+    const long before = view.FramesDrawn();
+    // No widget of the window repaints either: each repaint composites the preview again.
+    PaintCounter paints;
+    QTest::qWait(1000);
+    QCOMPARE(view.FramesDrawn(), before);
+    QCOMPARE(paints.Count, 0);
+    // A stroke on the flat picture shows on the model.
+    SelectFirstTexture();
+    QTest::mouseClick(Panel().ImageEditor, Qt::LeftButton, {}, QPoint(30, 30));
+    QTRY_VERIFY(view.FramesDrawn() > before);
   }
 
   void BrushSizeReaches512AndTheKeysStepATenth() {

@@ -179,6 +179,7 @@ void PreviewView::initializeGL() {
 }
 
 void PreviewView::paintGL() {
+  ++framesDrawn_;
   const qreal ratio = devicePixelRatioF();
   renderer_.Render(preview_.Scene, width(), height(), static_cast<int>(width() * ratio + 0.5),
                    static_cast<int>(height() * ratio + 0.5));

@@ -26,8 +26,10 @@ class PreviewView : public QOpenGLWidget {
   Q_OBJECT
 
  public:
-  // The milliseconds between two cadencer ticks (the actors' own intervals decide the pace).
-  static constexpr int kCadencerTickMs = 15;
+  // The milliseconds between two cadencer ticks (the actors' own intervals decide the pace):
+  // 30 frames a second keep a playing animation smooth and leave a software renderer most
+  // of a core.
+  static constexpr int kCadencerTickMs = 33;
 
   PreviewView(Preview& preview, Dialogs& dialogs, QWidget* parent = nullptr);
   ~PreviewView() override;
@@ -36,6 +38,8 @@ class PreviewView : public QOpenGLWidget {
   // the scene's cadencer says.
   void SceneChanged();
   bool CadencerRunning() const;
+  // Frames drawn since the view was made: the view draws only when something changed.
+  long FramesDrawn() const { return framesDrawn_; }
   // One cadencer tick of the given length, as the timer runs it.
   void Tick(double seconds);
 
@@ -87,6 +91,7 @@ class PreviewView : public QOpenGLWidget {
   std::function<std::optional<StrokeSettings>()> paintSettings_;
   std::unique_ptr<Faces> faces_;
   bool painting_ = false;
+  long framesDrawn_ = 0;
 };
 
 }  // namespace korvane
