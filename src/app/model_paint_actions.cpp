@@ -2,6 +2,7 @@
 // editor's tool settings drive the stroke, the texture under the pointer becomes the tree's
 // selection (so the flat editor shows it), the model shows each stroke as it goes, and a
 // finished stroke is an edit of every texture it touched.
+#include <QCheckBox>
 #include <QStatusBar>
 
 #include "app/editor_area.h"
@@ -16,6 +17,14 @@
 #include "project/workspace.h"
 
 namespace korvane {
+
+namespace {
+
+const QString kPaintOnModelHint =
+    "Paint on model: the left button paints; middle drag turns the camera, Shift+middle drag "
+    "pans, the wheel zooms (Alt+left drag turns it too).";
+
+}  // namespace
 
 void Tmain_unificada::SelectTextureNode(const TObjetoTextura* texture) {
   TreeNode* found = nullptr;
@@ -54,6 +63,13 @@ void Tmain_unificada::ConnectModelPainting() {
     editor->Editor().SetPaintColour(colour);
     editor->btn_color->SetColor(colour);
   };
+  // The camera's buttons change while the left one paints: said when painting starts.
+  connect(PreviewTools->cbPaintOnModel, &QCheckBox::toggled, this, [this](bool on) {
+    if (on)
+      statusBar()->showMessage(kPaintOnModelHint);
+    else if (statusBar()->currentMessage() == kPaintOnModelHint)
+      statusBar()->clearMessage();
+  });
   painter.OnStatus = [this](const std::string& text) {
     if (text.empty())
       statusBar()->clearMessage();

@@ -56,10 +56,18 @@ double WheelZoomFactor(int delta) {
 void NavigateCamera(PreviewScene& scene, int dx, int dy, const PointerState& s) {
   const bool modifiers = s.Shift || s.Ctrl || s.Alt;
   Vector3f& target = scene.DummyCubeTarget.Position;
+  // Alt+left orbits as the plain left button does (where the window manager leaves it to the
+  // program); the middle button orbits and Shift+middle pans, as in 3D programs, for when the
+  // left button paints or Alt+drag belongs to the window manager.
+  const bool leftOnly = s.Left && !s.Right && !s.Middle;
+  const bool middleOnly = s.Middle && !s.Left && !s.Right;
   if (s.Left && s.Right && !s.Middle && !modifiers) {
     AdjustDistanceToTarget(scene.GLCamera, target, DragZoomFactor(dx, dy));
-  } else if (s.Left && !s.Right && !s.Middle && !modifiers) {
+  } else if ((leftOnly && !s.Shift && !s.Ctrl) || (middleOnly && !s.Shift && !s.Ctrl)) {
     OrbitCamera(scene.GLCamera, target, dy * s.OrbitDegreesPerPixel, dx * s.OrbitDegreesPerPixel);
+  } else if (middleOnly && s.Shift) {
+    target.X += static_cast<float>(dx);
+    target.Y -= static_cast<float>(dy);
   } else if (s.Right) {
     if (s.Ctrl)
       target.Z += static_cast<float>(dx);

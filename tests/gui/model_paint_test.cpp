@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QToolButton>
+#include <QStatusBar>
 #include <QtTest/QtTest>
 #include <memory>
 
@@ -129,6 +130,39 @@ class ModelPaintTest : public QObject {
     window_->Action("edit.redo")->trigger();
     QVERIFY(body->Image->Pixels() == painted.Pixels());
     QVERIFY(body->Modified);
+  }
+
+  // While the left button paints, the middle one (and Alt+left) turns the camera and
+  // Shift+middle pans; none of them paints, and the status bar says which does what.
+  void WhilePaintingTheMiddleButtonMovesTheCamera() {
+    Preview& preview = window_->ThePreview();
+    PreviewView* view = panel_->View();
+    panel_->cbPaintOnModel->setChecked(false);
+    panel_->cbPaintOnModel->setChecked(true);
+    QVERIFY(window_->statusBar()->currentMessage().contains("middle drag turns the camera"));
+    TObjetoTextura* body = preview.ShownTexture(1);
+    const Bitmap before = *body->Image;
+    const struct {
+      const char* Name;
+      Qt::MouseButton Button;
+      Qt::KeyboardModifiers Modifiers;
+      bool Pans;
+    } drags[] = {{"middle", Qt::MiddleButton, {}, false},
+                 {"Shift+middle", Qt::MiddleButton, Qt::ShiftModifier, true},
+                 {"Alt+left", Qt::LeftButton, Qt::AltModifier, false}};
+    for (const auto& d : drags) {
+      const Vector3f camera = preview.Scene.GLCamera.Position;
+      const Vector3f target = preview.Scene.DummyCubeTarget.Position;
+      const QPointF a = Chest(-8);
+      SendMouse(view, QEvent::MouseButtonPress, a, d.Button, d.Button, d.Modifiers);
+      for (int i = 1; i <= 5; ++i)
+        SendMouse(view, QEvent::MouseMove, a + QPointF(8 * i, 0), Qt::NoButton, d.Button, d.Modifiers);
+      SendMouse(view, QEvent::MouseButtonRelease, a + QPointF(40, 0), d.Button, Qt::NoButton, d.Modifiers);
+      // A pan moves what the camera looks at; an orbit moves the camera round it.
+      QVERIFY2(!(preview.Scene.DummyCubeTarget.Position == target) == d.Pans, d.Name);
+      QVERIFY2(!(preview.Scene.GLCamera.Position == camera) == !d.Pans, d.Name);
+      QVERIFY2(body->Image->Pixels() == before.Pixels(), d.Name);
+    }
   }
 
   void WithTheToggleOffTheLeftButtonOrbits() {

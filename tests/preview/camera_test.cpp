@@ -62,6 +62,44 @@ TEST(Camera, RightDragPansTheTarget) {
   EXPECT_EQ(scene.GLCamera.Position, (Vector3f{0, 0, 2000}));  // the camera stays
 }
 
+TEST(Camera, TheMiddleButtonAndAltLeftOrbitAndShiftMiddlePans) {
+  const auto state = [](bool left, bool middle, bool shift, bool ctrl, bool alt) {
+    PointerState p;
+    p.Left = left;
+    p.Middle = middle;
+    p.Shift = shift;
+    p.Ctrl = ctrl;
+    p.Alt = alt;
+    p.OrbitDegreesPerPixel = 1;
+    return p;
+  };
+  const struct {
+    const char* Name;
+    PointerState State;
+    bool Orbits;
+    Vector3f Target;
+  } cases[] = {
+      {"left", state(true, false, false, false, false), true, {0, 0, 0}},
+      {"Alt+left", state(true, false, false, false, true), true, {0, 0, 0}},
+      {"middle", state(false, true, false, false, false), true, {0, 0, 0}},
+      {"Alt+middle", state(false, true, false, false, true), true, {0, 0, 0}},
+      {"Shift+middle", state(false, true, true, false, false), false, {-5, 3, 0}},
+      {"Ctrl+middle", state(false, true, false, true, false), false, {0, 0, 0}},
+      {"Shift+left", state(true, false, true, false, false), false, {0, 0, 0}},
+      {"left+middle", state(true, true, false, false, false), false, {0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    PreviewScene scene;
+    scene.GLCamera.Position = {0, 0, 1000};
+    NavigateCamera(scene, -5, -3, c.State);
+    EXPECT_EQ(scene.DummyCubeTarget.Position, c.Target) << c.Name;
+    EXPECT_EQ(scene.GLCamera.Position.X != 0, c.Orbits) << c.Name;
+    if (c.Orbits) {
+      EXPECT_NEAR(Distance(scene), 1000, 1e-2) << c.Name;
+    }
+  }
+}
+
 TEST(Camera, OrbitSpeedFollowsTheDegreesPerPixel) {
   // A drag across a 400-pixel view at 180 / 400 degrees per pixel turns the camera half round.
   PreviewScene scene;

@@ -195,8 +195,9 @@ QWidget* PreviewPanel::CreateToolColumn() {
   cbPaintOnModel = new QCheckBox("Paint on model", ToolColumn);
   cbPaintOnModel->setObjectName("cbPaintOnModel");
   cbPaintOnModel->setToolTip(
-      "Paint on the model with the texture editor's tool (M). Alt+left button turns the "
-      "camera meanwhile.");
+      "Paint on the model with the texture editor's tool (M). Meanwhile the middle button "
+      "turns the camera, Shift+middle pans and the wheel zooms (Alt+left turns it too, where "
+      "the window manager leaves Alt+drag to programs).");
   column->addWidget(cbPaintOnModel);
   cbHighRes = new QCheckBox("High-resolution", ToolColumn);
   cbHighRes->setObjectName("cbHighRes");

@@ -234,7 +234,7 @@ void PreviewView::mouseMoveEvent(QMouseEvent* event) {
       update();
     }
   }
-  if ((state.Left && !paintMode) || state.Right) {
+  if ((state.Left && !paintMode) || state.Right || state.Middle) {
     update();
     emit CameraMoved();
   }
