@@ -117,6 +117,8 @@ int RunPackageTextures(const std::vector<std::string>& args) {
       return kExitFailure;
     }
     std::set<std::string> names;
+    // The pictures are made durable together once the last is written.
+    files::DurableWrites writes;
     package.OpenStream();
     const std::set<int32_t> maskedByMeshes = TexturesMaskedByMeshes(package);
     for (int32_t i = 0; i < package.ExportCount(); ++i) {
@@ -150,9 +152,8 @@ int RunPackageTextures(const std::vector<std::string>& args) {
             const Bitmap& bitmap = compressed ? withHoles : *texture->GetMip(0);
             const bool masked = bitmap.IsPaletted() && (compressed ? !level->Alpha.empty()
                                                                    : IsMasked(*texture, maskedByMeshes.count(i)));
-            files::AtomicWrite((dir / name).string(), masked
-                                                          ? EncodePngWithTransparentIndex(bitmap, 0)
-                                                          : EncodePng(bitmap));
+            writes.Write((dir / name).string(),
+                         masked ? EncodePngWithTransparentIndex(bitmap, 0) : EncodePng(bitmap));
             const std::string format = UTTextureFormatName(level->Format);
             if (!parsed.Json) PrintRecord({name, Size(*level), format});
             Json& w = written.Push(Json::Object());
@@ -171,6 +172,7 @@ int RunPackageTextures(const std::vector<std::string>& args) {
       texture->ReleaseObject();
     }
     package.CloseStream();
+    writes.Sync();
   } catch (const std::exception& e) {
     PrintError(file + ": " + e.what());
     return kExitFailure;

@@ -22,7 +22,8 @@ namespace korvane::codecs {
   X(create_info_struct) X(create_read_struct) X(create_write_struct) X(destroy_read_struct)  \
   X(destroy_write_struct) X(error) X(get_IHDR) X(get_PLTE) X(get_error_ptr) X(get_io_ptr)    \
   X(get_rowbytes) X(longjmp) X(read_image) X(read_info) X(read_update_info) X(set_IHDR)      \
-  X(set_PLTE) X(set_bgr) X(set_expand_gray_1_2_4_to_8) X(set_interlace_handling)             \
+  X(set_PLTE) X(set_bgr) X(set_compression_level) X(set_expand_gray_1_2_4_to_8) X(set_filter)  \
+  X(set_interlace_handling)                                                                   \
   X(set_longjmp_fn) X(set_packing) X(set_read_fn) X(set_strip_16) X(set_strip_alpha)         \
   X(set_tRNS) X(set_write_fn) X(sig_cmp) X(write_end) X(write_info) X(write_row)
 

@@ -123,12 +123,18 @@ extern "C" void WritePngBytes(png_structp png, png_bytep data, size_t count) {
 
 extern "C" void FlushPng(png_structp) {}
 
-bool WritePng(PngWriter* writer, const Bitmap& bitmap, int transparentIndex) {
+bool WritePng(PngWriter* writer, const Bitmap& bitmap, int transparentIndex, PngEffort effort) {
   const PngLibrary& lib = *writer->Lib;
   png_structp png = writer->Png;
   png_infop info = writer->Info;
   if (setjmp(*lib.set_longjmp_fn(png, std::longjmp, sizeof(std::jmp_buf)))) return false;
   lib.set_write_fn(png, writer, WritePngBytes, FlushPng);
+  if (effort == PngEffort::Fast) {
+    // zlib's fastest level and one row filter: trying every filter on every row and searching
+    // hard for matches is most of a picture's writing time.
+    lib.set_compression_level(png, 1);
+    lib.set_filter(png, PNG_FILTER_TYPE_BASE, bitmap.IsPaletted() ? PNG_FILTER_NONE : PNG_FILTER_UP);
+  }
   const int w = bitmap.Width();
   const int h = bitmap.Height();
   const bool paletted = bitmap.IsPaletted();
@@ -191,7 +197,7 @@ Bitmap DecodePng(std::span<const uint8_t> bytes, const ImageLimits& limits) {
   return std::move(reader.Image);
 }
 
-std::vector<uint8_t> EncodePng(const Bitmap& bitmap, int transparentIndex) {
+std::vector<uint8_t> EncodePng(const Bitmap& bitmap, int transparentIndex, PngEffort effort) {
   if (bitmap.Empty()) throw ImageError("Cannot write an empty picture");
   const PngLibrary& lib = Png();
   PngWriter writer;
@@ -201,7 +207,7 @@ std::vector<uint8_t> EncodePng(const Bitmap& bitmap, int transparentIndex) {
   if (!writer.Png) throw ImageError("Cannot start the PNG writer");
   writer.Info = lib.create_info_struct(writer.Png);
   if (!writer.Info) throw ImageError("Cannot start the PNG writer");
-  if (!WritePng(&writer, bitmap, transparentIndex))
+  if (!WritePng(&writer, bitmap, transparentIndex, effort))
     throw ImageError(std::string("Cannot write PNG: ") + writer.Message);
   return std::move(writer.Bytes);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/bitmap.h"
+#include "image/image_io.h"
 
 namespace korvane::codecs {
 
@@ -22,7 +23,7 @@ Bitmap DecodeTiff(std::span<const uint8_t> bytes, const ImageLimits& limits = {}
 
 std::vector<uint8_t> EncodeBmp(const Bitmap& bitmap);
 // transparentIndex: a palette index written fully transparent (a masked texture's 0); -1 none.
-std::vector<uint8_t> EncodePng(const Bitmap& bitmap, int transparentIndex = -1);
+std::vector<uint8_t> EncodePng(const Bitmap& bitmap, int transparentIndex = -1, PngEffort effort = PngEffort::Small);
 
 // How a Targa file lays out its rows: run-length encoded or not, first row at the top or the
 // bottom. TgaLayoutOf reads it from a file's first 18 bytes (the defaults when shorter).

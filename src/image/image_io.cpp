@@ -200,12 +200,12 @@ std::vector<uint8_t> EncodeBmp(const Bitmap& bitmap) {
   return codecs::EncodeBmp(bitmap);
 }
 
-std::vector<uint8_t> EncodePng(const Bitmap& bitmap) {
-  return codecs::EncodePng(bitmap);
+std::vector<uint8_t> EncodePng(const Bitmap& bitmap, PngEffort effort) {
+  return codecs::EncodePng(bitmap, -1, effort);
 }
 
-std::vector<uint8_t> EncodePngWithTransparentIndex(const Bitmap& bitmap, int index) {
-  return codecs::EncodePng(bitmap, index);
+std::vector<uint8_t> EncodePngWithTransparentIndex(const Bitmap& bitmap, int index, PngEffort effort) {
+  return codecs::EncodePng(bitmap, index, effort);
 }
 
 bool CanWriteImageFormat(ImageFormat format) {

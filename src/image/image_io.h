@@ -31,10 +31,15 @@ Bitmap ReadImageFile(const std::string& path, const ImageLimits& limits = {});
 // Windows bitmap, uncompressed, bottom-up, at 4, 8 or 24 bits per pixel (the bitmap's own
 // format; 1-bit bitmaps are written at 4 bits).
 std::vector<uint8_t> EncodeBmp(const Bitmap& bitmap);
+// How hard PNG compression works: Small for the user's own documents and exports, Fast for
+// working pictures the program writes in bulk (a new project's pictures), where a file up to
+// a third larger is worth writing two (paletted) to seven (true colour) times faster.
+enum class PngEffort { Small, Fast };
 // PNG at 8 bits with palette, or 24 bits RGB (4- and 1-bit bitmaps go out as 8-bit).
-std::vector<uint8_t> EncodePng(const Bitmap& bitmap);
+std::vector<uint8_t> EncodePng(const Bitmap& bitmap, PngEffort effort = PngEffort::Small);
 // The same with one palette index fully transparent (a masked texture's index 0).
-std::vector<uint8_t> EncodePngWithTransparentIndex(const Bitmap& bitmap, int index);
+std::vector<uint8_t> EncodePngWithTransparentIndex(const Bitmap& bitmap, int index,
+                                                   PngEffort effort = PngEffort::Small);
 // Writes in the format of the extension when it can encode it without loss (all read formats
 // but JPEG and GIF; a Targa file keeps its compression and row order); throws ImageError
 // otherwise. Atomic: the old file stays whole until the new one is complete.

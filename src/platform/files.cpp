@@ -10,8 +10,10 @@
 #include <exception>
 #include <filesystem>
 #include <random>
+#include <set>
 
 #include "platform/commit_journal.h"
+#include "util/parallel.h"
 #include "util/strings.h"
 
 namespace korvane::files {
@@ -19,6 +21,9 @@ namespace korvane::files {
 namespace {
 
 namespace fs = std::filesystem;
+
+// When a write reaches the disk: before it returns, or when DurableWrites::Sync runs.
+enum class Durability { Now, Later };
 
 bool IsSeparator(char c) {
   return c == '/' || c == '\\';
@@ -152,7 +157,8 @@ int CreateTemporary(const std::string& target, std::string& tempName) {
 // Temporary file beside target, filled by fill(fd) (returns 0 or errno), flushed and closed;
 // returns its name. On failure it goes and FileError is thrown; target is not touched.
 template <typename Fill>
-std::string StageFile(const std::string& target, const std::string& what, Fill fill) {
+std::string StageFile(const std::string& target, const std::string& what, Fill fill,
+                      Durability durability = Durability::Now) {
   // Found now, not at the rename, so a set of files fails before any of them is replaced.
   if (DirectoryExists(target)) throw FileError(what + ": " + Reason(EISDIR));
   std::string tempName;
@@ -164,7 +170,7 @@ std::string StageFile(const std::string& target, const std::string& what, Fill f
   if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
     (void)::fchmod(fd, old.st_mode & 07777);
   int error = fill(fd);
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (error == 0 && durability == Durability::Now && ::fsync(fd) != 0) error = errno;
   if (file.Close() != 0 && error == 0) error = errno;
   if (error != 0) {
     ::unlink(tempName.c_str());
@@ -174,12 +180,14 @@ std::string StageFile(const std::string& target, const std::string& what, Fill f
 }
 
 // Renames a staged file over target (the temporary goes on failure) and makes it durable.
-void CommitStaged(const std::string& tempName, const std::string& target, const std::string& what) {
+void CommitStaged(const std::string& tempName, const std::string& target, const std::string& what,
+                  Durability durability = Durability::Now) {
   if (::rename(tempName.c_str(), target.c_str()) != 0) {
     int error = errno;
     ::unlink(tempName.c_str());
     throw FileError(what + ": " + Reason(error));
   }
+  if (durability == Durability::Later) return;
   // Make the rename itself durable; a failure here does not undo the complete write.
   std::string folder = ExtractFilePath(target);
   int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -192,9 +200,10 @@ void CommitStaged(const std::string& tempName, const std::string& target, const 
 // Temporary file, filled, flushed, closed and renamed over target. On failure the temporary
 // file goes and the old target stays as it was.
 template <typename Fill>
-void ReplaceFile(const std::string& path, const std::string& what, Links links, Fill fill) {
+void ReplaceFile(const std::string& path, const std::string& what, Links links, Fill fill,
+                 Durability durability = Durability::Now) {
   std::string target = links == Links::Follow ? SaveTarget(path) : path;
-  CommitStaged(StageFile(target, what, fill), target, what);
+  CommitStaged(StageFile(target, what, fill, durability), target, what, durability);
 }
 
 // Copies everything from the descriptor in to out; 0 or errno.
@@ -397,6 +406,46 @@ std::string ReadFileText(const std::string& path, uint64_t maxBytes) {
 void AtomicWrite(const std::string& path, const void* data, size_t size, Links links) {
   if (path.empty()) throw FileError("Cannot write an empty file name");
   ReplaceFile(path, "Cannot write " + path, links, [&](int fd) { return WriteAll(fd, data, size); });
+}
+
+void RenameDurably(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0)
+    throw FileError("Cannot rename " + from + " to " + to + ": " + Reason(errno));
+  const std::string folder = ExtractFilePath(ExcludeTrailingSeparator(to));
+  Descriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.Get() < 0 || ::fsync(dir.Get()) != 0)
+    throw FileError("Cannot make " + folder + " durable: " + Reason(errno));
+}
+
+void DurableWrites::Write(const std::string& path, const std::vector<uint8_t>& bytes, Links links) {
+  if (path.empty()) throw FileError("Cannot write an empty file name");
+  std::string target = links == Links::Follow ? SaveTarget(path) : path;
+  const std::string what = "Cannot write " + path;
+  CommitStaged(
+      StageFile(
+          target, what, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); }, Durability::Later),
+      target, what, Durability::Later);
+  std::lock_guard<std::mutex> hold(lock_);
+  written_.push_back(std::move(target));
+}
+
+void DurableWrites::Sync() {
+  std::vector<std::string> written;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    written.swap(written_);
+  }
+  // Flushes issued together share the file system's journal commits: many at once finish in
+  // about the time of a few one after another.
+  auto flush = [](const std::string& path, int flags) {
+    Descriptor fd(::open(path.empty() ? "." : path.c_str(), flags | O_CLOEXEC));
+    if (fd.Get() < 0 || ::fsync(fd.Get()) != 0)
+      throw FileError("Cannot make " + path + " durable: " + Reason(errno));
+  };
+  ParallelFor(written.size(), [&](size_t i) { flush(written[i], O_RDONLY | O_NOFOLLOW); });
+  std::set<std::string> folders;
+  for (const std::string& path : written) folders.insert(ExtractFilePath(path));
+  for (const std::string& folder : folders) flush(folder, O_RDONLY | O_DIRECTORY);
 }
 
 std::string CreateTemporaryBeside(const std::string& target) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -100,6 +101,25 @@ inline void AtomicWrite(const std::string& path, const std::string& text, Links 
 // Whether path is a symbolic link whose final target lies inside folder (both resolved), so
 // writing through it keeps the file where folder's owner put it.
 bool LinkPointsInside(const std::string& path, const std::string& folder);
+
+// Renames from to to (a file, or a folder over an empty folder) and flushes the folder that
+// holds to, so the new name survives a crash. Throws FileError.
+void RenameDurably(const std::string& from, const std::string& to);
+
+// Many files written together (a folder of exports) and made durable together at the end:
+// each Write replaces its file as AtomicWrite does (the old file stays whole until the new one
+// is complete) but without flushing it, and Sync flushes every file written, several at once,
+// then their folders. A flush per file and folder costs far more than the writing. Write may
+// be called from several threads. Throws FileError.
+class DurableWrites {
+ public:
+  void Write(const std::string& path, const std::vector<uint8_t>& bytes, Links links = Links::Follow);
+  void Sync();
+
+ private:
+  std::mutex lock_;
+  std::vector<std::string> written_;
+};
 // Creates a new empty file beside target under a fresh name, exclusively (never an existing
 // file or link), and returns its name. Throws FileError.
 std::string CreateTemporaryBeside(const std::string& target);

@@ -1,7 +1,10 @@
 #include "project/skin_commands.h"
 
 #include <algorithm>
+#include <exception>
 #include <functional>
+#include <set>
+#include <thread>
 
 #include "image/image_io.h"
 #include "models/model_description.h"
@@ -12,6 +15,7 @@
 #include "project/texture_tree.h"
 #include "project/undo_history.h"
 #include "util/format.h"
+#include "util/parallel.h"
 #include "util/strings.h"
 
 namespace korvane {
@@ -301,6 +305,86 @@ ImportName ParseImportName(const std::string& path) {
   return out;
 }
 
+namespace {
+
+// Whether an import file can go into the model at all, judged from its name: its section's
+// entry, or why it is skipped.
+struct ImportTarget {
+  ImportName In;
+  const TModeloPartEntry* Entry = nullptr;
+  std::string Refusal;
+};
+
+ImportTarget TargetOf(const std::string& path, const TModelo& model, bool keepTeamsAnywhere) {
+  ImportTarget target;
+  target.In = ParseImportName(path);
+  const ImportName& in = target.In;
+  if (HasCaptionBreaker(in.Code) || HasCaptionBreaker(in.Naming.Identifier)) {
+    target.Refusal = "the name holds \"(\", \")\", \"<\", \">\" or a double quote, which texture names cannot carry";
+    return target;
+  }
+  int index = model.IndexOfSection(in.Section);
+  if (index < 0) {
+    target.Refusal = "the model has no section " + std::to_string(in.Section);
+    return target;
+  }
+  const TModeloPartEntry& entry = model.Parts[static_cast<size_t>(index)];
+  if (!keepTeamsAnywhere && TeamOfIdentifier(in.Naming.Identifier) != 0 && !entry.Part->Has(TModeloPart::AllowsTeam)) {
+    target.Refusal = "a team texture, and the section \"" + entry.Name + "\" takes no team textures";
+    return target;
+  }
+  target.Entry = &entry;
+  return target;
+}
+
+// The pictures of an import, decoded a batch at a time on every core in the order the import
+// takes them, so a large import reads in parallel and its bar still moves as it goes.
+class ImportPictures {
+ public:
+  ImportPictures(const std::vector<std::string>& paths, const std::vector<ImportTarget>& targets, LongWork* work)
+      : paths_(paths), targets_(targets), work_(work), pictures_(paths.size()), errors_(paths.size()) {}
+
+  // The picture of the file at i (which has an entry), or what reading it threw.
+  Bitmap Take(size_t i) {
+    if (!read_.count(i)) ReadBatchFrom(i);
+    if (errors_[i]) std::rethrow_exception(errors_[i]);
+    return std::move(pictures_[i]);
+  }
+
+ private:
+  // Files are taken from the last to the first: the batch is i and the wanted ones before it.
+  void ReadBatchFrom(size_t i) {
+    const size_t batch = 2 * std::max(1u, std::thread::hardware_concurrency());
+    std::vector<size_t> wanted;
+    for (size_t j = i + 1; j-- > 0 && wanted.size() < batch;)
+      if (targets_[j].Entry && !read_.count(j)) wanted.push_back(j);
+    auto readAll = [&] {
+      ParallelFor(wanted.size(), [&](size_t k) {
+        const size_t j = wanted[k];
+        try {
+          pictures_[j] = LoadTextureImage(paths_[j], *targets_[j].Entry->Part);
+        } catch (...) {
+          errors_[j] = std::current_exception();
+        }
+      });
+    };
+    if (work_)
+      work_->Aside(readAll);
+    else
+      readAll();
+    read_.insert(wanted.begin(), wanted.end());
+  }
+
+  const std::vector<std::string>& paths_;
+  const std::vector<ImportTarget>& targets_;
+  LongWork* work_;
+  std::vector<Bitmap> pictures_;
+  std::vector<std::exception_ptr> errors_;
+  std::set<size_t> read_;
+};
+
+}  // namespace
+
 int ImportTextures(ArbolTexturas& tree, TModelo& model, const std::vector<std::string>& paths,
                    ImportReport* report, bool keepTeamsAnywhere, LongWork* work) {
   if (!tree.Project()) return 0;
@@ -308,30 +392,24 @@ int ImportTextures(ArbolTexturas& tree, TModelo& model, const std::vector<std::s
   ImportReport& out = report ? *report : local;
   int added = 0;
   int step = 0;
-  for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
+  std::vector<ImportTarget> targets;
+  targets.reserve(paths.size());
+  for (const std::string& path : paths) targets.push_back(TargetOf(path, model, keepTeamsAnywhere));
+  ImportPictures pictures(paths, targets, work);
+  for (size_t i = paths.size(); i-- > 0;) {
     if (work) work->Step(step++);
-    const std::string name = files::ExtractFileName(*it);
+    const std::string name = files::ExtractFileName(paths[i]);
     auto skip = [&](const std::string& why) { out.Skipped.push_back(name + ": " + why); };
-    ImportName in = ParseImportName(*it);
-    if (HasCaptionBreaker(in.Code) || HasCaptionBreaker(in.Naming.Identifier)) {
-      skip("the name holds \"(\", \")\", \"<\", \">\" or a double quote, which texture names cannot carry");
+    const ImportTarget& target = targets[i];
+    if (!target.Entry) {
+      skip(target.Refusal);
       continue;
     }
-    int index = model.IndexOfSection(in.Section);
-    if (index < 0) {
-      skip("the model has no section " + std::to_string(in.Section));
-      continue;
-    }
-    const TModeloPartEntry& entry = model.Parts[static_cast<size_t>(index)];
-    if (!keepTeamsAnywhere && TeamOfIdentifier(in.Naming.Identifier) != 0 &&
-        !entry.Part->Has(TModeloPart::AllowsTeam)) {
-      skip("a team texture, and the section \"" + entry.Name + "\" takes no team textures");
-      continue;
-    }
+    const ImportName& in = target.In;
+    const TModeloPartEntry& entry = *target.Entry;
     Bitmap picture;
     try {
-      picture = work ? work->Aside([&] { return LoadTextureImage(*it, *entry.Part); })
-                     : LoadTextureImage(*it, *entry.Part);
+      picture = pictures.Take(i);
     } catch (const std::exception& e) {
       skip(e.what());
       continue;
@@ -358,7 +436,7 @@ int ImportTextures(ArbolTexturas& tree, TModelo& model, const std::vector<std::s
     if (WrongSize(picture, *entry.Part))
       out.Notes.push_back(name + Format(": %dx%d, resized to %dx%d when the project is compiled",
                                         {picture.Width(), picture.Height(), entry.Part->Width, entry.Part->Height}));
-    TreeNode* node = AddLoadedTexture(tree, section, *it, in.Naming, std::move(picture));
+    TreeNode* node = AddLoadedTexture(tree, section, paths[i], in.Naming, std::move(picture));
     // A texture of a skin this import made goes with the skin.
     if (std::find(out.Added.begin(), out.Added.end(), skin) == out.Added.end()) out.Added.push_back(node);
     ++added;

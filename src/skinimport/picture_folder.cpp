@@ -4,8 +4,10 @@
 #include <filesystem>
 
 #include "image/image_io.h"
+#include "platform/files.h"
 #include "platform/random.h"
 #include "skinimport/skin_package.h"
+#include "util/parallel.h"
 
 namespace korvane {
 
@@ -34,8 +36,15 @@ void WritePictureFolder(const std::string& target, const std::vector<std::pair<s
   const fs::path temporary = TemporaryName(folder);
   try {
     fs::create_directories(temporary);
-    for (const auto& [name, picture] : pictures) WriteImageFile((temporary / name).string(), *picture);
-    fs::rename(temporary, folder);  // replaces an empty folder
+    // Working pictures of a new project: compressed quickly, several at once, and flushed to
+    // the disk together before the folder takes its name.
+    files::DurableWrites writes;
+    ParallelFor(pictures.size(), [&](size_t i) {
+      const auto& [name, picture] = pictures[i];
+      writes.Write((temporary / name).string(), EncodePng(*picture, PngEffort::Fast), files::Links::Replace);
+    });
+    writes.Sync();
+    files::RenameDurably(temporary.string(), folder.string());  // replaces an empty folder
   } catch (const std::exception& e) {
     fs::remove_all(temporary, ec);
     throw SkinImportError("The pictures cannot be written into \"" + folder.string() + "\": " + e.what());

@@ -178,6 +178,31 @@ TEST(PngWriter, RoundTripsEightAndTwentyFourBits) {
   EXPECT_THROW(EncodePng(Bitmap()), ImageError);
 }
 
+TEST(PngWriter, FastEffortKeepsEveryPixel) {
+  Bitmap paletted(64, 48, PixelFormat::Bits8);
+  Bitmap direct(64, 48, PixelFormat::Bits24);
+  for (int i = 0; i < 256; ++i) paletted.Colors()[i] = Rgb{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 9};
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) {
+      paletted.SetIndex(x, y, static_cast<uint8_t>((x * 7 + y * 13) % 256));
+      direct.SetPixel(x, y, Rgb{static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 5), static_cast<uint8_t>(x ^ y)});
+    }
+  struct Case {
+    const char* what;
+    const Bitmap& picture;
+    int transparentIndex;
+  } cases[] = {{"paletted", paletted, -1}, {"paletted, index 0 transparent", paletted, 0}, {"true colour", direct, -1}};
+  for (const Case& c : cases) {
+    const Bytes small = c.transparentIndex < 0 ? EncodePng(c.picture)
+                                               : EncodePngWithTransparentIndex(c.picture, c.transparentIndex);
+    const Bytes fast = c.transparentIndex < 0
+                           ? EncodePng(c.picture, PngEffort::Fast)
+                           : EncodePngWithTransparentIndex(c.picture, c.transparentIndex, PngEffort::Fast);
+    EXPECT_EQ(DecodeImage(fast, ImageFormat::Png), c.picture) << c.what;
+    EXPECT_EQ(DecodeImage(fast, ImageFormat::Png), DecodeImage(small, ImageFormat::Png)) << c.what;
+  }
+}
+
 TEST(PngReader, DamagedFilesGiveClearErrors) {
   Bytes good = EncodePng(Bitmap(4, 4, PixelFormat::Bits24));
   Bytes cut(good.begin(), good.begin() + 40);

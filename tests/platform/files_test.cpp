@@ -159,6 +159,38 @@ TEST(Files, AtomicWriteReplacesAndKeepsPermissions) {
   EXPECT_EQ(ReadFileText(file), "via link");
 }
 
+TEST(Files, WritesMadeDurableTogether) {
+  TempDir dir;
+  const std::string folder = dir.File("exports");
+  fs::create_directories(folder);
+  const std::string kept = folder + "/a.png";
+  files::AtomicWrite(kept, std::string("old"));
+  files::DurableWrites writes;
+  std::vector<std::thread> writers;
+  for (int i = 0; i < 4; ++i)
+    writers.emplace_back([&, i] {
+      writes.Write(folder + "/" + (i == 0 ? std::string("a") : std::to_string(i)) + ".png",
+                   std::vector<uint8_t>(1000 + i, static_cast<uint8_t>('0' + i)));
+    });
+  for (std::thread& t : writers) t.join();
+  writes.Sync();
+  EXPECT_EQ(ReadFileText(kept), std::string(1000, '0'));
+  EXPECT_EQ(ReadFileText(folder + "/3.png"), std::string(1003, '3'));
+  EXPECT_TRUE(TemporaryLeftovers(folder).empty());
+
+  // A folder renamed over an empty one; a rename that cannot happen says why.
+  const std::string target = dir.File("final");
+  fs::create_directories(target);
+  files::RenameDurably(folder, target);
+  EXPECT_EQ(ReadFileText(target + "/1.png"), std::string(1001, '1'));
+  try {
+    files::RenameDurably(folder, target);
+    ADD_FAILURE() << "a missing folder was renamed";
+  } catch (const FileError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot rename " + folder + " to " + target + ": No such file or directory");
+  }
+}
+
 TEST(Files, FailedAtomicWriteLeavesOldFile) {
   TempDir dir;
   // Target is a folder: the rename fails after the data were written.

@@ -210,6 +210,39 @@ TEST(SkinCommands, ImportEndsWithASummaryOfWhatItSkipped) {
   EXPECT_EQ(f.dialogs.Log.back().Text, "Importing textures...");
 }
 
+TEST(SkinCommands, ALargeImportGivesEachTextureItsOwnPicture) {
+  // More files than one batch of pictures read together, one unreadable among them.
+  Fixture f;
+  std::vector<std::string> files;
+  for (int i = 0; i < 70; ++i) {
+    const std::string path = f.dir.File("s" + std::to_string(100 + i) + "1.bmp");
+    if (i == 37) {
+      test::WriteFileText(path, "not a picture");
+    } else {
+      Bitmap picture(2, 2, PixelFormat::Bits24);
+      picture.SetPixel(1, 1, Rgb{static_cast<uint8_t>(i), 0, 0});
+      WriteImageFile(path, picture);
+    }
+    files.push_back(path);
+  }
+  ImportReport report;
+  LongWork work(f.dialogs, "Importing textures...", static_cast<int>(files.size()));
+  EXPECT_EQ(ImportTextures(f.tree, f.model, files, &report, false, &work), 69);
+  ASSERT_EQ(report.Skipped.size(), 1u);
+  EXPECT_EQ(report.Skipped[0].rfind("s1371.bmp: ", 0), 0u) << report.Skipped[0];
+  for (int i = 0; i < 70; ++i) {
+    TreeNode* skin = f.tree.FindSkinByCode("s" + std::to_string(100 + i));
+    if (i == 37) {
+      EXPECT_FALSE(skin);
+      continue;
+    }
+    ASSERT_TRUE(skin) << i;
+    const TObjetoTextura* texture = skin->Child(0)->Child(0)->Texture();
+    ASSERT_TRUE(texture && texture->Image) << i;
+    EXPECT_EQ(texture->Image->Pixel(1, 1), (Rgb{static_cast<uint8_t>(i), 0, 0})) << i;
+  }
+}
+
 TEST(SkinCommands, TwoTexturesOfOneTeamAndFaceInASectionAreRefused) {
   Fixture f;
   TreeNode* skin = NewSkin(f.tree, f.model, f.Answer("Red Fox", "abcd"), f.dialogs);
