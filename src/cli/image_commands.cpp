@@ -80,7 +80,7 @@ int Reduce(const std::vector<std::string>& args) {
   std::optional<PaletteSearch> search;
   // A refined palette comes with the gentler diffusion it was tuned for; --no-refine keeps the
   // classic octree and weights, the bytes the compiler's default makes.
-  const Diffusion diffusion = refine ? Diffusion::ThreeQuarters : Diffusion::Full;
+  const Diffusion diffusion = refine ? Diffusion::EdgeAware : Diffusion::Full;
   Palette palette = OptimisedPalette({&image}, colors, refine, search, diffusion);
   WriteImageFile(files[1], search ? ReduceFloydSteinberg(image, palette, 0, *search, diffusion)
                                   : ReduceFloydSteinberg(image, palette, 0, diffusion));

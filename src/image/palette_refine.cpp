@@ -33,6 +33,11 @@ uint64_t Assign(const std::vector<ColourCount>& colours, const Palette& palette,
   return error;
 }
 
+uint64_t MappingError(const std::vector<ColourCount>& colours, const Palette& palette) {
+  std::vector<uint8_t> nearest(colours.size());
+  return Assign(colours, palette, nearest);
+}
+
 uint8_t Channel(uint32_t rgb, int shift) { return static_cast<uint8_t>((rgb >> shift) & 0xFF); }
 
 Rgb ColourOf(uint32_t rgb) { return Rgb{Channel(rgb, 16), Channel(rgb, 8), Channel(rgb, 0)}; }
@@ -310,6 +315,23 @@ Palette OptimisedPalette(const std::vector<const Bitmap*>& images, int maxColors
   // worst, before the passes and again after them (passes may leave an entry that no colour
   // is nearest to). After the tuning, passes beyond 8 gained at most 0.02 dB.
   Palette refined = RefinePalette(colours, FillUnusedEntries(colours, splits), 8);
+  // Flat-shaded art of a few thousand colours: a palette grown entry by entry from the mean,
+  // each new one at the colour served worst so far, keeps far more of the flat colours
+  // exactly (2 to 3 dB on resampled skins); on smooth pictures the splits start better. The
+  // passes' own measure chooses.
+  if (colours.size() <= kMaxSeededColours) {
+    uint64_t sum[3] = {0, 0, 0}, pixels = 0;
+    for (const ColourCount& c : colours) {
+      sum[0] += (c.Rgb >> 16) * uint64_t{c.Count};
+      sum[1] += ((c.Rgb >> 8) & 0xFF) * uint64_t{c.Count};
+      sum[2] += (c.Rgb & 0xFF) * uint64_t{c.Count};
+      pixels += c.Count;
+    }
+    auto mean = [pixels](uint64_t v) { return static_cast<uint8_t>((v + pixels / 2) / pixels); };
+    const Palette grown(static_cast<size_t>(maxColors), Rgb{mean(sum[0]), mean(sum[1]), mean(sum[2])});
+    Palette seeded = RefinePalette(colours, FillUnusedEntries(colours, grown), 8);
+    if (MappingError(colours, seeded) < MappingError(colours, refined)) refined = std::move(seeded);
+  }
   if (Palette filled = FillUnusedEntries(colours, refined); filled != refined) refined = RefinePalette(colours, filled, 4);
   const std::vector<Bitmap> samples = DitherSamples(images);
   const std::vector<const Bitmap*> sampled = PointersTo(samples);

@@ -27,6 +27,9 @@ std::vector<ColourCount> DistinctColours(const std::vector<const Bitmap*>& image
 // Where a picture has more colours than entries, 64K is the most counted exactly: flat-shaded
 // art and its resampled edges stay well below, photographs go far beyond.
 inline constexpr size_t kMaxExactColours = 65536;
+// Up to this many colours a palette is also grown from the mean (see OptimisedPalette), at a
+// cost of a few milliseconds.
+inline constexpr size_t kMaxSeededColours = 16384;
 
 // The palette with every entry that no colour is nearest to (black padding, duplicates) moved,
 // one by one, to the colour that costs most where it is (count times squared distance to its
@@ -41,7 +44,9 @@ Palette FillUnusedEntries(const std::vector<ColourCount>& colours, const Palette
 Palette RefinePalette(const std::vector<ColourCount>& colours, const Palette& start, int maxPasses = 12);
 
 // The octree palette of maxColors entries; refined, the variance-split palette (see
-// variance_split.h) with its unused entries filled, after the passes and TuneForDithering,
+// variance_split.h) with its unused entries filled, or for pictures of at most
+// kMaxSeededColours the palette grown from their mean colour by FillUnusedEntries where the
+// passes leave that one closer, after the passes and TuneForDithering,
 // except for images of no more colours than entries, which keep the octree's exact colours;
 // and the octree's palette instead wherever that dithers the samples (with diffusion, as the
 // result will be) with less error. What every palette of the compiler, the preview and

@@ -161,6 +161,38 @@ void RowTo24(const Bitmap& image, int y, uint8_t* out) {
   }
 }
 
+// Quarters of its received error each pixel of row y takes with Diffusion::EdgeAware: 3 where
+// the picture is smooth around it, 1 where one of its four neighbours differs from it by more
+// than kEdgeContrast levels in a channel. scratch holds three widened rows for paletted
+// pictures.
+constexpr int kEdgeContrast = 6;
+void EdgeShares(const Bitmap& image, int y, std::vector<uint8_t>& scratch, uint8_t* out) {
+  const int width = image.Width();
+  const size_t rowBytes = static_cast<size_t>(width) * 3;
+  const uint8_t* lines[3];
+  for (int k = 0; k < 3; ++k) {
+    const int at = std::clamp(y + k - 1, 0, image.Height() - 1);
+    if (image.Format() == PixelFormat::Bits24) {
+      lines[k] = image.ScanLine(at);
+    } else {
+      scratch.resize(3 * rowBytes);
+      RowTo24(image, at, scratch.data() + static_cast<size_t>(k) * rowBytes);
+      lines[k] = scratch.data() + static_cast<size_t>(k) * rowBytes;
+    }
+  }
+  for (int x = 0; x < width; ++x) {
+    const size_t at = 3 * static_cast<size_t>(x);
+    const size_t left = x > 0 ? at - 3 : at, right = x + 1 < width ? at + 3 : at;
+    int contrast = 0;
+    for (int c = 0; c < 3; ++c) {
+      const int v = lines[1][at + c];
+      contrast = std::max({contrast, std::abs(v - lines[1][left + c]), std::abs(v - lines[1][right + c]),
+                           std::abs(v - lines[0][at + c]), std::abs(v - lines[2][at + c])});
+    }
+    out[x] = contrast > kEdgeContrast ? 1 : 3;
+  }
+}
+
 // Runs of equal pixels go in as one weighted add: large flat areas cost little.
 void AddImage(Octree& tree, const Bitmap& image) {
   std::vector<uint8_t> row(static_cast<size_t>(image.Width()) * 3);
@@ -248,14 +280,18 @@ Bitmap Reduce(const Bitmap& image, const Palette& palette, const PaletteSearch& 
     int* Below;
     int Carry0, Carry1, Carry2;  // from the left neighbour
     int LastKey, LastIndex;      // flat areas ask for the same colour again and again
+    const uint8_t* Share;        // EdgeAware: quarters of the received error each pixel takes
   };
-  // Errors are kept in 16ths of a level (the whole error) or 64ths (three quarters of it:
-  // 7/16 becomes 21/64 and so on), so every weight stays a whole number.
-  constexpr int kScale = kDiffusion == Diffusion::Full ? 1 : 3, kShift = kDiffusion == Diffusion::Full ? 4 : 6;
-  // The pixel plus the error it received, kept within the colour range so that the error
-  // passed on stays bounded.
-  auto withError = [](int value, int parts) {
-    value += (parts + (1 << (kShift - 1))) >> kShift;
+  constexpr bool kEdgeAware = kDiffusion == Diffusion::EdgeAware;
+  // The pixel plus the error it received (in 16ths of a level; edge-aware, times its share in
+  // quarters, so 64ths), kept within the colour range so that the error passed on stays
+  // bounded.
+  auto withError = [](int value, int parts, int share) __attribute__((always_inline)) {
+    if constexpr (kEdgeAware) {
+      value += (parts * share + 32) >> 6;
+    } else {
+      value += (parts + 8) >> 4;
+    }
     return value < 0 ? 0 : (value > 255 ? 255 : value);
   };
   auto work = [&](int thread, const PaletteSearch& search) {
@@ -263,9 +299,10 @@ Bitmap Reduce(const Bitmap& image, const Palette& palette, const PaletteSearch& 
       const uint8_t* in = row.In + 3 * x;
       const int* above = row.Above + 3 * x;
       int* below = row.Below + 3 * x;
-      const int v0 = withError(in[0], above[0] + row.Carry0);
-      const int v1 = withError(in[1], above[1] + row.Carry1);
-      const int v2 = withError(in[2], above[2] + row.Carry2);
+      const int share = kEdgeAware ? row.Share[x] : 4;
+      const int v0 = withError(in[0], above[0] + row.Carry0, share);
+      const int v1 = withError(in[1], above[1] + row.Carry1, share);
+      const int v2 = withError(in[2], above[2] + row.Carry2, share);
       const int key = (v2 << 16) | (v1 << 8) | v0;
       if (key != row.LastKey) row.LastKey = key, row.LastIndex = search.Nearest(v2, v1, v0);
       const int index = row.LastIndex;
@@ -281,22 +318,23 @@ Bitmap Reduce(const Bitmap& image, const Palette& palette, const PaletteSearch& 
         const int d0 = in[0] - pal[index][0], d1 = in[1] - pal[index][1], d2 = in[2] - pal[index][2];
         tally->Error += static_cast<uint64_t>(d0 * d0 + d1 * d1 + d2 * d2);
       }
-      row.Carry0 = 7 * kScale * e0;
-      row.Carry1 = 7 * kScale * e1;
-      row.Carry2 = 7 * kScale * e2;
-      below[-3] += 3 * kScale * e0;
-      below[-2] += 3 * kScale * e1;
-      below[-1] += 3 * kScale * e2;
-      below[0] += 5 * kScale * e0;
-      below[1] += 5 * kScale * e1;
-      below[2] += 5 * kScale * e2;
-      below[3] += kScale * e0;
-      below[4] += kScale * e1;
-      below[5] += kScale * e2;
+      row.Carry0 = 7 * e0;
+      row.Carry1 = 7 * e1;
+      row.Carry2 = 7 * e2;
+      below[-3] += 3 * e0;
+      below[-2] += 3 * e1;
+      below[-1] += 3 * e2;
+      below[0] += 5 * e0;
+      below[1] += 5 * e1;
+      below[2] += 5 * e2;
+      below[3] += e0;
+      below[4] += e1;
+      below[5] += e2;
     };
     std::vector<int> own(static_cast<size_t>(kRows - 1) * stride);
     // Paletted pictures are widened one row at a time, never as a whole 24-bit copy.
     std::vector<uint8_t> wide(src.IsPaletted() ? static_cast<size_t>(width) * 3 * kRows : 0);
+    std::vector<uint8_t> shares(kEdgeAware ? static_cast<size_t>(width) * kRows : 0), edgeScratch;
     Row rows[kRows];
     for (int g = thread; g < groups; g += threads) {
       const int y0 = g * kRows, count = std::min(kRows, height - y0);
@@ -312,7 +350,12 @@ Bitmap Reduce(const Bitmap& image, const Palette& palette, const PaletteSearch& 
         int* below = j + 1 == count ? output : own.data() + static_cast<size_t>(j) * stride;
         std::fill_n(below, stride, 0);
         const int* above = j == 0 ? input : own.data() + static_cast<size_t>(j - 1) * stride;
-        rows[j] = Row{in, out.ScanLine(y0 + j), above + 3, below + 3, 0, 0, 0, -1, 0};
+        uint8_t* share = nullptr;
+        if constexpr (kEdgeAware) {
+          share = shares.data() + static_cast<size_t>(width) * j;
+          EdgeShares(src, y0 + j, edgeScratch, share);
+        }
+        rows[j] = Row{in, out.ScanLine(y0 + j), above + 3, below + 3, 0, 0, 0, -1, 0, share};
       }
       const int spread = kLag * (count - 1);
       for (int i0 = 0; i0 < width + spread; i0 += kChunk) {
@@ -349,8 +392,7 @@ Bitmap Reduce(const Bitmap& image, const Palette& palette, const PaletteSearch& 
 // One instance per diffusion, so the classic weights keep their constants in the loop.
 Bitmap Reduce(Diffusion diffusion, const Bitmap& image, const Palette& palette, const PaletteSearch& first, bool built,
               int maxThreads, DitherTally* tally) {
-  if (diffusion == Diffusion::ThreeQuarters)
-    return Reduce<Diffusion::ThreeQuarters>(image, palette, first, built, maxThreads, tally);
+  if (diffusion == Diffusion::EdgeAware) return Reduce<Diffusion::EdgeAware>(image, palette, first, built, maxThreads, tally);
   return Reduce<Diffusion::Full>(image, palette, first, built, maxThreads, tally);
 }
 

@@ -32,12 +32,13 @@ Palette OctreePalette(const Bitmap& image, int maxColors);
 // 8: on a quiet machine a 1024x1024 picture dithers a sixth faster than on 4; more threads
 // than a picture has 128K-pixel parts never start.
 inline constexpr int kMaxDitherThreads = 8;
-// How much of each pixel's error goes on. Full: the classic weights above, what the compiler
-// and the preview use. ThreeQuarters: each weight times 3/4 (21/64, 9/64, 15/64, 3/64): the
-// whole error makes noise around every colour the palette lacks, costing 1 to 3 dB against the
-// picture where gradients need far less of it to stay free of bands; what `image reduce` uses
-// with refined palettes.
-enum class Diffusion { Full, ThreeQuarters };
+// How much of the error a pixel receives it takes. Full: all of it, the classic weights above;
+// what the compiler and the preview use. EdgeAware: three quarters where the picture is smooth
+// around the pixel, one quarter where a neighbour differs from it by more than 6 levels in a
+// channel. The whole error makes noise around every colour the palette lacks, costing 1 to 3 dB
+// against the picture, while gradients need only part of it to stay free of bands and next to
+// edges the noise only adds error; what `image reduce` uses with refined palettes.
+enum class Diffusion { Full, EdgeAware };
 Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int maxThreads = 1,
                             Diffusion diffusion = Diffusion::Full);
 // The same with a search for palette whose cells are already built (by the palette's own

@@ -123,8 +123,8 @@ TEST(ImageCli, ReduceRefinesThePaletteUnlessAskedNotTo) {
   ASSERT_EQ(RunCli({"image", "reduce", dir.File("plasma.bmp"), dir.File("plain.bmp"), "--no-refine"}).Code, 0);
   const Bitmap plain = ReadImageFile(dir.File("plain.bmp"));
   EXPECT_EQ(plain, ReduceFloydSteinberg(picture, OctreePalette(picture, 256)));
-  // A refined palette is dithered with the three-quarter diffusion it was tuned for.
-  const Diffusion gentle = Diffusion::ThreeQuarters;
+  // A refined palette is dithered with the edge-aware diffusion it was tuned for.
+  const Diffusion gentle = Diffusion::EdgeAware;
   EXPECT_EQ(ReadImageFile(dir.File("refined.bmp")),
             ReduceFloydSteinberg(picture, OptimisedPalette({&picture}, 256, true, gentle), 1, gentle));
   EXPECT_GT(test::Psnr(picture, ReadImageFile(dir.File("refined.bmp"))), test::Psnr(picture, plain));

@@ -105,7 +105,7 @@ TEST(PaletteRefine, RefinedPalettesAreNeverWorseThanTheOctreeAndUseEveryEntry) {
   for (size_t i = 0; i < noise.Pixels().size(); ++i) noise.Pixels()[i] = static_cast<uint8_t>((i * 2654435761u) >> 11);
   const Bitmap* const pictures[] = {&resampled, &plasma, &noise, &skin};
   for (const Bitmap* picture : pictures) {
-    for (Diffusion how : {Diffusion::Full, Diffusion::ThreeQuarters}) {
+    for (Diffusion how : {Diffusion::Full, Diffusion::EdgeAware}) {
       const Palette octree = OptimisedPalette({picture}, 256, false);
       const Palette refined = OptimisedPalette({picture}, 256, true, how);
       const double plain = test::Psnr(*picture, ReduceFloydSteinberg(*picture, octree, 1, how));
@@ -156,7 +156,7 @@ TEST(PaletteRefine, TuningForDitheringGainsOnSmoothPictures) {
               test::Psnr(picture, ReduceFloydSteinberg(picture, refined)) + 0.1)
         << size << ", seed " << seed;
     // The optimised palette comes with the search its last dithering built.
-    for (Diffusion how : {Diffusion::Full, Diffusion::ThreeQuarters}) {
+    for (Diffusion how : {Diffusion::Full, Diffusion::EdgeAware}) {
       std::optional<PaletteSearch> search;
       const Palette optimised = OptimisedPalette({&picture}, 256, true, search, how);
       EXPECT_EQ(OptimisedPalette({&picture}, 256, true, how), optimised);

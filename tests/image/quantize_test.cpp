@@ -161,12 +161,14 @@ TEST(ReduceFloydSteinbergTest, TiesPickTheLowestIndex) {
 TEST(ReduceFloydSteinbergTest, ErrorGoesSevenRightThreeFiveOneBelow) {
   // One pixel of 32 among 128s, against a palette holding 0 and exactly the values its error
   // of 32 makes of each neighbour: the whole error gives 128 + 14 right, + 6 below left, + 10
-  // below, + 2 below right; three quarters of it + 10.5, 4.5, 7.5 and 1.5, rounded up.
+  // below, + 2 below right. Edge-aware, the right and lower neighbours of the dark pixel border
+  // it and take a quarter (+ 3.5 and + 2.5, rounded up), the other two lie in smooth grey and
+  // take three quarters (+ 4.5 and + 1.5).
   auto grey = [](int v) { return Rgb{static_cast<uint8_t>(v), 0, 0}; };
   const struct {
     Diffusion How;
     int Right, BelowLeft, Below, BelowRight;
-  } cases[] = {{Diffusion::Full, 142, 134, 138, 130}, {Diffusion::ThreeQuarters, 139, 133, 136, 130}};
+  } cases[] = {{Diffusion::Full, 142, 134, 138, 130}, {Diffusion::EdgeAware, 132, 133, 131, 130}};
   for (const auto& c : cases) {
     Palette palette = {grey(128), grey(0), grey(c.Right), grey(c.BelowLeft), grey(c.Below), grey(c.BelowRight)};
     Bitmap image(4, 3, PixelFormat::Bits24);
@@ -232,8 +234,8 @@ TEST(ReduceFloydSteinbergTest, ThreadsShareAPictureWithoutChangingAByte) {
       EXPECT_EQ(shared.Pixels(), alone.Pixels()) << threads << " threads, " << static_cast<int>(source->Format()) << " bits";
       EXPECT_EQ(shared.Colors(), alone.Colors());
     }
-    const Bitmap gentle = ReduceFloydSteinberg(*source, palette, 1, Diffusion::ThreeQuarters);
-    EXPECT_EQ(ReduceFloydSteinberg(*source, palette, 3, Diffusion::ThreeQuarters).Pixels(), gentle.Pixels());
+    const Bitmap gentle = ReduceFloydSteinberg(*source, palette, 1, Diffusion::EdgeAware);
+    EXPECT_EQ(ReduceFloydSteinberg(*source, palette, 3, Diffusion::EdgeAware).Pixels(), gentle.Pixels());
   }
 }
 
