@@ -102,7 +102,15 @@ RenderOptions ParseRenderOptions(std::vector<std::string> args, bool jobsAllowed
   if (options.Output.empty()) throw UsageError("render needs -o OUT.png");
   if (options.AllSkins && !options.Skins.empty())
     throw UsageError("--all-skins and --skin do not go together");
-  if (options.Turntable) AnimationFormatOf(options.Output);
+  if (options.Turntable) {
+    AnimationFormatOf(options.Output);
+    const int64_t pixels = int64_t{options.Turntable} * options.Width * options.Height;
+    if (pixels > kMaxTurntablePixels)
+      throw UsageError("--turntable " + std::to_string(options.Turntable) + " at " +
+                       std::to_string(options.Width) + "x" + std::to_string(options.Height) +
+                       " holds " + std::to_string(pixels) + " pixels; at most " +
+                       std::to_string(kMaxTurntablePixels) + " (steps x width x height)");
+  }
   return options;
 }
 

@@ -1,6 +1,7 @@
 // What one render asks for, read from its command line (or one line of a job list).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@ namespace korvane::cli {
 inline constexpr int kMaxRenderSide = 8192;
 // Steps of a turntable: at least 2, at most one per degree.
 inline constexpr int kMaxTurntableSteps = 360;
+// Every step of a turntable is held until its palette is made: steps x width x height pixels
+// at most (360 steps at 256x256, 36 at 1024x1024; about 200 MiB held).
+inline constexpr int64_t kMaxTurntablePixels = int64_t{64} << 20;
 
 struct RenderOptions {
   std::string Project;

@@ -143,6 +143,9 @@ TEST(RenderCli, CommandLineChecks) {
        "--turntable takes a number from 2 to 360 (\"1\" given)"},
       {{"render", home.demo.Project, "-o", "a.jpg", "--turntable", "12"},
        "--turntable writes a .gif or an animated .png (\"a.jpg\" given)"},
+      {{"render", home.demo.Project, "-o", "a.gif", "--turntable", "360", "--size", "1024x1024"},
+       "--turntable 360 at 1024x1024 holds 377487360 pixels; at most 67108864 (steps x width x "
+       "height)"},
       {{"render", home.demo.Project, "-o", "a.png", "--frame", "-1"},
        "--frame takes a number from 0"},
       {{"render", home.demo.Project, "-o", "a.png", "--all-skins", "--skin", "dsrt"},
