@@ -1,5 +1,6 @@
 // korvane-cli project info: a project loaded as the window loads it, one line per skin,
-// section and texture with the texture file's state, then the completeness check's findings.
+// section and texture with the texture file's state, then the completeness check's findings:
+// its reasons, then one "needs" line per missing texture.
 #include <cstdio>
 #include <filesystem>
 
@@ -7,7 +8,7 @@
 #include "cli/commands.h"
 #include "cli/console_dialogs.h"
 #include "cli/program_folder.h"
-#include "compiler/compile_project.h"
+#include "compiler/project_gaps.h"
 #include "models/model_description.h"
 #include "platform/registry.h"
 #include "project/texture_files.h"
@@ -18,18 +19,6 @@
 namespace korvane::cli {
 
 namespace {
-
-// The completeness check's question, kept instead of asked.
-class FindingsDialogs : public ConsoleDialogs {
- public:
-  std::string Findings;
-  MsgResult MessageBox(const std::string& text, const std::string& title, MsgIcon icon,
-                       MsgButtons buttons) override {
-    if (buttons != MsgButtons::YesNo) return ConsoleDialogs::MessageBox(text, title, icon, buttons);
-    Findings = text;
-    return MsgResult::No;
-  }
-};
 
 bool PowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
@@ -58,7 +47,7 @@ int RunProject(const std::vector<std::string>& arguments) {
 
   Workspace ws(CliProgramFolder(home));
   WineRegistry registry;
-  FindingsDialogs dialogs;
+  ConsoleDialogs dialogs;
   if (!OpenProject(ws, registry, dialogs, project)) return kExitFailure;
 
   bool usable = true;
@@ -85,14 +74,16 @@ int RunProject(const std::vector<std::string>& arguments) {
         break;
     }
   }
-  const bool complete = CheckProjectComplete(ws.Tree, dialogs);
-  if (!complete) {
-    const std::string findings = ConsoleText(dialogs.Findings.substr(0, dialogs.Findings.find("\r\n\r\n")));
-    std::printf("incomplete\n%s", findings.c_str());
-    if (!findings.empty() && findings.back() != '\n') std::printf("\n");
-  } else {
+  const ProjectGaps gaps = FindProjectGaps(ws.Tree);
+  if (gaps.Complete()) {
     std::printf("complete\n");
+  } else {
+    std::printf("incomplete\n");
+    for (const ProjectGap& gap : gaps.Gaps) std::printf("%s\n", ConsoleText(gap.Text()).c_str());
+    for (const MissingTexture& m : gaps.Missing)
+      std::printf("needs\t%s\t%s\n", ConsoleText(m.Place).c_str(), ConsoleText(m.Wanted).c_str());
   }
+  const bool complete = gaps.Complete();
   return complete && usable ? kExitOk : kExitFailure;
 }
 

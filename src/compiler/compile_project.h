@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/project_gaps.h"
 #include "compiler/umod_writer.h"
 #include "compiler/utx_writer.h"
 #include "platform/files.h"
@@ -20,11 +21,6 @@ class ArbolTexturas;
 class Dialogs;
 class TModelo;
 class Workspace;
-
-// Lists the skins that lack textures their sections require, then each missing texture by
-// skin, section and team tag (cut short after a dozen lines), and asks whether to go on;
-// true to continue.
-bool CheckProjectComplete(const ArbolTexturas& tree, Dialogs& dialogs);
 
 // The requirement section's addresses as the configuration holds them.
 UmodRequirementUrls RequirementUrlsOf(const Workspace& workspace);

@@ -67,7 +67,12 @@ TEST(ProjectInfoCli, AWindowsMadeProjectAndItsFindings) {
   EXPECT_NE(run.Out.find("skin\tabcd\tOld Skin\n"), std::string::npos) << run.Out;
   EXPECT_NE(run.Out.find(home + "/Skins/odd.bmp\twrong size (100x60"), std::string::npos) << run.Out;
   EXPECT_NE(run.Out.find("C:/UnrealTournament/gone.bmp\tmissing\n"), std::string::npos) << run.Out;
-  EXPECT_NE(run.Out.find("incomplete\n"), std::string::npos);
+  // The findings: the reasons, then each missing texture on a line of its own.
+  const std::string findings = run.Out.substr(run.Out.find("incomplete\n"));
+  EXPECT_NE(findings.find("\nOld Skin (abcd)."), std::string::npos) << findings;
+  EXPECT_NE(findings.find(" does not have enough textures.\n"), std::string::npos) << findings;
+  EXPECT_NE(findings.find("\nneeds\tOld Skin (abcd)."), std::string::npos) << findings;
+  EXPECT_EQ(findings.find("Do you want to continue?"), std::string::npos) << findings;
 
   test::WriteFileText(top.File("noise.kvr"), std::string("\x01\x02\x03garbage", 10));
   auto refused = test::RunCli({"project", "info", top.File("noise.kvr"), "--home", home});
