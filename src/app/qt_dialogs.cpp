@@ -45,6 +45,55 @@ void PrepareFileDialog(QFileDialog& dialog, const FileDialogOptions& options) {
 
 }  // namespace
 
+namespace {
+
+// Long runs without a space (a path) get places to wrap, so the box keeps a screen's width.
+QString Wrappable(const QString& text) {
+  constexpr qsizetype kRun = 60;
+  QString out;
+  qsizetype run = 0;
+  for (const QChar c : text) {
+    out += c;
+    run = c.isSpace() ? 0 : run + 1;
+    if (run >= kRun && (c == '/' || c == '\\' || c == '.' || run >= 2 * kRun)) {
+      out += QChar(0x200B);
+      run = 0;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+BoxText SplitBoxText(const QString& text) {
+  const BoxText parts = SplitLongText(text);
+  return {Wrappable(parts.Shown), parts.Details};
+}
+
+BoxText SplitLongText(const QString& text) {
+  QStringList lines = text.split('\n');
+  if (lines.size() <= kBoxShownLines && text.size() <= kBoxShownChars) return {text, {}};
+  // The first lines as they are, up to the limits; a single long line is cut at a space.
+  QStringList shown;
+  qsizetype chars = 0;
+  for (const QString& line : lines) {
+    if (shown.size() >= kBoxShownLines - 2 || chars + line.size() > kBoxShownChars) {
+      if (shown.isEmpty()) {
+        qsizetype cut = line.lastIndexOf(' ', kBoxShownChars);
+        if (cut <= 0) cut = kBoxShownChars;
+        shown << line.left(cut) + "...";
+      }
+      break;
+    }
+    shown << line;
+    chars += line.size() + 1;
+  }
+  const qsizetype rest = lines.size() - shown.size();
+  shown << "" << (rest > 0 ? QString("The whole text (%1 more lines) is under \"Show Details...\".").arg(rest)
+                           : QString("The whole text is under \"Show Details...\"."));
+  return {shown.join('\n'), text};
+}
+
 QString ConvertFileFilter(const std::string& filter) {
   if (filter.empty()) return {};
   const QStringList parts = DisplayText(filter).split('|');
@@ -72,9 +121,13 @@ QtDialogs::~QtDialogs() {
 
 MsgResult QtDialogs::MessageBox(const std::string& text, const std::string& title, MsgIcon icon,
                                 MsgButtons buttons) {
-  QMessageBox box(ToQtIcon(icon), DisplayText(title), DisplayText(text), QMessageBox::NoButton,
+  // A long text (a list of files that could not be read) would make a box taller than the
+  // screen with its buttons off it: the rest goes in the box's scrollable detail area.
+  const BoxText parts = SplitBoxText(DisplayText(text));
+  QMessageBox box(ToQtIcon(icon), DisplayText(title), parts.Shown, QMessageBox::NoButton,
                   parent_);
   box.setObjectName("MessageBox");
+  if (!parts.Details.isEmpty()) box.setDetailedText(parts.Details);
   switch (buttons) {
     case MsgButtons::Ok:
       box.setStandardButtons(QMessageBox::Ok);

@@ -17,6 +17,20 @@ class Tfrm_mensaje;
 // already lists its patterns keeps its own wording.
 QString ConvertFileFilter(const std::string& filter);
 
+// A message box's text, cut so that the box fits a 1280x720 screen: past this many lines (or
+// characters) the box shows the first ones and the whole text goes in its scrollable detail
+// area. Details is empty for a text short enough to show whole.
+inline constexpr int kBoxShownLines = 14;
+inline constexpr qsizetype kBoxShownChars = 1000;
+struct BoxText {
+  QString Shown;
+  QString Details;
+};
+// Shown also gets places to wrap in long runs without spaces.
+BoxText SplitBoxText(const QString& text);
+// The cut alone.
+BoxText SplitLongText(const QString& text);
+
 class QtDialogs : public Dialogs {
  public:
   // Work shorter than this shows no progress window.

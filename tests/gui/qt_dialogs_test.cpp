@@ -76,6 +76,50 @@ class QtDialogsTest : public QObject {
     QCOMPARE(icon, QMessageBox::Critical);
   }
 
+  // A long list (every texture of a package that could not be read) keeps the box on a
+  // 1280x720 screen with its button reachable; the whole text is in the detail area.
+  void ALongMessageFitsASmallScreen_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("cut");
+    QStringList many;
+    for (int i = 1; i <= 300; ++i) many << QString("/home/p/skins/Texture%1.pcx: the picture data ends early").arg(i);
+    QTest::newRow("300 lines") << ("These textures could not be read:\n" + many.join('\n')) << true;
+    QTest::newRow("one long line") << QString("word ").repeated(2000) << true;
+    QTest::newRow("long path without spaces") << ("/" + QString("x").repeated(3000)) << true;
+    QTest::newRow("short") << QString("The project was saved.") << false;
+  }
+
+  void ALongMessageFitsASmallScreen() {
+    QFETCH(QString, text);
+    QFETCH(bool, cut);
+    QtDialogs dialogs;
+    QSize size;
+    QString shown, details;
+    bool okVisible = false;
+    OnNextBox([&](QMessageBox* box) {
+      box->adjustSize();
+      size = box->frameGeometry().size();
+      shown = box->text();
+      details = box->detailedText();
+      okVisible = box->button(QMessageBox::Ok)->isVisible();
+      box->button(QMessageBox::Ok)->click();
+    });
+    QCOMPARE(dialogs.MessageBox(text.toStdString(), "Open Skin Package", MsgIcon::Warning), MsgResult::Ok);
+    QVERIFY2(size.width() <= 1280 && size.height() <= 720,
+             qPrintable(QString("%1x%2").arg(size.width()).arg(size.height())));
+    QVERIFY(okVisible);
+    QCOMPARE(details.isEmpty(), !cut);
+    if (cut) {
+      QCOMPARE(details, text);
+      QVERIFY(shown.count('\n') <= kBoxShownLines);
+      QVERIFY(shown.contains("\"Show Details...\""));
+    } else {
+      QCOMPARE(shown, text);
+    }
+    // Long runs without spaces wrap in the box.
+    QVERIFY(!shown.contains(QString("x").repeated(130)));
+  }
+
   void MessageBoxOverABusyWindowTakesInput() {
     QWidget owner;
     owner.show();
