@@ -1,6 +1,7 @@
 #include "project/project_file.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "image/image_io.h"
 #include "models/catalogue.h"
@@ -260,6 +261,7 @@ void ReadProjectTextures(ProjectContext& p, const IniFile& ini, ProjectReadNotes
     for (auto& entry : p.CurrentModel.Parts) p.Tree.AddSection(skin, entry.Name, entry.Part.get());
   }
   const std::string projectFolder = p.ProjectFolder.empty() ? p.ProgramFolder : p.ProjectFolder;
+  std::unordered_map<std::string, int> unreadable;
   SharedPictures pictures;
   int step = 0;
   for (const std::string& name : ini.Sections()) {
@@ -304,9 +306,16 @@ void ReadProjectTextures(ProjectContext& p, const IniFile& ini, ProjectReadNotes
       p.Work->Aside([&] { ReadTextureFile(*t, *entry.Part, &pictures); });
     else
       ReadTextureFile(*t, *entry.Part, &pictures);
-    if (t->Missing || !t->LoadError.empty()) notes.UnreadableTextures.push_back(DescribeUnreadable(*t));
+    if (t->Missing || !t->LoadError.empty()) {
+      const std::string said = DescribeUnreadable(*t);
+      if (++unreadable[said] == 1) notes.UnreadableTextures.push_back(said);
+    }
     p.Tree.AddTexture(section, std::move(t));
   }
+  // A file that many entries name is said once, with how many textures it leaves unread.
+  for (std::string& said : notes.UnreadableTextures)
+    if (const int count = unreadable[said]; count > 1)
+      said += " (" + std::to_string(count) + " textures)";
 }
 
 }  // namespace korvane

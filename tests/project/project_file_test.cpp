@@ -126,7 +126,8 @@ TEST(ProjectFile, WindowsMadeFileMissingFilesAndOldDescriptions) {
   std::string text =
       "[General]\r\nModel=Soldier\r\n[Groups]\r\nabcd=Red Fox\r\n"
       "[abcd#1#Big Head (t_1bighead)]\r\nIdentifier=t_1bighead\r\nDescription=Big Head\r\nFilename=tex\\body.bmp\r\n"
-      "[abcd#2#x (x)]\r\nIdentifier=x\r\nDescription=<Red Team>x\r\nFilename=C:\\Skins\\gone.bmp\r\n";
+      "[abcd#2#x (x)]\r\nIdentifier=x\r\nDescription=<Red Team>x\r\nFilename=C:\\Skins\\gone.bmp\r\n"
+      "[abcd#2#y (y)]\r\nIdentifier=y\r\nDescription=<Red Team>y\r\nFilename=C:\\Skins\\gone.bmp\r\n";
   IniFile ini = IniFile::Parse(text);
   f.tree.AddProject("P (soldier)");
   ProjectReadNotes notes;
@@ -135,11 +136,13 @@ TEST(ProjectFile, WindowsMadeFileMissingFilesAndOldDescriptions) {
   TObjetoTextura* body = skin->Child(0)->Child(0)->Texture();
   EXPECT_EQ(body->Description, "<Blue Team>Big Head");
   EXPECT_EQ(body->Filename, f.dir.File("tex/body.bmp"));
-  ASSERT_EQ(skin->Child(1)->ChildCount(), 1u);
+  ASSERT_EQ(skin->Child(1)->ChildCount(), 2u);
   TObjetoTextura* gone = skin->Child(1)->Child(0)->Texture();
   EXPECT_TRUE(gone->Missing);
   EXPECT_EQ(gone->FileStamp, -1);
-  EXPECT_EQ(notes.UnreadableTextures, (std::vector<std::string>{"\"C:/Skins/gone.bmp\": the file is missing"}));
+  // Said once for the file, with how many textures name it.
+  EXPECT_EQ(notes.UnreadableTextures,
+            (std::vector<std::string>{"\"C:/Skins/gone.bmp\": the file is missing (2 textures)"}));
 
   // Kept on the next save.
   WriteProjectFile(f.context, f.dir.File("again.kvr"));
