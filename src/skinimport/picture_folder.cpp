@@ -25,8 +25,13 @@ std::string TemporaryName(const fs::path& folder) {
 }  // namespace
 
 void WritePictureFolder(const std::string& target, const std::vector<std::pair<std::string, const Bitmap*>>& pictures) {
-  const fs::path folder = fs::path(target).lexically_normal();
+  fs::path folder = fs::path(target).lexically_normal();
   std::error_code ec;
+  // A link to a folder stands for that folder: the pictures go into it, and the link stays.
+  if (fs::is_symlink(folder, ec) && fs::is_directory(folder, ec)) {
+    const fs::path real = fs::canonical(folder, ec);
+    if (!ec) folder = real;
+  }
   if (fs::exists(folder, ec)) {
     if (!fs::is_directory(folder, ec))
       throw SkinImportError("\"" + folder.string() + "\" exists and is not a folder.");
@@ -45,6 +50,11 @@ void WritePictureFolder(const std::string& target, const std::vector<std::pair<s
     });
     writes.Sync();
     files::RenameDurably(temporary.string(), folder.string());  // replaces an empty folder
+  } catch (const fs::filesystem_error& e) {
+    fs::remove_all(temporary, ec);
+    // The system's reason, without the library's wording and the temporary name.
+    throw SkinImportError("The pictures cannot be written into \"" + folder.string() + "\": " +
+                          e.code().message() + ".");
   } catch (const std::exception& e) {
     fs::remove_all(temporary, ec);
     throw SkinImportError("The pictures cannot be written into \"" + folder.string() + "\": " + e.what());

@@ -146,6 +146,13 @@ TEST(SkinImportBadInput, AFolderInUseIsLeftAlone) {
   EXPECT_EQ(o.Import(p, o.dir.File("empty")).Imported, 1);
   for (const auto& e : fs::directory_iterator(o.dir.Path()))
     EXPECT_EQ(e.path().filename().string().find(".partial-"), std::string::npos) << e.path();
+  // A link to an empty folder stands for that folder: the pictures go into it, the link stays.
+  fs::create_directories(o.dir.File("real"));
+  fs::create_directory_symlink(o.dir.File("real"), o.dir.File("link"));
+  o.ws->Tree.Clear();
+  EXPECT_EQ(o.Import(p, o.dir.File("link")).Imported, 1);
+  EXPECT_TRUE(fs::is_symlink(o.dir.File("link")));
+  EXPECT_FALSE(fs::is_empty(o.dir.File("real")));
 }
 
 TEST(SkinImportBadInput, ModelsAreRankedByNameThenByNamesExplained) {
