@@ -41,6 +41,10 @@ const char* kUsage =
     "                                   every skin of the game folder (or of the .zip and\n"
     "                                   .umod archives): model, code, description, faces,\n"
     "                                   teams, package, INT file and what the game misses\n"
+    "  gallery OUTDIR [--model NAME] [--size WxH] [--home DIR]\n"
+    "                                   a static HTML page of the skin library: a picture of\n"
+    "                                   every skin, team and face on its model, descriptions\n"
+    "                                   and packages\n"
     "  demo DIR                         write the demo model and example project into DIR\n"
     "  project info PROJECT.kvr [--home DIR]\n"
     "                                   every skin, section and texture with its file's state,\n"
@@ -103,6 +107,7 @@ int Run(const std::vector<std::string>& args) {
     if (cmd == "project") return RunProject(rest);
     if (cmd == "open-package") return RunOpenPackage(rest);
     if (cmd == "skins") return RunSkins(rest);
+    if (cmd == "gallery") return RunGallery(rest);
 #ifdef KORVANE_HAVE_RENDER
     if (cmd == "render") return LaunchRender(rest);
 #endif

@@ -32,6 +32,7 @@ int RunDemo(const std::vector<std::string>& args);
 int RunProject(const std::vector<std::string>& args);
 int RunOpenPackage(const std::vector<std::string>& args);
 int RunSkins(const std::vector<std::string>& args);
+int RunGallery(const std::vector<std::string>& args);
 // The render job itself (in korvane-render) and korvane-cli's way of running it.
 int RunRender(const std::vector<std::string>& args);
 int LaunchRender(const std::vector<std::string>& args);

@@ -63,8 +63,8 @@ std::vector<IntObject> NamesOf(const PackageContents& p) {
 }
 
 // The installed model a package's skins are made for: the one whose prefix and "Skins" begin
-// the package's name (the longest such prefix), else one whose patterns read every name;
-// nullptr when none does.
+// the package's name (the longest such prefix); for a package whose name names no model, one
+// whose patterns read every name; nullptr when none does.
 const TModelo* ModelOf(const ModelCatalogue& catalogue, const std::string& packageName,
                        const std::vector<IntObject>& names) {
   const TModelo* byName = nullptr;
@@ -72,7 +72,8 @@ const TModelo* ModelOf(const ModelCatalogue& catalogue, const std::string& packa
     if (!m->Prefix.empty() && StartsWithText(packageName, m->Prefix + "Skins") &&
         (!byName || m->Prefix.size() > byName->Prefix.size()))
       byName = m.get();
-  if (byName || names.empty()) return byName;
+  // A package named for a model ("<model>Skins...") belongs to that model or to none.
+  if (byName || names.empty() || ModelNameOfPackage(packageName) != packageName) return byName;
   for (const auto& m : catalogue.Entries) {
     const bool all = std::all_of(names.begin(), names.end(),
                                  [&](const IntObject& o) { return DecodeTextureName(*m, o.Name).has_value(); });

@@ -60,9 +60,9 @@ struct PackageContents {
 };
 
 // The skins of the packages, sorted by model, package and code (ignoring case). A package's
-// model is the installed one whose prefix and "Skins" begin its name, else the one whose
-// patterns explain the most of its names; without one, names are read under the default
-// patterns and the model named after the package.
+// model is the installed one whose prefix and "Skins" begin its name; a package whose name
+// holds no "Skins" takes one whose patterns read all its names. Without one, names are read
+// under the default patterns and the model is named after the package.
 std::vector<LibrarySkin> GroupSkins(const std::vector<PackageContents>& packages, const ModelCatalogue& catalogue);
 
 // The model name a skin package names without an installed model: what comes before "Skins"

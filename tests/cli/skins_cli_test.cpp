@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "support/cli_runner.h"
+#include "support/render_cli.h"
 
 namespace korvane {
 namespace {
@@ -103,9 +104,69 @@ TEST(SkinsCli, ArchivesListedWithoutInstalling) {
   EXPECT_NE(r.Err.find(bad), std::string::npos) << r.Err;
 }
 
+// The articles of a gallery page, one line each: package, code, and the pictures' captions.
+std::vector<std::string> Articles(const std::string& page) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while ((at = page.find("<article class=\"skin\"", at)) != std::string::npos) {
+    const size_t end = page.find("</article>", at);
+    const std::string article = page.substr(at, end - at);
+    std::string line = article.substr(0, article.find('>') + 1);
+    for (size_t c = 0; (c = article.find("<figcaption>", c)) != std::string::npos; c += 12)
+      line += " [" + article.substr(c + 12, article.find("</figcaption>", c) - c - 12) + "]";
+    const size_t state = article.find("<p class=\"state\">");
+    if (state != std::string::npos) line += " " + article.substr(state + 17, article.find("</p>", state) - state - 17);
+    out.push_back(line);
+    at = end;
+  }
+  return out;
+}
+
+TEST(GalleryCli, APagePerLibraryWithAPicturePerSkinTeamAndFace) {
+  test::TempDir dir;
+  InstalledDemo demo(dir);
+  test::WriteFileText(demo.Game + "/System/SoldierSkins.int",
+                      "[Public]\r\nObject=(Name=SoldierSkins.blkt1,Class=Texture,Description=\"Marine & <Co>\")\r\n");
+  const std::vector<std::string> env = {"XDG_CACHE_HOME=" + dir.File("cache"), "WINEPREFIX=/nonexistent"};
+  const std::string out = dir.File("site");
+  const auto r = test::RunCli({"gallery", out, "--size", "64x80", "--home", demo.Home}, env);
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Out, out + "/index.html\n");
+  const std::string page = test::ReadFileText(out + "/index.html");
+  EXPECT_EQ(page.find("<script"), std::string::npos);
+  EXPECT_EQ(page.find("http"), std::string::npos);
+  if (r.Err.find("no OpenGL to draw with") != std::string::npos)
+    GTEST_SKIP() << "neither EGL nor an X server offers OpenGL here: " << r.Err;
+  EXPECT_EQ(r.Err, "");
+  EXPECT_EQ(Articles(page),
+            (std::vector<std::string>{
+                "<article class=\"skin\" data-package=\"KorvaneDemoSkins_Demo\" data-code=\"dsrt\"> [Desert Ranger]",
+                "<article class=\"skin\" data-package=\"KorvaneDemoSkins_Demo\" data-code=\"stel\"> [Steel Guard] [Red team]",
+                "<article class=\"skin\" data-package=\"SoldierSkins\" data-code=\"blkt\"> model not installed; package "
+                "not found"}));
+  EXPECT_NE(page.find("<b>Marine &amp; &lt;Co&gt;</b>"), std::string::npos) << page;
+  for (const char* picture : {"KorvaneDemoSkins_Demo-dsrt.png", "KorvaneDemoSkins_Demo-stel.png",
+                              "KorvaneDemoSkins_Demo-stel-team0.png"}) {
+    const auto bytes = test::ReadFileBytes(out + "/pictures/" + picture);
+    ASSERT_GT(bytes.size(), 24u) << picture;
+    EXPECT_EQ(bytes[1], 'P') << picture;
+    EXPECT_EQ(bytes[19] | (bytes[18] << 8), 64) << picture;  // the PNG header's width
+    EXPECT_EQ(bytes[23] | (bytes[22] << 8), 80) << picture;
+    EXPECT_NE(page.find("src=\"pictures/" + std::string(picture) + "\""), std::string::npos) << picture;
+  }
+  // Drawn once: a second page takes the cached pictures, the same ones.
+  const auto cached = fs::last_write_time(dir.File("cache/korvane/thumbnails"));
+  const auto again = test::RunCli({"gallery", dir.File("site2"), "--size", "64x80", "--home", demo.Home}, env);
+  ASSERT_EQ(again.Code, 0) << again.Err;
+  EXPECT_EQ(fs::last_write_time(dir.File("cache/korvane/thumbnails")), cached);
+  EXPECT_EQ(test::ReadFileBytes(dir.File("site2/pictures/KorvaneDemoSkins_Demo-stel.png")),
+            test::ReadFileBytes(out + "/pictures/KorvaneDemoSkins_Demo-stel.png"));
+}
+
 TEST(SkinsCli, WrongCommandLines) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"skins", "--archive"}, {"skins", "file.zip"}, {"skins", "--bogus"}, {"skins", "--model"}})
+           {"skins", "--archive"}, {"skins", "file.zip"}, {"skins", "--bogus"}, {"skins", "--model"},
+           {"gallery"}, {"gallery", "a", "b"}, {"gallery", "a", "--size", "8x8"}, {"gallery", "a", "--bogus"}})
     EXPECT_EQ(test::RunCli(args).Code, 2) << args.back();
 }
 

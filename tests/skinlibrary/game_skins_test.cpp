@@ -139,6 +139,29 @@ TEST(GameSkins, FoldersFoundIgnoringCaseAndLocalizedIntFiles) {
   EXPECT_EQ(library.Skins[3].Location.File, game + "/system/KorvaneDemoSkins_Owl.u");
 }
 
+TEST(GameSkins, TheModelAPackageBelongsTo) {
+  test::TempDir dir;
+  test::DemoGameFolder demo(dir);
+  auto ws = test::OpenWorkspace(demo.Home);
+  const std::string game = dir.File("other");
+  fs::create_directories(game + "/System");
+  fs::create_directories(game + "/Textures");
+  // Named for another model: that model's, though the demo's patterns read its names.
+  test::WriteFileText(game + "/System/SoldierSkins.int", "[Public]\r\nObject=(Name=SoldierSkins.dsrt1,Class=Texture,Description=A)\r\n");
+  // Named for no model: the model whose patterns read all its names.
+  test::WriteFileText(game + "/System/Plain.int", "[Public]\r\nObject=(Name=Plain.dsrt1,Class=Texture,Description=B)\r\n"
+                                                 "Object=(Name=Plain.dsrt3,Class=Texture)\r\n");
+  fs::copy_file(demo.DemoUtx, game + "/Textures/Plain.utx");
+  // A name the demo's patterns do not read (section 4): no model.
+  test::WriteFileText(game + "/System/Odd.int", "[Public]\r\nObject=(Name=Odd.dsrt4,Class=Texture,Description=C)\r\n");
+  const SkinLibrary library = ReadGameSkins(game, ws->Catalogue);
+  EXPECT_EQ(Lines(library),
+            (std::vector<std::string>{
+                "Korvane Demo Figure|dsrt|B|||Plain|ok",
+                "Odd|dsrt|C|||Odd|model not installed; package not found",
+                "Soldier|dsrt|A|||SoldierSkins|model not installed; package not found"}));
+}
+
 TEST(GameSkins, MissingAndDamagedFolders) {
   test::TempDir dir;
   ModelCatalogue none;
