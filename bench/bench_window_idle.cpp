@@ -4,15 +4,15 @@
 // server (run it under xvfb-run); without one it reports the reason and skips.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QToolButton>
 #include <QtTest/QtTest>
 #include <ctime>
 #include <filesystem>
-#include <string>
-#include <unistd.h>
 #include <memory>
+#include <string>
 
 #include "app/main_window.h"
 #include "app/preview/preview_panel.h"
@@ -43,7 +43,8 @@ void WindowLeftAlone(benchmark::State& state, bool playing) {
   static QApplication* app = new QApplication(argc, argv);
   (void)app;
   namespace fs = std::filesystem;
-  const fs::path home = fs::temp_directory_path() / ("korvane-bench-window-" + std::to_string(::getpid()));
+  const fs::path home =
+      fs::temp_directory_path() / ("korvane-bench-window-" + std::to_string(::getpid()));
   fs::remove_all(home);
   const DemoOutput demo = WriteDemo((home / "program").string());
   test::SilentDialogs dialogs;

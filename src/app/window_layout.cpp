@@ -81,14 +81,25 @@ void Tmain_unificada::CreateViewMenu() {
     QList<QKeySequence> Keys;
     std::function<void()> Run;
   } zooms[] = {
-      {"view.zoom_in", "Zoom In", "mnu_zoomin",
+      {"view.zoom_in",
+       "Zoom In",
+       "mnu_zoomin",
        {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
        [editor] { editor->ZoomFromKeyboard(1); }},
-      {"view.zoom_out", "Zoom Out", "mnu_zoomout", {QKeySequence(Qt::CTRL | Qt::Key_Minus)},
+      {"view.zoom_out",
+       "Zoom Out",
+       "mnu_zoomout",
+       {QKeySequence(Qt::CTRL | Qt::Key_Minus)},
        [editor] { editor->ZoomFromKeyboard(-1); }},
-      {"view.zoom_actual", "Actual Size (1X)", "mnu_zoomone", {QKeySequence(Qt::CTRL | Qt::Key_0)},
+      {"view.zoom_actual",
+       "Actual Size (1X)",
+       "mnu_zoomone",
+       {QKeySequence(Qt::CTRL | Qt::Key_0)},
        [editor] { editor->SetZoomText("1X"); }},
-      {"view.zoom_fit", "Fit in Window", "mnu_zoomfit", {QKeySequence(Qt::CTRL | Qt::Key_9)},
+      {"view.zoom_fit",
+       "Fit in Window",
+       "mnu_zoomfit",
+       {QKeySequence(Qt::CTRL | Qt::Key_9)},
        [editor] { editor->SetZoomText("Fit"); }},
   };
   for (const auto& zoom : zooms) {
@@ -175,7 +186,8 @@ void Tmain_unificada::RestoreWindowSettings() {
   }
   if (restoredLayout_) dockShares_ = ParseShares(settings.DockShares);
   if (settings.AdvancedMode) Action("file.advanced_mode")->setChecked(true);
-  if (!settings.Zoom.empty()) EditorPage->EditorPanel->SetZoomText(QString::fromStdString(settings.Zoom));
+  if (!settings.Zoom.empty())
+    EditorPage->EditorPanel->SetZoomText(QString::fromStdString(settings.Zoom));
 }
 
 void Tmain_unificada::StoreWindowSettings() {

@@ -116,8 +116,8 @@ class VdfLexer {
 };
 
 bool AllDigits(const std::string& text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(),
-                                      [](char c) { return c >= '0' && c <= '9'; });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Lines "key: value" of a YAML file whose key (trimmed) is the one asked for.
@@ -155,7 +155,8 @@ class Search {
     if (prefix.empty() || !seenPrefixes_.insert(Normal(prefix)).second) return;
     const std::string drive = files::JoinPath(prefix, "drive_c");
     if (!files::DirectoryExists(drive)) return;
-    for (const char* path : kPrefixGamePaths) Consider(files::ResolvePath(files::JoinPath(drive, path)), source);
+    for (const char* path : kPrefixGamePaths)
+      Consider(files::ResolvePath(files::JoinPath(drive, path)), source);
   }
 
  private:
@@ -242,7 +243,8 @@ std::vector<std::string> GameFoldersFromIniPaths(std::string_view iniText,
     }
     if (!inSystem) continue;
     const size_t equals = line.find('=');
-    if (equals == std::string::npos || !SameText(Trimmed(std::string_view(line).substr(0, equals)), "Paths"))
+    if (equals == std::string::npos ||
+        !SameText(Trimmed(std::string_view(line).substr(0, equals)), "Paths"))
       continue;
     const std::string pattern =
         files::ToNativeSeparators(Unquoted(Trimmed(std::string_view(line).substr(equals + 1))));
@@ -318,10 +320,9 @@ std::vector<GameFolderCandidate> FindGameFolders(const GameSearchPlaces& places)
   // Steam: its own library, then every library its list names.
   if (!home.empty()) {
     std::vector<std::string> libraries = {inHome(".steam/steam"), under(dataHome, "Steam")};
-    for (const std::string& list :
-         {inHome(".steam/steam/steamapps/libraryfolders.vdf"),
-          inHome(".steam/steam/config/libraryfolders.vdf"),
-          under(dataHome, "Steam/steamapps/libraryfolders.vdf")})
+    for (const std::string& list : {inHome(".steam/steam/steamapps/libraryfolders.vdf"),
+                                    inHome(".steam/steam/config/libraryfolders.vdf"),
+                                    under(dataHome, "Steam/steamapps/libraryfolders.vdf")})
       for (std::string& library : SteamLibraryFolders(ReadSmallFile(list)))
         libraries.push_back(files::ToNativeSeparators(library));
     for (const std::string& library : libraries)
@@ -332,7 +333,8 @@ std::vector<GameFolderCandidate> FindGameFolders(const GameSearchPlaces& places)
   search.ConsiderPrefix(!places.WinePrefix.empty() ? places.WinePrefix : inHome(".wine"),
                         "Wine prefix");
   if (!configHome.empty()) {
-    for (const std::string& file : FilesEndingWith(files::JoinPath(configHome, "lutris/games"), ".yml"))
+    for (const std::string& file :
+         FilesEndingWith(files::JoinPath(configHome, "lutris/games"), ".yml"))
       for (const std::string& prefix : PrefixesFromLutrisConfig(ReadSmallFile(file)))
         search.ConsiderPrefix(prefix, "Lutris prefix");
     for (const std::string& file :

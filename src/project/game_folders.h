@@ -21,9 +21,9 @@ struct GameFolderCandidate {
 // The starting points of the search; empty ones are skipped.
 struct GameSearchPlaces {
   std::string Home;
-  std::string XdgDataHome;  // empty: Home/.local/share
+  std::string XdgDataHome;    // empty: Home/.local/share
   std::string XdgConfigHome;  // empty: Home/.config
-  std::string WinePrefix;   // empty: Home/.wine
+  std::string WinePrefix;     // empty: Home/.wine
 };
 
 // The places from the environment (HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, WINEPREFIX).

@@ -19,18 +19,18 @@
 #include <memory>
 #include <optional>
 
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QLineEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
 
 #include "app/editor_area.h"
+#include "app/main_window.h"
 #include "app/preview/preview_panel.h"
 #include "app/preview/preview_view.h"
 #include "app/settings_dialog.h"
-#include "app/main_window.h"
 #include "app/texture_editor_panel.h"
 #include "app/texture_tree_view.h"
 #include "app/widgets.h"
@@ -40,8 +40,8 @@
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 
-using korvane::Tmain_unificada;
 using korvane::TextureEditorPanel;
+using korvane::Tmain_unificada;
 using korvane::test::ScriptedDialogs;
 using korvane::test::TempDir;
 
@@ -58,7 +58,8 @@ QModelIndex FirstTexture(const QAbstractItemModel& model, const QModelIndex& par
 
 // The texel under a point of the picture's box.
 QPoint TexelAt(TextureEditorPanel& panel, QPoint inBox) {
-  return panel.ImageEditor->ToTexture(panel.ImageEditor->mapFrom(panel.ScrollBoxEditor->viewport(), inBox));
+  return panel.ImageEditor->ToTexture(
+      panel.ImageEditor->mapFrom(panel.ScrollBoxEditor->viewport(), inBox));
 }
 
 QPoint Scrolled(TextureEditorPanel& panel) {
@@ -174,7 +175,8 @@ class PainterNavigationTest : public QObject {
       // Brought back onto a screen, whole enough to take hold of.
       bool onScreen = false;
       for (QScreen* screen : QGuiApplication::screens())
-        onScreen = onScreen || screen->availableGeometry().contains(window_->DockProject->frameGeometry().topLeft());
+        onScreen = onScreen || screen->availableGeometry().contains(
+                                   window_->DockProject->frameGeometry().topLeft());
       QVERIFY(onScreen);
     } else {
       QVERIFY(!window_->DockProject->isFloating());
@@ -240,8 +242,10 @@ class PainterNavigationTest : public QObject {
     const struct {
       QKeySequence Key;
       const char* Zoom;
-    } keys[] = {{QKeySequence("Ctrl++"), "2X"}, {QKeySequence("Ctrl+="), "4X"},
-                {QKeySequence("Ctrl+-"), "2X"}, {QKeySequence("Ctrl+9"), "Fit"},
+    } keys[] = {{QKeySequence("Ctrl++"), "2X"},
+                {QKeySequence("Ctrl+="), "4X"},
+                {QKeySequence("Ctrl+-"), "2X"},
+                {QKeySequence("Ctrl+9"), "Fit"},
                 {QKeySequence("Ctrl+0"), "1X"}};
     for (const auto& k : keys) {
       QTest::keySequence(window_.get(), k.Key);
@@ -256,6 +260,13 @@ class PainterNavigationTest : public QObject {
     QTest::keySequence(window_.get(), QKeySequence("Ctrl++"));
     QCOMPARE(panel.cb_zoom->currentText(), QString("8X"));
     QCOMPARE(TexelAt(panel, middle), texel);
+    // With the pointer over the picture: around the pointer.
+    const QPoint pointer(141, 97);
+    Hover(panel.ScrollBoxEditor->viewport(), pointer);
+    const QPoint under = TexelAt(panel, pointer);
+    QTest::keySequence(window_.get(), QKeySequence("Ctrl+-"));
+    QCOMPARE(panel.cb_zoom->currentText(), QString("4X"));
+    QCOMPARE(TexelAt(panel, pointer), under);
     QStringList shortcuts;
     for (const char* id : {"view.zoom_in", "view.zoom_out", "view.zoom_actual", "view.zoom_fit"})
       shortcuts << window_->Action(id)->shortcut().toString();
@@ -316,7 +327,8 @@ class PainterNavigationTest : public QObject {
     panel.sb_brushintensity->Slider->setValue(100);
     panel.Editor().SetPaintColour({255, 0, 255});
     QWidget* viewport = panel.ScrollBoxEditor->viewport();
-    const QRect picture(panel.ImageEditor->mapTo(viewport, QPoint(0, 0)), panel.ImageEditor->size());
+    const QRect picture(panel.ImageEditor->mapTo(viewport, QPoint(0, 0)),
+                        panel.ImageEditor->size());
     QVERIFY2(picture.left() > 4, "the picture has a margin beside it at 1X");
     const int y = picture.top() + 100;
     const korvane::Bitmap before = *panel.Editor().Texture()->Image;
@@ -370,9 +382,10 @@ class PainterNavigationTest : public QObject {
     window_->Action("edit.preferences")->trigger();
     qputenv("HOME", oldHome);
     QVERIFY(ran);
-    QCOMPARE(listed, (QStringList{QString::fromStdString(native.string()) + "  (Home folder, native Linux)",
-                                  QString::fromStdString(steam.string()) +
-                                      "  (Steam library, Windows under Wine)"}));
+    QCOMPARE(listed,
+             (QStringList{QString::fromStdString(native.string()) + "  (Home folder, native Linux)",
+                          QString::fromStdString(steam.string()) +
+                              "  (Steam library, Windows under Wine)"}));
     QCOMPARE(chosen, QString::fromStdString(steam.string()));
     QCOMPARE(window_->Work().GameFolder, steam.string());
   }
@@ -407,7 +420,7 @@ class PainterNavigationTest : public QObject {
       int To;
     } steps[] = {{100, Qt::Key_BracketRight, 110}, {100, Qt::Key_BracketLeft, 90},
                  {500, Qt::Key_BracketRight, 512}, {3, Qt::Key_BracketLeft, 2},
-                 {1, Qt::Key_BracketLeft, 1},     {15, Qt::Key_BracketRight, 17}};
+                 {1, Qt::Key_BracketLeft, 1},      {15, Qt::Key_BracketRight, 17}};
     window_->EditorPage->ArbolTexturas->setFocus();
     for (const auto& s : steps) {
       panel.sb_brushsize->SetValue(s.From);

@@ -59,7 +59,8 @@ TEST(SteamLibraryFolders, ReadsEveryLibraryOfBothFileForms) {
       {"", {}},
       {"\"libraryfolders\" { \"0\" { \"path\" \"/cut", {"/cut"}},
       {"}}}} \"path\" \"/after\"", {}},
-      {"\"a\" { \"b\" { \"c\" { \"d\" { \"e\" { \"f\" { \"g\" { \"h\" { \"i\" { \"j\" { \"k\" { \"l\" "
+      {"\"a\" { \"b\" { \"c\" { \"d\" { \"e\" { \"f\" { \"g\" { \"h\" { \"i\" { \"j\" { \"k\" { "
+       "\"l\" "
        "{ \"m\" { \"n\" { \"o\" { \"p\" { \"q\" { \"path\" \"/deep\" }",
        {}},
   };
@@ -83,9 +84,10 @@ TEST(LauncherConfigs, NameTheirWinePrefixes) {
                                      "  prefix: /home/p/Games/unreal-tournament\n"
                                      "system:\n  prefix_command: ''\n  prefix: '/other prefix'\n"),
             (std::vector<std::string>{"/home/p/Games/unreal-tournament", "/other prefix"}));
-  EXPECT_EQ(PrefixesFromHeroicConfig(R"({"Unreal": {"winePrefix": "/home/p/Games/Heroic/Prefixes/UT",
+  EXPECT_EQ(
+      PrefixesFromHeroicConfig(R"({"Unreal": {"winePrefix": "/home/p/Games/Heroic/Prefixes/UT",
                                        "wineVersion": {}}, "x": {"winePrefix" : "/a\"b"}})"),
-            (std::vector<std::string>{"/home/p/Games/Heroic/Prefixes/UT", "/a\"b"}));
+      (std::vector<std::string>{"/home/p/Games/Heroic/Prefixes/UT", "/a\"b"}));
   EXPECT_TRUE(PrefixesFromHeroicConfig(R"({"winePrefix": 3, "winePrefix")").empty());
 }
 
@@ -113,24 +115,29 @@ TEST(FindGameFolders, LooksWhereLinuxPlayersHaveTheGame) {
   MakeGame(h / "Games/Heroic/Prefixes/UTGOTY/drive_c/GOG Games/Unreal Tournament GOTY");
   // Not games: a folder without Textures, a missing prefix.
   fs::create_directories(h / "UnrealTournament/System");
-  test::WriteFileText(h / ".config/lutris/games/gone.yml", "game:\n  prefix: /nonexistent/prefix\n");
+  test::WriteFileText(h / ".config/lutris/games/gone.yml",
+                      "game:\n  prefix: /nonexistent/prefix\n");
 
   GameSearchPlaces places;
   places.Home = h.string();
   places.WinePrefix = (h / "no-wine").string();
   const std::vector<GameFolderCandidate> found = FindGameFolders(places);
-  EXPECT_EQ(Folders(found),
-            (std::vector<std::string>{
-                (h / "opt/ut469").string(), (h / ".loki/ut").string(),
-                (h / "mnt/lib/steamapps/common/Unreal Tournament").string(),
-                (h / "prefixes/ut/drive_c/unrealtournament").string(),
-                (h / "Games/Heroic/Prefixes/UTGOTY/drive_c/GOG Games/Unreal Tournament GOTY").string()}));
+  EXPECT_EQ(
+      Folders(found),
+      (std::vector<std::string>{
+          (h / "opt/ut469").string(), (h / ".loki/ut").string(),
+          (h / "mnt/lib/steamapps/common/Unreal Tournament").string(),
+          (h / "prefixes/ut/drive_c/unrealtournament").string(),
+          (h / "Games/Heroic/Prefixes/UTGOTY/drive_c/GOG Games/Unreal Tournament GOTY").string()}));
   ASSERT_EQ(found.size(), 5u);
   const struct {
     const char* Source;
     bool Native;
-  } expected[] = {{"469 patch settings", true}, {"Home folder", true}, {"Steam library", false},
-                  {"Lutris prefix", false},     {"Heroic prefix", false}};
+  } expected[] = {{"469 patch settings", true},
+                  {"Home folder", true},
+                  {"Steam library", false},
+                  {"Lutris prefix", false},
+                  {"Heroic prefix", false}};
   for (size_t i = 0; i < found.size(); ++i) {
     EXPECT_EQ(found[i].Source, expected[i].Source) << i;
     EXPECT_EQ(found[i].Native, expected[i].Native) << i;
