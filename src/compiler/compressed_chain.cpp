@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-#include "image/resample.h"
+#include <thread>
+
+#include "compiler/level_pyramid.h"
 #include "util/parallel.h"
 
 namespace korvane {
@@ -10,18 +12,6 @@ namespace korvane {
 namespace {
 
 constexpr int kMinSide = 4;
-// Block rows compressed by one job: small enough to spread one large level over every core.
-constexpr int kRowsPerJob = 8;
-
-std::vector<bool> TransparentPixels(const Bitmap& image) {
-  std::vector<bool> out(static_cast<size_t>(image.Width()) * static_cast<size_t>(image.Height()));
-  if (image.Format() != PixelFormat::Bits8) return out;
-  for (int y = 0; y < image.Height(); ++y) {
-    const uint8_t* row = image.ScanLine(y);
-    for (int x = 0; x < image.Width(); ++x) out[static_cast<size_t>(y) * image.Width() + x] = row[x] == 0;
-  }
-  return out;
-}
 
 // Transparent pixels take the mean colour of the opaque pixels of their 4x4 block, so the
 // masking colour neither pulls a block's colour end points away from what shows nor bleeds
@@ -48,49 +38,40 @@ void FillTransparentFromBlocks(RgbaPicture& picture) {
     }
 }
 
-RgbaPicture MakeLevel(const ChainSource& source, int width, int height) {
+void CompressLevel(const RgbaPicture& picture, BlockFormat format, CompressedLevel& level, bool rowsInParallel) {
+  const size_t rowBytes = static_cast<size_t>(BlockColumns(level.Width)) * static_cast<size_t>(BlockBytes(format));
+  level.Data.resize(rowBytes * static_cast<size_t>(BlockRows(level.Height)));
+  auto row = [&](size_t r) {
+    CompressBlockRow(picture, static_cast<int>(r), format, level.Data.data() + rowBytes * r);
+  };
+  if (rowsInParallel) {
+    ParallelFor(static_cast<size_t>(BlockRows(level.Height)), row);
+  } else {
+    for (int r = 0; r < BlockRows(level.Height); ++r) row(static_cast<size_t>(r));
+  }
+}
+
+// One chain, its levels made and compressed one after another: only the level being
+// compressed and the one it is made from are held.
+CompressedChain BuildChain(const ChainSource& source, bool rowsInParallel) {
   const Bitmap& image = *source.Image;
-  const bool full = width == image.Width() && height == image.Height();
-  if (!source.Masked) return ToRgba(full ? image : ResampleLanczos3(image, width, height));
-  const std::vector<bool> transparent = TransparentPixels(image);
-  if (full) {
-    RgbaPicture level = ToRgba(image, transparent);
-    FillTransparentFromBlocks(level);
-    return level;
+  LevelPyramid pyramid(image, source.Masked);
+  CompressedChain chain;
+  // Only a picture with a hole needs alpha; any other is the half-size DXT1.
+  const bool alpha = pyramid.HasHoles();
+  chain.Format = alpha ? kCompFormatAlpha : kCompFormatDxt1;
+  const BlockFormat format = alpha ? BlockFormat::Dxt5 : BlockFormat::Dxt1;
+  const int all = CompressedLevelCount(image.Width(), image.Height());
+  const int count = source.OneLevel ? std::min(all, 1) : all;
+  for (int k = 0; k < count; ++k) {
+    if (k > 0) pyramid.Halve();
+    CompressedLevel level{pyramid.Width(), pyramid.Height(), {}};
+    RgbaPicture picture = pyramid.Rgba();
+    if (alpha) FillTransparentFromBlocks(picture);
+    CompressLevel(picture, format, level, rowsInParallel);
+    chain.Levels.push_back(std::move(level));
   }
-  // Colours reduced weighted by coverage (transparent pixels count for nothing), coverage
-  // reduced alike and cut at half.
-  Bitmap cover(image.Width(), image.Height(), PixelFormat::Bits24);
-  Bitmap weighted(image.Width(), image.Height(), PixelFormat::Bits24);
-  for (int y = 0; y < image.Height(); ++y) {
-    uint8_t* c = cover.ScanLine(y);
-    uint8_t* w = weighted.ScanLine(y);
-    for (int x = 0; x < image.Width(); ++x) {
-      if (transparent[static_cast<size_t>(y) * image.Width() + x]) continue;
-      std::fill_n(c + 3 * x, 3, uint8_t{255});
-      const Rgb colour = image.Pixel(x, y);
-      w[3 * x] = colour.B, w[3 * x + 1] = colour.G, w[3 * x + 2] = colour.R;
-    }
-  }
-  const Bitmap smallCover = ResampleLanczos3(cover, width, height);
-  const Bitmap smallWeighted = ResampleLanczos3(weighted, width, height);
-  RgbaPicture level;
-  level.Width = width;
-  level.Height = height;
-  level.Pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* c = smallCover.ScanLine(y);
-    const uint8_t* w = smallWeighted.ScanLine(y);
-    for (int x = 0; x < width; ++x) {
-      uint8_t* p = level.Pixels.data() + (static_cast<size_t>(y) * width + x) * 4;
-      const int coverage = c[3 * x];
-      for (int k = 0; k < 3; ++k)
-        p[k] = coverage == 0 ? 0 : static_cast<uint8_t>(std::min(255, (w[3 * x + 2 - k] * 255 + coverage / 2) / coverage));
-      p[3] = coverage < 128 ? 0 : 255;
-    }
-  }
-  FillTransparentFromBlocks(level);
-  return level;
+  return chain;
 }
 
 }  // namespace
@@ -102,49 +83,15 @@ int CompressedLevelCount(int width, int height) {
 }
 
 std::vector<CompressedChain> BuildCompressedChains(const std::vector<ChainSource>& sources) {
-  struct LevelJob {
-    size_t Chain;
-    size_t Level;
-    RgbaPicture Picture;
-  };
   std::vector<CompressedChain> chains(sources.size());
-  std::vector<LevelJob> levels;
-  for (size_t c = 0; c < sources.size(); ++c) {
-    const Bitmap& image = *sources[c].Image;
-    chains[c].Format = sources[c].Masked ? kCompFormatAlpha : kCompFormatDxt1;
-    const int all = CompressedLevelCount(image.Width(), image.Height());
-    const int count = sources[c].OneLevel ? std::min(all, 1) : all;
-    for (int k = 0; k < count; ++k) {
-      chains[c].Levels.push_back({std::max(1, image.Width() >> k), std::max(1, image.Height() >> k), {}});
-      levels.push_back({c, static_cast<size_t>(k), {}});
-    }
+  // Chains side by side when there are enough of them to fill the cores, else the block rows
+  // of each level; either way the bytes are the same.
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  if (sources.size() >= cores) {
+    ParallelFor(sources.size(), [&](size_t c) { chains[c] = BuildChain(sources[c], false); });
+  } else {
+    for (size_t c = 0; c < sources.size(); ++c) chains[c] = BuildChain(sources[c], true);
   }
-  ParallelFor(levels.size(), [&](size_t i) {
-    const CompressedLevel& level = chains[levels[i].Chain].Levels[levels[i].Level];
-    levels[i].Picture = MakeLevel(sources[levels[i].Chain], level.Width, level.Height);
-  });
-
-  struct RowJob {
-    size_t LevelJob;
-    int FirstRow;
-  };
-  std::vector<RowJob> rows;
-  for (size_t i = 0; i < levels.size(); ++i) {
-    CompressedLevel& level = chains[levels[i].Chain].Levels[levels[i].Level];
-    const BlockFormat format = sources[levels[i].Chain].Masked ? BlockFormat::Dxt5 : BlockFormat::Dxt1;
-    level.Data.resize(static_cast<size_t>(BlockColumns(level.Width)) * static_cast<size_t>(BlockRows(level.Height)) *
-                      static_cast<size_t>(BlockBytes(format)));
-    for (int r = 0; r < BlockRows(level.Height); r += kRowsPerJob) rows.push_back({i, r});
-  }
-  ParallelFor(rows.size(), [&](size_t j) {
-    const LevelJob& job = levels[rows[j].LevelJob];
-    CompressedLevel& level = chains[job.Chain].Levels[job.Level];
-    const BlockFormat format = sources[job.Chain].Masked ? BlockFormat::Dxt5 : BlockFormat::Dxt1;
-    const size_t rowBytes = static_cast<size_t>(BlockColumns(level.Width)) * static_cast<size_t>(BlockBytes(format));
-    const int last = std::min(BlockRows(level.Height), rows[j].FirstRow + kRowsPerJob);
-    for (int r = rows[j].FirstRow; r < last; ++r)
-      CompressBlockRow(job.Picture, r, format, level.Data.data() + rowBytes * static_cast<size_t>(r));
-  });
   return chains;
 }
 

@@ -32,17 +32,18 @@ int CompressedLevelCount(int width, int height);
 
 struct ChainSource {
   const Bitmap* Image = nullptr;  // post-processed, at the source's full size
-  // Masked sections: palette index 0 is transparent; the chain gets alpha (format 7).
+  // Masked sections: palette index 0 of an 8-bit picture is transparent; a picture with such
+  // pixels gets a chain with alpha (format 7), any other DXT1.
   bool Masked = false;
   // "Create just one mipmap" or a one-mipmap section: the largest level only, as for the
   // palettized chain.
   bool OneLevel = false;
 };
 
-// One chain per source, in order. Level 0 is the source itself; each further level is the
-// source reduced with the Lanczos3 rescale (a masked source's transparency reduced alike and
-// cut at half). Levels and block rows are compressed in parallel; the bytes never depend on
-// the thread count.
+// One chain per source, in order. Level 0 is the source itself; each further level is made
+// from the one above (LevelPyramid: the 2:1 Lanczos3 rescale, a masked source's holes
+// reduced alike). Each chain's levels are released as soon as they are compressed; the
+// bytes never depend on the thread count.
 std::vector<CompressedChain> BuildCompressedChains(const std::vector<ChainSource>& sources);
 
 }  // namespace korvane

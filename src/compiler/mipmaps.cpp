@@ -2,47 +2,68 @@
 
 #include <algorithm>
 
+#include "compiler/level_pyramid.h"
 #include "image/quantize.h"
 #include "image/resample.h"
 
 namespace korvane {
 
-std::vector<Bitmap> MakeMipmaps(const Bitmap& image, const Palette& palette, int levels,
-                                bool masked) {
+namespace {
+
+// The holes of a level stretched as its colours are: target (x, y) takes source
+// (x*sw/tw, y*sh/th).
+std::vector<uint8_t> StretchHoles(const std::vector<uint8_t>& holes, int sw, int sh, int tw, int th) {
+  std::vector<uint8_t> out(static_cast<size_t>(tw) * static_cast<size_t>(th));
+  for (int y = 0; y < th; ++y) {
+    const size_t from = static_cast<size_t>(static_cast<int64_t>(y) * sh / th) * static_cast<size_t>(sw);
+    for (int x = 0; x < tw; ++x)
+      out[static_cast<size_t>(y) * tw + x] = holes[from + static_cast<size_t>(static_cast<int64_t>(x) * sw / tw)];
+  }
+  return out;
+}
+
+}  // namespace
+
+Bitmap ReduceMipLevel(Bitmap colour, const std::vector<uint8_t>& holes, const Palette& palette, bool masked) {
   Palette entries = palette;
   entries.resize(256);
-  // Masked: index 0 is transparent in the game, so only the pixels already at 0 of a
-  // paletted picture get it; every other pixel is reduced against entries 1-255.
+  if (!masked) return ReduceFloydSteinberg(colour, entries);
+  const bool anyHole = std::find(holes.begin(), holes.end(), uint8_t{1}) != holes.end();
+  if (anyHole) FillHolesFromNeighbours(colour, holes);
   const Palette opaque(entries.begin() + 1, entries.end());
+  Bitmap reduced = ReduceFloydSteinberg(colour, opaque);
+  for (int y = 0; y < reduced.Height(); ++y) {
+    uint8_t* row = reduced.ScanLine(y);
+    const uint8_t* hole = anyHole ? holes.data() + static_cast<size_t>(y) * reduced.Width() : nullptr;
+    for (int x = 0; x < reduced.Width(); ++x)
+      row[x] = hole && hole[x] ? 0 : static_cast<uint8_t>(row[x] + 1);
+  }
+  reduced.Colors() = entries;
+  return reduced;
+}
+
+std::vector<Bitmap> MakeMipmaps(const Bitmap& image, const Palette& palette, int levels, bool masked,
+                                const std::vector<uint8_t>* holes) {
   Bitmap copy = image.ConvertedTo24();
-  Bitmap holes;
+  std::vector<uint8_t> levelHoles;
   if (masked) {
-    holes = Bitmap(image.Width(), image.Height(), PixelFormat::Bits8);
-    if (image.Format() == PixelFormat::Bits8)
+    if (holes) {
+      levelHoles = *holes;
+    } else if (image.Format() == PixelFormat::Bits8) {
+      levelHoles.resize(static_cast<size_t>(image.Width()) * static_cast<size_t>(image.Height()));
       for (int y = 0; y < image.Height(); ++y)
-        for (int x = 0; x < image.Width(); ++x)
-          holes.ScanLine(y)[x] = image.Index(x, y) == 0 ? 1 : 0;
+        for (int x = 0; x < image.Width(); ++x) levelHoles[static_cast<size_t>(y) * image.Width() + x] = image.Index(x, y) == 0;
+    }
+    if (levelHoles.size() != static_cast<size_t>(copy.Width()) * static_cast<size_t>(copy.Height())) levelHoles.clear();
   }
   std::vector<Bitmap> mips;
   for (int level = 0; level < levels; ++level) {
-    if (masked) {
-      Bitmap reduced = ReduceFloydSteinberg(copy, opaque);
-      for (int y = 0; y < reduced.Height(); ++y) {
-        uint8_t* row = reduced.ScanLine(y);
-        const uint8_t* hole = holes.ScanLine(y);
-        for (int x = 0; x < reduced.Width(); ++x)
-          row[x] = hole[x] ? 0 : static_cast<uint8_t>(row[x] + 1);
-      }
-      reduced.Colors() = entries;
-      mips.push_back(std::move(reduced));
-    } else {
-      mips.push_back(ReduceFloydSteinberg(copy, entries));
-    }
+    mips.push_back(ReduceMipLevel(copy, levelHoles, palette, masked));
     if (level + 1 < levels) {
       int w = copy.Width() / 2, h = copy.Height() / 2;
       if (w < 1 || h < 1) break;
+      if (!levelHoles.empty()) levelHoles = StretchHoles(levelHoles, copy.Width(), copy.Height(), w, h);
       copy = StretchNearest(copy, w, h);
-      if (masked) holes = StretchNearest(holes, w, h);
     }
   }
   return mips;

@@ -7,6 +7,7 @@
 #include <thread>
 #include <tuple>
 
+#include "compiler/level_pyramid.h"
 #include "compiler/mipmaps.h"
 #include "compiler/power_of_two.h"
 #include "models/model_description.h"
@@ -41,6 +42,11 @@ std::string PaletteKey(const Palette& palette) {
   return key;
 }
 
+// A masked section's 8-bit picture has holes at index 0 that a resample must carry along.
+bool HolesGoWith(const Bitmap& picture, const TModeloPart& section) {
+  return section.Has(TModeloPart::Masked) && picture.Format() == PixelFormat::Bits8;
+}
+
 }  // namespace
 
 Levels MakeLevels(Bitmap image, const TObjetoTextura& texture, const TModeloPart& section, bool onlyFirstMipMap) {
@@ -52,6 +58,43 @@ Levels MakeLevels(Bitmap image, const TObjetoTextura& texture, const TModeloPart
   levels.Mips = MakeMipmaps(image, *texture.Palette, MipLevelCount(image.Width(), image.Height(), justOne),
                             section.Has(TModeloPart::Masked));
   levels.MipZero = AverageColour(image);
+  return levels;
+}
+
+Levels MakeLevelsWithHoles(const Bitmap& source, const TObjetoTextura& texture, const TModeloPart& section,
+                           bool onlyFirstMipMap, bool highRes) {
+  const bool justOne = section.Has(TModeloPart::OneMipMap) || onlyFirstMipMap;
+  const bool masked = section.Has(TModeloPart::Masked);
+  LevelPyramid pyramid(source, masked);
+  Levels levels;
+  if (highRes) {
+    // Every level from the pyramid the compressed chain is made from: the same pictures, the
+    // same holes.
+    while (pyramid.Width() > section.Width) pyramid.Halve();
+    levels.Fitted = levels.Size = {pyramid.Width(), pyramid.Height()};
+    levels.MipZero = AverageColour(pyramid.Colour());
+    const int count = MipLevelCount(pyramid.Width(), pyramid.Height(), justOne);
+    for (int k = 0; k < count; ++k) {
+      if (k > 0) pyramid.Halve();
+      levels.Mips.push_back(ReduceMipLevel(pyramid.Colour(), pyramid.Holes(), *texture.Palette, masked));
+    }
+    return levels;
+  }
+  // A masked picture resampled to its section: its holes resampled with it, then the levels
+  // stretched as for any picture.
+  const int w = section.Width, h = section.Height;
+  const bool square = IsPowerOfTwo(w) && IsPowerOfTwo(h);
+  const int tw = square ? w : NearestPowerOfTwo(w), th = square ? h : NearestPowerOfTwo(h);
+  if (HighResMultiple(source, section) && square) {
+    while (pyramid.Width() > tw) pyramid.Halve();
+  } else {
+    pyramid.ResizeTo(tw, th);
+  }
+  levels.Fitted = {w, h};
+  levels.Size = {tw, th};
+  levels.MipZero = AverageColour(pyramid.Colour());
+  levels.Mips = MakeMipmaps(pyramid.Colour(), *texture.Palette, MipLevelCount(tw, th, justOne), masked,
+                            &pyramid.Holes());
   return levels;
 }
 
@@ -88,10 +131,17 @@ const Levels* TextureLevels::Get(size_t k) {
     RunAside(dialogs_, [&] {
       ParallelFor(sources.size(), [&](size_t i) {
         const Texture& t = *sources[i];
-        Bitmap image = *t.Source->Processed;
+        const Bitmap& source = *t.Source->Processed;
+        const bool keepsSize = FitShowsMessage(source, *t.Part, t.HighRes) || !WrongSize(source, *t.Part);
+        if (t.HighRes || (!keepsSize && HolesGoWith(source, *t.Part))) {
+          slots_[first + i].Value = std::make_unique<Levels>(
+              MakeLevelsWithHoles(source, *t.Source, *t.Part, onlyFirstMipMap_, t.HighRes));
+          return;
+        }
+        Bitmap image = source;
         // A picture its section may not resample was judged before the compile began (its sides
         // are powers of two): it keeps its size.
-        if (FitShowsMessage(image, *t.Part, t.HighRes)) ConvertForSection(image, *t.Part);
+        if (keepsSize) ConvertForSection(image, *t.Part);
         else FitToSection(image, {}, *t.Part, dialogs_, t.HighRes);
         slots_[first + i].Value =
             std::make_unique<Levels>(MakeLevels(std::move(image), *t.Source, *t.Part, onlyFirstMipMap_));

@@ -299,8 +299,9 @@ TEST(CompileHighRes, AHighResolutionProjectCompilesToTheBytesItAlwaysDid) {
   TModeloPart* head = p.Section("Head", 2, TModeloPart::Masked, 32);
   p.Texture("Body", body, test::PlasmaPicture(128, 6));
   p.Texture("Head", head, MaskedPicture(128));
-  // Updated when bHasComp took the tag the engine writes (no value byte after it).
-  EXPECT_EQ(StableHash(p.Compile()), 0x0b1ee0fabe7e56ecull);
+  // Updated when bHasComp took the tag the engine writes (no value byte after it), and when
+  // every level came from the one above, the palettized ones from the chain's pyramid.
+  EXPECT_EQ(StableHash(p.Compile()), 0xd248e54d73ec377full);
 }
 
 // The engine loads an opaque and a masked high-resolution texture and, saving the package
@@ -317,6 +318,96 @@ TEST(CompileHighRes, TheEngineSavesTheHighResolutionPackageToTheSameBytes) {
   EXPECT_EQ(check.Code, 0) << check.Out;
   EXPECT_NE(check.Out.find("ok   soldierSkins_fox.utx: 2 of 2 textures exported"), std::string::npos) << check.Out;
   EXPECT_NE(check.Out.find("ok   resave soldierSkins_fox.utx: identical"), std::string::npos) << check.Out;
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// An 8-bit picture whose index 0 fills whole 16x16 blocks (one in six), so at a quarter of its
+// size every texel covers only holes or only colours.
+Bitmap BlockMaskedPicture(int size) {
+  Bitmap b = MaskedPicture(size);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x)
+      b.SetIndex(x, y, (x / 16 + (y / 16) * 3) % 6 == 0 ? 0 : static_cast<uint8_t>(1 + (x * 3 + y) % 255));
+  return b;
+}
+
+TEST(CompileHighRes, AMaskedSourceLargerThanItsSectionKeepsItsHolesInEveryLevel) {
+  for (const bool highRes : {false, true}) {
+    Project p;
+    p.options.HighResTextures = highRes;
+    TModeloPart* part = p.Section("Body", 1, TModeloPart::Masked, 32);
+    const Bitmap source = BlockMaskedPicture(128);
+    p.Texture("Body", part, source);
+    const std::string utx = p.Compile();
+    if (highRes && !test::GameCheckScript().empty()) {
+      const test::GameCheckResult judged = test::RunGameCheck({utx});
+      EXPECT_EQ(judged.Code, 0) << judged.Out;
+    }
+    TUTPackage package(utx);
+    auto* object = ReadTexture(package);
+    const Bitmap* top = object->GetMip(0);
+    ASSERT_EQ(top->Width(), 32);
+    int holes = 0;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const bool hole = source.Index(x * 4, y * 4) == 0;
+        holes += hole;
+        ASSERT_EQ(top->Index(x, y) == 0, hole) << highRes << " at " << x << "," << y;
+        // The masking colour is not what the texels beside the holes show.
+        if (!hole) {
+          EXPECT_NE(top->Colors()[top->Index(x, y)], (Rgb{255, 0, 255}));
+        }
+      }
+    EXPECT_EQ(holes, 12 * 16) << highRes;  // 12 of the 64 blocks: 18.75 % of the picture
+    ASSERT_EQ(object->HasComp, highRes);
+    // Level by level, the compressed chain is transparent exactly where the palettized level
+    // has index 0.
+    for (int k = 0; highRes && k < object->CompressedMipCount(); ++k) {
+      const UTMipLevel* level = object->GetCompressedMipLevel(k);
+      const int palettized = k - 2;  // the chain starts at 128, the palettized levels at 32
+      if (palettized < 0) continue;
+      const Bitmap* mip = object->GetMip(palettized);
+      ASSERT_EQ(mip->Width(), level->Width) << k;
+      for (int y = 0; y < mip->Height(); ++y)
+        for (int x = 0; x < mip->Width(); ++x)
+          ASSERT_EQ(level->Alpha[static_cast<size_t>(y) * level->Width + x] == 0, mip->Index(x, y) == 0)
+              << "level " << k << " at " << x << "," << y;
+    }
+    object->ReleaseObject();
+  }
+}
+
+TEST(CompileHighRes, OnlyAPictureWithHolesGetsAChainWithAlpha) {
+  Bitmap noHoles = BlockMaskedPicture(128);
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 128; ++x)
+      if (noHoles.Index(x, y) == 0) noHoles.SetIndex(x, y, 7);
+  struct Case {
+    const char* What;
+    Bitmap Picture;
+    int Format;
+  } cases[] = {
+      {"24-bit", test::PlasmaPicture(128, 2), 3},
+      {"8-bit without index 0", noHoles, 3},
+      {"8-bit with holes", BlockMaskedPicture(128), 7},
+  };
+  for (const Case& c : cases) {
+    Project p;
+    p.options.HighResTextures = true;
+    p.Texture("Body", p.Section("Body", 1, TModeloPart::Masked, 32), c.Picture);
+    TUTPackage package(p.Compile());
+    auto* object = ReadTexture(package);
+    EXPECT_EQ(object->CompFormat, c.Format) << c.What;
+    const UTMipLevel* top = object->GetCompressedMipLevel(0);
+    const bool anyTransparent = std::find(top->Alpha.begin(), top->Alpha.end(), 0) != top->Alpha.end();
+    EXPECT_EQ(anyTransparent, c.Format == 7) << c.What;
+    object->ReleaseObject();
+  }
 }
 
 }  // namespace
