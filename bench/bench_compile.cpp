@@ -66,14 +66,15 @@ void BM_WritePackage(benchmark::State& state) {
   });
 }
 
+// Args: the sources' size (1024 or 2048), each texture's its own picture.
 void BM_WritePackageHighRes(benchmark::State& state) {
   ProjectOptions options;
   options.HighResTextures = true;
-  const Bitmap plasma = test::PlasmaPicture(1024, 5);
-  TimeWritePackage(state, options, [&plasma](int, int) { return plasma; });
+  const int size = static_cast<int>(state.range(0));
+  TimeWritePackage(state, options, [size](int s, int i) { return test::PlasmaPicture(size, 5 + s * 8 + i); });
 }
 
 }  // namespace
 
 BENCHMARK(BM_WritePackage)->ArgName("mode")->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WritePackageHighRes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WritePackageHighRes)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
