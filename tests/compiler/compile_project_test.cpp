@@ -164,7 +164,7 @@ TEST(Compile, CompletenessListNamesEachMissingTexture) {
     for (const char* code : {"aaaa", "bbbb", "cccc"}) f.Skin(code);  // 5 missing each
     f.dialogs.Answers = {MsgResult::No};
     EXPECT_FALSE(CheckProjectComplete(f.tree, f.dialogs));
-    const std::string& text = f.dialogs.Messages()[0].Text;
+    const std::string text = f.dialogs.Messages()[0].Text;
     EXPECT_NE(text.find("\r\nSkin cccc (cccc).Body: < Default >\r\nSkin cccc (cccc).Body: <Red Team>"
                         "\r\n... and 3 more"),
               std::string::npos)
