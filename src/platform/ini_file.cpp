@@ -65,14 +65,26 @@ IniFile::SectionData* IniFile::FindFirst(std::string_view section) {
 void IniFile::Reindex() {
   index_.clear();
   for (size_t i = 0; i < sections_.size(); ++i) index_[LowerCase(sections_[i].Name)].push_back(i);
+  keys_.clear();
+  for (const auto& [name, positions] : index_) IndexKeys(name);
+}
+
+void IniFile::IndexKeys(const std::string& lowerSection) {
+  auto& keys = keys_[lowerSection];
+  keys.clear();
+  for (size_t s : index_.at(lowerSection)) {
+    const std::vector<Entry>& entries = sections_[s].Entries;
+    for (size_t e = 0; e < entries.size(); ++e)
+      if (entries[e].IsKey) keys.emplace(LowerCase(entries[e].Key), std::make_pair(s, e));
+  }
 }
 
 const IniFile::Entry* IniFile::FindKey(std::string_view section, std::string_view key) const {
-  std::string name = Trim(key);
-  for (const SectionData* data : Find(section))
-    for (const Entry& entry : data->Entries)
-      if (entry.IsKey && SameText(entry.Key, name)) return &entry;
-  return nullptr;
+  auto it = keys_.find(LowerCase(Trim(section)));
+  if (it == keys_.end()) return nullptr;
+  auto found = it->second.find(LowerCase(Trim(key)));
+  if (found == it->second.end()) return nullptr;
+  return &sections_[found->second.first].Entries[found->second.second];
 }
 
 IniFile IniFile::Load(const std::string& path) {
@@ -233,16 +245,14 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
   if (keyName.find('=') != std::string::npos || keyName.front() == '[' || keyName.front() == ';')
     throw IniError("Invalid INI key name \"" + keyName + "\"");
 
-  auto it = index_.find(LowerCase(sectionName));
-  if (it != index_.end()) {
-    for (size_t i : it->second) {
-      for (Entry& entry : sections_[i].Entries) {
-        if (entry.IsKey && SameText(entry.Key, keyName)) {
-          entry.Value = ValueAsRead(text);
-          entry.Line = entry.Key + "=" + text;
-          return;
-        }
-      }
+  const std::string lowerSection = LowerCase(sectionName);
+  const std::string lowerKey = LowerCase(keyName);
+  if (auto it = keys_.find(lowerSection); it != keys_.end()) {
+    if (auto found = it->second.find(lowerKey); found != it->second.end()) {
+      Entry& entry = sections_[found->second.first].Entries[found->second.second];
+      entry.Value = ValueAsRead(text);
+      entry.Line = entry.Key + "=" + text;
+      return;
     }
   }
 
@@ -251,7 +261,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     data = &sections_.emplace_back();
     data->Name = sectionName;
     data->Header = "[" + sectionName + "]";
-    index_[LowerCase(sectionName)].push_back(sections_.size() - 1);
+    index_[lowerSection].push_back(sections_.size() - 1);
   }
   // A new key goes after the section's last non-blank line, so blank lines that separate it
   // from the next section stay where they are.
@@ -263,6 +273,8 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
   entry.Line = keyName + "=" + text;
   entry.IsKey = true;
   data->Entries.insert(data->Entries.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
+  // Only blank lines follow the new key, so no other key's position moved.
+  keys_[lowerSection].emplace(lowerKey, std::make_pair(static_cast<size_t>(data - sections_.data()), at));
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
@@ -277,9 +289,14 @@ void IniFile::DeleteKey(std::string_view section, std::string_view key) {
   std::string keyName = Trim(key);
   auto it = index_.find(LowerCase(Trim(section)));
   if (it == index_.end()) return;
-  for (size_t i : it->second)
+  bool changed = false;
+  for (size_t i : it->second) {
+    const size_t before = sections_[i].Entries.size();
     std::erase_if(sections_[i].Entries,
                   [&](const Entry& entry) { return entry.IsKey && SameText(entry.Key, keyName); });
+    if (sections_[i].Entries.size() != before) changed = true;
+  }
+  if (changed) IndexKeys(it->first);
 }
 
 void IniFile::EraseSection(std::string_view section) {

@@ -89,12 +89,18 @@ class IniFile {
   const Entry* FindKey(std::string_view section, std::string_view key) const;
 
   void Reindex();
+  void IndexKeys(const std::string& lowerSection);
 
   std::vector<std::string> preamble_;  // lines before the first section
   std::optional<TextEncoding> encoding_;  // as parsed; none for a file built from nothing
   std::vector<SectionData> sections_;
   // Lower-cased section name -> its positions in sections_, in file order.
   std::unordered_map<std::string, std::vector<size_t>> index_;
+  // Lower-cased section name -> lower-cased key -> where its first line is (the position in
+  // sections_, then in that section's Entries): sections of thousands of keys, or a name
+  // repeated in hundreds of sections, are read key by key, and a search per key would make
+  // that quadratic.
+  std::unordered_map<std::string, std::unordered_map<std::string, std::pair<size_t, size_t>>> keys_;
 };
 
 }  // namespace korvane

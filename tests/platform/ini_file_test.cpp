@@ -157,8 +157,12 @@ TEST(IniFile, DeleteAndErase) {
             "[A]\r\nk1=1\r\nk2=2\r\nk4=4\r\n\r\n[B]\r\nx=1\r\n\r\n[a]\r\nk2=dup\r\nk3=three\r\n\r\n"
             "[C]\r\ny=1\r\n");
 
+  EXPECT_EQ(ini.ReadString("a", "K4"), "4");
   ini.DeleteKey("A", "K2");
   EXPECT_FALSE(ini.ValueExists("A", "k2"));
+  // Keys after a deleted line, in both spellings of the section, are still found.
+  EXPECT_EQ(ini.ReadString("A", "k3"), "three");
+  EXPECT_EQ(ini.ReadString("A", "k4"), "4");
   ini.DeleteKey("A", "absent");
   ini.DeleteKey("Absent", "k1");
   ini.EraseSection("a");
@@ -166,6 +170,9 @@ TEST(IniFile, DeleteAndErase) {
   EXPECT_EQ(ini.ToText(), "[B]\r\nx=1\r\n\r\n[C]\r\ny=1\r\n");
   ini.WriteString("A", "k", "v");
   EXPECT_EQ(ini.Sections(), (Lines{"B", "C", "A"}));
+  EXPECT_EQ(ini.ReadString("C", "y"), "1");
+  EXPECT_EQ(ini.ReadString("a", "K"), "v");
+  EXPECT_FALSE(ini.ValueExists("A", "k1"));
 }
 
 TEST(IniFile, ToleratesAnyText) {
