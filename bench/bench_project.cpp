@@ -72,8 +72,7 @@ void AddModel(Workspace& ws) {
   ws.Catalogue.Entries.push_back(std::move(model));
 }
 
-void BM_LoadProject(benchmark::State& state) {
-  ProjectOnDisk project;
+void LoadEachTime(benchmark::State& state, const ProjectOnDisk& project) {
   test::SilentDialogs dialogs;
   for (auto _ : state) {
     Workspace ws(project.folder.string());
@@ -82,6 +81,8 @@ void BM_LoadProject(benchmark::State& state) {
     benchmark::DoNotOptimize(ws.Tree.Nodes().size());
   }
 }
+
+void BM_LoadProject(benchmark::State& state) { LoadEachTime(state, ProjectOnDisk()); }
 
 void BM_RefreshTickUnchanged(benchmark::State& state) {
   ProjectOnDisk project;
@@ -122,14 +123,7 @@ void BM_LoadProjectOf500Entries(benchmark::State& state) {
 // What korvane-cli project info reads: a project of very many entries naming a few pictures,
 // each entry's picture read aside as the window would.
 void BM_LoadProjectOf10000Entries(benchmark::State& state) {
-  ProjectOnDisk project(10000, 4);
-  test::SilentDialogs dialogs;
-  for (auto _ : state) {
-    Workspace ws(project.folder.string());
-    AddModel(ws);
-    LoadProject(ws, dialogs, ProjectHooks{}, project.file);
-    benchmark::DoNotOptimize(ws.Tree.Nodes().size());
-  }
+  LoadEachTime(state, ProjectOnDisk(10000, 4));
 }
 
 // What korvane-cli compile does: load with palettes, then write the package to its file.

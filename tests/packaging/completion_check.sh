@@ -14,24 +14,19 @@ source "$framework"
 # shellcheck disable=SC1090
 source "$script"
 
-offered() {  # WORDS...: what completing after WORDS offers
-    COMP_WORDS=(korvane-cli "$@" "")
+complete_after() {  # CURRENT WORDS...: what completing CURRENT after WORDS offers
+    local current=$1
+    shift
+    COMP_WORDS=(korvane-cli "$@" "$current")
     COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
     COMP_LINE="${COMP_WORDS[*]}"
     COMP_POINT=${#COMP_LINE}
     COMPREPLY=()
-    _korvane_cli korvane-cli "" "${COMP_WORDS[COMP_CWORD - 1]}"
+    _korvane_cli korvane-cli "$current" "${COMP_WORDS[COMP_CWORD - 1]}"
     printf '%s\n' "${COMPREPLY[@]}"
 }
-offered_options() {  # WORDS...: the options offered after WORDS
-    COMP_WORDS=(korvane-cli "$@" "-")
-    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-    COMP_LINE="${COMP_WORDS[*]}"
-    COMP_POINT=${#COMP_LINE}
-    COMPREPLY=()
-    _korvane_cli korvane-cli "-" "${COMP_WORDS[COMP_CWORD - 1]}"
-    printf '%s\n' "${COMPREPLY[@]}"
-}
+offered() { complete_after "" "$@"; }          # the words offered after WORDS
+offered_options() { complete_after "-" "$@"; }  # the options offered after WORDS
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
