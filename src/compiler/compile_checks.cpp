@@ -11,6 +11,7 @@
 #include "project/texture_files.h"
 #include "project/texture_tree.h"
 #include "util/format.h"
+#include "util/game_names.h"
 #include "util/strings.h"
 
 namespace korvane {
@@ -43,6 +44,11 @@ std::vector<std::string> CheckBeforeCompiling(const ArbolTexturas& tree, const T
       throw std::runtime_error("The textures " + known->second + " and " + entry + " would both be named " + name +
                                " in the package, and the game keeps only one of them. Change a face name, or the "
                                "model's naming patterns so that each section names its textures apart.");
+    // The description keeps the face as typed; the name keeps what the game reads in a name.
+    const std::string face = ParseTextureIdentifier(t->Identifier).Face;
+    if (GameNamePart(face) != face)
+      notes.push_back("The face \"" + FaceNameOfDescription(t->Description) + "\" is named " + name +
+                      " in the package: the game reads only letters, digits and \"_\" in a name.");
     if (!t->Processed) continue;
     const Bitmap& picture = *t->Processed;
     const bool highRes = options.HighResTextures && HighResMultiple(picture, *section);

@@ -2,6 +2,7 @@
 // back as the same object, while the INT descriptions keep the faces as typed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,11 @@ TEST(CompileFaceNames, TheNameKeepsWhatTheGameReadsTheDescriptionKeepsTheFace) {
               std::string::npos)
         << c.Face << "\n"
         << intText;
+    // The closing message says what the face became, unless it was kept as it is.
+    const bool changed = std::string(c.Name) != "abcd1" + FaceKey(c.Face);
+    const std::string note = "The face \"" + std::string(c.Face) + "\" is named " + c.Name +
+                             " in the package: the game reads only letters, digits and \"_\" in a name.";
+    EXPECT_EQ(std::count(files.Notes.begin(), files.Notes.end(), note), changed ? 1 : 0) << c.Face;
   }
 }
 
