@@ -62,7 +62,10 @@ void Tmain_unificada::CreateMenus() {
          {{"file.new", "New Project...", "mnu_newproject", QKeySequence::New},
           {"file.open", "Load Project...", "mnu_loadproject", QKeySequence::Open},
           {"file.open_package", "Open Skin Package...", "mnu_openskinpackage",
-           QKeySequence("Ctrl+Shift+O")}});
+           QKeySequence("Ctrl+Shift+O")},
+          {"file.skin_library", "Skin Library...", "mnu_skinlibrary", QKeySequence("Ctrl+Shift+L")}});
+  connect(Action("file.skin_library"), &QAction::triggered, this,
+          [this] { Guard([this] { SkinLibraryCommand(); }); });
   recentMenu_ = fileMenu_->addMenu("Recent Projects");
   recentMenu_->setObjectName("mnu_recentprojects");
   recentMenu_->menuAction()->setObjectName("mnu_recentprojects_menu");

@@ -38,6 +38,7 @@ class Tfrm_newtexture;
 class TextureTreeModel;
 class TreeNode;
 class WineRegistry;
+struct SkinPackageSource;
 
 class Tmain_unificada : public QMainWindow {
   Q_OBJECT
@@ -117,6 +118,10 @@ class Tmain_unificada : public QMainWindow {
   void LoadProjectCommand(const std::string& file = {});
   // A compiled skin (.utx and .int) as a new, unsaved project.
   void OpenSkinPackageCommand();
+  // The same for a skin already chosen (the skin library): no file question.
+  void OpenSkinPackageCommand(const SkinPackageSource& source);
+  // File > "Skin Library...": the library window; the skin chosen in it opened as a project.
+  void SkinLibraryCommand();
   void SaveProjectCommand();
   void SaveProjectAsCommand();
   void NewSkinCommand();

@@ -283,7 +283,9 @@ void Tmain_unificada::LoadProjectCommand(const std::string& file) {
   LoadProject(*workspace_, *dialogs_, Hooks(), file);
 }
 
-void Tmain_unificada::OpenSkinPackageCommand() {
+void Tmain_unificada::OpenSkinPackageCommand() { OpenSkinPackageCommand(SkinPackageSource{}); }
+
+void Tmain_unificada::OpenSkinPackageCommand(const SkinPackageSource& source) {
   ReleaseEditor();
   Finally done{[this] { ProjectOpened(); }};
   SkinPackageHooks hooks;
@@ -291,7 +293,8 @@ void Tmain_unificada::OpenSkinPackageCommand() {
   hooks.ChooseModel = [this](const ModelCatalogue& catalogue, const std::vector<ModelScore>& ranking) {
     return SkinModelDialog::Ask(catalogue, ranking, this);
   };
-  OpenSkinPackage(*workspace_, *dialogs_, hooks);
+  if (source.File.empty()) OpenSkinPackage(*workspace_, *dialogs_, hooks);
+  else OpenSkinPackageFrom(*workspace_, *dialogs_, hooks, source);
 }
 
 void Tmain_unificada::SaveProjectCommand() {

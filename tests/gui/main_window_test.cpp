@@ -104,7 +104,7 @@ class MainWindowTest : public QObject {
              QStringList({"Project", "Preview", "Tool Bar", "Zoom In", "Zoom Out",
                           "Actual Size (1X)", "Fit in Window", "Reset Layout"}));
     QCOMPARE(Captions(w.Action("menu.file")->menu()),
-             QStringList({"New Project...", "Load Project...", "Open Skin Package...", "Recent Projects", "Save Project",
+             QStringList({"New Project...", "Load Project...", "Open Skin Package...", "Skin Library...", "Recent Projects", "Save Project",
                           "Save Project As...", "Load Animations", "Show Advanced Mode",
                           "Model Compiler...", "Exit"}));
     QCOMPARE(Captions(w.Action("menu.actions")->menu()),
