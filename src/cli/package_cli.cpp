@@ -1,10 +1,10 @@
 #include "cli/package_cli.h"
 
 #include <cstdio>
-#include <fstream>
 
 #include "cli/cli_text.h"
 #include "cli/commands.h"
+#include "platform/files.h"
 #include "unrealpackage/ut_package.h"
 #include "util/strings.h"
 
@@ -35,9 +35,14 @@ void PrintError(const std::string& message) {
 namespace {
 
 bool StartsWithSignature(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  unsigned char bytes[4] = {};
-  if (!in.read(reinterpret_cast<char*>(bytes), 4)) return false;
+  // Only a regular file is looked into: a FIFO would wait for a writer forever.
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = files::ReadFileStart(file, 4);
+  } catch (const FileError&) {
+    return false;
+  }
+  if (bytes.size() < 4) return false;
   const uint32_t signature = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) |
                              (static_cast<uint32_t>(bytes[3]) << 24);
   return signature == kUTPackageSignature;

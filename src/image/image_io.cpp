@@ -1,6 +1,5 @@
 #include "image/image_io.h"
 
-#include <fstream>
 #include <string>
 
 #include "image/codecs.h"
@@ -226,9 +225,13 @@ void WriteImageFile(const std::string& path, const Bitmap& bitmap) {
       break;
     case ImageFormat::Tga: {
       // A picture written over a Targa file keeps its compression and row order.
-      std::vector<uint8_t> header(18);
-      std::ifstream old(path, std::ios::binary);
-      header.resize(old && old.read(reinterpret_cast<char*>(header.data()), 18) ? 18 : 0);
+      // Only an old regular file is looked into: a FIFO there would wait for a writer.
+      std::vector<uint8_t> header;
+      try {
+        header = files::ReadFileStart(path, 18);
+      } catch (const FileError&) {
+      }
+      if (header.size() < 18) header.clear();
       bytes = codecs::EncodeTga(bitmap, codecs::TgaLayoutOf(header));
       break;
     }

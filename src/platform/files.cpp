@@ -398,6 +398,24 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxBytes) {
   return bytes;
 }
 
+std::vector<uint8_t> ReadFileStart(const std::string& path, size_t count) {
+  const std::string what = "Cannot read " + path;
+  Descriptor file(OpenRegular(path, what));
+  std::vector<uint8_t> bytes(count);
+  size_t have = 0;
+  while (have < count) {
+    const ssize_t n = ::read(file.Get(), bytes.data() + have, count - have);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw FileError(what + ": " + Reason(errno));
+    }
+    if (n == 0) break;
+    have += static_cast<size_t>(n);
+  }
+  bytes.resize(have);
+  return bytes;
+}
+
 std::string ReadFileText(const std::string& path, uint64_t maxBytes) {
   std::vector<uint8_t> bytes = ReadFileBytes(path, maxBytes);
   return std::string(bytes.begin(), bytes.end());

@@ -88,6 +88,9 @@ int OpenRegular(const std::string& path, const std::string& what);
 // than maxBytes.
 std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxBytes = uint64_t{1} << 31);
 std::string ReadFileText(const std::string& path, uint64_t maxBytes = uint64_t{1} << 31);
+// At most count bytes from the start of a regular file (fewer when it is shorter); throws
+// FileError as ReadFileBytes does.
+std::vector<uint8_t> ReadFileStart(const std::string& path, size_t count);
 // Writes a temporary file in the same folder, flushes it and renames it over path, so the
 // old file stays whole until the new one is complete. Throws FileError.
 void AtomicWrite(const std::string& path, const void* data, size_t size, Links links = Links::Follow);

@@ -47,6 +47,10 @@ std::string BaseNameOf(std::string_view path) {
 // Refuses a missing file, or one too large to be a package, before anything is read.
 void CheckPackageFile(const std::string& fileName) {
   std::error_code ec;
+  // A FIFO or device is refused by name: its size means nothing and reading it may not end.
+  const auto status = std::filesystem::status(fileName, ec);
+  if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    throw EUTPackageError(Format("Cannot open file \"%s\". It is not a regular file", {fileName}));
   auto size = std::filesystem::file_size(fileName, ec);
   if (ec) throw EUTPackageError(Format("Cannot open file \"%s\". %s", {fileName, ec.message()}));
   if (size > kMaxUTPackageFileSize)
