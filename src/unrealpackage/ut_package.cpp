@@ -333,7 +333,6 @@ void TUTPackage::ReadTables(const files::FileRanges* fileRanges) {
           importOffset = 0;
   int32_t guidOffset = 0;
   int32_t guidCount = 0;
-  bool noTables = false;
   // The header; a page holds it with its generations in every real package.
   file.Read(0, 4096, [&](ByteReader& r) {
     if (r.ReadUInt32() != kUTPackageSignature) throw EInvalidUTPackage(kNotAnUnrealPackage);
@@ -346,15 +345,9 @@ void TUTPackage::ReadTables(const files::FileRanges* fileRanges) {
     exportOffset = r.ReadInt32();
     importCount = r.ReadInt32();
     importOffset = r.ReadInt32();
-    // A header with every bit set would otherwise pass for a save without tables: the flag
-    // counts only when the rest of the header could describe a real file.
-    const auto fits = [&](int32_t count, int32_t offset) {
-      return count >= 0 && offset >= 0 && static_cast<uint64_t>(offset) <= fileSize;
-    };
-    noTables = (packageFlags_ & kUTPackageFlagNoTables) && version_ != 0 && version_ != 0xFFFF &&
-               fits(nameCount, nameOffset) && fits(exportCount, exportOffset) &&
-               fits(importCount, importOffset);
-    if (noTables) return;
+    // The tables are read as the version lays them out whatever the flags say: a flag bit
+    // (0x20 marks the game's saves) must not turn a package into an empty one. Tables that do
+    // not fit the file are damage, reported as such below.
     generations_.clear();
     if (version_ >= 68) {
       guidOffset = static_cast<int32_t>(r.Position());
@@ -378,7 +371,6 @@ void TUTPackage::ReadTables(const files::FileRanges* fileRanges) {
       guidOffset = r.ReadInt32();
     }
   });
-  if (noTables) return;
 
   // Each table is read from its offset, as many bytes as its entries can take at most (names
   // vary: a guess, grown when short).
@@ -581,7 +573,7 @@ void TUTPackage::DetectGameByImports() {
       return;
     }
   }
-  if (packageFlags_ & kUTPackageFlagNoTables)
+  if (packageFlags_ & kUTPackageFlagUndyingSave)
     game_ = kGameUndying;
   else if (version_ > 82)
     game_ = kGameUnreal2;

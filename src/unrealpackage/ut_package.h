@@ -58,8 +58,9 @@ class EUTAssertion : public EUTPackageError {
 
 inline constexpr const char* kNotAnUnrealPackage = "ERROR! This isn't an Unreal package";
 inline constexpr uint32_t kUTPackageSignature = 0x9E2A83C1;
-// Package flag: no tables are stored (Clive Barker's Undying saves).
-inline constexpr uint32_t kUTPackageFlagNoTables = 0x20;
+// Package flag 0x20, set in the saves of Clive Barker's Undying: it tells the game apart and
+// nothing more; the tables are read as the version lays them out.
+inline constexpr uint32_t kUTPackageFlagUndyingSave = 0x20;
 // Object flag: the data begins with a state frame.
 inline constexpr int32_t kUTObjectFlagHasStack = 0x02000000;
 // Files above this size are refused rather than read into memory.

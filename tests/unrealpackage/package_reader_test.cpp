@@ -129,14 +129,25 @@ TEST_F(PackageReader, HeaderTailFormChangesAtVersion68) {
   }
 }
 
-TEST_F(PackageReader, Flag0x20ReadsNoTablesAndMeansUndying) {
+// Flag 0x20 marks the game's saves; it never makes a package read as one without tables: the
+// tables are read as the version says, and tables that do not fit are damage.
+TEST_F(PackageReader, Flag0x20TellsTheGameAndNeverEmptiesTheTables) {
   PackageBuilder b = SkinPackage(69);
+  TUTPackage plain(Write("Plain.dat", b));
   b.SetPackageFlags(0x20);
-  TUTPackage p(Write("Save.dat", b));
-  EXPECT_EQ(p.NameCount(), 0);
-  EXPECT_EQ(p.ExportCount(), 0);
-  EXPECT_EQ(p.ImportCount(), 0);
-  EXPECT_EQ(p.Game(), kGameUndying);
+  TUTPackage flagged(Write("Save.dat", b));
+  EXPECT_GT(flagged.NameCount(), 0);
+  EXPECT_EQ(flagged.NameCount(), plain.NameCount());
+  EXPECT_EQ(flagged.ExportCount(), plain.ExportCount());
+  EXPECT_EQ(flagged.ImportCount(), plain.ImportCount());
+  EXPECT_EQ(flagged.Game(), kGameUndying);
+
+  auto bytes = b.Build();
+  test::PatchInt32(bytes, test::kHeaderExportOffset, 0x10000000);
+  const std::string damaged = Write("Damaged.dat", bytes);
+  EXPECT_EQ(OpenError<EProcessingUTPackage>(damaged).rfind(
+                "Exception processing package " + damaged + "\r\nThe export table offset 268435456 lies outside the file", 0),
+            0u);
 }
 
 TEST_F(PackageReader, ExportWithoutDataHasNoSerialOffsetField) {
