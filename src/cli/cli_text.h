@@ -15,8 +15,9 @@ std::string Cp1252ToUtf8(std::string_view text);
 // holds a character the code page has no byte for.
 std::optional<std::string> Utf8ToCp1252(const std::string& text);
 
-// One field of output: UTF-8, and every control character written as an escape ("\n", "\t",
-// "\r", "\x01"), so a record stays one line whatever a file holds.
+// One field of output: UTF-8, every control character written as an escape ("\n", "\t",
+// "\r", "\x01") and a backslash doubled, so a record stays one line whatever a file holds and
+// reads back unambiguously.
 std::string Printable(std::string_view text);
 // The same, appended to out.
 void AppendPrintable(std::string& out, std::string_view text);

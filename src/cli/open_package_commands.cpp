@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "cli/cli_text.h"
 #include "cli/commands.h"
 #include "cli/console_dialogs.h"
 #include "cli/program_folder.h"
@@ -80,11 +81,13 @@ int RunOpenPackage(const std::vector<std::string>& arguments) {
       std::filesystem::remove_all(result.Folder, ec);
       throw;
     }
+    // Names come from the package: escaped as the package commands escape them, so no
+    // control character reaches the terminal or splits a line of the list.
     const std::string report = SkinImportReport(result);
-    if (!report.empty()) std::fprintf(stderr, "%s\n", report.c_str());
+    if (!report.empty()) std::fprintf(stderr, "%s\n", PrintableMessage(report).c_str());
     std::printf("%s\n", result.ProjectFile.c_str());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "korvane-cli: %s\n", e.what());
+    std::fprintf(stderr, "korvane-cli: %s\n", PrintableMessage(e.what()).c_str());
     return kExitFailure;
   }
   return kExitOk;

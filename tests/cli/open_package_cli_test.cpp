@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "compiler/utx_writer.h"
+#include "platform/files.h"
 #include "support/cli_runner.h"
 
 namespace korvane {
@@ -36,6 +38,29 @@ TEST(OpenPackageCli, OpensCompilesAndGivesTheSameIntBack) {
   EXPECT_EQ(busy.Code, 1);
   EXPECT_EQ(busy.Err, "korvane-cli: The folder \"" + dir.File("out") +
                           "\" is not empty. Choose a new or an empty folder.\n");
+}
+
+// Names the model does not explain are listed as the package commands print names: a control
+// character is escaped, so nothing reaches the terminal raw and each name stays one line.
+TEST(OpenPackageCli, LeftOutNamesAreEscaped) {
+  test::TempDir dir;
+  const std::string home = dir.File("home");
+  ASSERT_EQ(test::RunCli({"demo", home}).Code, 0);
+  UtxWriter writer("KorvaneDemoSkins_x");
+  const int32_t group = writer.AddGroup("abcd");
+  UtxTextureInfo info;
+  info.PaletteRef = writer.AddPalette("Palette1", group, Palette(256));
+  for (const char* name : {"abcd1", "Bad\x1b[31mName\nX", "Back\\slash"})
+    writer.AddTexture(name, group, info, {Bitmap(8, 8, PixelFormat::Bits8)});
+  const std::string utx = dir.File("KorvaneDemoSkins_x.utx");
+  files::AtomicWrite(utx, writer.Build(1, Guid{}));
+  test::WriteFileText(dir.File("KorvaneDemoSkins_x.int"), "[Public]\r\n");
+
+  auto opened = test::RunCli({"open-package", utx, "-o", dir.File("out"), "--home", home});
+  ASSERT_EQ(opened.Code, 0) << opened.Err;
+  EXPECT_EQ(opened.Err,
+            "These textures are not named as the model names its textures and were left out:\n"
+            "Bad\\x1b[31mName\\nX\nBack\\\\slash\n");
 }
 
 TEST(OpenPackageCli, CommandLineMistakes) {
