@@ -7,6 +7,8 @@
 #include "cli/console_dialogs.h"
 #include "cli/program_folder.h"
 #include "models/catalogue.h"
+#include "platform/files.h"
+#include "platform/registry.h"
 #include "project/project_commands.h"
 #include "project/workspace.h"
 #include "skinimport/archived_skin_package.h"
@@ -65,12 +67,16 @@ int RunOpenPackage(const std::vector<std::string>& arguments) {
 
   ConsoleDialogs dialogs;
   try {
-    if (!archive && intFile.empty()) intFile = FindIntFile(utx);
-    if (!archive && intFile.empty())
-      throw SkinImportError("No INT file was found beside \"" + utx + "\". Give it with --int FILE.");
-    SkinPackage package = archive ? ReadArchivedSkinPackage(utx, member) : ReadSkinPackage(utx, intFile);
     Workspace ws(CliProgramFolder(home));
     ws.ReadConfiguration();
+    ws.ResolveGameFolder(WineRegistry());
+    if (!archive && intFile.empty()) intFile = FindIntFile(utx, ws.GameFolder);
+    if (!archive && intFile.empty())
+      throw SkinImportError("No INT file was found beside \"" + utx + "\"" +
+                            (!files::DirectoryExists(ws.GameFolder) ? std::string()
+                                                   : " or in the System folder of the game in \"" + ws.GameFolder + "\"") +
+                            ". Give it with --int FILE.");
+    SkinPackage package = archive ? ReadArchivedSkinPackage(utx, member) : ReadSkinPackage(utx, intFile);
     ws.RebuildCatalogue();
     TModelo& model = ChooseModel(ws, package, prefix);
     SkinImportResult result = ImportSkinPackage(ws, package, model, out, ProjectHooks{});

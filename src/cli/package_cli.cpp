@@ -145,7 +145,27 @@ int32_t ResolveExport(const TUTPackage& package, const std::string& text,
       if (prefer(*package.GetExport(i))) preferred.push_back(i);
     if (preferred.size() == 1) return preferred[0];
   }
-  if (found.size() == 1) return found[0];
+  if (found.size() == 1) {
+    // The engine's rule: a bare name is the object at the top level when there is one. The
+    // others of that name are listed, so the choice is never silent.
+    if (path.find('.') == std::string::npos && package.GetExport(found[0])->PackageRef == 0) {
+      std::vector<int32_t> others;
+      for (int32_t i = 0; i < package.ExportCount(); ++i) {
+        const TUTExportTableObjectData& e = *package.GetExport(i);
+        if (i != found[0] && (className.empty() || SameText(ExportClassName(e), className)) &&
+            SameText(e.GetObjectName(), path))
+          others.push_back(i);
+      }
+      if (!others.empty()) {
+        PrintError("note: \"" + text + "\" is the top-level " + QualifiedExportName(package, found[0]) + "; " +
+                   std::to_string(others.size()) + (others.size() == 1 ? " other export has" : " other exports have") +
+                   " that name (name one by its class and path or by its number):");
+        for (int32_t i : others)
+          std::fprintf(stderr, "  #%d\t%s\n", i, Printable(QualifiedExportName(package, i)).c_str());
+      }
+    }
+    return found[0];
+  }
   if (found.empty()) {
     PrintError(file + " has no export named \"" + text + "\"");
     return -1;

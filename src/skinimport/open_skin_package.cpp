@@ -56,7 +56,7 @@ bool OpenFrom(Workspace& ws, Dialogs& dialogs, const SkinPackageHooks& hooks, co
   const std::string name = files::ChangeFileExt(files::ExtractFileName(utx), "");
   std::string intFile;
   if (!IsSkinArchiveName(utx)) {
-    intFile = FindIntFile(utx);
+    intFile = FindIntFile(utx, ws.GameFolder);
     if (intFile.empty()) {
       auto asked = AskIntFile(utx, name, dialogs);
       if (!asked) return false;

@@ -35,16 +35,19 @@ std::string TakePicture(TUTObjectClassTexture& texture, PackageTexture& out) {
 
 }  // namespace
 
-std::string FindIntFile(const std::string& utx) {
+std::string FindIntFile(const std::string& utx, const std::string& gameFolder) {
   const std::string name = files::ChangeFileExt(files::ExtractFileName(utx), ".int");
+  auto inSystemOf = [&](const std::string& folder) -> std::string {
+    if (folder.empty()) return {};
+    auto system = files::ResolveInFolder(files::ExcludeTrailingSeparator(folder), "System");
+    if (!system) return {};
+    auto found = files::ResolveInFolder(*system, name);
+    return found ? *found : std::string();
+  };
   const std::string folder = files::ExcludeTrailingSeparator(files::ExtractFilePath(utx));
   if (auto beside = files::ResolveInFolder(folder.empty() ? "." : folder, name)) return *beside;
-  const std::string parent = files::ExtractFilePath(folder);
-  if (parent.empty()) return {};
-  auto system = files::ResolveInFolder(files::ExcludeTrailingSeparator(parent), "System");
-  if (!system) return {};
-  auto found = files::ResolveInFolder(*system, name);
-  return found ? *found : std::string();
+  if (std::string found = inSystemOf(files::ExtractFilePath(folder)); !found.empty()) return found;
+  return inSystemOf(gameFolder);
 }
 
 namespace {

@@ -38,8 +38,9 @@ struct SkinPackage {
 };
 
 // The INT file of a package: "<name>.int" beside it, else in the "System" folder beside the
-// package's folder (the game's layout), found ignoring case; empty when there is none.
-std::string FindIntFile(const std::string& utx);
+// package's folder (the game's layout), else in the System folder of gameFolder (the
+// configured game; none when empty), found ignoring case; empty when there is none.
+std::string FindIntFile(const std::string& utx, const std::string& gameFolder = {});
 
 // Reads the package and the INT file. Throws SkinImportError when the package cannot be
 // read, holds no Texture, or holds one whose pixels cannot be decoded (all such listed).

@@ -90,7 +90,13 @@ void InferOptions(ProjectOptions& options, const TModelo& model, const SkinPacka
     if (!part->Has(TModeloPart::NoINT) && !lines.count(LowerCase(e.Texture->Name))) lineMissing = true;
   }
   options.OnlyFirstMipMap = oneMipOnly && couldHaveMore;
-  options.ReducedInt = !model.AMS && lineMissing && !package.Int.empty();
+  // A reduced INT file has only lines with a description. One line without a description
+  // shows the original was not reduced: a texture without a line then is no reason to drop
+  // every other plain line.
+  bool plainLine = false;
+  for (const auto& [name, line] : lines)
+    if (!line->HasDescription) plainLine = true;
+  options.ReducedInt = !model.AMS && lineMissing && !plainLine && !package.Int.empty();
 }
 
 // Skin descriptions and face names from the INT lines, as the compiler put them there: the

@@ -6,6 +6,7 @@
 
 #include "compiler/utx_writer.h"
 #include "platform/files.h"
+#include "project/app_config.h"
 #include "support/cli_runner.h"
 
 namespace korvane {
@@ -61,6 +62,27 @@ TEST(OpenPackageCli, LeftOutNamesAreEscaped) {
   EXPECT_EQ(opened.Err,
             "These textures are not named as the model names its textures and were left out:\n"
             "Bad\\x1b[31mName\\nX\nBack\\\\slash\n");
+}
+
+// A package kept elsewhere finds its INT file in the System folder of the configured game.
+TEST(OpenPackageCli, TheIntFileIsFoundInTheConfiguredGamesSystemFolder) {
+  test::TempDir dir;
+  const std::string home = dir.File("home");
+  ASSERT_EQ(test::RunCli({"demo", home}).Code, 0);
+  ASSERT_EQ(test::RunCli({"compile", home + "/KorvaneDemoSkins_Demo.kvr", "--home", home}).Code, 0);
+  fs::create_directories(dir.Path() / "Game/System");
+  fs::create_directories(dir.Path() / "Game/Textures");
+  fs::create_directories(dir.Path() / "Downloads");
+  fs::rename(home + "/KorvaneDemoSkins_Demo.int", dir.File("Game/System/KorvaneDemoSkins_Demo.int"));
+  fs::rename(home + "/KorvaneDemoSkins_Demo.utx", dir.File("Downloads/KorvaneDemoSkins_Demo.utx"));
+  const std::string utx = dir.File("Downloads/KorvaneDemoSkins_Demo.utx");
+
+  auto unconfigured = test::RunCli({"open-package", utx, "-o", dir.File("out"), "--home", home}, {"HOME=" + dir.File("nohome")});
+  EXPECT_EQ(unconfigured.Code, 1);
+  WriteGameSettings(home, dir.File("Game"), true, {});
+  auto opened = test::RunCli({"open-package", utx, "-o", dir.File("out"), "--home", home}, {"HOME=" + dir.File("nohome")});
+  EXPECT_EQ(opened.Code, 0) << opened.Err;
+  EXPECT_TRUE(fs::exists(dir.File("out/KorvaneDemoSkins_Demo.kvr")));
 }
 
 TEST(OpenPackageCli, CommandLineMistakes) {

@@ -112,6 +112,35 @@ TEST(SkinImportBadInput, NamesTheModelDoesNotExplainAreListed) {
   EXPECT_EQ(o.ws->Tree.Project()->Child(0)->Caption(), "Red Fox (abcd)");
 }
 
+// An INT file without a line for some texture is reduced only when it was: a plain line
+// (without a description) shows it was not, and every line comes back, in order, from the
+// next compile.
+TEST(SkinImportBadInput, AnIntFileLackingALineIsReducedOnlyWhenItWas) {
+  struct Case {
+    const char* what;
+    std::string lines;
+    bool reduced;
+  } cases[] = {
+      {"a plain line: not reduced",
+       "Object=(Name=KorvaneDemoSkins_x.abcd1,Class=Texture,Description=\"Red Fox\")\r\n"
+       "Object=(Name=KorvaneDemoSkins_x.abcd2,Class=Texture)\r\n",
+       false},
+      {"descriptions only: reduced",
+       "Object=(Name=KorvaneDemoSkins_x.abcd1,Class=Texture,Description=\"Red Fox\")\r\n", true},
+  };
+  for (const Case& c : cases) {
+    Opening o;
+    const std::string utx = WritePackage(o.dir, "KorvaneDemoSkins_x.utx", {"abcd1", "abcd2", "abcd3"});
+    const std::string intFile = o.dir.File("KorvaneDemoSkins_x.int");
+    test::WriteFileText(intFile, "[Public]\r\n" + c.lines);
+    o.Import(ReadSkinPackage(utx, intFile), o.dir.File("out"));
+    EXPECT_EQ(o.ws->Options.ReducedInt, c.reduced) << c.what;
+    test::ScriptedDialogs dialogs;
+    const std::string written = test::ReadFileText(test::CompileWorkspace(*o.ws, dialogs).Int);
+    EXPECT_EQ(written.rfind("[Public]\r\n" + c.lines, 0), 0u) << c.what << "\n" << written;
+  }
+}
+
 TEST(SkinImportBadInput, NothingExplainedOrUnusableNamesWriteNothing) {
   Opening o;
   const std::string none = WritePackage(o.dir, "KorvaneDemoSkins_x.utx", {"zz", "q"});

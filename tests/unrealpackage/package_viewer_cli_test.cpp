@@ -102,6 +102,27 @@ TEST_F(PackageViewerCli, AnAmbiguousOrUnknownNameListsWhatItCouldMean) {
   EXPECT_EQ(wrongClass.Err, "korvane-cli: " + path_ + " has no export named \"Texture'Twin'\"\n");
 }
 
+// A bare name is the top-level object, as the engine reads Package.Name; the other exports of
+// that name are listed on standard error, and the answer stays exit 0.
+TEST(PackageViewerBareName, TheTopLevelObjectWinsAndTheOthersAreListed) {
+  test::TempDir dir;
+  PackageBuilder b(69);
+  const int32_t sound = b.ImportClass("Sound");
+  const int32_t group = b.AddExport(b.ImportClass("Package", "Core"), "Farts");
+  b.AddExport(sound, "Canvas", Props(b, [](PropertyListWriter& p) { p.Int("InGroup", 1); }), group);
+  b.AddExport(sound, "Canvas", Props(b, [](PropertyListWriter& p) { p.Int("Top", 2); }));
+  const std::string path = dir.File("Probe.u");
+  b.WriteTo(path);
+  CliResult r = RunCli({"package", "props", path, "Canvas"});
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Out, "Top\tInt\t2\n");
+  EXPECT_EQ(r.Err, "korvane-cli: note: \"Canvas\" is the top-level Sound'Probe.Canvas'; 1 other export has that "
+                   "name (name one by its class and path or by its number):\n  #1\tSound'Probe.Farts.Canvas'\n");
+  CliResult exact = RunCli({"package", "props", path, "Farts.Canvas"});
+  EXPECT_EQ(exact.Out, "InGroup\tInt\t1\n");
+  EXPECT_EQ(exact.Err, "");
+}
+
 TEST_F(PackageViewerCli, DamageKeepsWhatWasReadAndNamesTheOffset) {
   struct Case {
     std::string Name;
