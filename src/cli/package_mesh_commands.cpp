@@ -77,15 +77,6 @@ void PrintMesh(const TUTPackage& package, const TUTObjectClassMesh& mesh, int32_
     name[0] = static_cast<char>(name[0] - 'A' + 'a');
     numbers.Set(name, value);
   }
-  if (lod && !lod->VertexRemap.empty()) {
-    Json& remap = doc.Set("remap", Json::Object());
-    remap.Set("entries", static_cast<int64_t>(lod->VertexRemap.size()));
-    remap.Set("previousFrameVertices", lod->OldFrameVerts);
-    remap.Set("applied", lod->Remap.Applied);
-    remap.Set("note", lod->Remap.Applied ? Json() : Json(lod->Remap.Note));
-  } else {
-    doc.Set("remap", Json());
-  }
   Json& textures = doc.Set("textures", Json::Array());
   for (int32_t i = 0; i < mesh.TextureCount(); ++i) {
     Json& slot = textures.Push(Json::Object());
@@ -101,6 +92,16 @@ void PrintMesh(const TUTPackage& package, const TUTObjectClassMesh& mesh, int32_
     s.Set("start", seq.StartFrame);
     s.Set("frames", seq.NumFrames);
     s.Set("rate", seq.Rate);
+  }
+  // Last, as docs/package-json.md lists the keys.
+  if (lod && !lod->VertexRemap.empty()) {
+    Json& remap = doc.Set("remap", Json::Object());
+    remap.Set("entries", static_cast<int64_t>(lod->VertexRemap.size()));
+    remap.Set("previousFrameVertices", lod->OldFrameVerts);
+    remap.Set("applied", lod->Remap.Applied);
+    remap.Set("note", lod->Remap.Applied ? Json() : Json(lod->Remap.Note));
+  } else {
+    doc.Set("remap", Json());
   }
   PrintJson(doc);
 }

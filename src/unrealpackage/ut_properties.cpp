@@ -698,7 +698,11 @@ bool TUTPackage::ReadProperty(TUTProperty& property, ByteReader& stream) {
   try {
     int32_t nameIndex = ReadCompactIndex(stream);
     nameForError = std::to_string(nameIndex);
-    if (!IsValidName(nameIndex)) throw ReadError("name index outside the name table");
+    if (!IsValidName(nameIndex))
+      throw EReadingUTProperty(
+          Format("Exception reading property: name index %d is outside the name table (%d names)",
+                 {nameIndex, NameCount()}),
+          start);
     const std::string& name = names_[static_cast<size_t>(nameIndex)].Name;
     nameForError = name;
     if (SameText(name, "None")) {
@@ -709,7 +713,11 @@ bool TUTPackage::ReadProperty(TUTProperty& property, ByteReader& stream) {
     const int32_t type = tag.Type;
     std::string structName;
     if (type == kPropStruct) {
-      if (!IsValidName(tag.StructNameIndex)) throw ReadError("struct name outside the name table");
+      if (!IsValidName(tag.StructNameIndex))
+        throw EReadingUTProperty(
+            Format("Exception reading property %s: struct name index %d is outside the name table (%d names)",
+                   {name, tag.StructNameIndex, NameCount()}),
+            start);
       structName = names_[static_cast<size_t>(tag.StructNameIndex)].Name;
     }
     const int64_t size = tag.Size;

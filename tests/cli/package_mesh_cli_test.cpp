@@ -170,10 +170,14 @@ TEST_F(PackageMeshCli, MeshSaysWhetherItsVertexRemapIsApplied) {
     CliResult j = RunCli({"package", "mesh", file, "Remapped", "--json"});
     EXPECT_EQ(j.Code, 0) << j.Err;
     EXPECT_NE(j.Out.find(c.json), std::string::npos) << j.Out;
+    // The keys in the documented order: counts, textures, sequences, remap.
+    EXPECT_LT(j.Out.find("\"counts\""), j.Out.find("\"textures\": ["));
+    EXPECT_LT(j.Out.find("\"textures\": ["), j.Out.find("\"sequences\": ["));
+    EXPECT_LT(j.Out.find("\"sequences\": ["), j.Out.find("\"remap\""));
   }
   // A mesh without one says nothing in text and null in JSON.
   CliResult plain = RunCli({"package", "mesh", BuildPackage(false), "Model", "--json"});
-  EXPECT_NE(plain.Out.find("\"remap\": null,\n"), std::string::npos) << plain.Out;
+  EXPECT_NE(plain.Out.find("\"remap\": null\n}"), std::string::npos) << plain.Out;
 }
 
 TEST_F(PackageMeshCli, MeshErrors) {

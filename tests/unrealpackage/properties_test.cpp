@@ -257,13 +257,18 @@ TEST_F(PropertyLists, FailuresNameTheProperty) {
     std::string Message;
   };
   int32_t health = builder_.Name("Health");
+  TUTPackage counted;
+  counted.OpenMemory("x.u", builder_.Build());
+  const std::string names = std::to_string(counted.NameCount()) + " names)";
   const Case cases[] = {
       {cut, "Exception reading property Health"},
-      {{0x3F}, "Exception reading property 63"},         // name index outside the table
+      {{0x3F}, "Exception reading property: name index 63 is outside the name table (" + names},
       {{0x7F}, "Exception reading property <unknown>"},  // the index itself cut short
       {{}, "Exception reading property <unknown>"},
+      {{static_cast<uint8_t>(health), 0x0A, 0x3F},
+       "Exception reading property Health: struct name index 63 is outside the name table (" + names},
       {{static_cast<uint8_t>(health), 0x0A, 0x7F},
-       "Exception reading property Health"},  // struct name
+       "Exception reading property Health"},  // struct name cut short
       {{static_cast<uint8_t>(health), 0x72, 0xFF, 0xFF, 0xFF, 0x7F},
        "Exception reading property Health"},  // huge explicit size
   };
