@@ -7,21 +7,15 @@
 #include "image/image_io.h"
 #include "image/palette_refine.h"
 #include "image/quantize.h"
+#include "platform/files.h"
 #include "util/format.h"
 
 namespace korvane::cli {
 
 namespace {
 
-std::string ExtensionOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  return path.substr(dot);
-}
-
 ImageFormat FormatOf(const std::string& path) {
-  return ImageFormatForExtension(ExtensionOf(path));
+  return ImageFormatForExtension(files::ExtractFileExt(path));
 }
 
 // Output pictures are checked before any work is done: a wrong name is a command-line mistake.

@@ -5,6 +5,7 @@
 #include "image/codecs.h"
 #include "platform/byte_reader.h"
 #include "platform/files.h"
+#include "util/strings.h"
 
 namespace korvane {
 
@@ -31,24 +32,9 @@ const std::vector<ExtensionGroup>& ExtensionGroups() {
   return groups;
 }
 
-std::string Lower(std::string_view text) {
-  std::string s(text);
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-// The extension of the file name part, dot included ("" when there is none).
-std::string ExtensionOf(const std::string& path) {
-  size_t slash = path.find_last_of("/\\");
-  size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos || dot < nameStart) return {};
-  return path.substr(dot);
-}
 
 std::string UnsupportedFormat(const std::string& path) {
-  std::string ext = ExtensionOf(path);
+  std::string ext = files::ExtractFileExt(path);
   if (ext.empty())
     return "Unsupported picture format: the file name \"" + path + "\" has no extension";
   return "Unsupported picture format: " + ext;
@@ -115,7 +101,7 @@ const char* ImageFormatName(ImageFormat format) {
 }
 
 ImageFormat ImageFormatForExtension(std::string_view extension) {
-  std::string ext = Lower(extension);
+  std::string ext = LowerCase(extension);
   for (const auto& group : ExtensionGroups())
     for (const char* e : group.Extensions)
       if (ext == e) return group.Format;
@@ -180,7 +166,7 @@ Bitmap DecodeImage(std::span<const uint8_t> bytes, ImageFormat format, const Ima
 }
 
 Bitmap ReadImageFile(const std::string& path, const ImageLimits& limits) {
-  ImageFormat format = ImageFormatForExtension(ExtensionOf(path));
+  ImageFormat format = ImageFormatForExtension(files::ExtractFileExt(path));
   if (format == ImageFormat::Unknown) throw ImageError(UnsupportedFormat(path));
   std::vector<uint8_t> bytes;
   try {
@@ -213,7 +199,7 @@ bool CanWriteImageFormat(ImageFormat format) {
 }
 
 void WriteImageFile(const std::string& path, const Bitmap& bitmap) {
-  ImageFormat format = ImageFormatForExtension(ExtensionOf(path));
+  ImageFormat format = ImageFormatForExtension(files::ExtractFileExt(path));
   if (format == ImageFormat::Unknown) throw ImageError(UnsupportedFormat(path));
   if (!CanWriteImageFormat(format))
     throw ImageError(std::string("Cannot write ") + ImageFormatName(format) +
@@ -239,7 +225,7 @@ void WriteImageFile(const std::string& path, const Bitmap& bitmap) {
       bytes = codecs::EncodePcx(bitmap);
       break;
     case ImageFormat::Pnm:
-      bytes = codecs::EncodePnm(bitmap, Lower(ExtensionOf(path)) == ".pgm");
+      bytes = codecs::EncodePnm(bitmap, LowerCase(files::ExtractFileExt(path)) == ".pgm");
       break;
     case ImageFormat::Tiff:
       bytes = codecs::EncodeTiff(bitmap);

@@ -30,7 +30,7 @@ TTexCoord PackageUV(uint8_t u, uint8_t v) {
 }
 
 // The package name without folder and extension.
-std::string BareName(std::string_view path) {
+std::string PackageNameOf(std::string_view path) {
   return files::ChangeFileExt(files::ExtractFileName(path), "");
 }
 
@@ -288,7 +288,7 @@ std::optional<PackageModelImport::Notice> PackageModelImport::ListFromInt(
   if (paths.empty()) return Notice{kMsgNoModelObject, "NOTE", MsgIcon::None};
   if (auto notice = OpenPackage()) return notice;
   StreamGuard stream(Package);
-  const std::string packageName = BareName(State.PackageFile);
+  const std::string packageName = PackageNameOf(State.PackageFile);
   // An INT file may hold any number of lines: every class is looked up in one index of the
   // package's classes and read once, however often the file names it.
   std::unordered_map<std::string, int32_t> classes;
@@ -405,7 +405,7 @@ bool PackageModelImport::ReadSelectedModel() {
     State.MeshName = e->GetObjectName();
     meshFile = State.PackageFile;
   }
-  State.MeshPackage = BareName(meshFile);
+  State.MeshPackage = PackageNameOf(meshFile);
   if (!EndsWithText(className, "mesh")) return fail(kMsgInvalidMesh);
 
   std::unique_ptr<TUTPackage> other;
@@ -528,7 +528,7 @@ void PackageModelImport::ReadAdvancedModelSupport(TUTPackage& holder) {
     Page.Summary.push_back("Advanced Model Support: No");
     return;
   }
-  const std::string name = BareName(holder.FileName()) + "SkinInfo";
+  const std::string name = PackageNameOf(holder.FileName()) + "SkinInfo";
   const int32_t index =
       holder.FindObject(kTableExports, kMatchObjectName | kMatchClassName, 0, "", name, "");
   if (index < 0) {

@@ -32,7 +32,8 @@ class ByteReader {
 
   size_t Size() const { return size_; }
   size_t Position() const { return pos_; }
-  size_t Remaining() const { return size_ - pos_; }
+  // 0 after a seek past the end, never a wrapped-around count.
+  size_t Remaining() const { return pos_ >= size_ ? 0 : size_ - pos_; }
   bool AtEnd() const { return pos_ >= size_; }
   const uint8_t* Data() const { return data_; }
 

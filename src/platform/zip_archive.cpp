@@ -79,18 +79,14 @@ class Archive {
   zip_t* zip_ = nullptr;
 };
 
-std::string BareName(std::string_view name) {
-  return files::ExtractFileName(name);
-}
-
 // Index of the first entry whose bare name equals bareName ignoring case, or -1.
 zip_int64_t FindEntry(zip_t* archive, std::string_view bareName) {
-  std::string wanted = BareName(bareName);
+  std::string wanted = files::ExtractFileName(bareName);
   if (wanted.empty()) return -1;  // folder entries have no bare name
   zip_int64_t count = Zip().get_num_entries(archive, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* name = Zip().get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-    if (name && SameText(BareName(name), wanted)) return i;
+    if (name && SameText(files::ExtractFileName(name), wanted)) return i;
   }
   return -1;
 }
@@ -232,7 +228,7 @@ void PutEntry(const std::string& archive, const std::string& entryName,
 
 void PutEntries(const std::string& archive, const std::vector<NamedBytes>& entries) {
   for (const NamedBytes& entry : entries)
-    if (BareName(entry.Name).empty())
+    if (files::ExtractFileName(entry.Name).empty())
       throw ZipError("Cannot add an entry without a name to " + archive);
   std::string target = RewriteTarget(archive);
   TemporaryFile temp(TemporaryBeside(target));
@@ -247,7 +243,7 @@ void PutEntries(const std::string& archive, const std::vector<NamedBytes>& entri
   {
     Archive zip(temp.Path(), exists ? 0 : ZIP_CREATE | ZIP_TRUNCATE, archive);
     for (const NamedBytes& entry : entries) {
-      const std::string name = BareName(entry.Name);
+      const std::string name = files::ExtractFileName(entry.Name);
       zip_source_t* source = Zip().source_buffer(zip.Get(), entry.Data.data(), entry.Data.size(), 0);
       if (!source) zip.Fail("Cannot add " + name + " to " + archive);
       zip_int64_t index = FindEntry(zip.Get(), name);
@@ -278,7 +274,7 @@ void PackFiles(const std::string& archive, const std::vector<std::string>& sourc
   for (const std::string& path : sources) {
     if (!files::FileExists(path))
       throw ZipError("Cannot pack " + path + " into " + archive + ": no such file");
-    std::string name = BareName(path);
+    std::string name = files::ExtractFileName(path);
     for (const std::string& other : names)
       if (SameText(other, name))
         throw ZipError("Cannot pack " + archive + ": two files are named " + name);

@@ -27,23 +27,6 @@ constexpr uint64_t kGuessNameEntry = 24;
 constexpr uint64_t kGuidSize = 16;
 constexpr uint64_t kGenerationSize = 8;
 
-std::string BareName(std::string_view path) {
-  size_t slash = path.find_last_of("/\\");
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
-std::string ExtensionOf(std::string_view path) {
-  std::string name = BareName(path);
-  size_t dot = name.rfind('.');
-  return dot == std::string::npos ? std::string() : name.substr(dot);
-}
-
-std::string BaseNameOf(std::string_view path) {
-  std::string name = BareName(path);
-  size_t dot = name.rfind('.');
-  return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
 // Refuses a missing file, or one too large to be a package, before anything is read.
 void CheckPackageFile(const std::string& fileName) {
   std::error_code ec;
@@ -542,7 +525,7 @@ bool TUTPackage::ImportsPackage(std::string_view name) const {
 }
 
 void TUTPackage::DetectGameByExtension() {
-  std::string ext = LowerCase(ExtensionOf(fileName_));
+  std::string ext = LowerCase(files::ExtractFileExt(fileName_));
   if (ext == ".sac" || ext == ".sav")
     game_ = kGameUndying;
   else if (ext == ".run" || ext == ".rsa")
@@ -566,7 +549,7 @@ void TUTPackage::DetectGameByImports() {
       {"Enforcer", kGameXComEnforcer},    {"RuneI", kGameRune},           {"Aeons", kGameUndying},
       {"Botpack", kGameUnrealTournament}, {"NerfI", kGameNerfArenaBlast}, {"WoT", kGameWheelOfTime},
   };
-  std::string own = BaseNameOf(fileName_);
+  std::string own = files::ChangeFileExt(files::ExtractFileName(fileName_), "");
   for (const Candidate& c : kCandidates) {
     if (SameText(own, c.Name) || ImportsPackage(c.Name)) {
       game_ = c.Game;
