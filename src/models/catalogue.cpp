@@ -204,8 +204,14 @@ std::vector<std::string> ListModelExtensionFiles(const std::string& programFolde
     if (models && files::DirectoryExists(*models)) {
       std::set<fs::path> visited;
       std::error_code rootError;
-      std::vector<fs::path> roots{fs::canonical(program, rootError), fs::canonical(*models, rootError)};
-      ScanModelFolder(*models, 0, roots, visited, list);
+      // Only the program folder bounds the walk: the models folder may itself be a link (to
+      // "/" it would otherwise make the whole file system a model folder), followed only when
+      // it leads back inside.
+      std::vector<fs::path> roots{fs::canonical(program, rootError)};
+      std::error_code linkError;
+      const bool link = fs::is_symlink(fs::symlink_status(*models, linkError));
+      if (!rootError && (!link || IsInside(fs::canonical(*models, linkError), roots)))
+        ScanModelFolder(*models, 0, roots, visited, list);
     }
   }
   return list;

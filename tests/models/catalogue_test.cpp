@@ -320,6 +320,27 @@ TEST_F(CatalogueTest, FolderLinksOutOfTheProgramFolderAreNotFollowed) {
   EXPECT_EQ(Prefixes(), (std::vector<std::string>{"Near"}));
 }
 
+// The models folder itself a link: to a folder outside (or to "/", which the walk would
+// otherwise cross whole, into other processes' folders) it is not followed; to a folder inside
+// the program folder it is.
+TEST_F(CatalogueTest, AModelsFolderLinkedOutOfTheProgramFolderIsNotFollowed) {
+  TempDir outside;
+  WriteText(outside.Path() / "Far.kvre", SimpleModel("Far"));
+  fs::create_directory_symlink("/", outside.Path() / "root");
+  fs::create_directory_symlink(outside.Path(), Models());
+  Rebuild();
+  EXPECT_TRUE(catalogue_.Entries.empty());
+  fs::remove(Models());
+  fs::create_directory_symlink("/", Models());
+  Rebuild();
+  EXPECT_TRUE(catalogue_.Entries.empty());
+  fs::remove(Models());
+  WriteText(Program() / "Kept" / "Near.kvre", SimpleModel("Near"));
+  fs::create_directory_symlink(Program() / "Kept", Models());
+  Rebuild();
+  EXPECT_EQ(Prefixes(), (std::vector<std::string>{"Near"}));
+}
+
 // A link planted as the temporary file is replaced, never written through.
 TEST_F(CatalogueTest, TemporaryFileNeverWritesThroughALink) {
   std::string victim = (Program() / "victim.txt").string();
