@@ -166,6 +166,9 @@ int RunPackageProps(const std::vector<std::string>& args) {
       item.Set("type", UTPropertyTypeName(row.Property->PropertyType));
       if (!row.Property->StructName.empty()) item.Set("struct", row.Property->StructName);
       item.Set("value", ValueJson(*row.Property, row.Display));
+      // The number stays the value; the enum's name is beside it where it is known.
+      if (row.Property->PropertyType == kPropByte)
+        if (const std::string name = row.Property->EnumName(); !name.empty()) item.Set("enum", name);
     }
     if (hasChain) {
       Json& c = doc.Set("compressedChain", Json::Object());

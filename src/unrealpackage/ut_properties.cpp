@@ -314,6 +314,69 @@ bool Decodable(int32_t type) {
   }
 }
 
+// Value names of an enum defined in this package; none for an import (the text is then
+// the decimal value).
+std::vector<std::string> EnumValues(TUTPackage& package, int32_t enumRef) {
+  TUTExportTableObjectData* e = enumRef > 0 ? package.GetExport(enumRef - 1) : nullptr;
+  auto* enumObject = e ? dynamic_cast<TUTObjectClassEnum*>(e->GetInstance()) : nullptr;
+  if (!enumObject) return {};
+  std::vector<std::string> values;
+  try {
+    enumObject->ReadObject(true);
+    values = enumObject->ValueNames;
+  } catch (const std::exception&) {
+    values.clear();
+  }
+  enumObject->ReleaseObject();
+  return values;
+}
+
+
+// The value names of the enum the Byte property `name` is declared with, in the class
+// className or a parent class defined in this package; none when the package does not hold
+// the declaration. Only this package's own exports are read, never another file.
+std::vector<std::string> ByteEnumOf(TUTPackage& package, const std::string& className,
+                                    const std::string& name) {
+  int32_t ref = 0;
+  for (int32_t i = 0; i < package.ExportCount() && ref == 0; ++i) {
+    const TUTExportTableObjectData* e = package.GetExport(i);
+    if (e->ClassRef == 0 && SameText(e->GetObjectName(), className)) ref = i + 1;
+  }
+  // A damaged chain may loop; there cannot be more parents (or children) than exports.
+  for (int32_t depth = 0; ref > 0 && depth <= package.ExportCount(); ++depth) {
+    TUTExportTableObjectData* cls = package.GetExport(ref - 1);
+    auto* structObject = cls ? dynamic_cast<TUTObjectClassStruct*>(cls->GetInstance()) : nullptr;
+    if (!structObject) return {};
+    int32_t child = 0;
+    try {
+      structObject->ReadObject(true);
+      child = structObject->ChildrenRef;
+    } catch (const std::exception&) {
+      structObject->ReleaseObject();
+      return {};
+    }
+    structObject->ReleaseObject();
+    for (int32_t n = 0; child > 0 && n < package.ExportCount(); ++n) {
+      TUTExportTableObjectData* e = package.GetExport(child - 1);
+      auto* field = e ? dynamic_cast<TUTObjectClassField*>(e->GetInstance()) : nullptr;
+      if (!field) break;
+      int32_t enumRef = -1;
+      try {
+        field->ReadObject(true);
+        child = field->Next;
+        if (auto* bp = dynamic_cast<TUTObjectClassByteProperty*>(field); bp && SameText(e->GetObjectName(), name))
+          enumRef = bp->EnumRef;
+      } catch (const std::exception&) {
+        child = 0;
+      }
+      field->ReleaseObject();
+      if (enumRef >= 0) return EnumValues(package, enumRef);
+    }
+    ref = cls->SuperRef;
+  }
+  return {};
+}
+
 class StructDecoder {
  public:
   // exactFloats: float elements as the shortest text that reads back to the same float,
@@ -492,23 +555,6 @@ class StructDecoder {
     return ok;
   }
 
-  // Value names of an enum defined in this package; none for an import (the text is then
-  // the decimal value).
-  static std::vector<std::string> EnumValues(TUTPackage& package, int32_t enumRef) {
-    TUTExportTableObjectData* e = enumRef > 0 ? package.GetExport(enumRef - 1) : nullptr;
-    auto* enumObject = e ? dynamic_cast<TUTObjectClassEnum*>(e->GetInstance()) : nullptr;
-    if (!enumObject) return {};
-    std::vector<std::string> values;
-    try {
-      enumObject->ReadObject(true);
-      values = enumObject->ValueNames;
-    } catch (const std::exception&) {
-      values.clear();
-    }
-    enumObject->ReleaseObject();
-    return values;
-  }
-
   TUTObject* owner_;
   bool exactFloats_;
   std::set<std::string> visited_;
@@ -594,6 +640,14 @@ TUTValue TUTProperty::StructValue(bool exactFloats) {
   return TUTValue(RawText(Value));
 }
 
+std::string TUTProperty::EnumName() const {
+  if (PropertyType != kPropByte || Value.size() != 1 || !Package || !Owner) return std::string();
+  // Class defaults are the class's own; any other object's class is named by its export.
+  const std::string className = Owner->ClassRef() == 0 ? Owner->GetObjectName() : Owner->GetClassName();
+  const std::vector<std::string> values = ByteEnumOf(*Package, className, Name);
+  return Value[0] < values.size() ? values[Value[0]] : std::string();
+}
+
 std::string TUTProperty::GetDisplayText() {
   auto hex = [](const std::vector<uint8_t>& bytes) {
     std::string s;
@@ -632,8 +686,11 @@ std::string TUTProperty::GetDisplayText() {
       TUTValue v = StructValue(true);
       return PropertyType == kPropStruct ? v.AsText() : hex(Value);
     }
+    case kPropByte: {
+      const std::string name = EnumName();
+      return name.empty() ? GetValue().AsText() : name;
+    }
     case kPropNone:
-    case kPropByte:
     case kPropInt:
     case kPropBool:
       return GetValue().AsText();

@@ -97,6 +97,9 @@ class TUTProperty {
   // Class'Package.Path', names to their text, byte arrays in hex, floats (in structs too) as
   // the shortest text that reads back to the same float.
   std::string GetDisplayText();
+  // A Byte property's value as its enum's name (PHYS_None for 0 of Physics), when the package
+  // declares the property's enum in the owner's class or a parent class; empty otherwise.
+  std::string EnumName() const;
 
  private:
   TUTValue StructValue(bool exactFloats);

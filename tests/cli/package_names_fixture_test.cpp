@@ -59,5 +59,23 @@ TEST(PackageNamesFixtures, DeusExNamesSharedByAClassAndAMesh) {
   EXPECT_EQ(mesh.Out.rfind("Class: LodMesh\n", 0), 0u);
 }
 
+// A Byte property prints its enum's name, as the engine writes it, where the package declares
+// the enum; JSON keeps the number as the value and gives the name beside it.
+TEST(PackageNamesFixtures, ByteValuesOfADeclaredEnumPrintTheirNames) {
+  KORVANE_REQUIRE_FIXTURES();
+  const std::string engine = (test::SharedFixtures() / "ut99/Engine.u").string();
+  const test::CliResult text = test::RunCli({"package", "props", engine, "Class'Actor'"});
+  ASSERT_EQ(text.Code, 0) << text.Err;
+  for (const char* line : {"\nPhysics\tByte\tPHYS_None\n", "\nRole\tByte\tROLE_Authority\n",
+                           "\nRemoteRole\tByte\tROLE_DumbProxy\n", "\nDrawType\tByte\tDT_Sprite\n"})
+    EXPECT_NE(("\n" + text.Out).find(line), std::string::npos) << line << text.Out;
+  const test::CliResult json = test::RunCli({"package", "props", "--json", engine, "Class'Actor'"});
+  ASSERT_EQ(json.Code, 0) << json.Err;
+  EXPECT_NE(json.Out.find("\"name\": \"Physics\",\n      \"index\": -1,\n      \"type\": \"Byte\",\n"
+                          "      \"value\": 0,\n      \"enum\": \"PHYS_None\"\n"),
+            std::string::npos)
+      << json.Out;
+}
+
 }  // namespace
 }  // namespace korvane
