@@ -1,6 +1,8 @@
 #include "compiler/compile_project.h"
 
+#include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <set>
 #include <tuple>
 
@@ -308,9 +310,16 @@ CompileOutcome CompileProject(const CompileRequest& request, CompileTarget targe
       if (!umod.ReadmeFile.empty()) readme = ReadUmodReadme(umod.ReadmeFile, folder, request.ChosenFiles);
       if (!umod.BitmapFile.empty()) bitmap = ReadUmodBitmap(umod.BitmapFile, folder, request.ChosenFiles);
       auto entries = ComputeAside(dialogs, [&] {
-        auto made = UmodFileEntries(base, build.Utx(), std::vector<uint8_t>(build.Int.begin(), build.Int.end()), umod,
+        auto made = UmodFileEntries(base, {}, std::vector<uint8_t>(build.Int.begin(), build.Int.end()), umod,
                                     &readme.Data, &bitmap.Data);
-        staged.Write(compiled.Umod, BuildUmodArchive(base, umod, made));
+        // The package goes into the archive from the file just staged, a piece at a time.
+        const std::optional<std::string> utx = staged.TemporaryOf(compiled.Utx);
+        if (!utx) throw std::logic_error("the package was not staged before its UMOD archive");
+        made[0].SourceFile = *utx;
+        made[0].SourceSize = static_cast<size_t>(std::filesystem::file_size(*utx));
+        staged.Write(compiled.Umod, [&](const files::StagedFiles::Sink& sink) {
+          WriteUmodArchive(base, umod, made, sink);
+        });
         staged.Commit(CompileJournalOf(request.ProjectFile));
         return made;
       });

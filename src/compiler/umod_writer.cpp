@@ -1,5 +1,10 @@
 #include "compiler/umod_writer.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 #include "compiler/unreal_crc.h"
@@ -31,10 +36,10 @@ std::vector<UmodEntry> UmodFileEntries(const std::string& base, const std::vecto
                                        const std::vector<uint8_t>& intFile, const UmodOptions& options,
                                        const std::vector<uint8_t>* readme, const std::vector<uint8_t>* bitmap) {
   std::vector<UmodEntry> entries;
-  entries.push_back({"Textures\\" + base + ".utx", utx, 0});
-  entries.push_back({"System\\" + base + ".int", intFile, 0});
-  if (!options.ReadmeFile.empty() && readme) entries.push_back({ReadmeName(base, options), *readme, 0});
-  if (!options.BitmapFile.empty() && bitmap) entries.push_back({"Help\\" + base + ".bmp", *bitmap, 0});
+  entries.push_back({"Textures\\" + base + ".utx", utx, 0, {}, 0});
+  entries.push_back({"System\\" + base + ".int", intFile, 0, {}, 0});
+  if (!options.ReadmeFile.empty() && readme) entries.push_back({ReadmeName(base, options), *readme, 0, {}, 0});
+  if (!options.BitmapFile.empty() && bitmap) entries.push_back({"Help\\" + base + ".bmp", *bitmap, 0, {}, 0});
   return entries;
 }
 
@@ -89,7 +94,7 @@ std::string BuildManifestIni(const std::string& base, const UmodOptions& o, size
   Line(s, "");
   Line(s, "[SkinGroup]");
   for (const auto& e : fileEntries)
-    Line(s, Format("File=(Src=%s,Size=%d)", {e.Name, static_cast<long long>(e.Data.size())}));
+    Line(s, Format("File=(Src=%s,Size=%d)", {e.Name, static_cast<long long>(e.Size())}));
   if (o.ServerSupport) {
     Line(s, "");
     Line(s, "[umodINIGroup]");
@@ -99,52 +104,113 @@ std::string BuildManifestIni(const std::string& base, const UmodOptions& o, size
   return s;
 }
 
-std::vector<uint8_t> BuildUmodArchive(const std::string& base, const UmodOptions& options,
-                                      const std::vector<UmodEntry>& fileEntries) {
+namespace {
+
+// What goes to the sink, counted and taken into the archive's CRC on the way.
+class ArchiveOutput {
+ public:
+  explicit ArchiveOutput(const std::function<void(const uint8_t*, size_t)>& sink) : sink_(sink) {}
+  void Put(const uint8_t* data, size_t size) {
+    crc_ = UnrealCrc(data, size, crc_);
+    size_ += size;
+    sink_(data, size);
+  }
+  void Put(const ByteWriter& bytes) { Put(bytes.Bytes().data(), bytes.Size()); }
+  uint64_t Size() const { return size_; }
+  uint32_t Crc() const { return crc_; }
+
+ private:
+  const std::function<void(const uint8_t*, size_t)>& sink_;
+  uint64_t size_ = 0;
+  uint32_t crc_ = 0;
+};
+
+// Copies an entry's source file, which must still hold the size its entry states.
+void PutFile(ArchiveOutput& out, const UmodEntry& e) {
+  const std::string what = "Cannot read " + e.SourceFile + " into the UMOD archive";
+  const int fd = files::OpenRegular(e.SourceFile, what);
+  std::vector<uint8_t> buffer(1 << 20);
+  size_t left = e.SourceSize;
+  try {
+    while (left > 0) {
+      const ssize_t n = ::read(fd, buffer.data(), std::min(buffer.size(), left));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw std::runtime_error(what + (n < 0 ? ": " + std::string(std::strerror(errno)) : ": it is shorter than it was"));
+      out.Put(buffer.data(), static_cast<size_t>(n));
+      left -= static_cast<size_t>(n);
+    }
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
+void WriteUmodArchive(const std::string& base, const UmodOptions& options, const std::vector<UmodEntry>& fileEntries,
+                      const std::function<void(const uint8_t* data, size_t size)>& sink) {
   std::string manifestInt = BuildManifestInt(base, options);
   std::string manifestIni = BuildManifestIni(base, options, manifestInt.size(), fileEntries);
 
   std::vector<UmodEntry> entries;
-  entries.push_back({"System\\Manifest.ini", std::vector<uint8_t>(manifestIni.begin(), manifestIni.end()), 3});
-  entries.push_back({"System\\Manifest.int", std::vector<uint8_t>(manifestInt.begin(), manifestInt.end()), 3});
-  entries.insert(entries.end(), fileEntries.begin(), fileEntries.end());
+  entries.push_back({"System\\Manifest.ini", std::vector<uint8_t>(manifestIni.begin(), manifestIni.end()), 3, {}, 0});
+  entries.push_back({"System\\Manifest.int", std::vector<uint8_t>(manifestInt.begin(), manifestInt.end()), 3, {}, 0});
+  std::vector<const UmodEntry*> all{&entries[0], &entries[1]};
+  for (const UmodEntry& e : fileEntries) all.push_back(&e);
 
-  ByteWriter out;
+  // Names are checked before anything is written.
+  for (const UmodEntry* e : all)
+    if (e->Name.size() > kMaxUmodEntryName)
+      throw std::runtime_error("The file name \"" + e->Name + "\" is too long for a UMOD archive (" +
+                               std::to_string(e->Name.size()) + " characters; the game installs names of at most " +
+                               std::to_string(kMaxUmodEntryName) + ")");
+  uint64_t total = 0;
   std::vector<int32_t> offsets;
-  for (const auto& e : entries) {
-    if (out.Size() + e.Data.size() > 0x7FFFFFFFu) throw std::runtime_error("The UMOD archive would exceed 2 GB");
-    offsets.push_back(static_cast<int32_t>(out.Size()));
-    out.WriteBytes(e.Data.data(), e.Data.size());
+  for (const UmodEntry* e : all) {
+    if (total + e->Size() > 0x7FFFFFFFu) throw std::runtime_error("The UMOD archive would exceed 2 GB");
+    offsets.push_back(static_cast<int32_t>(total));
+    total += e->Size();
+  }
+
+  ArchiveOutput out(sink);
+  for (const UmodEntry* e : all) {
+    if (e->SourceFile.empty())
+      out.Put(e->Data.data(), e->Data.size());
+    else
+      PutFile(out, *e);
   }
   const auto tableOffset = static_cast<int32_t>(out.Size());
   // The count and every name length are compact indices, as the installer reads them.
-  WriteCompactIndex(out, static_cast<int32_t>(entries.size()));
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const auto& e = entries[i];
-    if (e.Name.size() > kMaxUmodEntryName)
-      throw std::runtime_error("The file name \"" + e.Name + "\" is too long for a UMOD archive (" +
-                               std::to_string(e.Name.size()) + " characters; the game installs names of at most " +
-                               std::to_string(kMaxUmodEntryName) + ")");
-    WriteCompactIndex(out, static_cast<int32_t>(e.Name.size() + 1));
-    out.WriteText(e.Name);
-    out.WriteByte(0);
-    out.WriteInt32(offsets[i]);
-    out.WriteInt32(static_cast<int32_t>(e.Data.size()));
-    out.WriteInt32(e.Flags);
+  ByteWriter table;
+  WriteCompactIndex(table, static_cast<int32_t>(all.size()));
+  for (size_t i = 0; i < all.size(); ++i) {
+    const UmodEntry& e = *all[i];
+    WriteCompactIndex(table, static_cast<int32_t>(e.Name.size() + 1));
+    table.WriteText(e.Name);
+    table.WriteByte(0);
+    table.WriteInt32(offsets[i]);
+    table.WriteInt32(static_cast<int32_t>(e.Size()));
+    table.WriteInt32(e.Flags);
   }
-  // The CRC is chained over 16 KiB blocks, as the game's own tools read the file.
-  uint32_t crc = 0;
-  const auto& bytes = out.Bytes();
-  for (size_t pos = 0; pos < bytes.size(); pos += 16384) {
-    size_t n = std::min<size_t>(16384, bytes.size() - pos);
-    crc = UnrealCrc(bytes.data() + pos, n, crc);
-  }
-  out.WriteUInt32(kUmodSignature);
-  out.WriteInt32(tableOffset);
-  out.WriteInt32(static_cast<int32_t>(out.Size() + 12));
-  out.WriteInt32(1);
-  out.WriteUInt32(crc);
-  return out.Take();
+  out.Put(table);
+  // The CRC runs over everything before the trailer (the game's tools chain it over 16 KiB
+  // blocks, which comes to the same value).
+  ByteWriter trailer;
+  trailer.WriteUInt32(kUmodSignature);
+  trailer.WriteInt32(tableOffset);
+  trailer.WriteInt32(static_cast<int32_t>(out.Size() + 20));
+  trailer.WriteInt32(1);
+  trailer.WriteUInt32(out.Crc());
+  sink(trailer.Bytes().data(), trailer.Size());
+}
+
+std::vector<uint8_t> BuildUmodArchive(const std::string& base, const UmodOptions& options,
+                                      const std::vector<UmodEntry>& fileEntries) {
+  std::vector<uint8_t> bytes;
+  WriteUmodArchive(base, options, fileEntries,
+                   [&](const uint8_t* data, size_t size) { bytes.insert(bytes.end(), data, data + size); });
+  return bytes;
 }
 
 }  // namespace korvane

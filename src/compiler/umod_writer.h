@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ struct UmodEntry {
   std::string Name;  // name inside the archive, "\" separated
   std::vector<uint8_t> Data;
   int32_t Flags = 0;
+  // When set, the entry's bytes are this file's (of SourceSize bytes), read a piece at a time
+  // as the archive is written, and Data is unused: a large package is never held whole.
+  std::string SourceFile;
+  size_t SourceSize = 0;
+  size_t Size() const { return SourceFile.empty() ? Data.size() : SourceSize; }
 };
 
 inline constexpr uint32_t kUmodSignature = 0x9FE3C5A3;
@@ -51,5 +57,9 @@ std::string BuildManifestIni(const std::string& base, const UmodOptions& options
 // kMaxUmodEntryName.
 std::vector<uint8_t> BuildUmodArchive(const std::string& base, const UmodOptions& options,
                                       const std::vector<UmodEntry>& fileEntries);
+// The same archive handed to sink in order, a piece at a time. Also throws when an entry's
+// source file cannot be read or no longer has its size.
+void WriteUmodArchive(const std::string& base, const UmodOptions& options, const std::vector<UmodEntry>& fileEntries,
+                      const std::function<void(const uint8_t* data, size_t size)>& sink);
 
 }  // namespace korvane

@@ -324,6 +324,13 @@ void StagedFiles::Write(const std::string& path, const std::function<void(const 
   staged_.push_back({temp, target, what});
 }
 
+std::optional<std::string> StagedFiles::TemporaryOf(const std::string& path) const {
+  const std::string target = SaveTarget(path);
+  for (const Staged& f : staged_)
+    if (f.Target == target || f.Target == path) return f.Temporary;
+  return std::nullopt;
+}
+
 void StagedFiles::Commit() {
   while (!staged_.empty()) {
     Staged f = staged_.front();

@@ -60,6 +60,9 @@ class StagedFiles {
   using Sink = std::function<void(const uint8_t* data, size_t size)>;
   void Write(const std::string& path, const std::function<void(const Sink& sink)>& produce,
              Links links = Links::Follow);
+  // The complete temporary file staged for path (to be read back before the commit), or
+  // nothing when path was not staged.
+  std::optional<std::string> TemporaryOf(const std::string& path) const;
   // Renames every staged file over its target, in the order staged. Throws FileError.
   void Commit();
   // The same, journalled in the file `journal` (see commit_journal.h): a failed rename puts

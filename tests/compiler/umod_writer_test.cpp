@@ -6,6 +6,7 @@
 
 #include "compiler/unreal_crc.h"
 #include "platform/byte_reader.h"
+#include "support/temp_dir.h"
 
 namespace korvane {
 namespace {
@@ -63,6 +64,37 @@ TEST(Umod, FourEntriesLayoutAndTrailer) {
   EXPECT_EQ(entries[2].Flags, 0);
   EXPECT_EQ(std::string(archive.begin() + entries[2].Offset, archive.begin() + entries[2].Offset + 7), "UTXDATA");
   EXPECT_EQ(archive[static_cast<size_t>(entries[3].Offset + entries[3].Size)], 4);  // the count byte
+}
+
+// A package read from its file as the archive is written gives the very bytes it gives from
+// memory; a file that no longer has its stated size stops the archive.
+TEST(Umod, AnEntryStreamedFromItsFile) {
+  test::TempDir dir;
+  std::vector<uint8_t> utx(3 << 20);
+  for (size_t i = 0; i < utx.size(); ++i) utx[i] = static_cast<uint8_t>(i * 7 + (i >> 13));
+  const std::string path = dir.File("package.utx");
+  test::WriteFileBytes(path, utx);
+  UmodOptions o;
+  const auto inMemory = UmodFileEntries("SoldierSkins_x", utx, Bytes("INT"), o, nullptr, nullptr);
+  auto fromFile = UmodFileEntries("SoldierSkins_x", {}, Bytes("INT"), o, nullptr, nullptr);
+  fromFile[0].SourceFile = path;
+  fromFile[0].SourceSize = utx.size();
+  std::vector<uint8_t> streamed;
+  size_t pieces = 0;
+  WriteUmodArchive("SoldierSkins_x", o, fromFile, [&](const uint8_t* data, size_t size) {
+    streamed.insert(streamed.end(), data, data + size);
+    ++pieces;
+  });
+  EXPECT_EQ(streamed, BuildUmodArchive("SoldierSkins_x", o, inMemory));
+  EXPECT_GT(pieces, 3u);
+
+  fromFile[0].SourceSize = utx.size() + 1;
+  try {
+    WriteUmodArchive("SoldierSkins_x", o, fromFile, [](const uint8_t*, size_t) {});
+    ADD_FAILURE() << "a short file went into the archive";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot read " + path + " into the UMOD archive: it is shorter than it was");
+  }
 }
 
 TEST(Umod, ManifestsLineByLine) {

@@ -99,7 +99,7 @@ TEST_F(ArchivedSkins, ZipWithAnEntryLeadingOutside) {
 TEST_F(ArchivedSkins, UmodAsTheCompilerPacksIt) {
   UmodOptions o;
   std::vector<UmodEntry> entries = UmodFileEntries("KorvaneDemoSkins_Demo", utx_, int_, o, nullptr, nullptr);
-  entries.push_back({"..\\System\\Evil.int", Bytes{'x'}, 0});
+  entries.push_back({"..\\System\\Evil.int", Bytes{'x'}, 0, {}, 0});
   const std::string umod = dir_.File("demo.umod");
   test::WriteFileBytes(umod, BuildUmodArchive("KorvaneDemoSkins_Demo", o, entries));
   const SkinLibrary library = ReadArchiveSkins({umod}, ws_->Catalogue);
