@@ -125,7 +125,8 @@ class LongWorkWindowTest : public QObject {
     project_ = home_.File("giantSkins_big.kvr");
     ini.Save(project_);
     WriteImageFile(home_.File("small.png"), test::PlasmaPicture(512, 5, 0));
-    for (int i = 0; i < 40; ++i) {
+    // Enough files that the import outlasts the progress delay with its pictures read on every core.
+    for (int i = 0; i < 160; ++i) {
       imports_.push_back(home_.File("wxyz1g" + std::to_string(i) + ".png"));
       fs::copy_file(home_.File("small.png"), imports_.back());
     }
