@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 #include <QTimer>
 
@@ -146,6 +147,15 @@ MsgResult QtDialogs::MessageBox(const std::string& text, const std::string& titl
       box.setDefaultButton(QMessageBox::Yes);
       box.setEscapeButton(QMessageBox::Cancel);
       break;
+    case MsgButtons::SaveAllDiscardChooseCancel: {
+      QPushButton* saveAll = box.addButton("Save All", QMessageBox::AcceptRole);
+      saveAll->setObjectName("SaveAll");
+      box.addButton("Discard", QMessageBox::DestructiveRole)->setObjectName("Discard");
+      box.addButton("Choose...", QMessageBox::ActionRole)->setObjectName("Choose");
+      box.setEscapeButton(box.addButton(QMessageBox::Cancel));
+      box.setDefaultButton(saveAll);
+      break;
+    }
   }
   // A box over a window disabled by the busy lock must still take input.
   box.setEnabled(true);
@@ -164,6 +174,12 @@ MsgResult QtDialogs::MessageBox(const std::string& text, const std::string& titl
     case MsgButtons::YesNoCancel:
       if (answer == QMessageBox::Yes) return MsgResult::Yes;
       return answer == QMessageBox::No ? MsgResult::No : MsgResult::Cancel;
+    case MsgButtons::SaveAllDiscardChooseCancel: {
+      const QString name = clicked ? clicked->objectName() : QString();
+      if (name == "SaveAll") return MsgResult::Yes;
+      if (name == "Discard") return MsgResult::No;
+      return name == "Choose" ? MsgResult::Choose : MsgResult::Cancel;
+    }
   }
   return MsgResult::Cancel;
 }

@@ -11,8 +11,10 @@
 namespace korvane {
 
 enum class MsgIcon { None, Error, Warning, Information, Question };
-enum class MsgButtons { Ok, YesNo, OkCancel, YesNoCancel };
-enum class MsgResult { Ok, Yes, No, Cancel };
+// SaveAllDiscardChooseCancel: "Save All" answers Yes, "Discard" No, "Choose..." Choose (the
+// caller then asks item by item); closing the box answers Cancel.
+enum class MsgButtons { Ok, YesNo, OkCancel, YesNoCancel, SaveAllDiscardChooseCancel };
+enum class MsgResult { Ok, Yes, No, Cancel, Choose };
 
 struct Rgb {
   uint8_t R = 0, G = 0, B = 0;

@@ -188,6 +188,41 @@ bool WriteProjectFile(ProjectContext& p, const std::string& path) {
   if (o.HighResTextures) ini.WriteBool("General", "HighResTextures", true);
   if (o.RefinePalettes) ini.WriteBool("General", "RefinePalettes", true);
 
+  // The textures with unsaved edits, asked about once, all of them listed.
+  struct Edited {
+    TObjetoTextura* Texture;
+    std::string Name;  // skin/section/texture
+  };
+  std::vector<Edited> edited;
+  {
+    std::string skin, section;
+    for (TreeNode* node : p.Tree.Nodes()) {
+      if (node->Level() == 1) skin = SkinDescriptionOfCaption(node->Caption());
+      if (node->Level() == 2) section = node->Caption();
+      TObjetoTextura* t = node->Level() == 3 ? node->Texture() : nullptr;
+      if (t && t->Modified && t->Image) edited.push_back({t, skin + "/" + section + "/" + node->Caption()});
+    }
+  }
+  if (!edited.empty()) {
+    std::string list;
+    for (const Edited& e : edited) list += "\r\n" + e.Name;
+    const MsgResult answer = p.UserDialogs.MessageBox(
+        "These textures have unsaved changes:" + list + "\r\n\r\nSave them before the project?",
+        "Saving...", MsgIcon::Question, MsgButtons::SaveAllDiscardChooseCancel);
+    if (answer == MsgResult::Cancel) return false;
+    for (const Edited& e : edited) {
+      bool save = answer == MsgResult::Yes;
+      if (answer == MsgResult::Choose) {
+        const MsgResult one = p.UserDialogs.MessageBox("Save modified texture " + e.Name + " ?", "Saving...",
+                                                       MsgIcon::Question, MsgButtons::YesNoCancel);
+        if (one == MsgResult::Cancel) return false;
+        save = one == MsgResult::Yes;
+      }
+      // Discarded edits stay in memory, unsaved: the project keeps asking about them.
+      if (save) SaveTextureFile(*e.Texture, p.UserDialogs);
+    }
+  }
+
   std::string skinCode, skinDescription, sectionName;
   int sectionNumber = 0;
   for (TreeNode* node : p.Tree.Nodes()) {
@@ -206,13 +241,6 @@ bool WriteProjectFile(ProjectContext& p, const std::string& path) {
       case 3: {
         TObjetoTextura* t = node->Texture();
         if (!t) break;
-        if (t->Modified && t->Image) {
-          MsgResult answer = p.UserDialogs.MessageBox(
-              "Save modified texture " + skinDescription + "/" + sectionName + "/" + node->Caption() + " ?",
-              "Saving...", MsgIcon::Question, MsgButtons::YesNoCancel);
-          if (answer == MsgResult::Cancel) return false;
-          if (answer == MsgResult::Yes) SaveTextureFile(*t, p.UserDialogs);
-        }
         std::string section = skinCode + "#" + std::to_string(sectionNumber) + "#" + node->Caption();
         if (!t->Identifier.empty()) ini.WriteString(section, "Identifier", t->Identifier);
         if (!t->Description.empty()) ini.WriteString(section, "Description", t->Description);

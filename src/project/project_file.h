@@ -74,8 +74,10 @@ std::optional<ProjectText> ReadProjectText(std::string_view bytes);
 std::string NotAProjectMessage(const std::string& path);
 
 // Writes the project file atomically (the old file stays whole until the new one is
-// complete). Each texture with unsaved edits is offered for saving first ("Saving...", Yes,
-// No, Cancel); Cancel stops with nothing written and returns false. A texture that cannot be
+// complete). The textures with unsaved edits are offered for saving first, all in one
+// question ("Saving...": Save All, Discard, Choose... one by one with Yes, No, Cancel, or
+// Cancel), then the project is written. Cancel stops with nothing written and returns
+// false. A texture that cannot be
 // written is reported and keeps its edits. Throws on a failure to write the project file.
 bool WriteProjectFile(ProjectContext& project, const std::string& path);
 

@@ -240,24 +240,60 @@ TEST(ProjectFile, ModifiedTexturesAreOfferedForSaving) {
   test::WriteFileText(f.dir.File("tex/head.jpg"), "x");
   TObjetoTextura* jpg = f.Texture(skin->Child(1), "< Default >", "", f.dir.File("tex/head.jpg"));
   jpg->Modified = true;
-  // Yes for the bitmap; Yes for the JPEG, then No to writing a PNG instead.
-  f.dialogs.Answers = {MsgResult::Yes, MsgResult::Yes, MsgResult::No};
+  // One question lists both; "Choose..." asks one by one: Yes for the bitmap; Yes for the
+  // JPEG, then No to writing a PNG instead.
+  f.dialogs.Answers = {MsgResult::Choose, MsgResult::Yes, MsgResult::Yes, MsgResult::No};
   EXPECT_TRUE(WriteProjectFile(f.context, f.dir.File("p.kvr")));
   auto boxes = f.dialogs.Messages();
-  ASSERT_EQ(boxes.size(), 3u);
-  EXPECT_EQ(boxes[0].Text, "Save modified texture Red Fox/Body/< Default > () ?");
+  ASSERT_EQ(boxes.size(), 4u);
+  EXPECT_EQ(boxes[0].Text,
+            "These textures have unsaved changes:\r\nRed Fox/Body/< Default > ()\r\nRed Fox/Head/< Default > ()"
+            "\r\n\r\nSave them before the project?");
   EXPECT_EQ(boxes[0].Title, "Saving...");
-  EXPECT_EQ(boxes[0].Buttons, MsgButtons::YesNoCancel);
+  EXPECT_EQ(boxes[0].Buttons, MsgButtons::SaveAllDiscardChooseCancel);
+  EXPECT_EQ(boxes[1].Text, "Save modified texture Red Fox/Body/< Default > () ?");
+  EXPECT_EQ(boxes[1].Title, "Saving...");
+  EXPECT_EQ(boxes[1].Buttons, MsgButtons::YesNoCancel);
   EXPECT_FALSE(yes->Modified);
   EXPECT_EQ(yes->FileStamp, files::ModificationStamp(yes->Filename)) << "no needless reload";
   EXPECT_EQ(ReadImageFile(yes->Filename).Pixel(0, 0), (Rgb{200, 100, 50}));
-  EXPECT_EQ(boxes[2].Title, "WARNING");
+  EXPECT_EQ(boxes[3].Title, "WARNING");
   EXPECT_TRUE(jpg->Modified);
   EXPECT_EQ(test::ReadFileText(f.dir.File("tex/head.jpg")), "x");
 
+  // Discard: written without the texture; its edits stay in memory, still unsaved.
+  f.dialogs.Log.clear();
   f.dialogs.Answers = {MsgResult::No};
   EXPECT_TRUE(WriteProjectFile(f.context, f.dir.File("p.kvr")));
+  EXPECT_EQ(f.dialogs.Messages().size(), 1u);
+  EXPECT_EQ(f.dialogs.Messages()[0].Text,
+            "These textures have unsaved changes:\r\nRed Fox/Head/< Default > ()\r\n\r\nSave them before the project?");
   EXPECT_TRUE(jpg->Modified);
+}
+
+TEST(ProjectFile, SaveAllSavesEveryModifiedTextureAfterOneQuestion) {
+  Fixture f;
+  f.tree.AddProject("P (soldier)");
+  TreeNode* skin = f.Skin("Red Fox (abcd)");
+  std::vector<TObjetoTextura*> edited;
+  for (int i = 0; i < 8; ++i) {
+    TObjetoTextura* t = f.Texture(skin->Child(i % 2), i < 2 ? "< Default >" : "<Red Team>",
+                                  "f" + std::to_string(i), f.dir.File("tex/t" + std::to_string(i) + ".bmp"));
+    t->Image.Edit().SetPixel(0, 0, {static_cast<uint8_t>(10 * i), 1, 2});
+    t->Modified = true;
+    edited.push_back(t);
+  }
+  f.dialogs.Answers = {MsgResult::Yes};
+  EXPECT_TRUE(WriteProjectFile(f.context, f.dir.File("p.kvr")));
+  const auto boxes = f.dialogs.Messages();
+  ASSERT_EQ(boxes.size(), 1u) << "asked once";
+  size_t listed = 0;
+  for (size_t at = 0; (at = boxes[0].Text.find("\r\nRed Fox/", at)) != std::string::npos; ++at) ++listed;
+  EXPECT_EQ(listed, 8u) << boxes[0].Text;
+  for (size_t i = 0; i < edited.size(); ++i) {
+    EXPECT_FALSE(edited[i]->Modified) << i;
+    EXPECT_EQ(ReadImageFile(edited[i]->Filename).Pixel(0, 0), (Rgb{static_cast<uint8_t>(10 * i), 1, 2})) << i;
+  }
 }
 
 TEST(ProjectFile, CancelOfATextureQuestionWritesNothing) {
