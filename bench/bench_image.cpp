@@ -7,6 +7,7 @@
 
 #include "image/bitmap.h"
 #include "image/image_io.h"
+#include "image/palette_refine.h"
 #include "image/quantize.h"
 #include "image/resample.h"
 
@@ -48,6 +49,22 @@ void BM_OctreePalette(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(OctreePalette(source, 256));
 }
 BENCHMARK(BM_OctreePalette)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+// The refined palette (the palette job of `image reduce` and of projects that ask for it), on
+// the photograph-like picture and on flat-shaded art resampled to a few thousand colours.
+void BM_RefinedPalette(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  Bitmap source = PhotoLike(size);
+  if (state.range(1) == 1) {
+    Bitmap flat(size / 4, size / 4, PixelFormat::Bits24);
+    for (int y = 0; y < flat.Height(); ++y)
+      for (int x = 0; x < flat.Width(); ++x)
+        flat.SetPixel(x, y, Rgb{static_cast<uint8_t>(x / 8 * 24), static_cast<uint8_t>(y / 8 * 24), static_cast<uint8_t>((x + y) / 16 * 40)});
+    source = ResampleLanczos3(flat, size, size);
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(OptimisedPalette({&source}, 256, true, Diffusion::EdgeAware));
+}
+BENCHMARK(BM_RefinedPalette)->ArgNames({"size", "flat"})->Args({256, 0})->Args({256, 1})->Args({1024, 0})->Args({1024, 1})->Unit(benchmark::kMillisecond);
 
 void BM_FloydSteinberg(benchmark::State& state) {
   Bitmap source = PhotoLike(static_cast<int>(state.range(0)));

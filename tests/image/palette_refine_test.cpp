@@ -121,6 +121,18 @@ TEST(PaletteRefine, RefinedPalettesAreNeverWorseThanTheOctreeAndUseEveryEntry) {
       }
     }
   }
+  // One palette for several pictures (a skin's, or a whole project's) is judged on all of them.
+  const std::vector<const Bitmap*> group = {&resampled, &plasma};
+  for (Diffusion how : {Diffusion::Full, Diffusion::EdgeAware}) {
+    const Palette octree = OptimisedPalette(group, 256, false);
+    const Palette refined = OptimisedPalette(group, 256, true, how);
+    double plain = 0, better = 0;
+    for (const Bitmap* picture : group) {
+      plain += test::Psnr(*picture, ReduceFloydSteinberg(*picture, octree, 1, how));
+      better += test::Psnr(*picture, ReduceFloydSteinberg(*picture, refined, 1, how));
+    }
+    EXPECT_GT(better, plain + 1) << "diffusion " << static_cast<int>(how);
+  }
   // The resampled art gains far more than noise could: its flat colours are kept.
   const double octree = test::Psnr(resampled, ReduceFloydSteinberg(resampled, OptimisedPalette({&resampled}, 256, false)));
   EXPECT_GT(test::Psnr(resampled, ReduceFloydSteinberg(resampled, OptimisedPalette({&resampled}, 256, true))), octree + 2);
