@@ -7,10 +7,28 @@
 # times from paired runs (farm-bench --vs: ours and the peer alternated, medians), with the
 # load average. Measures; never fails.
 #   bench/reduce_side_by_side.sh [KORVANE_CLI] [RUNS]
+# Our times include the durable write (file and folder synced before the rename); run with
+# TMPDIR=/dev/shm to keep a busy disk out of the figures.
 # Needs pngquant, ImageMagick (convert, compare) and farm-bench; the packaged skins come from
 # $KORVANE_FIXTURES or ../shared/fixtures beside the source (left out, with a note, when absent).
 # The photographs are the two JPEG pictures of the Rust toolchain's documentation when
 # installed, else ImageMagick's built-in rose enlarged.
+# Figures (January 2027, 15 processors shared with seven other builds, load average 28-64,
+# TMPDIR=/dev/shm, 3 pairs each; pngquant 2.17.0, ImageMagick 6.9.11). Before (spinning dither
+# threads, palette refined from cells of 4 levels, full diffusion) -> after:
+#   picture          dB before -> after (pngquant)   cpu s before -> after  x ImageMagick wall, after
+#   cow_1024         41.81 -> 45.01 (44.81)           1.510 -> 0.145         3.0x
+#   dsrt_head_256    46.18 -> 58.87 (57.24)           0.017 -> 0.027         6.4x
+#   photo_a_1024     32.91 -> 36.07 (35.75)           1.501 -> 0.195         3.6x
+#   photo_b_2048     37.35 -> 40.00 (38.48)           4.011 -> 0.737         2.5x
+#   plasma_1024      30.00 -> 31.51 (30.85)           1.149 -> 0.229         3.8x
+#   plasma_2048      29.57 -> 31.18 (30.34)           4.273 -> 0.822         3.6x
+#   plasma_256       31.47 -> 33.08 (32.51)           0.028 -> 0.048         3.8x
+#   stel_body_256    46.65 -> 52.79 (51.85)           0.017 -> 0.028         5.5x
+#   stel_legs_512    46.68 -> 60.18 (58.49)           0.077 -> 0.076         3.7x
+#   warcow_512       42.79 -> 45.09 (45.05)           0.052 -> 0.072         3.9x
+# pngquant's OpenMP threads spin on a loaded machine (84 s of CPU for one 2048x2048 picture),
+# so its ratios here (1.2x-39x wall) say more about the load than about the method.
 set -u
 here=$(cd "$(dirname "$0")/.." && pwd)
 cli=$(realpath "${1:-$here/build/korvane-cli}")
@@ -49,14 +67,19 @@ else
 fi
 
 psnr() { "$cmp" -metric PSNR "$1" "$2" null: 2>&1 | awk '{printf "%.2f", $1}'; }
-# The median of A/B wall (ours over the peer) from one paired farm-bench call, and ours' median wall.
+# From one paired farm-bench call: ours' median wall and CPU seconds, and the medians of the
+# pair-by-pair ratios ours / peer of wall and of CPU time.
 paired() {
-  farm-bench -n "$runs" --timeout 600 --vs "$2" -- "${@:3}" 2>&1 |
-    awk -v label="$1" '/^A wall s/ {a = $5} /^A\/B wall/ {r = $4} END {printf "%s %s %s\n", label, a, r}'
+  farm-bench -n "$runs" --timeout 600 --vs "$1" -- "${@:2}" 2>&1 |
+    awk '/^A wall s/ {w = $5} /^A cpu s/ {c = $5} /^A\/B wall/ {rw = $4} /^A\/B cpu/ {rc = $4}
+         END {printf "%s %s %s %s\n", w, c, rw, rc}'
 }
 
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) processors; runs per pair: $runs"
-printf "%-20s %8s %8s %8s %8s %9s %9s %9s\n" picture ours pngquant magick vs_pngq ours_s x_pngq x_magick
+# dB: PSNR of ours, pngquant's, ImageMagick's; wall/cpu: ours, seconds; x: how many times
+# faster ours is than the peer, pair by pair (medians), whole-process wall and CPU time.
+printf "%-18s %7s %7s %7s %7s %7s %7s %8s %8s %8s %8s\n" picture ours_dB pngq_dB im_dB vs_pngq wall cpu \
+  xpq_wall xpq_cpu xim_wall xim_cpu
 for src in "$set_dir"/*.png; do
   name=$(basename "$src" .png)
   "$cli" image reduce "$src" "$work/ours.png" >/dev/null
@@ -65,9 +88,10 @@ for src in "$set_dir"/*.png; do
   ours=$(psnr "$src" "$work/ours.png")
   pq=$(psnr "$src" "$work/pq.png")
   mg=$(psnr "$src" "$work/im.png")
-  read -r _ ours_s vs_pq < <(paired pq "pngquant 256 --force --output $work/pq.png $src" "$cli" image reduce "$src" "$work/ours.png")
-  read -r _ _ vs_im < <(paired im "$im $src -dither FloydSteinberg -colors 256 PNG8:$work/im.png" "$cli" image reduce "$src" "$work/ours.png")
-  printf "%-20s %8s %8s %8s %+8.2f %9s %8.1fx %8.1fx\n" "$name" "$ours" "$pq" "$mg" "$(echo "$ours - $pq" | bc)" "$ours_s" \
-    "$(echo "1 / $vs_pq" | bc -l)" "$(echo "1 / $vs_im" | bc -l)"
+  read -r wall cpu pq_wall pq_cpu < <(paired "pngquant 256 --force --output $work/pq.png $src" "$cli" image reduce "$src" "$work/ours.png")
+  read -r _ _ im_wall im_cpu < <(paired "$im $src -dither FloydSteinberg -colors 256 PNG8:$work/im.png" "$cli" image reduce "$src" "$work/ours.png")
+  printf "%-18s %7s %7s %7s %+7.2f %7s %7s %7.1fx %7.1fx %7.1fx %7.1fx\n" "$name" "$ours" "$pq" "$mg" "$(echo "$ours - $pq" | bc)" \
+    "$wall" "$cpu" "$(echo "1 / $pq_wall" | bc -l)" "$(echo "1 / $pq_cpu" | bc -l)" "$(echo "1 / $im_wall" | bc -l)" \
+    "$(echo "1 / $im_cpu" | bc -l)"
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
