@@ -93,10 +93,8 @@ void Tmain_unificada::ConnectProjectCommands() {
   workspace_->Refresher.ReshowSelection = [this] {
     ShowSelectedNode(workspace_->Tree.FirstSelected());
   };
-  workspace_->Refresher.OnReplaced = [this](TreeNode* node, SharedBitmap before,
-                                            bool modifiedBefore) {
-    RecordPicture(workspace_->History, *node->Texture(), "Reload Texture", std::move(before),
-                  modifiedBefore);
+  workspace_->Refresher.OnReplaced = [this](TreeNode* node, SharedBitmap before, bool) {
+    RecordReload(workspace_->History, *node->Texture(), "Reload Texture", std::move(before));
   };
 
   // Palettes come from the controller's job: the page stays usable while they are made.

@@ -173,6 +173,28 @@ void RecordPicture(UndoHistory& history, TObjetoTextura& texture, const std::str
   RecordPictures(history, name, std::move(changes));
 }
 
+void RecordReload(UndoHistory& history, TObjetoTextura& texture, const std::string& name, SharedBitmap before) {
+  if (!before || !texture.Image) return;
+  struct State {
+    SharedBitmap Other;
+    // What the file held when it was reloaded: the texture is unmodified exactly when it
+    // holds these pixels.
+    SharedBitmap File;
+  };
+  const size_t bytes = PictureBytes(*before);
+  auto state = std::make_shared<State>(State{std::move(before), texture.Image});
+  auto swap = [state, t = &texture] {
+    std::swap(t->Image, state->Other);
+    t->Modified = !(t->Image && (t->Image.SharesWith(state->File) || *t->Image == *state->File));
+  };
+  UndoHistory::Step step;
+  step.Name = name;
+  step.Undo = swap;
+  step.Redo = swap;
+  step.Bytes = bytes;
+  history.Push(std::move(step));
+}
+
 void RecordPatch(UndoHistory& history, TObjetoTextura& texture, const std::string& name, int x, int y, Bitmap before,
                  bool modifiedBefore) {
   struct State {

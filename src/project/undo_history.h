@@ -85,6 +85,10 @@ struct PictureChange {
   SharedBitmap Before;
   bool ModifiedBefore = false;
 };
+// A reload from the texture's file (now in texture.Image, Modified false): undone, the texture
+// holds before again and counts as modified exactly when before differs from what the file
+// held; redone, the file's picture again, unmodified.
+void RecordReload(UndoHistory& history, TObjetoTextura& texture, const std::string& name, SharedBitmap before);
 void RecordPictures(UndoHistory& history, const std::string& name, std::vector<PictureChange> changes);
 // A stroke changed the rectangle at (x, y) of the size of before, which holds the pixels it had.
 void RecordPatch(UndoHistory& history, TObjetoTextura& texture, const std::string& name, int x, int y, Bitmap before,

@@ -107,6 +107,38 @@ TEST(UndoHistory, StrokesAndReplacedPicturesSwapBack) {
   EXPECT_TRUE(t.Modified);
 }
 
+TEST(UndoHistory, UndoingAReloadMarksTheTextureExactlyWhenItDiffersFromTheFile) {
+  const auto picture = [](Rgb colour) {
+    Bitmap b(8, 8, PixelFormat::Bits24);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) b.SetPixel(x, y, colour);
+    return SharedBitmap(std::move(b));
+  };
+  const struct {
+    const char* Case;
+    Rgb Before, File;
+    bool ModifiedUndone;
+  } cases[] = {
+      {"the file changed", {10, 20, 30}, {200, 0, 0}, true},
+      {"the file was only touched", {10, 20, 30}, {10, 20, 30}, false},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    TObjetoTextura& t = *f.Texture("a", c.Before)->Texture();
+    // Reloaded: the file's picture, nothing unsaved.
+    SharedBitmap before = t.Image;
+    t.Image = picture(c.File);
+    t.Modified = false;
+    RecordReload(f.history, t, "Reload Texture", before);
+    ASSERT_TRUE(f.history.Undo()) << c.Case;
+    EXPECT_EQ(t.Image->Pixel(0, 0), c.Before) << c.Case;
+    EXPECT_EQ(t.Modified, c.ModifiedUndone) << c.Case;
+    ASSERT_TRUE(f.history.Redo()) << c.Case;
+    EXPECT_EQ(t.Image->Pixel(0, 0), c.File) << c.Case;
+    EXPECT_FALSE(t.Modified) << c.Case;
+  }
+}
+
 TEST(UndoHistory, MemoryIsBoundedAndTheNewestStepsStay) {
   Fixture f;
   TObjetoTextura& t = *f.Texture("", {0, 0, 0})->Texture();
