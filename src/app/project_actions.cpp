@@ -412,10 +412,11 @@ void Tmain_unificada::ImportTexturesCommand() {
   options.Title = kPictureTitle;
   options.Filter = work.PictureFilter;
   options.DefaultExt = work.PictureDefaultExt;
-  options.InitialDir = work.DialogFolder;
+  options.InitialDir = work.StartFolder();
   options.AllowMultiple = true;
   const std::vector<std::string> files = dialogs_->OpenFiles(options);
   if (files.empty()) return;
+  work.RememberFolderOf(files.front());
   work.ProjectModified = true;
   ImportReport report;
   // Textures read before an error stay; they get their palettes all the same.

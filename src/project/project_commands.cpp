@@ -43,15 +43,17 @@ MsgResult AskSaveProject(Dialogs& dialogs) {
 
 // The save dialog of a new project and of Save As: project files in the program folder, the
 // name offered being the prefix the file name must start with.
-std::optional<std::string> AskProjectFile(const Workspace& ws, Dialogs& dialogs,
+std::optional<std::string> AskProjectFile(Workspace& ws, Dialogs& dialogs,
                                           const std::string& doing, const std::string& required) {
   FileDialogOptions save;
   save.Title = doing + " Korvane Project (prefix must be \"" + required + "\")";
   save.Filter = kProjectFilter;
   save.DefaultExt = "kvr";
-  save.InitialDir = ws.ProgramFolder();
+  save.InitialDir = ws.StartFolder();
   save.FileName = required;
-  return dialogs.SaveFile(save);
+  std::optional<std::string> chosen = dialogs.SaveFile(save);
+  if (chosen) ws.RememberFolderOf(*chosen);
+  return chosen;
 }
 
 }  // namespace
@@ -176,9 +178,10 @@ bool LoadProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks, con
     open.Title = "Opening Korvane Project";
     open.Filter = kProjectFilter;
     open.DefaultExt = "kvr";
-    open.InitialDir = ws.ProgramFolder();
+    open.InitialDir = ws.StartFolder();
     auto chosen = dialogs.OpenFile(open);
     if (!chosen) return false;
+    ws.RememberFolderOf(*chosen);
     file = *chosen;
   }
   if (!files::FileExists(file)) {

@@ -9,6 +9,16 @@
 
 namespace korvane {
 
+std::string Workspace::StartFolder() const {
+  if (!ProjectFile.empty()) return files::ExcludeTrailingSeparator(files::ExtractFilePath(ProjectFile));
+  return DialogFolder;
+}
+
+void Workspace::RememberFolderOf(const std::string& file) {
+  const std::string folder = files::ExcludeTrailingSeparator(files::ExtractFilePath(file));
+  if (!folder.empty()) DialogFolder = folder;
+}
+
 Workspace::Workspace(std::string programFolder, bool updateExtensions)
     : UpdateExtensions(updateExtensions), programFolder_(std::move(programFolder)) {
   DialogFolder = programFolder_;

@@ -98,6 +98,11 @@ class Workspace {
 
   // The folder the project and picture dialogs open in, and the picture dialog's filter.
   std::string DialogFolder;
+  // Where the project, picture and package dialogs open: the open project's folder, else the
+  // folder last chosen in one of them (the program folder at first).
+  std::string StartFolder() const;
+  // A file was chosen in one of those dialogs: its folder is the one to come back to.
+  void RememberFolderOf(const std::string& file);
   // UMOD read-me and bitmap files the user chose in the file dialog this session: packed
   // even from outside the project's folder (a stored path alone never reaches out of it).
   std::set<std::string> ChosenUmodFiles;

@@ -18,7 +18,7 @@ std::optional<std::string> AskPackage(const Workspace& ws, Dialogs& dialogs) {
   open.Filter = kSkinPackageFilter;
   open.DefaultExt = "utx";
   auto textures = ws.GameFolder.empty() ? std::nullopt : files::ResolveInFolder(ws.GameFolder, "Textures");
-  open.InitialDir = textures ? *textures : ws.ProgramFolder();
+  open.InitialDir = textures ? *textures : ws.StartFolder();
   return dialogs.OpenFile(open);
 }
 

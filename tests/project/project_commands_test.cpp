@@ -268,6 +268,26 @@ TEST(ProjectCommands, APartlyUnreadableProjectLoadsWithAWarningAndMarkedModified
   EXPECT_EQ(f.ws.Tree.Nodes().size(), 4u);
 }
 
+TEST(ProjectCommands, FileDialogsOpenInTheProjectsFolderElseTheLastOneUsed) {
+  Fixture f;
+  std::filesystem::create_directories(f.dir.File("work"));
+  // No project yet: the program folder.
+  f.dialogs.SaveAnswers.push_back(f.dir.File("work/soldierSkins_a.kvr"));
+  ASSERT_TRUE(NewProject(f.ws, f.dialogs, f.hooks));
+  EXPECT_EQ(f.dialogs.Log.back().Folder, f.ws.ProgramFolder());
+  // Save As opens beside the project.
+  f.dialogs.SaveAnswers.push_back(std::nullopt);
+  EXPECT_FALSE(SaveProjectAs(f.ws, f.dialogs, f.hooks));
+  EXPECT_EQ(f.dialogs.Log.back().Kind, "save");
+  EXPECT_EQ(f.dialogs.Log.back().Folder, f.dir.File("work"));
+  // With no project open, the folder last chosen.
+  f.ws.ProjectFile.clear();
+  f.dialogs.OpenAnswers.push_back({});
+  EXPECT_FALSE(LoadProject(f.ws, f.dialogs, f.hooks));
+  EXPECT_EQ(f.dialogs.Log.back().Kind, "open");
+  EXPECT_EQ(f.dialogs.Log.back().Folder, f.dir.File("work"));
+}
+
 TEST(ProjectCommands, ADamagedLineSkipsItsSectionWithAWarningNamingTheLine) {
   const std::string good =
       "[General]\r\nModel=soldier\r\n[Groups]\r\nabcd=Red Fox\r\n"

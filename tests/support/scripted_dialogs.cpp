@@ -45,12 +45,12 @@ MsgResult ScriptedDialogs::MessageBox(const std::string& text, const std::string
 }
 
 std::vector<std::string> ScriptedDialogs::OpenFiles(const FileDialogOptions& options) {
-  Log.push_back({"open", options.Title, options.Filter});
+  Log.push_back({"open", options.Title, options.Filter, MsgIcon::None, MsgButtons::Ok, options.InitialDir});
   return Take(OpenAnswers, "open dialog \"" + options.Title + "\"");
 }
 
 std::optional<std::string> ScriptedDialogs::SaveFile(const FileDialogOptions& options) {
-  Log.push_back({"save", options.Title, options.Filter});
+  Log.push_back({"save", options.Title, options.Filter, MsgIcon::None, MsgButtons::Ok, options.InitialDir});
   return Take(SaveAnswers, "save dialog \"" + options.Title + "\"");
 }
 

@@ -18,6 +18,8 @@ struct ShownBox {
   std::string Text;
   MsgIcon Icon = MsgIcon::None;
   MsgButtons Buttons = MsgButtons::Ok;
+  // File dialogs: the folder they opened in.
+  std::string Folder = {};
 };
 
 class ScriptedDialogs : public Dialogs {
