@@ -374,12 +374,15 @@ void Tmain_unificada::AddTextureCommand() {
   TreeNode* section = PopupTreeNode();
   if (!section || section->Level() != 2) return;
   frm_newtexture->Prepare(PrepareTextureDialog(section, nullptr, work.Faces), section, work.Faces);
-  if (frm_newtexture->exec() != QDialog::Accepted) return;
-  const TextureNaming naming =
-      NameFromDialog(frm_newtexture->TeamText(), frm_newtexture->FaceText());
-  TreeNode* texture =
-      AddTextureChecked(work.Tree, section, frm_newtexture->Bitmap(), naming, *dialogs_);
-  if (!texture) return;
+  TreeNode* texture = nullptr;
+  // A refusal (a texture of that team and face is there already) shows the dialog again with
+  // what was typed, to be mended or cancelled.
+  while (!texture) {
+    if (frm_newtexture->exec() != QDialog::Accepted) return;
+    const TextureNaming naming =
+        NameFromDialog(frm_newtexture->TeamText(), frm_newtexture->FaceText());
+    texture = AddTextureChecked(work.Tree, section, frm_newtexture->Bitmap(), naming, *dialogs_);
+  }
   RecordAdded(work.History, work.Tree, "Add Texture", {texture});
   ShowTree(texture);
   controller_->Changed(ProjectChange::Tree);

@@ -349,6 +349,29 @@ class ProjectWindowTest : public QObject {
                           "    Face", "    Antenna"}));
     TreeLinesMatchTheCoreOrder(s);
 
+    // A refused duplicate brings the dialog back with what was typed.
+    const size_t boxes = s.Boxes.Messages().size();
+    bool reopened = false;
+    WhenModal<korvane::Tfrm_newtexture>([&](korvane::Tfrm_newtexture* dialog) {
+      s.Boxes.OpenAnswers.push_back({home.File("abcd1t_0.bmp")});
+      dialog->btn_browse->click();
+      dialog->cb_team->setCurrentText("<Red Team>");
+      dialog->cb_face->setEditText("Big Head");
+      WhenModal<korvane::Tfrm_newtexture>([&](korvane::Tfrm_newtexture* again) {
+        reopened = true;
+        QCOMPARE(again->edt_bitmap->text(), QString::fromStdString(home.File("abcd1t_0.bmp")));
+        QCOMPARE(again->cb_team->currentText(), QString("<Red Team>"));
+        QCOMPARE(again->cb_face->currentText(), QString("Big Head"));
+        again->reject();
+      });
+      dialog->btn_ok->click();
+    });
+    s.W().EditorPage->PopupNode = Find(s.Model(), "Torso");
+    s.W().EditorPage->popuparbol_addtexture->trigger();
+    QVERIFY(reopened);
+    QCOMPARE(s.Boxes.Messages().size(), boxes + 1);  // the refusal
+    TreeLinesMatchTheCoreOrder(s);
+
     // Edit mode: the bitmap is fixed and the face list offers the skin's faces.
     WhenModal<korvane::Tfrm_newtexture>([](korvane::Tfrm_newtexture* dialog) {
       QCOMPARE(dialog->windowTitle(), QString("Edit Texture"));
