@@ -24,6 +24,23 @@ std::string WithSlash(const std::string& folder) { return files::IncludeTrailing
 
 bool HasDrive(const std::string& path) { return path.size() >= 2 && path[1] == ':'; }
 
+// "./" steps add nothing but make the same file look like another (and get stored so);
+// ".." steps stay, as a link may make them mean something else than the text says.
+std::string WithoutDotSteps(const std::string& path) {
+  std::string out = !path.empty() && path[0] == '/' ? "/" : "";
+  size_t at = 0;
+  while (at <= path.size()) {
+    size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(at, end - at);
+    at = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (!out.empty() && out.back() != '/') out += '/';
+    out += part;
+  }
+  return out.empty() ? path : out;
+}
+
 bool HasRoot(const std::string& path) {
   if (path.empty()) return false;
   if (path[0] == '/' || path[0] == '\\') return true;  // also network shares "\\server"
@@ -45,7 +62,7 @@ std::string AbsoluteTextureFilename(const std::string& stored, const std::string
   std::string first;
   for (const std::string& folder : {projectFolder, programFolder}) {
     if (folder.empty()) continue;
-    std::string candidate = files::ResolvePath(WithSlash(folder) + path);
+    std::string candidate = files::ResolvePath(WithoutDotSteps(WithSlash(folder) + path));
     if (files::FileExists(candidate)) return candidate;
     if (first.empty()) first = candidate;
   }

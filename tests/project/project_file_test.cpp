@@ -200,6 +200,10 @@ TEST(ProjectFile, TexturePathsFollowTheProjectFolder) {
   // Read: a root as it stands; else below the project's folder, then below the program folder.
   const std::string program = f.dir.Path().string();
   EXPECT_EQ(AbsoluteTextureFilename("tex\\a.bmp", project, program), project + "/tex/a.bmp");
+  // A ".\\" step is dropped, so the file is stored as the same relative name again.
+  EXPECT_EQ(AbsoluteTextureFilename(".\\tex\\a.bmp", project, program), project + "/tex/a.bmp");
+  EXPECT_EQ(StoredTextureFilename(AbsoluteTextureFilename(".\\tex\\.\\a.bmp", project, program), project),
+            "tex/a.bmp");
   EXPECT_EQ(AbsoluteTextureFilename("tex\\b.bmp", project, program), f.dir.File("tex/b.bmp"));
   EXPECT_EQ(AbsoluteTextureFilename("TEX\\B.BMP", project, program), f.dir.File("tex/b.bmp"))
       << "Windows-made names match ignoring case";
