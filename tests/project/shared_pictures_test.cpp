@@ -38,7 +38,7 @@ struct Project : test::ProjectContextFixture {
     const char* text =
         "[Groups]\r\nabcd=Red Fox\r\nefgh=Blue Fox\r\n"
         "[abcd#1#< Default > ()]\r\nFilename=tex/a.bmp\r\n"
-        "[abcd#1#<Red Team> (t_0)]\r\nIdentifier=t_0\r\nFilename=tex/./a.bmp\r\n"
+        "[abcd#1#<Red Team> (t_0)]\r\nIdentifier=t_0\r\nFilename=tex/../tex/a.bmp\r\n"
         "[efgh#1#< Default > ()]\r\nFilename=tex/a.bmp\r\n"
         "[abcd#2#< Default > ()]\r\nFilename=tex/a.bmp\r\n"
         "[efgh#2#< Default > ()]\r\nFilename=tex/b.bmp\r\n"
@@ -61,7 +61,7 @@ TEST(SharedPictures, TexturesNamingOneFileShareItsPicture) {
   TObjetoTextura& redFoxTeam = p.At("abcd", 0, "t_0");
   TObjetoTextura& blueFox = p.At("efgh", 0, "");
   ASSERT_EQ(redFox.Filename, p.dir.File("tex/a.bmp"));
-  ASSERT_EQ(redFoxTeam.Filename, p.dir.File("tex/./a.bmp"));
+  ASSERT_EQ(redFoxTeam.Filename, p.dir.File("tex/../tex/a.bmp"));
   EXPECT_TRUE(redFox.Image.SharesWith(redFoxTeam.Image)) << "the same file, spelled otherwise";
   EXPECT_TRUE(redFox.Image.SharesWith(blueFox.Image)) << "the same file in another skin";
   EXPECT_EQ(redFox.Image.Owners(), 3);
