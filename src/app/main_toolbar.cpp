@@ -119,6 +119,8 @@ void Tmain_unificada::CreateToolBar() {
     addAction(action);
     actions_.Add(s.Id, action);
   }
+  // Nothing to paint until a project shows a texture.
+  UpdateToolBar();
 }
 
 void Tmain_unificada::UpdateToolBar() {

@@ -201,6 +201,10 @@ class MainWindowTest : public QObject {
     }
     QVERIFY(w.Action("file.load_animations")->isChecked());
     QVERIFY(!w.Action("file.advanced_mode")->isChecked());
+    // Nothing to paint, save, revert or undo without a project.
+    for (const char* id : {"tool.brush", "tool.tint", "tool.lighten", "tool.darken", "tool.picker",
+                           "texture.save", "texture.revert", "texture.undo", "edit.undo", "edit.redo"})
+      QVERIFY2(!w.Action(id)->isEnabled(), id);
     QVERIFY(!w.PageControl->isEnabled());
     QVERIFY(!w.PreviewTools->ToolColumn->isEnabled());
     QVERIFY(!w.EditorPage->EditorPanel->isEnabled());
