@@ -5,40 +5,40 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
-#include <QMenu>
-#include <QWheelEvent>
-#include <QListWidget>
 #include <QDockWidget>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWheelEvent>
 #include <QtTest/QtTest>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <QTimer>
-#include <QCheckBox>
-#include <QLineEdit>
-#include <QPushButton>
 
 #include "app/editor_area.h"
-#include "app/settings_dialog.h"
-#include "platform/files.h"
-#include "project/app_config.h"
 #include "app/main_window.h"
 #include "app/preview/preview_panel.h"
 #include "app/preview/preview_view.h"
+#include "app/settings_dialog.h"
 #include "app/texture_editor_panel.h"
 #include "app/texture_tree_view.h"
 #include "app/widgets.h"
 #include "demo/demo_writer.h"
+#include "platform/files.h"
 #include "preview/preview_texturing.h"
+#include "project/app_config.h"
 #include "project/texture_tree.h"
 #include "support/demo_window.h"
 #include "support/scripted_dialogs.h"
@@ -135,11 +135,13 @@ class EditorWindowTest : public QObject {
     const QPoint grip(x, w.DockProject->geometry().center().y());
     QTest::mouseMove(&w, grip);
     QTest::mousePress(&w, Qt::LeftButton, {}, grip);
-    // The window applies a separator move on its next timer tick.
+    // The window applies a separator move on its next timer tick, which a loaded machine may
+    // be late for: each step waits until it has been applied.
     QTest::mouseMove(&w, grip + QPoint(40, 0));
-    QTest::qWait(20);
+    QTRY_VERIFY(w.DockProject->width() > before);
     QTest::mouseMove(&w, grip + QPoint(80, 0));
-    QTest::qWait(20);
+    QTRY_VERIFY2(w.DockProject->width() > before + 40,
+                 qPrintable(QString("%1 -> %2").arg(before).arg(w.DockProject->width())));
     QTest::mouseRelease(&w, Qt::LeftButton, {}, grip + QPoint(80, 0));
     QTest::qWait(20);
     QVERIFY2(w.DockProject->width() > before + 40,
@@ -178,8 +180,10 @@ class EditorWindowTest : public QObject {
     const struct {
       const char* Id;
       const char* Tip;
-    } tips[] = {{"tool.brush", "Brush (B)"},     {"tool.tint", "Tint (T)"},
-                {"tool.lighten", "Lighten (L)"}, {"tool.darken", "Darken (D)"},
+    } tips[] = {{"tool.brush", "Brush (B)"},
+                {"tool.tint", "Tint (T)"},
+                {"tool.lighten", "Lighten (L)"},
+                {"tool.darken", "Darken (D)"},
                 {"texture.save", "Save the Texture (Ctrl+S)"}};
     for (const auto& tip : tips) QCOMPARE(w.Action(tip.Id)->toolTip(), QString(tip.Tip));
     QVERIFY(w.Action("tool.picker")->toolTip().endsWith("(P)"));
@@ -279,7 +283,8 @@ class EditorWindowTest : public QObject {
     int changed = 0;
     for (int y = 0; y < before.height(); ++y)
       for (int x = 0; x < before.width(); ++x) changed += before.pixel(x, y) != during.pixel(x, y);
-    QVERIFY2(changed > before.width() * before.height() / 200, qPrintable(QString::number(changed)));
+    QVERIFY2(changed > before.width() * before.height() / 200,
+             qPrintable(QString::number(changed)));
     QTest::mouseRelease(panel.ImageEditor, Qt::LeftButton, {}, QPoint(250, 250));
   }
 
@@ -347,8 +352,8 @@ class EditorWindowTest : public QObject {
   void InstallWithoutAGameFolderOpensSettings() {
     Tmain_unificada& w = *window_;
     w.Work().GameFolder = korvane::kGameFolderFallback;
-    const bool ran = WhenModal<korvane::SettingsDialog>([](korvane::SettingsDialog*) {},
-                                                        [&] { w.Action("compile.install")->trigger(); });
+    const bool ran = WhenModal<korvane::SettingsDialog>(
+        [](korvane::SettingsDialog*) {}, [&] { w.Action("compile.install")->trigger(); });
     QVERIFY(ran);
     const auto messages = boxes_.Messages();
     QVERIFY(!messages.empty());
@@ -401,7 +406,8 @@ class EditorWindowTest : public QObject {
   }
 
   void Open() {
-    window_ = korvane::test::OpenDemoWindow(demo_, boxes_, home_.File("no-wine"), {1280, 720}, true);
+    window_ =
+        korvane::test::OpenDemoWindow(demo_, boxes_, home_.File("no-wine"), {1280, 720}, true);
     QVERIFY(window_);
     QTest::qWait(50);  // the default layout is placed once the window has its size
   }
