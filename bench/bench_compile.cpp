@@ -9,8 +9,8 @@
 #include <functional>
 
 #include "compiler/compile_project.h"
-#include "project/palettes.h"
 #include "models/model_description.h"
+#include "project/palettes.h"
 #include "project/texture_tree.h"
 #include "support/silent_dialogs.h"
 #include "support/test_pictures.h"
@@ -48,7 +48,8 @@ void TimeWritePackage(benchmark::State& state, ProjectOptions options,
   GeneratePalettes(tree, options, dialogs);
   auto folder = std::filesystem::temp_directory_path() / "korvane-bench-compile";
   std::filesystem::create_directories(folder);
-  CompileRequest request{tree, model, options, (folder / "benchSkins_x.kvr").string(), "", dialogs, {}, {}};
+  CompileRequest request{tree, model,   options, (folder / "benchSkins_x.kvr").string(),
+                         "",   dialogs, {},      {}};
   for (auto _ : state) benchmark::DoNotOptimize(WritePackageFiles(request));
   std::filesystem::remove_all(folder);
 }
@@ -60,7 +61,8 @@ void BM_WritePackage(benchmark::State& state) {
     Bitmap image(256, 256, PixelFormat::Bits24);
     for (int y = 0; y < 256; ++y) {
       uint8_t* row = image.ScanLine(y);
-      for (int x = 0; x < 768; ++x) row[x] = static_cast<uint8_t>((x * (i + 3) + y * (s + 5) + (x ^ y)) & 0xFF);
+      for (int x = 0; x < 768; ++x)
+        row[x] = static_cast<uint8_t>((x * (i + 3) + y * (s + 5) + (x ^ y)) & 0xFF);
     }
     return image;
   });
@@ -71,10 +73,16 @@ void BM_WritePackageHighRes(benchmark::State& state) {
   ProjectOptions options;
   options.HighResTextures = true;
   const int size = static_cast<int>(state.range(0));
-  TimeWritePackage(state, options, [size](int s, int i) { return test::PlasmaPicture(size, 5 + s * 8 + i); });
+  TimeWritePackage(state, options,
+                   [size](int s, int i) { return test::PlasmaPicture(size, 5 + s * 8 + i); });
 }
 
 }  // namespace
 
 BENCHMARK(BM_WritePackage)->ArgName("mode")->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WritePackageHighRes)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_WritePackageHighRes)
+    ->Arg(1024)
+    ->Arg(2048)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);

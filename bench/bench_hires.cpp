@@ -28,7 +28,8 @@ void BM_CompressedChain(benchmark::State& state) {
   std::vector<CompressedChain> chains;
   for (auto _ : state) chains = BuildCompressedChains({{&source, false}});
   const CompressedLevel& top = chains[0].Levels[0];
-  const Bitmap decoded = ToBitmap(DecompressBlocks(top.Data, top.Width, top.Height, BlockFormat::Dxt1));
+  const Bitmap decoded =
+      ToBitmap(DecompressBlocks(top.Data, top.Width, top.Height, BlockFormat::Dxt1));
   state.counters["psnr_dB"] = test::Psnr(source, decoded);
   state.counters["levels"] = static_cast<double>(chains[0].Levels.size());
 }
@@ -44,12 +45,17 @@ void BM_PyramidChain(benchmark::State& state) {
     const CompressedLevel& level = chains[0].Levels[k];
     const Bitmap reference = ResampleLanczos3(source, level.Width, level.Height);
     const RgbaPicture direct = ToRgba(reference);
-    std::vector<uint8_t> blocks(static_cast<size_t>(BlockColumns(level.Width)) * BlockRows(level.Height) * 8);
+    std::vector<uint8_t> blocks(static_cast<size_t>(BlockColumns(level.Width)) *
+                                BlockRows(level.Height) * 8);
     for (int r = 0; r < BlockRows(level.Height); ++r)
-      CompressBlockRow(direct, r, BlockFormat::Dxt1, blocks.data() + static_cast<size_t>(r) * BlockColumns(level.Width) * 8);
-    const double full = test::Psnr(reference, ToBitmap(DecompressBlocks(blocks, level.Width, level.Height, BlockFormat::Dxt1)));
-    const double pyramid =
-        test::Psnr(reference, ToBitmap(DecompressBlocks(level.Data, level.Width, level.Height, BlockFormat::Dxt1)));
+      CompressBlockRow(direct, r, BlockFormat::Dxt1,
+                       blocks.data() + static_cast<size_t>(r) * BlockColumns(level.Width) * 8);
+    const double full = test::Psnr(
+        reference,
+        ToBitmap(DecompressBlocks(blocks, level.Width, level.Height, BlockFormat::Dxt1)));
+    const double pyramid = test::Psnr(
+        reference,
+        ToBitmap(DecompressBlocks(level.Data, level.Width, level.Height, BlockFormat::Dxt1)));
     if (level.Width >= 16) worst = std::max(worst, full - pyramid);
   }
   state.counters["worst_loss_dB"] = worst;
@@ -69,7 +75,8 @@ void BM_PyramidChains32(benchmark::State& state) {
 void BM_ReducePicture(benchmark::State& state) {
   const Bitmap picture = test::PlasmaPicture(static_cast<int>(state.range(0)), 3);
   Bitmap reduced;
-  for (auto _ : state) reduced = ReduceFloydSteinberg(picture, OptimisedPalette({&picture}, 256, state.range(1) != 0));
+  for (auto _ : state)
+    reduced = ReduceFloydSteinberg(picture, OptimisedPalette({&picture}, 256, state.range(1) != 0));
   state.counters["psnr_dB"] = test::Psnr(picture, reduced);
 }
 
@@ -85,7 +92,12 @@ BENCHMARK(BM_PyramidChain)
     ->ArgsProduct({{0, 1}, {1024, 2048}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_PyramidChains32)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PyramidChains32)
+    ->Arg(1024)
+    ->Arg(2048)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 BENCHMARK(BM_ReducePicture)
     ->ArgNames({"size", "refine"})
     ->ArgsProduct({{256, 1024}, {0, 1}})

@@ -59,12 +59,21 @@ void BM_RefinedPalette(benchmark::State& state) {
     Bitmap flat(size / 4, size / 4, PixelFormat::Bits24);
     for (int y = 0; y < flat.Height(); ++y)
       for (int x = 0; x < flat.Width(); ++x)
-        flat.SetPixel(x, y, Rgb{static_cast<uint8_t>(x / 8 * 24), static_cast<uint8_t>(y / 8 * 24), static_cast<uint8_t>((x + y) / 16 * 40)});
+        flat.SetPixel(x, y,
+                      Rgb{static_cast<uint8_t>(x / 8 * 24), static_cast<uint8_t>(y / 8 * 24),
+                          static_cast<uint8_t>((x + y) / 16 * 40)});
     source = ResampleLanczos3(flat, size, size);
   }
-  for (auto _ : state) benchmark::DoNotOptimize(OptimisedPalette({&source}, 256, true, Diffusion::EdgeAware));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(OptimisedPalette({&source}, 256, true, Diffusion::EdgeAware));
 }
-BENCHMARK(BM_RefinedPalette)->ArgNames({"size", "flat"})->Args({256, 0})->Args({256, 1})->Args({1024, 0})->Args({1024, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefinedPalette)
+    ->ArgNames({"size", "flat"})
+    ->Args({256, 0})
+    ->Args({256, 1})
+    ->Args({1024, 0})
+    ->Args({1024, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_FloydSteinberg(benchmark::State& state) {
   Bitmap source = PhotoLike(static_cast<int>(state.range(0)));
@@ -78,7 +87,9 @@ BENCHMARK(BM_FloydSteinberg)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)
 void BM_FloydSteinbergThreads(benchmark::State& state) {
   Bitmap source = PhotoLike(static_cast<int>(state.range(0)));
   Palette palette = OctreePalette(source, 256);
-  for (auto _ : state) benchmark::DoNotOptimize(ReduceFloydSteinberg(source, palette, static_cast<int>(state.range(1))));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        ReduceFloydSteinberg(source, palette, static_cast<int>(state.range(1))));
 }
 BENCHMARK(BM_FloydSteinbergThreads)
     ->ArgNames({"size", "threads"})
@@ -102,7 +113,9 @@ BENCHMARK(BM_MapToPalette)->Arg(256)->Unit(benchmark::kMillisecond);
 
 // An RLE8 bitmap whose few runs then "end of bitmap" leave almost every pixel 0.
 std::vector<uint8_t> TinyRleClaimingAHugePicture() {
-  auto u16 = [](std::vector<uint8_t>& b, uint32_t v) { b.push_back(v & 0xFF), b.push_back((v >> 8) & 0xFF); };
+  auto u16 = [](std::vector<uint8_t>& b, uint32_t v) {
+    b.push_back(v & 0xFF), b.push_back((v >> 8) & 0xFF);
+  };
   auto u32 = [&](std::vector<uint8_t>& b, uint32_t v) { u16(b, v & 0xFFFF), u16(b, v >> 16); };
   std::vector<uint8_t> data;
   for (int i = 0; i < 200; ++i) data.insert(data.end(), {255, static_cast<uint8_t>(i)});
@@ -112,7 +125,9 @@ std::vector<uint8_t> TinyRleClaimingAHugePicture() {
   u32(f, offBits + static_cast<uint32_t>(data.size())), u32(f, 0), u32(f, offBits);
   u32(f, 40), u32(f, 16384), u32(f, 4096), u16(f, 1), u16(f, 8), u32(f, 1);
   u32(f, static_cast<uint32_t>(data.size())), u32(f, 0), u32(f, 0), u32(f, 256), u32(f, 0);
-  for (int i = 0; i < 256; ++i) f.insert(f.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 7), 0});
+  for (int i = 0; i < 256; ++i)
+    f.insert(f.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
+                       static_cast<uint8_t>(i * 7), 0});
   f.insert(f.end(), data.begin(), data.end());
   return f;
 }

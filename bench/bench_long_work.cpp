@@ -1,7 +1,8 @@
 // How long the window goes without its events during long work: the longest gap between
 // two calls that let it paint (events, bar steps, progress shown or closed) while loading a
 // project of 25 pictures of 2048x2048 with its palettes, importing 90 pictures of 512x512
-// with theirs, and compiling the loaded project (files, installed, UMOD). The aim is no gap over 100 ms.
+// with theirs, and compiling the loaded project (files, installed, UMOD). The aim is no gap over
+// 100 ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,11 +10,11 @@
 #include <filesystem>
 
 #include "compiler/compile_project.h"
-#include "project/palettes.h"
 #include "image/image_io.h"
 #include "models/model_description.h"
 #include "platform/ini_file.h"
 #include "platform/long_work.h"
+#include "project/palettes.h"
 #include "project/project_commands.h"
 #include "project/skin_commands.h"
 #include "project/workspace.h"
@@ -52,7 +53,8 @@ class GapDialogs : public test::SilentDialogs {
 };
 
 struct Folder {
-  fs::path Path = fs::temp_directory_path() / ("korvane-bench-long-work-" + std::to_string(::getpid()));
+  fs::path Path =
+      fs::temp_directory_path() / ("korvane-bench-long-work-" + std::to_string(::getpid()));
   Folder() {
     fs::remove_all(Path);
     fs::create_directories(Path);
@@ -158,7 +160,8 @@ void BM_CompileLongestGap(benchmark::State& state) {
   fs::create_directories(game + "/Textures");
   double longest = 0;
   for (auto _ : state) {
-    const CompileRequest request{ws.Tree, ws.CurrentModel, ws.Options, ws.ProjectFile, game, dialogs, {}, {}, {}};
+    const CompileRequest request{
+        ws.Tree, ws.CurrentModel, ws.Options, ws.ProjectFile, game, dialogs, {}, {}, {}};
     dialogs.Start();
     CompileProject(request, target);
     longest = std::max(longest, dialogs.LongestMs());

@@ -6,9 +6,9 @@
 // bench/make_skin_project.py are in the comment at the end.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "image/image_io.h"
 #include "image/palette_refine.h"
@@ -37,7 +37,10 @@ void BM_EncodePng(benchmark::State& state) {
   state.counters["file_bytes"] = static_cast<double>(bytes);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(picture.Pixels().size()));
 }
-BENCHMARK(BM_EncodePng)->ArgNames({"fast", "hires"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodePng)
+    ->ArgNames({"fast", "hires"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 // A new project's folder of pictures: 1,000 paletted 256x256 (distinct palettes and pixels
 // matter little to zlib's speed, so one picture serves), or 32 true-colour 1024x1024.
@@ -47,7 +50,8 @@ void BM_WritePictureFolder(benchmark::State& state) {
   const int count = hires ? 32 : 1000;
   std::vector<std::pair<std::string, const Bitmap*>> pictures;
   for (int i = 0; i < count; ++i) pictures.emplace_back("p" + std::to_string(i) + ".png", &picture);
-  const fs::path base = fs::temp_directory_path() / ("korvane-bench-open-" + std::to_string(::getpid()));
+  const fs::path base =
+      fs::temp_directory_path() / ("korvane-bench-open-" + std::to_string(::getpid()));
   int run = 0;
   for (auto _ : state) {
     const fs::path folder = base / std::to_string(run++);
@@ -58,7 +62,12 @@ void BM_WritePictureFolder(benchmark::State& state) {
   }
   fs::remove_all(base);
 }
-BENCHMARK(BM_WritePictureFolder)->ArgName("hires")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WritePictureFolder)
+    ->ArgName("hires")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

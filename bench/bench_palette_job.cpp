@@ -103,7 +103,11 @@ void BM_PaletteJobOneEditedTexture(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_StrokeReleaseToInput)->ArgNames({"size"})->Arg(256)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrokeReleaseToInput)
+    ->ArgNames({"size"})
+    ->Arg(256)
+    ->Arg(2048)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaletteJobOneEditedTexture)
     ->ArgNames({"size", "refine"})
     ->Args({256, 0})

@@ -4,8 +4,8 @@
 // dither (the plain modes are as they were).
 #include <benchmark/benchmark.h>
 
-#include "project/palettes.h"
 #include "models/model_description.h"
+#include "project/palettes.h"
 #include "project/texture_tree.h"
 #include "support/silent_dialogs.h"
 
@@ -29,7 +29,8 @@ void BM_GeneratePalettes(benchmark::State& state) {
       t->Image = std::make_unique<Bitmap>(256, 256, PixelFormat::Bits24);
       for (int y = 0; y < 256; ++y) {
         uint8_t* row = t->Image.Edit().ScanLine(y);
-        for (int x = 0; x < 768; ++x) row[x] = static_cast<uint8_t>((x * (i + 2) + y * (s + 3)) ^ (x >> 3));
+        for (int x = 0; x < 768; ++x)
+          row[x] = static_cast<uint8_t>((x * (i + 2) + y * (s + 3)) ^ (x >> 3));
       }
       tree.AddTexture(section, std::move(t));
     }

@@ -11,11 +11,11 @@
 #include <filesystem>
 
 #include "compiler/compile_project.h"
-#include "project/palettes.h"
 #include "image/image_io.h"
 #include "models/model_description.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
+#include "project/palettes.h"
 #include "project/project_commands.h"
 #include "project/workspace.h"
 #include "support/silent_dialogs.h"
@@ -27,7 +27,8 @@ namespace fs = std::filesystem;
 
 // entries texture entries naming pictures distinct files (entry i names file i % pictures).
 struct ProjectOnDisk {
-  fs::path folder = fs::temp_directory_path() / ("korvane-bench-project-" + std::to_string(::getpid()));
+  fs::path folder =
+      fs::temp_directory_path() / ("korvane-bench-project-" + std::to_string(::getpid()));
   std::string file;
   explicit ProjectOnDisk(int entries = 64, int pictures = 64) {
     fs::remove_all(folder);
@@ -45,7 +46,8 @@ struct ProjectOnDisk {
     }
     for (int i = 0; i < entries; ++i) {
       std::string name = Picture(i % pictures);
-      std::string section = "abcd#1#< Default >f" + std::to_string(i) + " (f" + std::to_string(i) + ")";
+      std::string section =
+          "abcd#1#< Default >f" + std::to_string(i) + " (f" + std::to_string(i) + ")";
       ini.WriteString(section, "Identifier", "f" + std::to_string(i));
       ini.WriteString(section, "Description", "< Default >f" + std::to_string(i));
       ini.WriteString(section, "Filename", name);
@@ -82,7 +84,9 @@ void LoadEachTime(benchmark::State& state, const ProjectOnDisk& project) {
   }
 }
 
-void BM_LoadProject(benchmark::State& state) { LoadEachTime(state, ProjectOnDisk()); }
+void BM_LoadProject(benchmark::State& state) {
+  LoadEachTime(state, ProjectOnDisk());
+}
 
 void BM_RefreshTickUnchanged(benchmark::State& state) {
   ProjectOnDisk project;
@@ -137,7 +141,8 @@ void BM_CompileProjectNamingOnePicture(benchmark::State& state) {
     ProjectHooks hooks;
     hooks.GeneratePalettes = [&] { RegeneratePalettes(ws, dialogs); };
     LoadProject(ws, dialogs, hooks, project.file);
-    CompileRequest request{ws.Tree, ws.CurrentModel, ws.Options, ws.ProjectFile, "", dialogs, {}, {}};
+    CompileRequest request{ws.Tree, ws.CurrentModel, ws.Options, ws.ProjectFile,
+                           "",      dialogs,         {},         {}};
     PackageBuild build = BuildPackageFiles(request);
     files::StagedFiles staged;
     build.StageUtx(staged, build.Files.Utx);

@@ -6,10 +6,10 @@
 
 #include <cmath>
 
+#include "app/preview/render_frame.h"
 #include "demo/demo_figure.h"
 #include "image/bitmap.h"
 #include "models/mesh_container.h"
-#include "app/preview/render_frame.h"
 #include "preview/preview_mesh.h"
 #include "preview/scene.h"
 

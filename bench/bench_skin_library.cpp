@@ -10,9 +10,9 @@
 #include <string>
 
 #include "compiler/compile_project.h"
-#include "project/palettes.h"
 #include "demo/demo_writer.h"
 #include "models/catalogue.h"
+#include "project/palettes.h"
 #include "project/project_commands.h"
 #include "project/workspace.h"
 #include "skinlibrary/skin_library.h"
@@ -25,7 +25,8 @@ using namespace korvane;
 namespace fs = std::filesystem;
 
 struct GameFolder {
-  fs::path Base = fs::temp_directory_path() / ("korvane-bench-library-" + std::to_string(::getpid()));
+  fs::path Base =
+      fs::temp_directory_path() / ("korvane-bench-library-" + std::to_string(::getpid()));
   std::string Home, Game;
   std::unique_ptr<Workspace> Ws;
   GameFolder() {
@@ -37,7 +38,8 @@ struct GameFolder {
     test::SilentDialogs dialogs;
     LoadProject(*Ws, dialogs, {}, demo.Project);
     RegeneratePalettes(*Ws, dialogs);
-    CompileRequest request{Ws->Tree, Ws->CurrentModel, Ws->Options, Ws->ProjectFile, Ws->GameFolder, dialogs, {}, {}};
+    CompileRequest request{Ws->Tree,       Ws->CurrentModel, Ws->Options, Ws->ProjectFile,
+                           Ws->GameFolder, dialogs,          {},          {}};
     const CompiledFiles files = WritePackageFiles(request);
     fs::create_directories(Game + "/Textures");
     fs::create_directories(Game + "/System");
@@ -46,7 +48,8 @@ struct GameFolder {
       const std::string name = "KorvaneDemoSkins_N" + std::to_string(i);
       fs::copy_file(files.Utx, Game + "/Textures/" + name + ".utx");
       std::string text = lines;
-      for (size_t at = 0; (at = text.find("KorvaneDemoSkins_Demo", at)) != std::string::npos; at += name.size())
+      for (size_t at = 0; (at = text.find("KorvaneDemoSkins_Demo", at)) != std::string::npos;
+           at += name.size())
         text.replace(at, 21, name);
       WriteText(Game + "/System/" + name + ".int", text);
     }

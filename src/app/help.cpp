@@ -12,7 +12,9 @@ namespace {
 
 // docs/ of the source tree this program was built from, for runs from a build folder. A
 // definition rather than __FILE__, which a compiler cache may make relative.
-QString SourceDocsFolder() { return QString::fromUtf8(KORVANE_SOURCE_DOCS); }
+QString SourceDocsFolder() {
+  return QString::fromUtf8(KORVANE_SOURCE_DOCS);
+}
 
 }  // namespace
 

@@ -5,13 +5,13 @@
 #include <QTabWidget>
 
 #include "app/help.h"
-#include "app/settings_dialog.h"
 #include "app/main_window.h"
-#include "app/text_codec.h"
 #include "app/modelcompiler/model_compiler_window.h"
+#include "app/preview/preview_panel.h"
+#include "app/settings_dialog.h"
+#include "app/text_codec.h"
 #include "platform/registry.h"
 #include "project/game_folders.h"
-#include "app/preview/preview_panel.h"
 
 namespace korvane {
 
@@ -58,12 +58,12 @@ void Tmain_unificada::CreateMenus() {
   const Item separator{nullptr, nullptr, nullptr};
 
   fileMenu_ = AddMenu(bar, actions_, "File", "mnu_file", "menu.file");
-  addAll(fileMenu_,
-         {{"file.new", "New Project...", "mnu_newproject", QKeySequence::New},
-          {"file.open", "Load Project...", "mnu_loadproject", QKeySequence::Open},
-          {"file.open_package", "Open Skin Package...", "mnu_openskinpackage",
-           QKeySequence("Ctrl+Shift+O")},
-          {"file.skin_library", "Skin Library...", "mnu_skinlibrary", QKeySequence("Ctrl+Shift+L")}});
+  addAll(fileMenu_, {{"file.new", "New Project...", "mnu_newproject", QKeySequence::New},
+                     {"file.open", "Load Project...", "mnu_loadproject", QKeySequence::Open},
+                     {"file.open_package", "Open Skin Package...", "mnu_openskinpackage",
+                      QKeySequence("Ctrl+Shift+O")},
+                     {"file.skin_library", "Skin Library...", "mnu_skinlibrary",
+                      QKeySequence("Ctrl+Shift+L")}});
   connect(Action("file.skin_library"), &QAction::triggered, this,
           [this] { Guard([this] { SkinLibraryCommand(); }); });
   recentMenu_ = fileMenu_->addMenu("Recent Projects");
@@ -86,28 +86,35 @@ void Tmain_unificada::CreateMenus() {
   Action("file.model_compiler")->setVisible(false);
 
   QMenu* edit = AddMenu(bar, actions_, "Edit", "mnu_edit", "menu.edit");
-  addAll(edit, {{"edit.undo", "Undo", "mnu_undo", QKeySequence(Qt::CTRL | Qt::Key_Z), false},
-                {"edit.redo", "Redo", "mnu_redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
-                 false},
-                separator,
-                {"edit.preferences", "Preferences...", "mnu_preferences", QKeySequence("Ctrl+,")}});
+  addAll(edit,
+         {{"edit.undo", "Undo", "mnu_undo", QKeySequence(Qt::CTRL | Qt::Key_Z), false},
+          {"edit.redo", "Redo", "mnu_redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), false},
+          separator,
+          {"edit.preferences", "Preferences...", "mnu_preferences", QKeySequence("Ctrl+,")}});
   Action("edit.preferences")->setMenuRole(QAction::PreferencesRole);
   // Both redo keys desktop programs use.
-  Action("edit.redo")->setShortcuts(
-      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  Action("edit.redo")
+      ->setShortcuts(
+          {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
 
   QMenu* actionsMenu = AddMenu(bar, actions_, "Actions", "mnu_actions", "menu.actions");
-  addAll(actionsMenu,
-         {{"textures.refresh", "Refresh Textures", "mnu_refreshtextures", {}, false},
-          {"textures.import", "Import Textures...", "mnu_importtextures", {}, false},
-          {"textures.export_templates", "Export template textures...", "mnu_exporttemplates", {},
-           false},
-          separator,
-          {"compile.files", "Compile Project to UTX/INT...", "mnu_compile", {}, false},
-          {"compile.install", "Compile Project to UTX/INT and Install in UT...",
-           "mnu_compileinstall", {}, false},
-          {"compile.umod", "Compile Project and Create UMOD file...", "mnu_compileumod", {},
-           false}});
+  addAll(
+      actionsMenu,
+      {{"textures.refresh", "Refresh Textures", "mnu_refreshtextures", {}, false},
+       {"textures.import", "Import Textures...", "mnu_importtextures", {}, false},
+       {"textures.export_templates",
+        "Export template textures...",
+        "mnu_exporttemplates",
+        {},
+        false},
+       separator,
+       {"compile.files", "Compile Project to UTX/INT...", "mnu_compile", {}, false},
+       {"compile.install",
+        "Compile Project to UTX/INT and Install in UT...",
+        "mnu_compileinstall",
+        {},
+        false},
+       {"compile.umod", "Compile Project and Create UMOD file...", "mnu_compileumod", {}, false}});
 
   QMenu* help = AddMenu(bar, actions_, "Help", "mnu_help", "menu.help");
   addAll(help, {{"help.contents", "Contents...", "mnu_contents", QKeySequence::HelpContents},
@@ -165,8 +172,9 @@ void Tmain_unificada::RefreshRecentMenu() {
 
 void Tmain_unificada::EnableProjectCommands() {
   workspace_->ProjectCommandsEnabled = true;
-  for (const char* id : {"file.save", "file.save_as", "textures.import", "textures.export_templates",
-                         "textures.refresh", "compile.files", "compile.install", "compile.umod"})
+  for (const char* id :
+       {"file.save", "file.save_as", "textures.import", "textures.export_templates",
+        "textures.refresh", "compile.files", "compile.install", "compile.umod"})
     Action(id)->setEnabled(true);
   PageControl->setEnabled(true);
 }

@@ -59,8 +59,12 @@ void Tmain_unificada::CreateToolBar() {
   } buttons[] = {
       {"texture.save", "Save", "act_savetexture", QStyle::SP_DialogSaveButton, editor->btn_save,
        QKeySequence("Ctrl+S")},
-      {"texture.revert", "Revert", "act_reverttexture", QStyle::SP_BrowserReload,
-       editor->btn_revert, {}},
+      {"texture.revert",
+       "Revert",
+       "act_reverttexture",
+       QStyle::SP_BrowserReload,
+       editor->btn_revert,
+       {}},
       {"texture.undo", "Undo", "act_undotexture", QStyle::SP_ArrowBack, editor->btn_undo, {}},
   };
   for (const auto& b : buttons) {
@@ -79,12 +83,10 @@ void Tmain_unificada::CreateToolBar() {
   const struct {
     const char* Id;
     QStyle::StandardPixmap Icon;
-  } commands[] = {{"file.new", QStyle::SP_FileIcon},
-                  {"file.open", QStyle::SP_DialogOpenButton},
-                  {"file.save", QStyle::SP_DriveFDIcon},
-                  {"textures.import", QStyle::SP_FileDialogNewFolder},
-                  {"compile.files", QStyle::SP_MediaPlay},
-                  {"compile.install", QStyle::SP_DialogApplyButton}};
+  } commands[] = {
+      {"file.new", QStyle::SP_FileIcon},       {"file.open", QStyle::SP_DialogOpenButton},
+      {"file.save", QStyle::SP_DriveFDIcon},   {"textures.import", QStyle::SP_FileDialogNewFolder},
+      {"compile.files", QStyle::SP_MediaPlay}, {"compile.install", QStyle::SP_DialogApplyButton}};
   for (const auto& c : commands) {
     QAction* command = Action(c.Id);
     command->setIcon(style()->standardIcon(c.Icon));

@@ -1,15 +1,14 @@
 #include "app/main_window.h"
 
-#include <QCloseEvent>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
-#include <QWheelEvent>
 #include <QCoreApplication>
-#include <QDockWidget>
 #include <QDesktopServices>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMenuBar>
@@ -18,6 +17,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
+#include <QWheelEvent>
 #include <cstdio>
 
 #include "app/about_box.h"
@@ -25,6 +25,8 @@
 #include "app/editor_area.h"
 #include "app/help.h"
 #include "app/options_page.h"
+#include "app/preview/preview_panel.h"
+#include "app/preview/preview_view.h"
 #include "app/qt_dialogs.h"
 #include "app/text_codec.h"
 #include "app/texture_editor_panel.h"
@@ -32,12 +34,10 @@
 #include "compiler/umod_sources.h"
 #include "image/image_io.h"
 #include "platform/files.h"
+#include "platform/registry.h"
+#include "preview/preview.h"
 #include "project/app_config.h"
 #include "project/project_controller.h"
-#include "platform/registry.h"
-#include "app/preview/preview_panel.h"
-#include "app/preview/preview_view.h"
-#include "preview/preview.h"
 #include "unrealpackage/ut_class_factory.h"
 #include "util/format.h"
 
@@ -292,8 +292,10 @@ std::optional<QString> Tmain_unificada::BrowseOptionFile(const char* title, cons
     options.Filter = filter;
     const std::string projectFolder = files::ExtractFilePath(workspace_->ProjectFile);
     std::string path = QStringToPath(current);
-    if (!path.empty() && path[0] != '/') path = files::JoinPath(projectFolder, files::ToNativeSeparators(path));
-    options.InitialDir = current.isEmpty() ? workspace_->DialogFolder : files::ExtractFilePath(path);
+    if (!path.empty() && path[0] != '/')
+      path = files::JoinPath(projectFolder, files::ToNativeSeparators(path));
+    options.InitialDir =
+        current.isEmpty() ? workspace_->DialogFolder : files::ExtractFilePath(path);
     options.FileName = files::ExtractFileName(path);
     if (auto file = dialogs_->OpenFile(options)) {
       workspace_->ChosenUmodFiles.insert(*file);

@@ -76,7 +76,8 @@ ProjectOptionsPage::ProjectOptionsPage(FileField::Browser browseBitmap,
     paletteLayout->addWidget(choice);
   }
   opt_refinepalettes = NewCheck("Refine palettes", "opt_refinepalettes", opt_reducepalettes);
-  opt_refinepalettes->setToolTip("Closer colours with less banding; off keeps the original program's palettes");
+  opt_refinepalettes->setToolTip(
+      "Closer colours with less banding; off keeps the original program's palettes");
   paletteLayout->addWidget(opt_refinepalettes);
   layout->addWidget(opt_reducepalettes);
 

@@ -15,6 +15,8 @@
 #include "app/editor_area.h"
 #include "app/main_window.h"
 #include "app/options_page.h"
+#include "app/preview/preview_panel.h"
+#include "app/preview/preview_view.h"
 #include "app/qt_dialogs.h"
 #include "app/select_model_dialog.h"
 #include "app/skin_dialogs.h"
@@ -22,13 +24,11 @@
 #include "app/text_codec.h"
 #include "app/texture_editor_panel.h"
 #include "app/texture_tree_view.h"
-#include "project/palettes.h"
 #include "models/model_description.h"
 #include "platform/files.h"
 #include "platform/long_work.h"
-#include "app/preview/preview_panel.h"
-#include "app/preview/preview_view.h"
 #include "preview/preview.h"
+#include "project/palettes.h"
 #include "project/project_controller.h"
 #include "project/skin_commands.h"
 #include "project/undo_history.h"
@@ -60,8 +60,10 @@ void Tmain_unificada::ConnectProjectCommands() {
       UpdateUndoMenu();
     });
   };
-  connect(Action("edit.undo"), &QAction::triggered, this, [this] { Guard([this] { UndoCommand(false); }); });
-  connect(Action("edit.redo"), &QAction::triggered, this, [this] { Guard([this] { UndoCommand(true); }); });
+  connect(Action("edit.undo"), &QAction::triggered, this,
+          [this] { Guard([this] { UndoCommand(false); }); });
+  connect(Action("edit.redo"), &QAction::triggered, this,
+          [this] { Guard([this] { UndoCommand(true); }); });
   on(Action("file.new"), &Tmain_unificada::NewProjectCommand);
   on(Action("file.open_package"), &Tmain_unificada::OpenSkinPackageCommand);
   on(Action("file.save"), &Tmain_unificada::SaveProjectCommand);
@@ -98,7 +100,9 @@ void Tmain_unificada::ConnectProjectCommands() {
   };
 
   // Palettes come from the controller's job: the page stays usable while they are made.
-  auto regenerate = [this] { Guard([this] { controller_->Changed(ProjectChange::Options, false); }); };
+  auto regenerate = [this] {
+    Guard([this] { controller_->Changed(ProjectChange::Options, false); });
+  };
   connect(OptionsPage, &ProjectOptionsPage::PaletteModeChanged, this, regenerate);
   connect(OptionsPage, &ProjectOptionsPage::UpdatePressed, this, regenerate);
 
@@ -146,8 +150,7 @@ void Tmain_unificada::ConnectTree() {
       RecordPatch(workspace_->History, *texture, "Paint Stroke", x, y, std::move(before),
                   modifiedBefore);
   };
-  editor->Editor().OnPictureReplaced = [this, editor](SharedBitmap before,
-                                                      bool modifiedBefore) {
+  editor->Editor().OnPictureReplaced = [this, editor](SharedBitmap before, bool modifiedBefore) {
     if (TObjetoTextura* texture = editor->Editor().Texture())
       RecordPicture(workspace_->History, *texture, "Revert Texture", std::move(before),
                     modifiedBefore);
@@ -213,7 +216,8 @@ void Tmain_unificada::ReleaseEditor() {
 
 void Tmain_unificada::ShowStrokeOnModel() {
   TObjetoTextura* texture = EditorPage->EditorPanel->Editor().Texture();
-  if (!texture || !PreviewTools || !workspace_->PreviewMeshLoaded || !preview_->PanelEnabled) return;
+  if (!texture || !PreviewTools || !workspace_->PreviewMeshLoaded || !preview_->PanelEnabled)
+    return;
   preview_->ShowPainted({texture});
   PreviewTools->View()->SceneChanged();
 }
@@ -281,18 +285,23 @@ void Tmain_unificada::LoadProjectCommand(const std::string& file) {
   LoadProject(*workspace_, *dialogs_, Hooks(), file);
 }
 
-void Tmain_unificada::OpenSkinPackageCommand() { OpenSkinPackageCommand(SkinPackageSource{}); }
+void Tmain_unificada::OpenSkinPackageCommand() {
+  OpenSkinPackageCommand(SkinPackageSource{});
+}
 
 void Tmain_unificada::OpenSkinPackageCommand(const SkinPackageSource& source) {
   ReleaseEditor();
   Finally done{[this] { ProjectOpened(); }};
   SkinPackageHooks hooks;
   hooks.Project = Hooks();
-  hooks.ChooseModel = [this](const ModelCatalogue& catalogue, const std::vector<ModelScore>& ranking) {
+  hooks.ChooseModel = [this](const ModelCatalogue& catalogue,
+                             const std::vector<ModelScore>& ranking) {
     return SkinModelDialog::Ask(catalogue, ranking, this);
   };
-  if (source.File.empty()) OpenSkinPackage(*workspace_, *dialogs_, hooks);
-  else OpenSkinPackageFrom(*workspace_, *dialogs_, hooks, source);
+  if (source.File.empty())
+    OpenSkinPackage(*workspace_, *dialogs_, hooks);
+  else
+    OpenSkinPackageFrom(*workspace_, *dialogs_, hooks, source);
 }
 
 void Tmain_unificada::SaveProjectCommand() {
@@ -434,8 +443,8 @@ void Tmain_unificada::ImportTexturesCommand() {
     LongWork progress(*dialogs_, "Importing textures...", static_cast<int>(files.size()));
     return ImportTextures(work.Tree, work.CurrentModel, files, &report, false, &progress);
   }();
-  ShowStatus(Format("Imported %d textures (%d skipped)",
-                    {added, static_cast<int>(files.size()) - added}));
+  ShowStatus(
+      Format("Imported %d textures (%d skipped)", {added, static_cast<int>(files.size()) - added}));
 }
 
 void Tmain_unificada::ExportTemplatesCommand() {
@@ -478,8 +487,9 @@ void Tmain_unificada::CompileCommand(CompileTarget target) {
   if (target == CompileTarget::Install) {
     // Said before compiling, and mended where the folder is set.
     if (const std::string problem = GameFolderProblem(work.GameFolder); !problem.empty()) {
-      dialogs_->MessageBox(problem + " Korvane installs into the game's System and Textures "
-                                     "folders: choose the game folder in Settings.",
+      dialogs_->MessageBox(problem +
+                               " Korvane installs into the game's System and Textures "
+                               "folders: choose the game folder in Settings.",
                            "Install", MsgIcon::Warning);
       if (!SettingsCommand() || !GameFolderProblem(work.GameFolder).empty()) return;
     }

@@ -90,8 +90,10 @@ BoxText SplitLongText(const QString& text) {
     chars += line.size() + 1;
   }
   const qsizetype rest = lines.size() - shown.size();
-  shown << "" << (rest > 0 ? QString("The whole text (%1 more lines) is under \"Show Details...\".").arg(rest)
-                           : QString("The whole text is under \"Show Details...\"."));
+  shown << ""
+        << (rest > 0
+                ? QString("The whole text (%1 more lines) is under \"Show Details...\".").arg(rest)
+                : QString("The whole text is under \"Show Details...\"."));
   return {shown.join('\n'), text};
 }
 
@@ -125,8 +127,7 @@ MsgResult QtDialogs::MessageBox(const std::string& text, const std::string& titl
   // A long text (a list of files that could not be read) would make a box taller than the
   // screen with its buttons off it: the rest goes in the box's scrollable detail area.
   const BoxText parts = SplitBoxText(DisplayText(text));
-  QMessageBox box(ToQtIcon(icon), DisplayText(title), parts.Shown, QMessageBox::NoButton,
-                  parent_);
+  QMessageBox box(ToQtIcon(icon), DisplayText(title), parts.Shown, QMessageBox::NoButton, parent_);
   box.setObjectName("MessageBox");
   if (!parts.Details.isEmpty()) box.setDetailedText(parts.Details);
   switch (buttons) {

@@ -50,11 +50,11 @@ SettingsDialog::SettingsDialog(Dialogs& dialogs, const GameSettings& current, QW
   }
   // A few rows: the list scrolls rather than growing the dialog off the screen.
   FoundFolders->setMaximumHeight(FoundFolders->sizeHintForRow(0) > 0
-                                     ? FoundFolders->sizeHintForRow(0) * 4 + 2 * FoundFolders->frameWidth()
+                                     ? FoundFolders->sizeHintForRow(0) * 4 +
+                                           2 * FoundFolders->frameWidth()
                                      : 80);
-  auto* foundLabel = new QLabel(found.empty() ? "No installation was found in the usual places."
-                                              : "Found:",
-                                game);
+  auto* foundLabel =
+      new QLabel(found.empty() ? "No installation was found in the usual places." : "Found:", game);
   foundLabel->setObjectName("FoundFoldersLabel");
   gameLayout->addRow(foundLabel, FoundFolders);
   FoundFolders->setVisible(!found.empty());
@@ -111,8 +111,9 @@ GameSettings SettingsDialog::Values() const {
 void SettingsDialog::accept() {
   const std::string problem = GameFolderProblem(Values().GameFolder);
   if (!problem.empty()) {
-    dialogs_.MessageBox(problem + " Choose the folder Unreal Tournament is installed in (it holds "
-                                  "the System and Textures folders).",
+    dialogs_.MessageBox(problem +
+                            " Choose the folder Unreal Tournament is installed in (it holds "
+                            "the System and Textures folders).",
                         "Settings", MsgIcon::Warning);
     edt_gamefolder->setFocus();
     return;

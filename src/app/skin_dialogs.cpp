@@ -102,8 +102,9 @@ void Tfrm_newgroup::SetValues(const SkinDialogValues& values) {
 SkinDialogValues Tfrm_newgroup::Values() const {
   SkinDialogValues values;
   values.Description = EditText(edt_description->text());
-  values.Code = edt_code->inputMask().isEmpty() ? EditText(edt_code->text())
-                                                : EditText(edt_code->displayText().replace('_', ' '));
+  values.Code = edt_code->inputMask().isEmpty()
+                    ? EditText(edt_code->text())
+                    : EditText(edt_code->displayText().replace('_', ' '));
   return values;
 }
 

@@ -13,8 +13,8 @@
 #include <set>
 
 #include "app/text_codec.h"
-#include "platform/files.h"
 #include "models/catalogue.h"
+#include "platform/files.h"
 #include "skinlibrary/skin_library.h"
 #include "util/strings.h"
 
@@ -25,9 +25,13 @@ namespace {
 constexpr const char* kAllModels = "All models";
 constexpr const char* kTeamNames[4] = {"Red", "Blue", "Green", "Gold"};
 
-QString Text(const std::string& cp1252) { return DisplayText(cp1252); }
+QString Text(const std::string& cp1252) {
+  return DisplayText(cp1252);
+}
 
-QString Escaped(const std::string& cp1252) { return Text(cp1252).toHtmlEscaped(); }
+QString Escaped(const std::string& cp1252) {
+  return Text(cp1252).toHtmlEscaped();
+}
 
 // What stands in a grid cell until the picture is drawn, or for good when it cannot be.
 QIcon Placeholder(int width, int height, const QString& text) {
@@ -49,7 +53,9 @@ std::string ViewName(const LibrarySkin& skin, const ThumbnailView& view) {
 bool Matches(const LibrarySkin& s, const std::string& text) {
   if (text.empty()) return true;
   const std::string wanted = LowerCase(text);
-  auto has = [&](const std::string& field) { return LowerCase(field).find(wanted) != std::string::npos; };
+  auto has = [&](const std::string& field) {
+    return LowerCase(field).find(wanted) != std::string::npos;
+  };
   if (has(s.Description) || has(s.Code) || has(s.Package) || has(s.ModelName)) return true;
   for (const LibraryFace& f : s.Faces)
     if (has(f.Description) || has(f.Key)) return true;
@@ -108,11 +114,13 @@ SkinLibraryWindow::SkinLibraryWindow(Settings settings, QWidget* parent)
 
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
   connect(OpenButton, &QPushButton::clicked, this, [this] { OpenSelected(); });
-  connect(Grid, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { OpenSelected(); });
+  connect(Grid, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem*) { OpenSelected(); });
   connect(Grid, &QListWidget::itemSelectionChanged, this, [this] {
     const auto selected = Grid->selectedItems();
-    OpenButton->setEnabled(!selected.isEmpty() && !selected.front()->isHidden() &&
-                           skins_[selected.front()->data(Qt::UserRole).toULongLong()].ModelInstalled());
+    OpenButton->setEnabled(
+        !selected.isEmpty() && !selected.front()->isHidden() &&
+        skins_[selected.front()->data(Qt::UserRole).toULongLong()].ModelInstalled());
   });
   connect(ModelFilter, &QComboBox::currentTextChanged, this, [this] { ApplyFilter(); });
   connect(TextFilter, &QLineEdit::textChanged, this, [this] { ApplyFilter(); });
@@ -120,7 +128,9 @@ SkinLibraryWindow::SkinLibraryWindow(Settings settings, QWidget* parent)
   Start();
 }
 
-SkinLibraryWindow::~SkinLibraryWindow() { Stop(); }
+SkinLibraryWindow::~SkinLibraryWindow() {
+  Stop();
+}
 
 void SkinLibraryWindow::Stop() {
   stop_ = true;
@@ -161,20 +171,23 @@ void SkinLibraryWindow::Start() {
     std::vector<ThumbnailJob> jobs;
     for (const LibrarySkin& s : library->Skins)
       for (const ThumbnailView& v : ViewsOf(s)) jobs.push_back({s, v});
-    QMetaObject::invokeMethod(this, [this, library, generation] { ShowList(library, generation); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, library, generation] { ShowList(library, generation); }, Qt::QueuedConnection);
     if (stop_) return;
     try {
-      MakeThumbnails(thumbnails, jobs,
-                     [this, generation](size_t job, const std::string& picture, const std::string&) {
-                       QMetaObject::invokeMethod(
-                           this, [this, job, picture, generation] { ShowPicture(job, picture, generation); },
-                           Qt::QueuedConnection);
-                     },
-                     &stop_);
+      MakeThumbnails(
+          thumbnails, jobs,
+          [this, generation](size_t job, const std::string& picture, const std::string&) {
+            QMetaObject::invokeMethod(
+                this, [this, job, picture, generation] { ShowPicture(job, picture, generation); },
+                Qt::QueuedConnection);
+          },
+          &stop_);
     } catch (const std::exception&) {
       // No renderer: the skins stay listed with their placeholders.
     }
-    QMetaObject::invokeMethod(this, [this, generation] { WorkDone(generation); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, generation] { WorkDone(generation); }, Qt::QueuedConnection);
   });
 }
 
@@ -238,16 +251,17 @@ void SkinLibraryWindow::WorkDone(unsigned generation) {
 
 void SkinLibraryWindow::UpdateTip(size_t i) {
   const LibrarySkin& s = skins_[i];
-  QString tip = "<b>" + Escaped(s.Description.empty() ? s.Code : s.Description) + "</b> (" + Escaped(s.Code) + ")<br>" +
-                Escaped(s.ModelName) + " &middot; " + Escaped(s.Package) + "<br>" + Escaped(s.State());
+  QString tip = "<b>" + Escaped(s.Description.empty() ? s.Code : s.Description) + "</b> (" +
+                Escaped(s.Code) + ")<br>" + Escaped(s.ModelName) + " &middot; " +
+                Escaped(s.Package) + "<br>" + Escaped(s.State());
   const Entry& entry = entries_[i];
   QString views;
   for (size_t v = 1; v < entry.Views.size(); ++v) {
     views += "<td align=center>";
     if (!entry.Pictures[v].empty())
-      views += "<img src=\"" + QString::fromStdString(entry.Pictures[v]).toHtmlEscaped() + "\" width=" +
-               QString::number(settings_.Thumbnails.Width / 2) + " height=" +
-               QString::number(settings_.Thumbnails.Height / 2) + "><br>";
+      views += "<img src=\"" + QString::fromStdString(entry.Pictures[v]).toHtmlEscaped() +
+               "\" width=" + QString::number(settings_.Thumbnails.Width / 2) +
+               " height=" + QString::number(settings_.Thumbnails.Height / 2) + "><br>";
     views += Escaped(ViewName(s, entry.Views[v])) + "</td>";
   }
   if (!views.isEmpty()) tip += "<table><tr>" + views + "</tr></table>";
@@ -275,8 +289,8 @@ void SkinLibraryWindow::OpenSelected() {
 }
 
 void SkinLibraryWindow::AskArchives() {
-  const QStringList files = QFileDialog::getOpenFileNames(this, "Add Skin Archives", QString(),
-                                                          "Skin Archives (*.zip *.umod);;All Files (*)");
+  const QStringList files = QFileDialog::getOpenFileNames(
+      this, "Add Skin Archives", QString(), "Skin Archives (*.zip *.umod);;All Files (*)");
   std::vector<std::string> chosen;
   for (const QString& f : files) chosen.push_back(f.toStdString());
   if (!chosen.empty()) AddArchives(chosen);

@@ -5,9 +5,9 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -35,8 +35,8 @@ constexpr int kPictureBox = 256;
 const struct {
   const char* Text;
   double Factor;
-} kZoomEntries[] = {{"Fit", 0},   {"1/4X", 0.25}, {"1/2X", 0.5}, {"1X", 1},
-                    {"2X", 2},    {"4X", 4},      {"8X", 8},     {"16X", 16}};
+} kZoomEntries[] = {{"Fit", 0}, {"1/4X", 0.25}, {"1/2X", 0.5}, {"1X", 1},
+                    {"2X", 2},  {"4X", 4},      {"8X", 8},     {"16X", 16}};
 constexpr int kZoomOneIndex = 3;
 
 // The sixteen standard named colours.
@@ -212,9 +212,10 @@ void TexturePicture::paintEvent(QPaintEvent* event) {
     painter.drawImage(area.topLeft(), image_, area);
   } else {
     // Only the texture pixels the exposed area shows, each a square.
-    const QRect pixels = QRect(ToTexture(area.topLeft()), ToTexture(area.bottomRight() + QPoint(1, 1)))
-                             .adjusted(0, 0, 1, 1)
-                             .intersected(image_.rect());
+    const QRect pixels =
+        QRect(ToTexture(area.topLeft()), ToTexture(area.bottomRight() + QPoint(1, 1)))
+            .adjusted(0, 0, 1, 1)
+            .intersected(image_.rect());
     const QRectF target(pixels.x() * scale_, pixels.y() * scale_, pixels.width() * scale_,
                         pixels.height() * scale_);
     painter.drawImage(target, image_, pixels);
@@ -636,10 +637,12 @@ void TextureEditorPanel::StepZoom(int steps, QPoint anchor) {
   };
   const QPoint viewportAnchor = anchor;
   place(h, texel.x(), anchor.x(), [&] {
-    return static_cast<double>(ImageEditor->mapFrom(ScrollBoxEditor->viewport(), viewportAnchor).x());
+    return static_cast<double>(
+        ImageEditor->mapFrom(ScrollBoxEditor->viewport(), viewportAnchor).x());
   });
   place(v, texel.y(), anchor.y(), [&] {
-    return static_cast<double>(ImageEditor->mapFrom(ScrollBoxEditor->viewport(), viewportAnchor).y());
+    return static_cast<double>(
+        ImageEditor->mapFrom(ScrollBoxEditor->viewport(), viewportAnchor).y());
   });
 }
 
@@ -651,8 +654,8 @@ void TextureEditorPanel::TrackPointer(QObject* watched, QEvent* event) {
   QWidget* viewport = ScrollBoxEditor->viewport();
   if (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress) {
     const QPointF at = static_cast<QMouseEvent*>(event)->position();
-    const QPoint inBox = watched == viewport ? at.toPoint()
-                                             : ImageEditor->mapTo(viewport, at.toPoint());
+    const QPoint inBox =
+        watched == viewport ? at.toPoint() : ImageEditor->mapTo(viewport, at.toPoint());
     pointerInBox_ = viewport->rect().contains(inBox) ? std::optional(inBox) : std::nullopt;
   } else if (event->type() == QEvent::Leave && watched == viewport) {
     pointerInBox_.reset();
@@ -674,7 +677,8 @@ void TextureEditorPanel::StepBrushSize(int steps) {
 bool TextureEditorPanel::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
     return SpaceEvent(watched, event) || QFrame::eventFilter(watched, event);
-  if (watched == ImageEditor || watched == ScrollBoxEditor->viewport()) TrackPointer(watched, event);
+  if (watched == ImageEditor || watched == ScrollBoxEditor->viewport())
+    TrackPointer(watched, event);
   if (watched == ImageEditor) return PanEvent(event);
   if (watched == ScrollBoxEditor->viewport()) {
     if (PanEvent(event) || BesidePictureEvent(event)) return true;
@@ -699,8 +703,8 @@ bool TextureEditorPanel::PanEvent(QEvent* event) {
   auto* mouse = static_cast<QMouseEvent*>(event);
   const QPoint global = mouse->globalPosition().toPoint();
   if (type == QEvent::MouseButtonPress) {
-    const bool pan = mouse->button() == Qt::MiddleButton ||
-                     (mouse->button() == Qt::LeftButton && spaceHeld_);
+    const bool pan =
+        mouse->button() == Qt::MiddleButton || (mouse->button() == Qt::LeftButton && spaceHeld_);
     if (!pan || editor_.Stroking() || panFrom_) return panFrom_.has_value();
     panFrom_ = global;
     ShowPanCursor();
@@ -732,8 +736,8 @@ bool TextureEditorPanel::BesidePictureEvent(QEvent* event) {
   auto* mouse = static_cast<QMouseEvent*>(event);
   // The box keeps the pointer while its button is down, so a stroke begun here follows it
   // over the picture.
-  const QPoint texel = ImageEditor->ToTexture(
-      ImageEditor->mapFrom(ScrollBoxEditor->viewport(), mouse->position()));
+  const QPoint texel =
+      ImageEditor->ToTexture(ImageEditor->mapFrom(ScrollBoxEditor->viewport(), mouse->position()));
   if (type == QEvent::MouseButtonPress)
     PicturePressed(texel, mouse->modifiers());
   else if (type == QEvent::MouseMove)
@@ -767,7 +771,7 @@ bool TextureEditorPanel::SpaceEvent(QObject* watched, QEvent* event) {
 }
 
 void TextureEditorPanel::ShowPanCursor() {
-  const Qt::CursorShape shape = panFrom_    ? Qt::ClosedHandCursor
+  const Qt::CursorShape shape = panFrom_     ? Qt::ClosedHandCursor
                                 : spaceHeld_ ? Qt::OpenHandCursor
                                              : Qt::CrossCursor;
   ImageEditor->setCursor(shape);

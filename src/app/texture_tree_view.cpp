@@ -76,7 +76,8 @@ QVariant TextureTreeModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return FromCp1252(node->Caption());
   if (role == Qt::ToolTipRole && node->Texture()) {
     const TObjetoTextura& texture = *node->Texture();
-    if (texture.Missing || !texture.LoadError.empty()) return FromCp1252(DescribeUnreadable(texture));
+    if (texture.Missing || !texture.LoadError.empty())
+      return FromCp1252(DescribeUnreadable(texture));
   }
   return {};
 }
@@ -143,7 +144,8 @@ void TextureRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   QFont font = option.font;
   font.setItalic(unreadable);
   painter->setFont(font);
-  painter->setPen(unreadable && !selected ? option.palette.color(QPalette::Disabled, QPalette::Text) : text);
+  painter->setPen(unreadable && !selected ? option.palette.color(QPalette::Disabled, QPalette::Text)
+                                          : text);
   const QRect textRect(QPoint(l + h - 1, t), QPoint(r - 1, b - 1));
   painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                     TextureRowShownText(*node));

@@ -2,20 +2,22 @@
 
 #include <cstdio>
 
-#include "project/palettes.h"
 #include "platform/registry.h"
+#include "project/palettes.h"
 #include "project/project_commands.h"
 #include "project/workspace.h"
 
 namespace korvane::cli {
 
-bool OpenProject(Workspace& ws, const WineRegistry& registry, Dialogs& dialogs, const std::string& project) {
+bool OpenProject(Workspace& ws, const WineRegistry& registry, Dialogs& dialogs,
+                 const std::string& project) {
   ws.ReadConfiguration();
   ws.ResolveGameFolder(registry);
   // An unrelated broken model extension is noted; the project's model may well be fine.
   ws.Catalogue.SkipBroken = true;
   ws.RebuildCatalogue();
-  for (const std::string& note : ws.Catalogue.Notes) std::fprintf(stderr, "korvane-cli: note: %s\n", note.c_str());
+  for (const std::string& note : ws.Catalogue.Notes)
+    std::fprintf(stderr, "korvane-cli: note: %s\n", note.c_str());
   ProjectHooks hooks;
   hooks.GeneratePalettes = [&] { RegeneratePalettes(ws, dialogs); };
   return LoadProject(ws, dialogs, hooks, project);

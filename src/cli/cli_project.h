@@ -13,6 +13,7 @@ class Workspace;
 namespace korvane::cli {
 
 // project must be absolute. Returns false when the load was refused (the message was shown).
-bool OpenProject(Workspace& ws, const WineRegistry& registry, Dialogs& dialogs, const std::string& project);
+bool OpenProject(Workspace& ws, const WineRegistry& registry, Dialogs& dialogs,
+                 const std::string& project);
 
 }  // namespace korvane::cli

@@ -90,7 +90,8 @@ void AppendPrintable(std::string& out, std::string_view text) {
   // A stored backslash is doubled, so that a real newline ("\n") and the two characters
   // backslash and n never print alike.
   size_t plain = 0;
-  while (plain < text.size() && text[plain] >= 0x20 && text[plain] < 0x7F && text[plain] != '\\') ++plain;
+  while (plain < text.size() && text[plain] >= 0x20 && text[plain] < 0x7F && text[plain] != '\\')
+    ++plain;
   out.append(text.substr(0, plain));
   if (plain == text.size()) return;
   for (unsigned char c : text.substr(plain)) {

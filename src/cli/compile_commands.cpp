@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "cli/commands.h"
 #include "cli/cli_project.h"
+#include "cli/commands.h"
 #include "cli/console_dialogs.h"
 #include "cli/program_folder.h"
 #include "compiler/compile_project.h"
@@ -24,13 +24,20 @@ int RunCompile(const std::vector<std::string>& arguments) {
   ConsoleDialogs dialogs;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--install") install = true;
-    else if (a == "--umod") umod = true;
-    else if (a == "--yes") dialogs.Answer = true;
-    else if (a == "--no") dialogs.Answer = false;
-    else if (!a.empty() && a[0] == '-') throw UsageError("unknown option \"" + a + "\" for compile");
-    else if (project.empty()) project = a;
-    else throw UsageError("compile takes one project file");
+    if (a == "--install")
+      install = true;
+    else if (a == "--umod")
+      umod = true;
+    else if (a == "--yes")
+      dialogs.Answer = true;
+    else if (a == "--no")
+      dialogs.Answer = false;
+    else if (!a.empty() && a[0] == '-')
+      throw UsageError("unknown option \"" + a + "\" for compile");
+    else if (project.empty())
+      project = a;
+    else
+      throw UsageError("compile takes one project file");
   }
   if (project.empty()) throw UsageError("compile needs a project file (.kvr)");
   if (install && umod) throw UsageError("--install and --umod exclude each other");
@@ -40,9 +47,11 @@ int RunCompile(const std::vector<std::string>& arguments) {
   WineRegistry registry;
   if (!OpenProject(ws, registry, dialogs, project)) return kExitFailure;
 
-  CompileRequest request{ws.Tree, ws.CurrentModel, ws.Options, ws.ProjectFile, ws.GameFolder, dialogs,
-                         RequirementUrlsOf(ws), {}};
-  CompileTarget target = umod ? CompileTarget::Umod : install ? CompileTarget::Install : CompileTarget::Files;
+  CompileRequest request{ws.Tree, ws.CurrentModel,       ws.Options, ws.ProjectFile, ws.GameFolder,
+                         dialogs, RequirementUrlsOf(ws), {}};
+  CompileTarget target = umod      ? CompileTarget::Umod
+                         : install ? CompileTarget::Install
+                                   : CompileTarget::Files;
   const CompileOutcome outcome = CompileProject(request, target);
   if (outcome == CompileOutcome::Stopped) {
     std::fprintf(stderr, "korvane-cli: compilation stopped: the project is incomplete\n");

@@ -13,7 +13,8 @@ std::string ConsoleText(const std::string& text) {
   return out;
 }
 
-MsgResult ConsoleDialogs::MessageBox(const std::string& text, const std::string& title, MsgIcon icon, MsgButtons buttons) {
+MsgResult ConsoleDialogs::MessageBox(const std::string& text, const std::string& title,
+                                     MsgIcon icon, MsgButtons buttons) {
   if (icon == MsgIcon::Error) ++Errors;
   if (buttons == MsgButtons::Ok) {
     if (!Quiet) std::fprintf(stderr, "%s: %s\n", title.c_str(), ConsoleText(text).c_str());

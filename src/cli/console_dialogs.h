@@ -23,8 +23,11 @@ class ConsoleDialogs : public Dialogs {
   std::vector<std::string> OpenFiles(const FileDialogOptions&) override { return {}; }
   std::optional<std::string> SaveFile(const FileDialogOptions&) override { return std::nullopt; }
   using Dialogs::ChooseFolder;
-  std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override { return std::nullopt; }
-  std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&) override {
+  std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> InputBox(const std::string&, const std::string&,
+                                      const std::string&) override {
     return std::nullopt;
   }
   std::optional<Rgb> ChooseColor(Rgb) override { return std::nullopt; }

@@ -45,10 +45,11 @@ GalleryArgs ParseGalleryArgs(const std::vector<std::string>& args) {
       const std::string text = value();
       const size_t x = text.find_first_of("xX");
       int w = 0, h = 0;
-      if (x == std::string::npos || !ParseInteger(text.substr(0, x), w) || !ParseInteger(text.substr(x + 1), h) ||
-          w < 16 || h < 16 || w > kMaxGallerySide || h > kMaxGallerySide)
-        throw UsageError("--size takes WIDTHxHEIGHT, each from 16 to " + std::to_string(kMaxGallerySide) + " (\"" +
-                         text + "\" given)");
+      if (x == std::string::npos || !ParseInteger(text.substr(0, x), w) ||
+          !ParseInteger(text.substr(x + 1), h) || w < 16 || h < 16 || w > kMaxGallerySide ||
+          h > kMaxGallerySide)
+        throw UsageError("--size takes WIDTHxHEIGHT, each from 16 to " +
+                         std::to_string(kMaxGallerySide) + " (\"" + text + "\" given)");
       out.Width = w;
       out.Height = h;
     } else if (!a.empty() && a[0] == '-') {
@@ -67,11 +68,20 @@ std::string Html(const std::string& cp1252) {
   std::string out;
   for (char c : Cp1252ToUtf8(cp1252)) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += (static_cast<unsigned char>(c) < 0x20) ? ' ' : c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += (static_cast<unsigned char>(c) < 0x20) ? ' ' : c;
     }
   }
   return out;
@@ -81,7 +91,9 @@ std::string Html(const std::string& cp1252) {
 std::string FilePart(const std::string& text) {
   std::string out;
   for (char c : text)
-    out += ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-') ? c : '_';
+    out += ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-')
+               ? c
+               : '_';
   return out;
 }
 
@@ -102,7 +114,8 @@ std::string ViewCaption(const LibrarySkin& s, const ThumbnailView& v) {
 const char* kStyle =
     "body{font-family:sans-serif;background:#222;color:#eee;margin:1em}"
     "h2{border-bottom:1px solid #555}"
-    "article{display:inline-block;vertical-align:top;background:#333;margin:.5em;padding:.5em;border-radius:4px}"
+    "article{display:inline-block;vertical-align:top;background:#333;margin:.5em;padding:.5em;"
+    "border-radius:4px}"
     "figure{display:inline-block;margin:.2em;text-align:center}"
     "figcaption{font-size:small}"
     ".state{color:#fb6;font-size:small}"
@@ -149,25 +162,29 @@ int RunGallery(const std::vector<std::string>& arguments) {
   std::vector<std::string> pictures(jobs.size()), problems(jobs.size());
   try {
     files::CreateDirectories(files::JoinPath(options.Folder, "pictures"));
-    MakeThumbnails(settings, jobs, [&](size_t job, const std::string& picture, const std::string& why) {
-      if (picture.empty()) {
-        problems[job] = why;
-        return;
-      }
-      const std::string target = files::JoinPath(options.Folder, PictureName(jobs[job].Skin, jobs[job].View));
-      try {
-        files::CopyFileReplace(picture, target, files::Links::Replace);
-        pictures[job] = PictureName(jobs[job].Skin, jobs[job].View);
-      } catch (const std::exception& e) {
-        problems[job] = e.what();
-      }
-    });
+    MakeThumbnails(
+        settings, jobs, [&](size_t job, const std::string& picture, const std::string& why) {
+          if (picture.empty()) {
+            problems[job] = why;
+            return;
+          }
+          const std::string target =
+              files::JoinPath(options.Folder, PictureName(jobs[job].Skin, jobs[job].View));
+          try {
+            files::CopyFileReplace(picture, target, files::Links::Replace);
+            pictures[job] = PictureName(jobs[job].Skin, jobs[job].View);
+          } catch (const std::exception& e) {
+            problems[job] = e.what();
+          }
+        });
   } catch (const std::exception& e) {
     PrintError(e.what());
     return kExitFailure;
   }
 
-  std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Skins</title>\n<style>";
+  std::string page =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta "
+      "charset=\"utf-8\">\n<title>Skins</title>\n<style>";
   page += kStyle;
   page += "</style>\n</head>\n<body>\n<h1>Skins</h1>\n";
   std::string model;
@@ -177,21 +194,24 @@ int RunGallery(const std::vector<std::string>& arguments) {
     if (i == 0 || s.ModelName != model) {
       if (i) page += "</section>\n";
       model = s.ModelName;
-      page += "<section>\n<h2>" + Html(model) + (s.ModelInstalled() ? "" : " (model not installed)") + "</h2>\n";
+      page += "<section>\n<h2>" + Html(model) +
+              (s.ModelInstalled() ? "" : " (model not installed)") + "</h2>\n";
     }
-    page += "<article class=\"skin\" data-package=\"" + Html(s.Package) + "\" data-code=\"" + Html(s.Code) + "\">\n";
+    page += "<article class=\"skin\" data-package=\"" + Html(s.Package) + "\" data-code=\"" +
+            Html(s.Code) + "\">\n";
     for (; job < jobs.size() && skinOfJob[job] == i; ++job) {
       const std::string plainCaption = ViewCaption(s, jobs[job].View);
       const std::string caption = Html(plainCaption);
       if (!pictures[job].empty())
-        page += "<figure><img src=\"" + pictures[job] + "\" width=\"" + std::to_string(options.Width) + "\" height=\"" +
-                std::to_string(options.Height) + "\" alt=\"" + caption + "\"><figcaption>" + caption +
-                "</figcaption></figure>\n";
+        page += "<figure><img src=\"" + pictures[job] + "\" width=\"" +
+                std::to_string(options.Width) + "\" height=\"" + std::to_string(options.Height) +
+                "\" alt=\"" + caption + "\"><figcaption>" + caption + "</figcaption></figure>\n";
       else if (s.ModelInstalled() && !s.Location.File.empty())
-        PrintError("note: no picture of " + s.Package + "." + s.Code + " (" + plainCaption + "): " + problems[job]);
+        PrintError("note: no picture of " + s.Package + "." + s.Code + " (" + plainCaption +
+                   "): " + problems[job]);
     }
-    page += "<p><b>" + Html(s.Description.empty() ? s.Code : s.Description) + "</b> <code>" + Html(s.Code) +
-            "</code></p>\n";
+    page += "<p><b>" + Html(s.Description.empty() ? s.Code : s.Description) + "</b> <code>" +
+            Html(s.Code) + "</code></p>\n";
     page += "<p class=\"package\">" + Html(s.Package) + "</p>\n";
     if (!s.Problems.empty()) page += "<p class=\"state\">" + Html(s.State()) + "</p>\n";
     page += "</article>\n";

@@ -68,7 +68,8 @@ int Reduce(const std::vector<std::string>& args) {
     if (!ParseInteger(value, colors) || colors < 2 || colors > 256)
       throw UsageError("--colors must be a whole number from 2 to 256, not \"" + value + "\"");
   }
-  if (files.size() != 2) throw UsageError("usage: korvane-cli image reduce IN OUT [--colors N] [--no-refine]");
+  if (files.size() != 2)
+    throw UsageError("usage: korvane-cli image reduce IN OUT [--colors N] [--no-refine]");
   RequireWritable(files[1]);
   Bitmap image = ReadImageFile(files[0]);
   std::optional<PaletteSearch> search;

@@ -109,61 +109,62 @@ int RunModelCompilePackage(const std::vector<std::string>& args) {
   const WineRegistry registry;
   ws.ReadConfiguration();
   ws.ResolveGameFolder(registry);
-  const std::string meshFolder = MeshPackageFolder(kModelGameUnrealTournament, ws.GameFolder, registry, folder);
+  const std::string meshFolder =
+      MeshPackageFolder(kModelGameUnrealTournament, ws.GameFolder, registry, folder);
   import.MeshPackageFolders = {meshFolder};
   import.FinishedNote = [&](const PackageModelOutput& out) {
     return MeshPackageReachNote(meshFolder, folder, out.MeshPackage, out.SourceFolder);
-  };
-  import.Page.UseIntFiles = EndsWithText(options.File, ".int");
-  // The chosen model is read below; another's problem must not show.
-  import.ListOnly = true;
-  if (!import.ListPackageModels(options.File)) return kExitFailure;
+};
+import.Page.UseIntFiles = EndsWithText(options.File, ".int");
+// The chosen model is read below; another's problem must not show.
+import.ListOnly = true;
+if (!import.ListPackageModels(options.File)) return kExitFailure;
 
-  if (!options.Model) {
-    for (const auto& m : import.Page.Models)
-      std::printf("%s\t%s\n", Cp1252ToUtf8(m.Caption).c_str(),
-                  Cp1252ToUtf8(import.Package.GetObjectPath(m.Item.MeshRef)).c_str());
-    return dialogs.Errors > 0 ? kExitFailure : kExitOk;
-  }
-  const int index = FindModel(import, *options.Model);
-  if (index < 0) {
-    std::string known;
-    for (const auto& m : import.Page.Models)
-      known += (known.empty() ? "" : ", ") + Cp1252ToUtf8(m.Caption);
-    std::fprintf(stderr, "korvane-cli: %s has no model \"%s\" (models: %s)\n", options.File.c_str(),
-                 options.Model->c_str(), known.c_str());
-    return kExitFailure;
-  }
-  if (!import.SelectModel(index)) return kExitFailure;
-  import.Page.MirrorX = options.Mirror;
-  import.Page.UseCompression = options.Compress;
-  if (options.Description) import.Page.Description = *options.Description;
-
-  GenerationResult result;
-  std::vector<std::string> notes;
-  bool listed = false;
-  auto rebuild = [&] {
-    ModelCatalogue catalogue;
-    TModelo current;
-    RebuildCatalogue(catalogue, current, folder, false);
-    notes = catalogue.Notes;
-    listed = catalogue.FindByPrefix(import.State.MeshName) != nullptr;
-  };
-  TObjeto3D mesh;
-  const bool compiled = import.CompilePackageModel(
-      mesh, PackageModelExtensionWriter(folder, dialogs, {}, &result), rebuild);
-  for (const auto& note : notes) std::fprintf(stderr, "note: %s\n", ConsoleText(note).c_str());
-  if (!compiled) return kExitFailure;
-  for (const auto& file : result.Written) std::printf("%s\n", file.c_str());
-  if (!result.ExtensionWritten) {
-    std::fprintf(stderr, "korvane-cli: %s was kept as it was (give --yes to replace it)\n",
-                 result.ExtensionFile.c_str());
-    return kExitFailure;
-  }
-  if (!listed)
-    std::fprintf(stderr, "korvane-cli: the new model is not listed by the catalogue of %s\n",
-                 folder.c_str());
-  return listed && dialogs.Errors == 0 ? kExitOk : kExitFailure;
+if (!options.Model) {
+  for (const auto& m : import.Page.Models)
+    std::printf("%s\t%s\n", Cp1252ToUtf8(m.Caption).c_str(),
+                Cp1252ToUtf8(import.Package.GetObjectPath(m.Item.MeshRef)).c_str());
+  return dialogs.Errors > 0 ? kExitFailure : kExitOk;
 }
+const int index = FindModel(import, *options.Model);
+if (index < 0) {
+  std::string known;
+  for (const auto& m : import.Page.Models)
+    known += (known.empty() ? "" : ", ") + Cp1252ToUtf8(m.Caption);
+  std::fprintf(stderr, "korvane-cli: %s has no model \"%s\" (models: %s)\n", options.File.c_str(),
+               options.Model->c_str(), known.c_str());
+  return kExitFailure;
+}
+if (!import.SelectModel(index)) return kExitFailure;
+import.Page.MirrorX = options.Mirror;
+import.Page.UseCompression = options.Compress;
+if (options.Description) import.Page.Description = *options.Description;
+
+GenerationResult result;
+std::vector<std::string> notes;
+bool listed = false;
+auto rebuild = [&] {
+  ModelCatalogue catalogue;
+  TModelo current;
+  RebuildCatalogue(catalogue, current, folder, false);
+  notes = catalogue.Notes;
+  listed = catalogue.FindByPrefix(import.State.MeshName) != nullptr;
+};
+TObjeto3D mesh;
+const bool compiled = import.CompilePackageModel(
+    mesh, PackageModelExtensionWriter(folder, dialogs, {}, &result), rebuild);
+for (const auto& note : notes) std::fprintf(stderr, "note: %s\n", ConsoleText(note).c_str());
+if (!compiled) return kExitFailure;
+for (const auto& file : result.Written) std::printf("%s\n", file.c_str());
+if (!result.ExtensionWritten) {
+  std::fprintf(stderr, "korvane-cli: %s was kept as it was (give --yes to replace it)\n",
+               result.ExtensionFile.c_str());
+  return kExitFailure;
+}
+if (!listed)
+  std::fprintf(stderr, "korvane-cli: the new model is not listed by the catalogue of %s\n",
+               folder.c_str());
+return listed && dialogs.Errors == 0 ? kExitOk : kExitFailure;
+}  // namespace korvane::cli
 
 }  // namespace korvane::cli

@@ -23,14 +23,16 @@ int RunModels(const std::vector<std::string>& arguments) {
     std::fprintf(stderr, "korvane-cli: %s\n", ConsoleText(e.what()).c_str());
     code = kExitFailure;
   }
-  for (const auto& note : catalogue.Notes) std::fprintf(stderr, "note: %s\n", ConsoleText(note).c_str());
+  for (const auto& note : catalogue.Notes)
+    std::fprintf(stderr, "note: %s\n", ConsoleText(note).c_str());
   for (const auto& m : catalogue.Entries) {
     std::printf("%s\t%s\t%s\n", m->Name.c_str(), m->Prefix.c_str(), m->ModelFilePath().c_str());
     for (const auto& part : m->Parts)
       std::printf("\t%s\t%s\n", part.Name.c_str(), part.Part->Describe().c_str());
   }
   if (catalogue.Entries.empty() && code == kExitOk)
-    std::fprintf(stderr, "No model extension found in %s or its CustomModels folder.\n", folder.c_str());
+    std::fprintf(stderr, "No model extension found in %s or its CustomModels folder.\n",
+                 folder.c_str());
   return code;
 }
 

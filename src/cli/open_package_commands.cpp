@@ -32,7 +32,8 @@ TModelo& ChooseModel(Workspace& ws, const SkinPackage& package, const std::strin
   const size_t tied = TiedAtTop(ranking);
   if (tied > 1) {
     std::string names;
-    for (size_t i = 0; i < tied; ++i) names += (i ? ", " : "") + ws.Catalogue.Entries[ranking[i].Entry]->Prefix;
+    for (size_t i = 0; i < tied; ++i)
+      names += (i ? ", " : "") + ws.Catalogue.Entries[ranking[i].Entry]->Prefix;
     throw SkinImportError("These models explain the package equally well: " + names +
                           ". Choose one with --model PREFIX.");
   }
@@ -51,18 +52,27 @@ int RunOpenPackage(const std::vector<std::string>& arguments) {
       if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
       return args[++i];
     };
-    if (a == "--int") intFile = value();
-    else if (a == "--model") prefix = value();
-    else if (a == "-o") out = value();
-    else if (a == "--package") member = value();
-    else if (!a.empty() && a[0] == '-') throw UsageError("unknown option \"" + a + "\" for open-package");
-    else if (utx.empty()) utx = a;
-    else throw UsageError("open-package takes one package file");
+    if (a == "--int")
+      intFile = value();
+    else if (a == "--model")
+      prefix = value();
+    else if (a == "-o")
+      out = value();
+    else if (a == "--package")
+      member = value();
+    else if (!a.empty() && a[0] == '-')
+      throw UsageError("unknown option \"" + a + "\" for open-package");
+    else if (utx.empty())
+      utx = a;
+    else
+      throw UsageError("open-package takes one package file");
   }
-  if (utx.empty()) throw UsageError("open-package needs a package file (.utx) or an archive (.zip, .umod)");
+  if (utx.empty())
+    throw UsageError("open-package needs a package file (.utx) or an archive (.zip, .umod)");
   if (out.empty()) throw UsageError("open-package needs the folder for the project: -o DIR");
   const bool archive = IsSkinArchiveName(utx);
-  if (archive && !intFile.empty()) throw UsageError("--int is for a package file; an archive brings its own");
+  if (archive && !intFile.empty())
+    throw UsageError("--int is for a package file; an archive brings its own");
   if (!archive && !member.empty()) throw UsageError("--package is for an archive (.zip, .umod)");
 
   ConsoleDialogs dialogs;
@@ -72,11 +82,14 @@ int RunOpenPackage(const std::vector<std::string>& arguments) {
     ws.ResolveGameFolder(WineRegistry());
     if (!archive && intFile.empty()) intFile = FindIntFile(utx, ws.GameFolder);
     if (!archive && intFile.empty())
-      throw SkinImportError("No INT file was found beside \"" + utx + "\"" +
-                            (!files::DirectoryExists(ws.GameFolder) ? std::string()
-                                                   : " or in the System folder of the game in \"" + ws.GameFolder + "\"") +
-                            ". Give it with --int FILE.");
-    SkinPackage package = archive ? ReadArchivedSkinPackage(utx, member) : ReadSkinPackage(utx, intFile);
+      throw SkinImportError(
+          "No INT file was found beside \"" + utx + "\"" +
+          (!files::DirectoryExists(ws.GameFolder)
+               ? std::string()
+               : " or in the System folder of the game in \"" + ws.GameFolder + "\"") +
+          ". Give it with --int FILE.");
+    SkinPackage package =
+        archive ? ReadArchivedSkinPackage(utx, member) : ReadSkinPackage(utx, intFile);
     ws.RebuildCatalogue();
     TModelo& model = ChooseModel(ws, package, prefix);
     SkinImportResult result = ImportSkinPackage(ws, package, model, out, ProjectHooks{});

@@ -43,8 +43,8 @@ bool StartsWithSignature(const std::string& file) {
     return false;
   }
   if (bytes.size() < 4) return false;
-  const uint32_t signature = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) |
-                             (static_cast<uint32_t>(bytes[3]) << 24);
+  const uint32_t signature =
+      bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
   return signature == kUTPackageSignature;
 }
 
@@ -157,11 +157,13 @@ int32_t ResolveExport(const TUTPackage& package, const std::string& text,
           others.push_back(i);
       }
       if (!others.empty()) {
-        PrintError("note: \"" + text + "\" is the top-level " + QualifiedExportName(package, found[0]) + "; " +
-                   std::to_string(others.size()) + (others.size() == 1 ? " other export has" : " other exports have") +
+        PrintError("note: \"" + text + "\" is the top-level " +
+                   QualifiedExportName(package, found[0]) + "; " + std::to_string(others.size()) +
+                   (others.size() == 1 ? " other export has" : " other exports have") +
                    " that name (name one by its class and path or by its number):");
         for (int32_t i : others)
-          std::fprintf(stderr, "  #%d\t%s\n", i, Printable(QualifiedExportName(package, i)).c_str());
+          std::fprintf(stderr, "  #%d\t%s\n", i,
+                       Printable(QualifiedExportName(package, i)).c_str());
       }
     }
     return found[0];

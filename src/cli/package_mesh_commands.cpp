@@ -54,7 +54,8 @@ void PrintMesh(const TUTPackage& package, const TUTObjectClassMesh& mesh, int32_
       {"Sequences", mesh.AnimSequenceCount()}};
   if (!json) {
     PrintRecord({"Class: " + className});
-    for (const auto& [key, value] : counts) PrintLine(std::string(key) + ": " + std::to_string(value));
+    for (const auto& [key, value] : counts)
+      PrintLine(std::string(key) + ": " + std::to_string(value));
     if (lod && !lod->VertexRemap.empty()) PrintLine("Remap: " + RemapText(*lod));
     for (int32_t i = 0; i < mesh.TextureCount(); ++i)
       PrintRecord({"Texture", std::to_string(i), TextureText(package, mesh.GetTexture(i))});

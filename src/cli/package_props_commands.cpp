@@ -28,7 +28,8 @@ struct Failure {
 // What reading the object failed with, worded for the user.
 Failure Describe(const std::exception& e) {
   Failure f{e.what()};
-  if (const auto* property = dynamic_cast<const EReadingUTProperty*>(&e)) f.Offset = property->Offset;
+  if (const auto* property = dynamic_cast<const EReadingUTProperty*>(&e))
+    f.Offset = property->Offset;
   if (dynamic_cast<const EUnknownUTOpcode*>(&e)) {
     const std::string hopeful = " Will try to continue.";
     if (f.Message.size() >= hopeful.size() &&
@@ -168,7 +169,8 @@ int RunPackageProps(const std::vector<std::string>& args) {
       item.Set("value", ValueJson(*row.Property, row.Display));
       // The number stays the value; the enum's name is beside it where it is known.
       if (row.Property->PropertyType == kPropByte)
-        if (const std::string name = row.Property->EnumName(); !name.empty()) item.Set("enum", name);
+        if (const std::string name = row.Property->EnumName(); !name.empty())
+          item.Set("enum", name);
     }
     if (hasChain) {
       Json& c = doc.Set("compressedChain", Json::Object());

@@ -2,8 +2,8 @@
 // --hires the largest level of its compressed chain, where there is one) as
 // DIR/<object path>.png, one "file<TAB>WxH<TAB>format" record per picture written (or one JSON
 // document). Index 0 of a masked texture is written transparent, as the game shows it.
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -129,7 +129,7 @@ int RunPackageTextures(const std::vector<std::string>& args) {
       try {
         texture->ReadObject(true);
         const bool compressed = hires && texture->HasComp && texture->CompressedMipCount() > 0;
-        const UTMipLevel* level = compressed               ? texture->GetCompressedMipLevel(0)
+        const UTMipLevel* level = compressed                ? texture->GetCompressedMipLevel(0)
                                   : texture->MipCount() > 0 ? texture->GetMipLevel(0)
                                                             : nullptr;
         if (!level) {
@@ -138,8 +138,9 @@ int RunPackageTextures(const std::vector<std::string>& args) {
           skip(i, path, "skipped, its first mip level (" + Size(*level) + ") has no pixel data",
                false);
         } else if (!level->Decoded) {
-          skip(i, path, "not written, pixel format " + std::to_string(level->Format) +
-                            " is not decoded", true);
+          skip(i, path,
+               "not written, pixel format " + std::to_string(level->Format) + " is not decoded",
+               true);
         } else {
           const std::string name = FileNameFromObjectPath(path) + ".png";
           if (!names.insert(name).second) {
@@ -148,10 +149,12 @@ int RunPackageTextures(const std::vector<std::string>& args) {
             // A compressed level decodes to 24 bits; its holes are its alpha, written as
             // index 0 as the palettized levels of a masked texture are.
             const Bitmap withHoles =
-                compressed ? PictureWithHoles(*texture->GetCompressedMip(0), level->Alpha) : Bitmap();
+                compressed ? PictureWithHoles(*texture->GetCompressedMip(0), level->Alpha)
+                           : Bitmap();
             const Bitmap& bitmap = compressed ? withHoles : *texture->GetMip(0);
-            const bool masked = bitmap.IsPaletted() && (compressed ? !level->Alpha.empty()
-                                                                   : IsMasked(*texture, maskedByMeshes.count(i)));
+            const bool masked =
+                bitmap.IsPaletted() &&
+                (compressed ? !level->Alpha.empty() : IsMasked(*texture, maskedByMeshes.count(i)));
             writes.Write((dir / name).string(),
                          masked ? EncodePngWithTransparentIndex(bitmap, 0) : EncodePng(bitmap));
             const std::string format = UTTextureFormatName(level->Format);

@@ -19,7 +19,8 @@ std::string TakeHomeOption(std::vector<std::string>& args) {
     if (args[i] == "--home") {
       if (i + 1 >= args.size()) throw UsageError("--home needs a folder");
       home = args[i + 1];
-      args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+      args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                 args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
     } else if (args[i].rfind("--home=", 0) == 0) {
       home = args[i].substr(7);
       args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));

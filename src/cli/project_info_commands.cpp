@@ -20,7 +20,9 @@ namespace korvane::cli {
 
 namespace {
 
-bool PowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+bool PowerOfTwo(int n) {
+  return n > 0 && (n & (n - 1)) == 0;
+}
 
 // ok, missing, unreadable (reason), wrong size, not a power of two.
 std::string TextureState(const TObjetoTextura& texture, const TModeloPart* part) {
@@ -30,9 +32,12 @@ std::string TextureState(const TObjetoTextura& texture, const TModeloPart* part)
   const Bitmap& image = *texture.Image;
   const std::string size = Format("%dx%d", {image.Width(), image.Height()});
   if (part && WrongSize(image, *part))
-    return "wrong size (" + size + Format(", the section takes %dx%d", {part->Width, part->Height}) +
-           (part->Has(TModeloPart::CannotResample) ? ", not resizable)" : ", resized when compiled)");
-  if (!PowerOfTwo(image.Width()) || !PowerOfTwo(image.Height())) return "not a power of two (" + size + ")";
+    return "wrong size (" + size +
+           Format(", the section takes %dx%d", {part->Width, part->Height}) +
+           (part->Has(TModeloPart::CannotResample) ? ", not resizable)"
+                                                   : ", resized when compiled)");
+  if (!PowerOfTwo(image.Width()) || !PowerOfTwo(image.Height()))
+    return "not a power of two (" + size + ")";
   return "ok";
 }
 
@@ -55,19 +60,23 @@ int RunProject(const std::vector<std::string>& arguments) {
     const std::string& caption = node->Caption();
     switch (node->Level()) {
       case 1:
-        std::printf("skin\t%s\t%s\n", SkinCodeOfCaption(caption).c_str(), SkinDescriptionOfCaption(caption).c_str());
+        std::printf("skin\t%s\t%s\n", SkinCodeOfCaption(caption).c_str(),
+                    SkinDescriptionOfCaption(caption).c_str());
         break;
       case 2:
-        std::printf("section\t%d\t%s\n", node->Part() ? node->Part()->SectionNumber() : 0, caption.c_str());
+        std::printf("section\t%d\t%s\n", node->Part() ? node->Part()->SectionNumber() : 0,
+                    caption.c_str());
         break;
       case 3:
         if (const TObjetoTextura* t = node->Texture()) {
           const TModeloPart* part = node->Parent() ? node->Parent()->Part() : nullptr;
           const std::string state = TextureState(*t, part);
-          usable &= state == "ok" || (state.rfind("wrong size", 0) == 0 && !part->Has(TModeloPart::CannotResample));
+          usable &= state == "ok" ||
+                    (state.rfind("wrong size", 0) == 0 && !part->Has(TModeloPart::CannotResample));
           const char* team = Team(TeamOfIdentifier(t->Identifier)).Tag;
-          std::printf("texture\t%s\t%s\t%s\t%s\n", team, FaceNameOfDescription(t->Description).c_str(),
-                      t->Filename.c_str(), ConsoleText(state).c_str());
+          std::printf("texture\t%s\t%s\t%s\t%s\n", team,
+                      FaceNameOfDescription(t->Description).c_str(), t->Filename.c_str(),
+                      ConsoleText(state).c_str());
         }
         break;
       default:

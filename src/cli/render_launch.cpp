@@ -41,8 +41,7 @@ int LaunchRender(const std::vector<std::string>& arguments) {
   for (const std::string& program : candidates) {
     if (folder.empty() || !files::FileExists(program)) continue;
     execv(program.c_str(), argv.data());
-    std::fprintf(stderr, "korvane-cli: cannot run %s: %s\n", program.c_str(),
-                 std::strerror(errno));
+    std::fprintf(stderr, "korvane-cli: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
     return kExitFailure;
   }
   std::fprintf(stderr,

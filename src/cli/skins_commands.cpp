@@ -43,17 +43,20 @@ SkinsArgs ParseSkinsArgs(const std::vector<std::string>& args) {
       throw UsageError("skins takes no file but after --archive");
     }
   }
-  if (archives && out.Archives.empty()) throw UsageError("--archive needs at least one archive file");
+  if (archives && out.Archives.empty())
+    throw UsageError("--archive needs at least one archive file");
   return out;
 }
 
 bool OfModel(const LibrarySkin& s, const std::string& model) {
-  return model.empty() || SameText(s.ModelName, model) || (!s.ModelPrefix.empty() && SameText(s.ModelPrefix, model));
+  return model.empty() || SameText(s.ModelName, model) ||
+         (!s.ModelPrefix.empty() && SameText(s.ModelPrefix, model));
 }
 
 std::string FacesText(const LibrarySkin& s) {
   std::string out;
-  for (const LibraryFace& f : s.Faces) out += (out.empty() ? "" : ", ") + (f.Description.empty() ? f.Key : f.Description);
+  for (const LibraryFace& f : s.Faces)
+    out += (out.empty() ? "" : ", ") + (f.Description.empty() ? f.Key : f.Description);
   return out;
 }
 
@@ -87,7 +90,8 @@ Json SkinJson(const LibrarySkin& s) {
   o.Set("package", s.Package);
   o.Set("packageFile", Json::Utf8(s.Location.File));
   o.Set("archiveMember", s.Location.Member);
-  o.Set("intFile", s.Location.IntInArchive ? Json(s.Location.IntFile) : Json::Utf8(s.Location.IntFile));
+  o.Set("intFile",
+        s.Location.IntInArchive ? Json(s.Location.IntFile) : Json::Utf8(s.Location.IntFile));
   o.Set("textures", Strings(s.Textures));
   o.Set("missing", Strings(s.Missing));
   o.Set("state", s.State());

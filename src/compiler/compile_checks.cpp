@@ -37,17 +37,20 @@ std::vector<std::string> CheckBeforeCompiling(const ArbolTexturas& tree, const T
     // A texture without a section or a picture is refused by the walk that writes.
     if (node->Level() != 3 || !t || !section) continue;
     const std::string entry = skinCaption + " / " + sectionName + " / " + node->Caption();
-    const std::string name = MakeTextureName(model, skinCode, std::to_string(section->SectionNumber()), t->Identifier);
+    const std::string name =
+        MakeTextureName(model, skinCode, std::to_string(section->SectionNumber()), t->Identifier);
     // The game finds objects by name ignoring case.
     auto [known, added] = entryOfName.try_emplace(LowerCase(name), entry);
     if (!added)
-      throw std::runtime_error("The textures " + known->second + " and " + entry + " would both be named " + name +
-                               " in the package, and the game keeps only one of them. Change a face name, or the "
-                               "model's naming patterns so that each section names its textures apart.");
+      throw std::runtime_error(
+          "The textures " + known->second + " and " + entry + " would both be named " + name +
+          " in the package, and the game keeps only one of them. Change a face name, or the "
+          "model's naming patterns so that each section names its textures apart.");
     // The description keeps the face as typed; the name keeps what the game reads in a name.
     const std::string face = ParseTextureIdentifier(t->Identifier).Face;
     if (GameNamePart(face) != face)
-      notes.push_back("The face \"" + FaceNameOfDescription(t->Description) + "\" is named " + name +
+      notes.push_back("The face \"" + FaceNameOfDescription(t->Description) + "\" is named " +
+                      name +
                       " in the package: the game reads only letters, digits and \"_\" in a name.");
     if (!t->Processed) continue;
     const Bitmap& picture = *t->Processed;
@@ -55,14 +58,16 @@ std::vector<std::string> CheckBeforeCompiling(const ArbolTexturas& tree, const T
     if (!FitShowsMessage(picture, *section, highRes)) continue;
     const int w = picture.Width(), h = picture.Height();
     if (!IsPowerOfTwo(w) || !IsPowerOfTwo(h))
-      throw std::runtime_error(Format("The texture %s (%s) is %dx%d: the game needs sides that are powers of two, and "
-                                      "its section is marked as No Resizable in the model, so it cannot be resampled. "
-                                      "Resize the picture to %dx%d and load it again.",
-                                      {name, entry, w, h, section->Width, section->Height}));
+      throw std::runtime_error(
+          Format("The texture %s (%s) is %dx%d: the game needs sides that are powers of two, and "
+                 "its section is marked as No Resizable in the model, so it cannot be resampled. "
+                 "Resize the picture to %dx%d and load it again.",
+                 {name, entry, w, h, section->Width, section->Height}));
     dialogs.MessageBox(*SizeRefusal(picture, sectionName, *section), "WARNING", MsgIcon::Warning);
-    notes.push_back(Format("The texture %s is %dx%d, not the %dx%d of its section, which may not be resampled: it was "
-                           "kept at %dx%d.",
-                           {name, w, h, section->Width, section->Height, w, h}));
+    notes.push_back(Format(
+        "The texture %s is %dx%d, not the %dx%d of its section, which may not be resampled: it was "
+        "kept at %dx%d.",
+        {name, w, h, section->Width, section->Height, w, h}));
   }
   return notes;
 }

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 #include <map>
-#include <stdexcept>
 #include <set>
+#include <stdexcept>
 #include <tuple>
 
 #include "compiler/compile_checks.h"
@@ -30,8 +30,10 @@ namespace korvane {
 
 namespace {
 
-std::string InstallTarget(const std::string& gameFolder, const std::string& subfolder, const std::string& file) {
-  std::string folder = files::ResolveInFolder(gameFolder, subfolder).value_or(files::JoinPath(gameFolder, subfolder));
+std::string InstallTarget(const std::string& gameFolder, const std::string& subfolder,
+                          const std::string& file) {
+  std::string folder = files::ResolveInFolder(gameFolder, subfolder)
+                           .value_or(files::JoinPath(gameFolder, subfolder));
   return files::JoinPath(folder, files::ExtractFileName(file));
 }
 
@@ -64,8 +66,10 @@ void RemoveOtherSpellings(const std::string& target) {
 // renamed into place, so a failure leaves the earlier pair as it was. Returns where they went.
 std::vector<std::string> InstallTargets(const CompileRequest& request) {
   if (request.GameFolder.empty()) return {};
-  return {InstallTarget(request.GameFolder, "Textures", files::ChangeFileExt(request.ProjectFile, ".utx")),
-          InstallTarget(request.GameFolder, "System", files::ChangeFileExt(request.ProjectFile, ".int"))};
+  return {InstallTarget(request.GameFolder, "Textures",
+                        files::ChangeFileExt(request.ProjectFile, ".utx")),
+          InstallTarget(request.GameFolder, "System",
+                        files::ChangeFileExt(request.ProjectFile, ".int"))};
 }
 
 std::vector<std::string> Install(const PackageBuild& build, const CompileRequest& request) {
@@ -90,7 +94,8 @@ std::vector<std::string> Install(const PackageBuild& build, const CompileRequest
 // the lines stay short. Paths elsewhere (the game's folders) are given whole.
 std::vector<std::string> WrittenFileLines(const CompiledFiles& files, bool umod) {
   const std::string folder = files::ExcludeTrailingSeparator(files::ExtractFilePath(files.Utx));
-  std::vector<std::string> lines{"Files written in " + folder + ":", files::ExtractFileName(files.Utx),
+  std::vector<std::string> lines{"Files written in " + folder + ":",
+                                 files::ExtractFileName(files.Utx),
                                  files::ExtractFileName(files.Int)};
   if (umod) lines.push_back(files::ExtractFileName(files.Umod));
   return lines;
@@ -104,7 +109,8 @@ std::string WithNotes(std::string message, const std::vector<std::string>& notes
   return message;
 }
 std::string WithNotes(std::string message, std::initializer_list<std::vector<std::string>> groups) {
-  for (const std::vector<std::string>& group : groups) message = WithNotes(std::move(message), group);
+  for (const std::vector<std::string>& group : groups)
+    message = WithNotes(std::move(message), group);
   return message;
 }
 
@@ -127,7 +133,8 @@ PackageBuild BuildPackageFiles(const CompileRequest& request) {
   Require(PackageNameProblem(packageName));
   PackageBuild build;
   CompiledFiles& out = build.Files;
-  out.Notes = CheckBeforeCompiling(request.Tree, request.Model, request.Options, request.UserDialogs);
+  out.Notes =
+      CheckBeforeCompiling(request.Tree, request.Model, request.Options, request.UserDialogs);
   out.Utx = files::ChangeFileExt(request.ProjectFile, ".utx");
   out.Int = files::ChangeFileExt(request.ProjectFile, ".int");
   out.Umod = files::ChangeFileExt(request.ProjectFile, ".umod");
@@ -160,7 +167,8 @@ PackageBuild BuildPackageFiles(const CompileRequest& request) {
       if (!highRes) continue;
       ChainSource source{t->Processed.get(), part->Has(TModeloPart::Masked),
                          part->Has(TModeloPart::OneMipMap) || request.Options.OnlyFirstMipMap};
-      auto [it, added] = known.try_emplace({source.Image, source.Masked, source.OneLevel}, sources.size());
+      auto [it, added] =
+          known.try_emplace({source.Image, source.Masked, source.OneLevel}, sources.size());
       if (added) sources.push_back(source);
       owners.emplace_back(t, it->second);
     }
@@ -197,14 +205,18 @@ PackageBuild BuildPackageFiles(const CompileRequest& request) {
       case 3: {
         const TObjetoTextura* t = node->Texture();
         if (!t) break;
-        request.UserDialogs.SetProgress(static_cast<int>(nextToWrite), static_cast<int>(toWrite.size()));
+        request.UserDialogs.SetProgress(static_cast<int>(nextToWrite),
+                                        static_cast<int>(toWrite.size()));
         request.UserDialogs.ProcessEvents();
         if (!section)
-          throw std::runtime_error("The texture " + node->Caption() + " is on a section the model does not have.");
+          throw std::runtime_error("The texture " + node->Caption() +
+                                   " is on a section the model does not have.");
         if (!t->Processed || !t->Palette)
-          throw std::runtime_error("The texture file \"" + t->Filename +
-                                   "\" is missing or could not be read, so the texture cannot be compiled.");
-        const std::string textureName = MakeTextureName(request.Model, skinCode, sectionText, t->Identifier);
+          throw std::runtime_error(
+              "The texture file \"" + t->Filename +
+              "\" is missing or could not be read, so the texture cannot be compiled.");
+        const std::string textureName =
+            MakeTextureName(request.Model, skinCode, sectionText, t->Identifier);
         Require(NameLengthProblem("texture name", textureName));
         auto chain = chainOf.find(t);
         const size_t k = nextToWrite++;
@@ -220,18 +232,22 @@ PackageBuild BuildPackageFiles(const CompileRequest& request) {
           paletteRef = known->second;
         } else {
           ++paletteCounter;
-          const bool ownPalette = t->Image && t->Image->Format() == PixelFormat::Bits8 && mode != PaletteMode::OnePerTexture;
+          const bool ownPalette = t->Image && t->Image->Format() == PixelFormat::Bits8 &&
+                                  mode != PaletteMode::OnePerTexture;
           std::string name = ownPalette ? "Palette_" + textureName
-                             : mode == PaletteMode::OnePerTexture ? "Palette" + std::to_string(paletteCounter)
-                             : mode == PaletteMode::OnePerSkin    ? "Palette_" + skinCode
-                                                                  : std::string("Palette_All");
-          paletteRef = writer.AddPalette(UniquePaletteName(name, paletteNames), groupRef, *t->Palette);
+                             : mode == PaletteMode::OnePerTexture
+                                 ? "Palette" + std::to_string(paletteCounter)
+                             : mode == PaletteMode::OnePerSkin ? "Palette_" + skinCode
+                                                               : std::string("Palette_All");
+          paletteRef =
+              writer.AddPalette(UniquePaletteName(name, paletteNames), groupRef, *t->Palette);
           paletteExports[t->PaletteGroup] = paletteRef;
         }
 
         IntLineInput in{t->Description, t->Identifier, firstTexture, skinDescription,
                         section->Has(TModeloPart::NoINT)};
-        if (auto line = MakeIntLine(in, packageName, textureName, intSettings, skinState, &out.Notes))
+        if (auto line =
+                MakeIntLine(in, packageName, textureName, intSettings, skinState, &out.Notes))
           intLines.push_back(*line);
 
         UtxTextureInfo info;
@@ -251,7 +267,8 @@ PackageBuild BuildPackageFiles(const CompileRequest& request) {
     }
   }
 
-  uint32_t flags = (request.Options.NoDownload ? 0u : 0x1u) | (request.Options.ClientOptional ? 0x2u : 0u);
+  uint32_t flags =
+      (request.Options.NoDownload ? 0u : 0x1u) | (request.Options.ClientOptional ? 0x2u : 0u);
   build.PackageFlags = flags;
   build.PackageGuid = NewGuid();
   build.Int = BuildIntFile(intLines);
@@ -283,7 +300,8 @@ CompileOutcome CompileProject(const CompileRequest& request, CompileTarget targe
   // The bar counts the textures as the walk writes them.
   int textures = 0;
   request.Tree.ForEach([&](TreeNode& node) { textures += node.Level() == 3 && node.Texture(); });
-  LongWork work(dialogs, "Compiling project " + files::ExtractFileName(request.ProjectFile) + "...", textures);
+  LongWork work(dialogs, "Compiling project " + files::ExtractFileName(request.ProjectFile) + "...",
+                textures);
 
   PackageBuild build = BuildPackageFiles(request);
   const CompiledFiles& compiled = build.Files;
@@ -307,11 +325,14 @@ CompileOutcome CompileProject(const CompileRequest& request, CompileTarget targe
       const std::string base = PackageNameOf(request.ProjectFile);
       const std::string folder = files::ExtractFilePath(request.ProjectFile);
       UmodSource readme, bitmap;
-      if (!umod.ReadmeFile.empty()) readme = ReadUmodReadme(umod.ReadmeFile, folder, request.ChosenFiles);
-      if (!umod.BitmapFile.empty()) bitmap = ReadUmodBitmap(umod.BitmapFile, folder, request.ChosenFiles);
+      if (!umod.ReadmeFile.empty())
+        readme = ReadUmodReadme(umod.ReadmeFile, folder, request.ChosenFiles);
+      if (!umod.BitmapFile.empty())
+        bitmap = ReadUmodBitmap(umod.BitmapFile, folder, request.ChosenFiles);
       auto entries = ComputeAside(dialogs, [&] {
-        auto made = UmodFileEntries(base, {}, std::vector<uint8_t>(build.Int.begin(), build.Int.end()), umod,
-                                    &readme.Data, &bitmap.Data);
+        auto made =
+            UmodFileEntries(base, {}, std::vector<uint8_t>(build.Int.begin(), build.Int.end()),
+                            umod, &readme.Data, &bitmap.Data);
         // The package goes into the archive from the file just staged, a piece at a time.
         const std::optional<std::string> utx = staged.TemporaryOf(compiled.Utx);
         if (!utx) throw std::logic_error("the package was not staged before its UMOD archive");
@@ -324,16 +345,17 @@ CompileOutcome CompileProject(const CompileRequest& request, CompileTarget targe
         return made;
       });
       // The archive is given away: every file in it is named, with where it came from.
-      std::vector<std::string> lines{"The archive holds:", "System\\Manifest.ini", "System\\Manifest.int"};
+      std::vector<std::string> lines{"The archive holds:", "System\\Manifest.ini",
+                                     "System\\Manifest.int"};
       for (const UmodEntry& e : entries) {
         const UmodSource* source = e.Name == "Help\\" + base + ".bmp" ? &bitmap
-                                   : e.Name.rfind("Help\\", 0) == 0    ? &readme
-                                                                        : nullptr;
+                                   : e.Name.rfind("Help\\", 0) == 0   ? &readme
+                                                                      : nullptr;
         lines.push_back(source ? e.Name + " (from " + source->Path + ")" : e.Name);
       }
-      dialogs.MessageBox(
-          WithNotes("Project compiled and UMOD created!", {WrittenFileLines(compiled, true), lines, compiled.Notes}),
-          "Compilation", MsgIcon::None);
+      dialogs.MessageBox(WithNotes("Project compiled and UMOD created!",
+                                   {WrittenFileLines(compiled, true), lines, compiled.Notes}),
+                         "Compilation", MsgIcon::None);
       return CompileOutcome::Compiled;
     }
     case CompileTarget::Install: {
@@ -341,7 +363,8 @@ CompileOutcome CompileProject(const CompileRequest& request, CompileTarget targe
       std::string failure;
       std::vector<std::string> installed{"Installed as:"};
       try {
-        for (const std::string& path : ComputeAside(dialogs, [&] { return Install(build, request); }))
+        for (const std::string& path :
+             ComputeAside(dialogs, [&] { return Install(build, request); }))
           installed.push_back(path);
       } catch (const std::exception& e) {
         failure = e.what();
@@ -361,8 +384,9 @@ CompileOutcome CompileProject(const CompileRequest& request, CompileTarget targe
       break;
   }
   RunAside(dialogs, [&] { staged.Commit(CompileJournalOf(request.ProjectFile)); });
-  dialogs.MessageBox(WithNotes("Project compiled!", {WrittenFileLines(compiled, false), compiled.Notes}), "Compilation",
-                     MsgIcon::Information);
+  dialogs.MessageBox(
+      WithNotes("Project compiled!", {WrittenFileLines(compiled, false), compiled.Notes}),
+      "Compilation", MsgIcon::Information);
   return CompileOutcome::Compiled;
 }
 

@@ -60,9 +60,14 @@ struct PackageBuild {
   std::string Int;
 
   std::vector<uint8_t> Utx() const { return Package->Build(PackageFlags, PackageGuid); }
-  void StageUtx(files::StagedFiles& staged, const std::string& path, files::Links links = files::Links::Follow) const {
+  void StageUtx(files::StagedFiles& staged, const std::string& path,
+                files::Links links = files::Links::Follow) const {
     staged.Write(
-        path, [this](const files::StagedFiles::Sink& sink) { Package->Write(PackageFlags, PackageGuid, sink); }, links);
+        path,
+        [this](const files::StagedFiles::Sink& sink) {
+          Package->Write(PackageFlags, PackageGuid, sink);
+        },
+        links);
   }
 };
 PackageBuild BuildPackageFiles(const CompileRequest& request);

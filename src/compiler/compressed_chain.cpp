@@ -38,8 +38,10 @@ void FillTransparentFromBlocks(RgbaPicture& picture) {
     }
 }
 
-void CompressLevel(const RgbaPicture& picture, BlockFormat format, CompressedLevel& level, bool rowsInParallel) {
-  const size_t rowBytes = static_cast<size_t>(BlockColumns(level.Width)) * static_cast<size_t>(BlockBytes(format));
+void CompressLevel(const RgbaPicture& picture, BlockFormat format, CompressedLevel& level,
+                   bool rowsInParallel) {
+  const size_t rowBytes =
+      static_cast<size_t>(BlockColumns(level.Width)) * static_cast<size_t>(BlockBytes(format));
   level.Data.resize(rowBytes * static_cast<size_t>(BlockRows(level.Height)));
   auto row = [&](size_t r) {
     CompressBlockRow(picture, static_cast<int>(r), format, level.Data.data() + rowBytes * r);

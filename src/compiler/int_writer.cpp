@@ -17,20 +17,24 @@ std::optional<std::string> MakeIntLine(const IntLineInput& in, const std::string
   bool used = false;
   for (const auto& d : skin.UsedDescriptions)
     if (SameText(d, description)) used = true;
-  if (used) description.clear();
-  else skin.UsedDescriptions.push_back(description);
+  if (used)
+    description.clear();
+  else
+    skin.UsedDescriptions.push_back(description);
 
   if (description.find('"') != std::string::npos) {
     std::string quoted = description;
     std::replace(description.begin(), description.end(), '"', '\'');
     if (notes && !in.SectionNoInt)
-      notes->push_back("The description " + quoted + " of " + textureName +
-                       " holds a double quote, which the game reads as the end of the text; it is written as " +
-                       description + " in the INT file.");
+      notes->push_back(
+          "The description " + quoted + " of " + textureName +
+          " holds a double quote, which the game reads as the end of the text; it is written as " +
+          description + " in the INT file.");
   }
   std::optional<std::string> line;
   if (!description.empty())
-    line = Format("Object=(Name=%s.%s,Class=Texture,Description=\"%s\")", {packageName, textureName, description});
+    line = Format("Object=(Name=%s.%s,Class=Texture,Description=\"%s\")",
+                  {packageName, textureName, description});
   else if (!settings.ReducedInt && !settings.ModelAms)
     line = Format("Object=(Name=%s.%s,Class=Texture)", {packageName, textureName});
   if (in.SectionNoInt) return std::nullopt;

@@ -11,8 +11,8 @@ struct IntLineInput {
   std::string TextureDescription;  // e.g. "<Red Team>Ivan" or "< Default >"
   std::string TextureIdentifier;   // empty for a default texture
   bool FirstTextureOfSkin = false;
-  std::string SkinDescription;     // the skin caption before " ("
-  bool SectionNoInt = false;       // section flag 0x1000
+  std::string SkinDescription;  // the skin caption before " ("
+  bool SectionNoInt = false;    // section flag 0x1000
 };
 
 struct IntSettings {
@@ -29,7 +29,8 @@ struct IntSkinState {
 // would end the game's value early: it is written as a single quote, with a line in notes.
 std::optional<std::string> MakeIntLine(const IntLineInput& in, const std::string& packageName,
                                        const std::string& textureName, const IntSettings& settings,
-                                       IntSkinState& skin, std::vector<std::string>* notes = nullptr);
+                                       IntSkinState& skin,
+                                       std::vector<std::string>* notes = nullptr);
 
 // "[Public]" and the lines, each ended by CR LF.
 std::string BuildIntFile(const std::vector<std::string>& lines);

@@ -65,8 +65,9 @@ void LevelPyramid::Emit() {
       // A hole when at least half of what the texel covers is one.
       if (coverage < 128) holes_[static_cast<size_t>(y) * w + x] = kHole, any = true;
       for (int k = 0; k < 3; ++k)
-        out[3 * x + k] =
-            coverage == 0 ? 0 : static_cast<uint8_t>(std::min(255, (wr[3 * x + k] * 255 + coverage / 2) / coverage));
+        out[3 * x + k] = coverage == 0 ? 0
+                                       : static_cast<uint8_t>(std::min(
+                                             255, (wr[3 * x + k] * 255 + coverage / 2) / coverage));
     }
   }
   if (!any) {
@@ -126,7 +127,8 @@ void FillHolesFromNeighbours(Bitmap& picture, const std::vector<uint8_t>& holes)
     }
     int from = rowSource[static_cast<size_t>(y)];
     if (nextShown >= 0 && (from < 0 || nextShown - y < y - from)) from = nextShown;
-    if (from >= 0) std::copy_n(picture.ScanLine(from), 3 * static_cast<size_t>(w), picture.ScanLine(y));
+    if (from >= 0)
+      std::copy_n(picture.ScanLine(from), 3 * static_cast<size_t>(w), picture.ScanLine(y));
   }
 }
 

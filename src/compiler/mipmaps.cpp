@@ -12,19 +12,23 @@ namespace {
 
 // The holes of a level stretched as its colours are: target (x, y) takes source
 // (x*sw/tw, y*sh/th).
-std::vector<uint8_t> StretchHoles(const std::vector<uint8_t>& holes, int sw, int sh, int tw, int th) {
+std::vector<uint8_t> StretchHoles(const std::vector<uint8_t>& holes, int sw, int sh, int tw,
+                                  int th) {
   std::vector<uint8_t> out(static_cast<size_t>(tw) * static_cast<size_t>(th));
   for (int y = 0; y < th; ++y) {
-    const size_t from = static_cast<size_t>(static_cast<int64_t>(y) * sh / th) * static_cast<size_t>(sw);
+    const size_t from =
+        static_cast<size_t>(static_cast<int64_t>(y) * sh / th) * static_cast<size_t>(sw);
     for (int x = 0; x < tw; ++x)
-      out[static_cast<size_t>(y) * tw + x] = holes[from + static_cast<size_t>(static_cast<int64_t>(x) * sw / tw)];
+      out[static_cast<size_t>(y) * tw + x] =
+          holes[from + static_cast<size_t>(static_cast<int64_t>(x) * sw / tw)];
   }
   return out;
 }
 
 }  // namespace
 
-Bitmap ReduceMipLevel(Bitmap colour, const std::vector<uint8_t>& holes, const Palette& palette, bool masked) {
+Bitmap ReduceMipLevel(Bitmap colour, const std::vector<uint8_t>& holes, const Palette& palette,
+                      bool masked) {
   Palette entries = palette;
   entries.resize(256);
   if (!masked) return ReduceFloydSteinberg(colour, entries);
@@ -34,7 +38,8 @@ Bitmap ReduceMipLevel(Bitmap colour, const std::vector<uint8_t>& holes, const Pa
   Bitmap reduced = ReduceFloydSteinberg(colour, opaque);
   for (int y = 0; y < reduced.Height(); ++y) {
     uint8_t* row = reduced.ScanLine(y);
-    const uint8_t* hole = anyHole ? holes.data() + static_cast<size_t>(y) * reduced.Width() : nullptr;
+    const uint8_t* hole =
+        anyHole ? holes.data() + static_cast<size_t>(y) * reduced.Width() : nullptr;
     for (int x = 0; x < reduced.Width(); ++x)
       row[x] = hole && hole[x] ? 0 : static_cast<uint8_t>(row[x] + 1);
   }
@@ -42,8 +47,8 @@ Bitmap ReduceMipLevel(Bitmap colour, const std::vector<uint8_t>& holes, const Pa
   return reduced;
 }
 
-std::vector<Bitmap> MakeMipmaps(const Bitmap& image, const Palette& palette, int levels, bool masked,
-                                const std::vector<uint8_t>* holes) {
+std::vector<Bitmap> MakeMipmaps(const Bitmap& image, const Palette& palette, int levels,
+                                bool masked, const std::vector<uint8_t>* holes) {
   Bitmap copy = image.ConvertedTo24();
   std::vector<uint8_t> levelHoles;
   if (masked) {
@@ -52,9 +57,11 @@ std::vector<Bitmap> MakeMipmaps(const Bitmap& image, const Palette& palette, int
     } else if (image.Format() == PixelFormat::Bits8) {
       levelHoles.resize(static_cast<size_t>(image.Width()) * static_cast<size_t>(image.Height()));
       for (int y = 0; y < image.Height(); ++y)
-        for (int x = 0; x < image.Width(); ++x) levelHoles[static_cast<size_t>(y) * image.Width() + x] = image.Index(x, y) == 0;
+        for (int x = 0; x < image.Width(); ++x)
+          levelHoles[static_cast<size_t>(y) * image.Width() + x] = image.Index(x, y) == 0;
     }
-    if (levelHoles.size() != static_cast<size_t>(copy.Width()) * static_cast<size_t>(copy.Height())) levelHoles.clear();
+    if (levelHoles.size() != static_cast<size_t>(copy.Width()) * static_cast<size_t>(copy.Height()))
+      levelHoles.clear();
   }
   std::vector<Bitmap> mips;
   for (int level = 0; level < levels; ++level) {
@@ -62,7 +69,8 @@ std::vector<Bitmap> MakeMipmaps(const Bitmap& image, const Palette& palette, int
     if (level + 1 < levels) {
       int w = copy.Width() / 2, h = copy.Height() / 2;
       if (w < 1 || h < 1) break;
-      if (!levelHoles.empty()) levelHoles = StretchHoles(levelHoles, copy.Width(), copy.Height(), w, h);
+      if (!levelHoles.empty())
+        levelHoles = StretchHoles(levelHoles, copy.Width(), copy.Height(), w, h);
       copy = StretchNearest(copy, w, h);
     }
   }

@@ -12,14 +12,15 @@ namespace korvane {
 // marks (1, one byte a texel; empty for none) get index 0, the game's transparent one, and
 // every other is reduced against entries 1-255; the holes first take the colour of what shows
 // beside them, so the masking colour's error never spreads into the texels around them.
-Bitmap ReduceMipLevel(Bitmap colour, const std::vector<uint8_t>& holes, const Palette& palette, bool masked);
+Bitmap ReduceMipLevel(Bitmap colour, const std::vector<uint8_t>& holes, const Palette& palette,
+                      bool masked);
 
 // 8-bit levels, largest first, each reduced against palette with error diffusion; level k is
 // (width >> k) x (height >> k), stretched from the level above. In a masked section the holes
 // are the pixels at index 0 of a paletted image, or those holes gives (at image's size) for a
 // picture that was resampled with its mask.
-std::vector<Bitmap> MakeMipmaps(const Bitmap& image, const Palette& palette, int levels, bool masked = false,
-                                const std::vector<uint8_t>* holes = nullptr);
+std::vector<Bitmap> MakeMipmaps(const Bitmap& image, const Palette& palette, int levels,
+                                bool masked = false, const std::vector<uint8_t>* holes = nullptr);
 // 1 when one mipmap is asked for; else trunc(log2(min(width, height))) + 1.
 int MipLevelCount(int width, int height, bool justOne);
 

@@ -6,7 +6,9 @@
 
 namespace korvane {
 
-bool IsPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
+bool IsPowerOfTwo(int v) {
+  return v > 0 && (v & (v - 1)) == 0;
+}
 
 int NextPowerOfTwo(int v) {
   int p = 1;
@@ -28,13 +30,16 @@ void ConformToPowerOfTwo(Bitmap& image, const TModeloPart& section) {
     tw = section.Width;
     th = section.Height;
   }
-  image = image.Format() == PixelFormat::Bits8 ? StretchNearest(image, tw, th) : ResampleLanczos3(image, tw, th);
+  image = image.Format() == PixelFormat::Bits8 ? StretchNearest(image, tw, th)
+                                               : ResampleLanczos3(image, tw, th);
 }
 
-std::string PowerOfTwoNote(const std::string& label, std::pair<int, int> before, std::pair<int, int> after) {
+std::string PowerOfTwoNote(const std::string& label, std::pair<int, int> before,
+                           std::pair<int, int> after) {
   if (before == after) return {};
-  return Format("The texture %s is %dx%d, which the game cannot address; it was resampled to %dx%d.",
-                {label, before.first, before.second, after.first, after.second});
+  return Format(
+      "The texture %s is %dx%d, which the game cannot address; it was resampled to %dx%d.",
+      {label, before.first, before.second, after.first, after.second});
 }
 
 }  // namespace korvane

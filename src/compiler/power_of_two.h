@@ -24,6 +24,7 @@ int NextPowerOfTwo(int v);
 void ConformToPowerOfTwo(Bitmap& image, const TModeloPart& section);
 // The closing message's note when the picture's size after that step (width, height) is not
 // the one it had before, or "". label names the texture.
-std::string PowerOfTwoNote(const std::string& label, std::pair<int, int> before, std::pair<int, int> after);
+std::string PowerOfTwoNote(const std::string& label, std::pair<int, int> before,
+                           std::pair<int, int> after);
 
 }  // namespace korvane

@@ -38,7 +38,8 @@ std::array<uint8_t, 4> AverageColour(const Bitmap& image) {
 std::string PaletteKey(const Palette& palette) {
   std::string key;
   key.reserve(palette.size() * 3);
-  for (const Rgb& c : palette) key.append({static_cast<char>(c.R), static_cast<char>(c.G), static_cast<char>(c.B)});
+  for (const Rgb& c : palette)
+    key.append({static_cast<char>(c.R), static_cast<char>(c.G), static_cast<char>(c.B)});
   return key;
 }
 
@@ -49,20 +50,22 @@ bool HolesGoWith(const Bitmap& picture, const TModeloPart& section) {
 
 }  // namespace
 
-Levels MakeLevels(Bitmap image, const TObjetoTextura& texture, const TModeloPart& section, bool onlyFirstMipMap) {
+Levels MakeLevels(Bitmap image, const TObjetoTextura& texture, const TModeloPart& section,
+                  bool onlyFirstMipMap) {
   Levels levels;
   levels.Fitted = {image.Width(), image.Height()};
   ConformToPowerOfTwo(image, section);
   levels.Size = {image.Width(), image.Height()};
   const bool justOne = section.Has(TModeloPart::OneMipMap) || onlyFirstMipMap;
-  levels.Mips = MakeMipmaps(image, *texture.Palette, MipLevelCount(image.Width(), image.Height(), justOne),
-                            section.Has(TModeloPart::Masked));
+  levels.Mips =
+      MakeMipmaps(image, *texture.Palette, MipLevelCount(image.Width(), image.Height(), justOne),
+                  section.Has(TModeloPart::Masked));
   levels.MipZero = AverageColour(image);
   return levels;
 }
 
-Levels MakeLevelsWithHoles(const Bitmap& source, const TObjetoTextura& texture, const TModeloPart& section,
-                           bool onlyFirstMipMap, bool highRes) {
+Levels MakeLevelsWithHoles(const Bitmap& source, const TObjetoTextura& texture,
+                           const TModeloPart& section, bool onlyFirstMipMap, bool highRes) {
   const bool justOne = section.Has(TModeloPart::OneMipMap) || onlyFirstMipMap;
   const bool masked = section.Has(TModeloPart::Masked);
   LevelPyramid pyramid(source, masked);
@@ -76,7 +79,8 @@ Levels MakeLevelsWithHoles(const Bitmap& source, const TObjetoTextura& texture, 
     const int count = MipLevelCount(pyramid.Width(), pyramid.Height(), justOne);
     for (int k = 0; k < count; ++k) {
       if (k > 0) pyramid.Halve();
-      levels.Mips.push_back(ReduceMipLevel(pyramid.Colour(), pyramid.Holes(), *texture.Palette, masked));
+      levels.Mips.push_back(
+          ReduceMipLevel(pyramid.Colour(), pyramid.Holes(), *texture.Palette, masked));
     }
     return levels;
   }
@@ -93,8 +97,8 @@ Levels MakeLevelsWithHoles(const Bitmap& source, const TObjetoTextura& texture, 
   levels.Fitted = {w, h};
   levels.Size = {tw, th};
   levels.MipZero = AverageColour(pyramid.Colour());
-  levels.Mips = MakeMipmaps(pyramid.Colour(), *texture.Palette, MipLevelCount(tw, th, justOne), masked,
-                            &pyramid.Holes());
+  levels.Mips = MakeMipmaps(pyramid.Colour(), *texture.Palette, MipLevelCount(tw, th, justOne),
+                            masked, &pyramid.Holes());
   return levels;
 }
 
@@ -106,8 +110,9 @@ TextureLevels::TextureLevels(std::vector<Texture> textures, bool onlyFirstMipMap
   slotOf_.reserve(textures_.size());
   for (size_t k = 0; k < textures_.size(); ++k) {
     const Texture& t = textures_[k];
-    auto [it, added] = known.try_emplace({t.Source->Processed.get(), t.Part, t.HighRes, PaletteKey(*t.Source->Palette)},
-                                         slots_.size());
+    auto [it, added] = known.try_emplace(
+        {t.Source->Processed.get(), t.Part, t.HighRes, PaletteKey(*t.Source->Palette)},
+        slots_.size());
     if (added) slots_.emplace_back();
     slots_[it->second].LastUser = k;
     slotOf_.push_back(it->second);
@@ -119,7 +124,8 @@ const Levels* TextureLevels::Get(size_t k) {
   if (slot >= nextToMake_) {
     // Two textures per core keep every core busy while the pictures held stay few.
     const size_t batch = 2 * std::max(1u, std::thread::hardware_concurrency());
-    const size_t first = nextToMake_, end = std::min(slots_.size(), std::max(slot + 1, first + batch));
+    const size_t first = nextToMake_,
+                 end = std::min(slots_.size(), std::max(slot + 1, first + batch));
     // Every slot not made yet has its first user at k or later.
     std::vector<const Texture*> sources(end - first, nullptr);
     for (size_t j = k, found = 0; j < textures_.size() && found < sources.size(); ++j)
@@ -132,7 +138,8 @@ const Levels* TextureLevels::Get(size_t k) {
       ParallelFor(sources.size(), [&](size_t i) {
         const Texture& t = *sources[i];
         const Bitmap& source = *t.Source->Processed;
-        const bool keepsSize = FitShowsMessage(source, *t.Part, t.HighRes) || !WrongSize(source, *t.Part);
+        const bool keepsSize =
+            FitShowsMessage(source, *t.Part, t.HighRes) || !WrongSize(source, *t.Part);
         if (t.HighRes || (!keepsSize && HolesGoWith(source, *t.Part))) {
           slots_[first + i].Value = std::make_unique<Levels>(
               MakeLevelsWithHoles(source, *t.Source, *t.Part, onlyFirstMipMap_, t.HighRes));
@@ -141,10 +148,12 @@ const Levels* TextureLevels::Get(size_t k) {
         Bitmap image = source;
         // A picture its section may not resample was judged before the compile began (its sides
         // are powers of two): it keeps its size.
-        if (keepsSize) ConvertForSection(image, *t.Part);
-        else FitToSection(image, {}, *t.Part, dialogs_, t.HighRes);
-        slots_[first + i].Value =
-            std::make_unique<Levels>(MakeLevels(std::move(image), *t.Source, *t.Part, onlyFirstMipMap_));
+        if (keepsSize)
+          ConvertForSection(image, *t.Part);
+        else
+          FitToSection(image, {}, *t.Part, dialogs_, t.HighRes);
+        slots_[first + i].Value = std::make_unique<Levels>(
+            MakeLevels(std::move(image), *t.Source, *t.Part, onlyFirstMipMap_));
       });
     });
     nextToMake_ = end;

@@ -27,13 +27,14 @@ struct Levels {
 
 // image fitted to the section: made a power of two, then reduced against the texture's
 // palette into its levels.
-Levels MakeLevels(Bitmap image, const TObjetoTextura& texture, const TModeloPart& section, bool onlyFirstMipMap);
+Levels MakeLevels(Bitmap image, const TObjetoTextura& texture, const TModeloPart& section,
+                  bool onlyFirstMipMap);
 // The levels of a source that is not at its section's size, made from a LevelPyramid so that
 // a masked picture's holes are resampled with it: a high-resolution source (every level from
 // the pyramid its compressed chain is made from), or a masked 8-bit picture resampled to its
 // section.
-Levels MakeLevelsWithHoles(const Bitmap& source, const TObjetoTextura& texture, const TModeloPart& section,
-                           bool onlyFirstMipMap, bool highRes);
+Levels MakeLevelsWithHoles(const Bitmap& source, const TObjetoTextura& texture,
+                           const TModeloPart& section, bool onlyFirstMipMap, bool highRes);
 
 class TextureLevels {
  public:

@@ -12,7 +12,8 @@ namespace korvane {
 TextureIdentity ParseTextureIdentifier(const std::string& identifier) {
   TextureIdentity id;
   if (identifier.size() >= 2 && StartsWithText(identifier, "T_")) {
-    if (identifier.size() >= 3 && identifier[2] >= '0' && identifier[2] <= '9') id.Team = identifier[2] - '0';
+    if (identifier.size() >= 3 && identifier[2] >= '0' && identifier[2] <= '9')
+      id.Team = identifier[2] - '0';
     id.Face = identifier.size() > 3 ? identifier.substr(3) : std::string();
   } else {
     id.Face = identifier;
@@ -20,8 +21,8 @@ TextureIdentity ParseTextureIdentifier(const std::string& identifier) {
   return id;
 }
 
-std::string ExpandTextureName(const std::string& pattern, const std::string& skinCode, std::string sectionText,
-                              int team, const std::string& face) {
+std::string ExpandTextureName(const std::string& pattern, const std::string& skinCode,
+                              std::string sectionText, int team, const std::string& face) {
   static const char* const kTeamNames[] = {"Red", "Blue", "Green", "Gold"};
   std::string result;
   std::string rest = pattern;
@@ -53,8 +54,8 @@ std::string ExpandTextureName(const std::string& pattern, const std::string& ski
   return result + rest;
 }
 
-std::string MakeTextureName(const TModelo& model, const std::string& skinCode, const std::string& sectionText,
-                            const std::string& identifier) {
+std::string MakeTextureName(const TModelo& model, const std::string& skinCode,
+                            const std::string& sectionText, const std::string& identifier) {
   TextureIdentity id = ParseTextureIdentifier(identifier);
   int number = -1;
   const TModeloPart* part = nullptr;
@@ -63,17 +64,20 @@ std::string MakeTextureName(const TModelo& model, const std::string& skinCode, c
     if (index >= 0) part = model.Parts[static_cast<size_t>(index)].Part.get();
   }
   if (!part)
-    throw std::runtime_error("A texture is on section " + sectionText + ", which the model \"" + model.Name +
-                             "\" does not have: it cannot be named.");
+    throw std::runtime_error("A texture is on section " + sectionText + ", which the model \"" +
+                             model.Name + "\" does not have: it cannot be named.");
   // The face as typed stays in the description; the name keeps what the game can read back.
   const std::string face = GameNamePart(id.Face);
   if (face.empty() && !id.Face.empty())
-    throw std::runtime_error("The face \"" + id.Face + "\" of skin " + skinCode +
-                             " holds no character the game accepts in a texture name (letters, digits and \"_\"); "
-                             "give it a name with at least one of them.");
+    throw std::runtime_error(
+        "The face \"" + id.Face + "\" of skin " + skinCode +
+        " holds no character the game accepts in a texture name (letters, digits and \"_\"); "
+        "give it a name with at least one of them.");
   const std::string* pattern;
-  if (id.Team < 0) pattern = id.Face.empty() ? &part->FormatNoTeamNoFace : &part->FormatNoTeamFace;
-  else pattern = id.Face.empty() ? &part->FormatTeamNoFace : &part->FormatTeamFace;
+  if (id.Team < 0)
+    pattern = id.Face.empty() ? &part->FormatNoTeamNoFace : &part->FormatNoTeamFace;
+  else
+    pattern = id.Face.empty() ? &part->FormatTeamNoFace : &part->FormatTeamFace;
   return ExpandTextureName(*pattern, skinCode, sectionText, id.Team, face);
 }
 

@@ -22,7 +22,7 @@ std::string ExpandTextureName(const std::string& pattern, const std::string& ski
 // The face part keeps only the characters the game accepts in a name (GameNamePart). Throws
 // std::runtime_error when the model has no section of that number, or when the face keeps
 // none of its characters.
-std::string MakeTextureName(const TModelo& model, const std::string& skinCode, const std::string& sectionText,
-                            const std::string& identifier);
+std::string MakeTextureName(const TModelo& model, const std::string& skinCode,
+                            const std::string& sectionText, const std::string& identifier);
 
 }  // namespace korvane

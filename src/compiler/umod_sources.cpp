@@ -25,8 +25,9 @@ bool IsInside(const fs::path& path, const fs::path& folder) {
   return end == folder.end() && at != path.end();
 }
 
-UmodSource ReadChecked(const std::string& what, const std::string& stored, const std::string& projectFolder,
-                       const std::set<std::string>& chosen, uint64_t maxBytes) {
+UmodSource ReadChecked(const std::string& what, const std::string& stored,
+                       const std::string& projectFolder, const std::set<std::string>& chosen,
+                       uint64_t maxBytes) {
   std::string path = files::ToNativeSeparators(stored);
   if (!path.empty() && path[0] != '/') path = files::JoinPath(projectFolder, path);
   path = files::ResolvePath(path);
@@ -34,16 +35,18 @@ UmodSource ReadChecked(const std::string& what, const std::string& stored, const
   bool allowed = IsInside(real, Canonical(projectFolder));
   for (const std::string& c : chosen) allowed = allowed || Canonical(c) == real;
   if (!allowed)
-    throw std::runtime_error("The UMOD " + what + " \"" + stored + "\" is not inside the project's folder (" +
-                             files::ExcludeTrailingSeparator(projectFolder) +
-                             "). Only files there, or files chosen with the field's browse button, are packed.");
+    throw std::runtime_error(
+        "The UMOD " + what + " \"" + stored + "\" is not inside the project's folder (" +
+        files::ExcludeTrailingSeparator(projectFolder) +
+        "). Only files there, or files chosen with the field's browse button, are packed.");
   if (!files::FileExists(path))
     throw std::runtime_error("The UMOD " + what + " \"" + path + "\" does not exist.");
   std::vector<uint8_t> data;
   try {
     data = files::ReadFileBytes(path, maxBytes);
   } catch (const FileError& e) {
-    throw std::runtime_error("The UMOD " + what + " \"" + path + "\" cannot be packed: " + e.what());
+    throw std::runtime_error("The UMOD " + what + " \"" + path +
+                             "\" cannot be packed: " + e.what());
   }
   return {real.string(), std::move(data)};
 }
@@ -54,10 +57,12 @@ UmodSource ReadUmodReadme(const std::string& stored, const std::string& projectF
                           const std::set<std::string>& chosen) {
   const std::string ext = LowerCase(files::ExtractFileExt(stored));
   if (ext != ".txt" && ext != ".htm" && ext != ".html")
-    throw std::runtime_error("The UMOD read-me \"" + stored + "\" is not a text file (.txt, .htm or .html).");
+    throw std::runtime_error("The UMOD read-me \"" + stored +
+                             "\" is not a text file (.txt, .htm or .html).");
   UmodSource source = ReadChecked("read-me", stored, projectFolder, chosen, kMaxUmodReadmeBytes);
   if (std::find(source.Data.begin(), source.Data.end(), 0) != source.Data.end())
-    throw std::runtime_error("The UMOD read-me \"" + source.Path + "\" is not a text file: it holds binary data.");
+    throw std::runtime_error("The UMOD read-me \"" + source.Path +
+                             "\" is not a text file: it holds binary data.");
   return source;
 }
 
@@ -67,7 +72,8 @@ UmodSource ReadUmodBitmap(const std::string& stored, const std::string& projectF
   try {
     DecodeImage(source.Data, ImageFormat::Bmp);
   } catch (const std::exception& e) {
-    throw std::runtime_error("The UMOD bitmap \"" + source.Path + "\" is not a BMP picture: " + e.what());
+    throw std::runtime_error("The UMOD bitmap \"" + source.Path +
+                             "\" is not a BMP picture: " + e.what());
   }
   return source;
 }

@@ -33,13 +33,17 @@ std::string ReadmeName(const std::string& base, const UmodOptions& o) {
 }  // namespace
 
 std::vector<UmodEntry> UmodFileEntries(const std::string& base, const std::vector<uint8_t>& utx,
-                                       const std::vector<uint8_t>& intFile, const UmodOptions& options,
-                                       const std::vector<uint8_t>* readme, const std::vector<uint8_t>* bitmap) {
+                                       const std::vector<uint8_t>& intFile,
+                                       const UmodOptions& options,
+                                       const std::vector<uint8_t>* readme,
+                                       const std::vector<uint8_t>* bitmap) {
   std::vector<UmodEntry> entries;
   entries.push_back({"Textures\\" + base + ".utx", utx, 0, {}, 0});
   entries.push_back({"System\\" + base + ".int", intFile, 0, {}, 0});
-  if (!options.ReadmeFile.empty() && readme) entries.push_back({ReadmeName(base, options), *readme, 0, {}, 0});
-  if (!options.BitmapFile.empty() && bitmap) entries.push_back({"Help\\" + base + ".bmp", *bitmap, 0, {}, 0});
+  if (!options.ReadmeFile.empty() && readme)
+    entries.push_back({ReadmeName(base, options), *readme, 0, {}, 0});
+  if (!options.BitmapFile.empty() && bitmap)
+    entries.push_back({"Help\\" + base + ".bmp", *bitmap, 0, {}, 0});
   return entries;
 }
 
@@ -68,8 +72,8 @@ std::string BuildManifestInt(const std::string& base, const UmodOptions& o) {
   return s;
 }
 
-std::string BuildManifestIni(const std::string& base, const UmodOptions& o, size_t manifestIntLength,
-                             const std::vector<UmodEntry>& fileEntries) {
+std::string BuildManifestIni(const std::string& base, const UmodOptions& o,
+                             size_t manifestIntLength, const std::vector<UmodEntry>& fileEntries) {
   std::string s;
   Line(s, "[Setup]");
   Line(s, "Product=" + base);
@@ -135,7 +139,9 @@ void PutFile(ArchiveOutput& out, const UmodEntry& e) {
     while (left > 0) {
       const ssize_t n = ::read(fd, buffer.data(), std::min(buffer.size(), left));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw std::runtime_error(what + (n < 0 ? ": " + std::string(std::strerror(errno)) : ": it is shorter than it was"));
+      if (n <= 0)
+        throw std::runtime_error(what + (n < 0 ? ": " + std::string(std::strerror(errno))
+                                               : ": it is shorter than it was"));
       out.Put(buffer.data(), static_cast<size_t>(n));
       left -= static_cast<size_t>(n);
     }
@@ -148,27 +154,38 @@ void PutFile(ArchiveOutput& out, const UmodEntry& e) {
 
 }  // namespace
 
-void WriteUmodArchive(const std::string& base, const UmodOptions& options, const std::vector<UmodEntry>& fileEntries,
+void WriteUmodArchive(const std::string& base, const UmodOptions& options,
+                      const std::vector<UmodEntry>& fileEntries,
                       const std::function<void(const uint8_t* data, size_t size)>& sink) {
   std::string manifestInt = BuildManifestInt(base, options);
   std::string manifestIni = BuildManifestIni(base, options, manifestInt.size(), fileEntries);
 
   std::vector<UmodEntry> entries;
-  entries.push_back({"System\\Manifest.ini", std::vector<uint8_t>(manifestIni.begin(), manifestIni.end()), 3, {}, 0});
-  entries.push_back({"System\\Manifest.int", std::vector<uint8_t>(manifestInt.begin(), manifestInt.end()), 3, {}, 0});
+  entries.push_back({"System\\Manifest.ini",
+                     std::vector<uint8_t>(manifestIni.begin(), manifestIni.end()),
+                     3,
+                     {},
+                     0});
+  entries.push_back({"System\\Manifest.int",
+                     std::vector<uint8_t>(manifestInt.begin(), manifestInt.end()),
+                     3,
+                     {},
+                     0});
   std::vector<const UmodEntry*> all{&entries[0], &entries[1]};
   for (const UmodEntry& e : fileEntries) all.push_back(&e);
 
   // Names are checked before anything is written.
   for (const UmodEntry* e : all)
     if (e->Name.size() > kMaxUmodEntryName)
-      throw std::runtime_error("The file name \"" + e->Name + "\" is too long for a UMOD archive (" +
-                               std::to_string(e->Name.size()) + " characters; the game installs names of at most " +
-                               std::to_string(kMaxUmodEntryName) + ")");
+      throw std::runtime_error(
+          "The file name \"" + e->Name + "\" is too long for a UMOD archive (" +
+          std::to_string(e->Name.size()) + " characters; the game installs names of at most " +
+          std::to_string(kMaxUmodEntryName) + ")");
   uint64_t total = 0;
   std::vector<int32_t> offsets;
   for (const UmodEntry* e : all) {
-    if (total + e->Size() > 0x7FFFFFFFu) throw std::runtime_error("The UMOD archive would exceed 2 GB");
+    if (total + e->Size() > 0x7FFFFFFFu)
+      throw std::runtime_error("The UMOD archive would exceed 2 GB");
     offsets.push_back(static_cast<int32_t>(total));
     total += e->Size();
   }
@@ -208,8 +225,9 @@ void WriteUmodArchive(const std::string& base, const UmodOptions& options, const
 std::vector<uint8_t> BuildUmodArchive(const std::string& base, const UmodOptions& options,
                                       const std::vector<UmodEntry>& fileEntries) {
   std::vector<uint8_t> bytes;
-  WriteUmodArchive(base, options, fileEntries,
-                   [&](const uint8_t* data, size_t size) { bytes.insert(bytes.end(), data, data + size); });
+  WriteUmodArchive(base, options, fileEntries, [&](const uint8_t* data, size_t size) {
+    bytes.insert(bytes.end(), data, data + size);
+  });
   return bytes;
 }
 

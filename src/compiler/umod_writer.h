@@ -20,9 +20,9 @@ struct UmodOptions {
   std::string ProductName;  // empty: the package name
   std::string Url;
   std::string Developer;
-  std::string Version;      // empty: "100"
-  std::string BitmapFile;   // optional
-  std::string ReadmeFile;   // optional
+  std::string Version;     // empty: "100"
+  std::string BitmapFile;  // optional
+  std::string ReadmeFile;  // optional
   bool ServerSupport = true;
   UmodRequirementUrls Requirement;
 };
@@ -45,13 +45,15 @@ inline constexpr size_t kMaxUmodEntryName = 259;
 // File entries (UTX, INT, then read-me and bitmap when set) for package base name `base`,
 // with the archive names the installer expects. Sizes come from the data.
 std::vector<UmodEntry> UmodFileEntries(const std::string& base, const std::vector<uint8_t>& utx,
-                                       const std::vector<uint8_t>& intFile, const UmodOptions& options,
-                                       const std::vector<uint8_t>* readme, const std::vector<uint8_t>* bitmap);
+                                       const std::vector<uint8_t>& intFile,
+                                       const UmodOptions& options,
+                                       const std::vector<uint8_t>* readme,
+                                       const std::vector<uint8_t>* bitmap);
 
 std::string BuildManifestInt(const std::string& base, const UmodOptions& options);
 // fileEntries: the entries from the UTX on (names and sizes are listed in "[SkinGroup]").
-std::string BuildManifestIni(const std::string& base, const UmodOptions& options, size_t manifestIntLength,
-                             const std::vector<UmodEntry>& fileEntries);
+std::string BuildManifestIni(const std::string& base, const UmodOptions& options,
+                             size_t manifestIntLength, const std::vector<UmodEntry>& fileEntries);
 
 // The whole archive. Throws std::runtime_error naming the entry when a name is longer than
 // kMaxUmodEntryName.
@@ -59,7 +61,8 @@ std::vector<uint8_t> BuildUmodArchive(const std::string& base, const UmodOptions
                                       const std::vector<UmodEntry>& fileEntries);
 // The same archive handed to sink in order, a piece at a time. Also throws when an entry's
 // source file cannot be read or no longer has its size.
-void WriteUmodArchive(const std::string& base, const UmodOptions& options, const std::vector<UmodEntry>& fileEntries,
+void WriteUmodArchive(const std::string& base, const UmodOptions& options,
+                      const std::vector<UmodEntry>& fileEntries,
                       const std::function<void(const uint8_t* data, size_t size)>& sink);
 
 }  // namespace korvane

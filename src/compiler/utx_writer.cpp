@@ -19,8 +19,8 @@ constexpr uint32_t kTextureFlags = 0x000F0004;
 uint32_t NameFlagsFor(const std::string& name) {
   uint32_t flags = 0x70010;
   if (name == "None" || name == "Color" || name == "Package" || name == "Class") flags |= 0x400;
-  if (name == "None" || name == "Color" || name == "Core" || name == "Engine" || name == "Package" ||
-      name == "Class" || name == "Texture")
+  if (name == "None" || name == "Color" || name == "Core" || name == "Engine" ||
+      name == "Package" || name == "Class" || name == "Texture")
     flags |= 0x4000000;
   return flags;
 }
@@ -46,12 +46,16 @@ UtxWriter::UtxWriter(const std::string& packageName) {
   AddImport("Core", "Class", -2, "Palette");
 }
 
-int32_t UtxWriter::AddName(const std::string& name) { return package_.AddName(name, NameFlagsFor(name)); }
+int32_t UtxWriter::AddName(const std::string& name) {
+  return package_.AddName(name, NameFlagsFor(name));
+}
 
-int32_t UtxWriter::ImportRef(const std::string& objectName) const { return package_.ImportRef(objectName); }
+int32_t UtxWriter::ImportRef(const std::string& objectName) const {
+  return package_.ImportRef(objectName);
+}
 
-void UtxWriter::AddImport(const std::string& classPackage, const std::string& className, int32_t packageRef,
-                          const std::string& objectName) {
+void UtxWriter::AddImport(const std::string& classPackage, const std::string& className,
+                          int32_t packageRef, const std::string& objectName) {
   ImportEntry e{};
   e.ClassPackage = AddName(classPackage);
   e.ClassName = AddName(className);
@@ -60,7 +64,9 @@ void UtxWriter::AddImport(const std::string& classPackage, const std::string& cl
   package_.AddImport(e);
 }
 
-void UtxWriter::WriteNameRef(ByteWriter& out, const std::string& name) { WriteCompactIndex(out, AddName(name)); }
+void UtxWriter::WriteNameRef(ByteWriter& out, const std::string& name) {
+  WriteCompactIndex(out, AddName(name));
+}
 
 void UtxWriter::WriteTag(ByteWriter& out, const std::string& name, const PropertyTag& tag) {
   WriteNameRef(out, name);
@@ -76,7 +82,8 @@ void UtxWriter::WriteBoolProperty(ByteWriter& out, const std::string& name, bool
   WriteTag(out, name, {.Type = kPropBool, .BoolValue = value});
 }
 
-void UtxWriter::WriteIntProperty(ByteWriter& out, const std::string& name, int32_t value, int arrayIndex) {
+void UtxWriter::WriteIntProperty(ByteWriter& out, const std::string& name, int32_t value,
+                                 int arrayIndex) {
   WriteTag(out, name, {.Type = kPropInt, .Size = 4, .ArrayIndex = arrayIndex});
   out.WriteInt32(value);
 }
@@ -88,7 +95,8 @@ void UtxWriter::WriteObjectProperty(ByteWriter& out, const std::string& name, in
   out.WriteBytes(value.Bytes().data(), value.Size());
 }
 
-void UtxWriter::WriteColorProperty(ByteWriter& out, const std::string& name, const std::array<uint8_t, 4>& rgba) {
+void UtxWriter::WriteColorProperty(ByteWriter& out, const std::string& name,
+                                   const std::array<uint8_t, 4>& rgba) {
   const int32_t colorName = AddName("Color");
   WriteTag(out, name, {.Type = kPropStruct, .StructNameIndex = colorName, .Size = 4});
   out.WriteBytes(rgba.data(), 4);
@@ -130,9 +138,11 @@ int32_t UtxWriter::AddPalette(const std::string& name, int32_t groupRef, const P
 
 int32_t UtxWriter::AddTexture(const std::string& name, int32_t groupRef, const UtxTextureInfo& info,
                               const std::vector<Bitmap>& mips) {
-  if (mips.empty() || mips.size() > 255) throw std::logic_error("UtxWriter: a texture needs 1 to 255 mip levels");
+  if (mips.empty() || mips.size() > 255)
+    throw std::logic_error("UtxWriter: a texture needs 1 to 255 mip levels");
   for (const auto& m : mips)
-    if (m.Format() != PixelFormat::Bits8) throw std::logic_error("UtxWriter: mip levels must be 8-bit");
+    if (m.Format() != PixelFormat::Bits8)
+      throw std::logic_error("UtxWriter: mip levels must be 8-bit");
   ExportEntry e{};
   e.ClassRef = ImportRef("Texture");
   e.SuperRef = 0;
@@ -186,7 +196,8 @@ int32_t UtxWriter::AddTexture(const std::string& name, int32_t groupRef, const U
       throw std::logic_error("UtxWriter: a compressed chain needs 1 to 255 levels");
     data.WriteByte(static_cast<uint8_t>(levels.size()));
     for (const CompressedLevel& level : levels)
-      writeLevel(level.Width, level.Height, level.Data.size(), [&] { data.WriteBytes(level.Data.data(), level.Data.size()); });
+      writeLevel(level.Width, level.Height, level.Data.size(),
+                 [&] { data.WriteBytes(level.Data.data(), level.Data.size()); });
   }
   e.Data = data.Take();
   return AddExport(std::move(e));
@@ -196,7 +207,8 @@ std::vector<uint8_t> UtxWriter::Build(uint32_t packageFlags, const Guid& guid) c
   return package_.Build(kPackageVersion, packageFlags, guid);
 }
 
-void UtxWriter::Write(uint32_t packageFlags, const Guid& guid, const PackageWriter::Sink& sink) const {
+void UtxWriter::Write(uint32_t packageFlags, const Guid& guid,
+                      const PackageWriter::Sink& sink) const {
   package_.Write(kPackageVersion, packageFlags, guid, sink);
 }
 

@@ -18,8 +18,8 @@
 namespace korvane {
 
 struct UtxTextureInfo {
-  bool WriteLodSet = true;   // "LODSet" = 2 (sections without the LODSetWorld flag)
-  int32_t PaletteRef = 0;    // export reference of the palette in use
+  bool WriteLodSet = true;           // "LODSet" = 2 (sections without the LODSetWorld flag)
+  int32_t PaletteRef = 0;            // export reference of the palette in use
   std::array<uint8_t, 4> MipZero{};  // "Color" struct bytes R, G, B, A
   uint32_t InternalTime[2] = {0, 0};
   // The compressed chain ("bHasComp", "CompFormat" and the second block of levels); none
@@ -63,9 +63,11 @@ class UtxWriter {
   void WriteTag(ByteWriter& out, const std::string& name, const PropertyTag& tag);
   void WriteByteProperty(ByteWriter& out, const std::string& name, uint8_t value);
   void WriteBoolProperty(ByteWriter& out, const std::string& name, bool value);
-  void WriteIntProperty(ByteWriter& out, const std::string& name, int32_t value, int arrayIndex = -1);
+  void WriteIntProperty(ByteWriter& out, const std::string& name, int32_t value,
+                        int arrayIndex = -1);
   void WriteObjectProperty(ByteWriter& out, const std::string& name, int32_t ref);
-  void WriteColorProperty(ByteWriter& out, const std::string& name, const std::array<uint8_t, 4>& rgba);
+  void WriteColorProperty(ByteWriter& out, const std::string& name,
+                          const std::array<uint8_t, 4>& rgba);
 
   int32_t AddExport(ExportEntry entry) { return package_.AddExport(std::move(entry)); }
 

@@ -11,8 +11,7 @@ namespace korvane {
 
 PaintRefusal PaintRefusalOf(const TObjetoTextura* texture) {
   if (!texture) return PaintRefusal::NoTexture;
-  if (texture->Missing || !texture->Image || texture->Image->Empty())
-    return PaintRefusal::Missing;
+  if (texture->Missing || !texture->Image || texture->Image->Empty()) return PaintRefusal::Missing;
   if (texture->Image->Format() != PixelFormat::Bits24) return PaintRefusal::Paletted;
   return PaintRefusal::None;
 }

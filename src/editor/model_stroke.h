@@ -54,8 +54,8 @@ class ModelStroke {
 
   struct Touched {
     TObjetoTextura* Texture = nullptr;
-    SharedBitmap Before;             // the texture's Image before the stroke
-    bool ModifiedBefore = false;     // and its Modified flag
+    SharedBitmap Before;          // the texture's Image before the stroke
+    bool ModifiedBefore = false;  // and its Modified flag
   };
   // Ends the stroke: the last composite, every touched texture marked Modified, and what
   // each held before (for undo).

@@ -67,7 +67,8 @@ std::string Quoted(const std::string& path) {
 Bitmap CopyRect(const Bitmap& source, int x, int y, int w, int h) {
   Bitmap out(w, h, PixelFormat::Bits24);
   for (int row = 0; row < h; ++row)
-    std::memcpy(out.ScanLine(row), source.ScanLine(y + row) + 3 * static_cast<size_t>(x), 3 * static_cast<size_t>(w));
+    std::memcpy(out.ScanLine(row), source.ScanLine(y + row) + 3 * static_cast<size_t>(x),
+                3 * static_cast<size_t>(w));
   return out;
 }
 
@@ -207,7 +208,9 @@ void TextureEditor::Release(int x, int y) {
   const bool modifiedBefore = texture_->Modified;
   texture_->Modified = true;
   if (OnStroke && texture_->Previous)
-    OnStroke(left, top, CopyRect(*texture_->Previous, left, top, right - left + 1, bottom - top + 1), modifiedBefore);
+    OnStroke(left, top,
+             CopyRect(*texture_->Previous, left, top, right - left + 1, bottom - top + 1),
+             modifiedBefore);
   Notify(OnEdited);
 }
 

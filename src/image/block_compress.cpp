@@ -54,9 +54,9 @@ void DecodeDxt5AlphaBlock(const uint8_t* in, uint8_t* out) {
   int alpha[8] = {in[0], in[1]};
   for (int k = 2; k < 8; ++k)
     alpha[k] = in[0] > in[1] ? ((8 - k) * in[0] + (k - 1) * in[1]) / 7
-               : k < 6      ? ((6 - k) * in[0] + (k - 1) * in[1]) / 5
-               : k == 6     ? 0
-                            : 255;
+               : k < 6       ? ((6 - k) * in[0] + (k - 1) * in[1]) / 5
+               : k == 6      ? 0
+                             : 255;
   uint64_t bits = 0;
   for (int i = 0; i < 6; ++i) bits |= static_cast<uint64_t>(in[2 + i]) << (8 * i);
   for (int i = 0; i < 16; ++i) out[i] = static_cast<uint8_t>(alpha[(bits >> (3 * i)) & 7]);
@@ -70,9 +70,11 @@ RgbaPicture ToRgba(const Bitmap& image, const std::vector<bool>& transparent) {
   uint8_t* p = out.Pixels.data();
   for (int y = 0; y < image.Height(); ++y)
     for (int x = 0; x < image.Width(); ++x, p += 4) {
-      const uint8_t* bgr = image.Format() == PixelFormat::Bits24 ? image.ScanLine(y) + 3 * x : nullptr;
+      const uint8_t* bgr =
+          image.Format() == PixelFormat::Bits24 ? image.ScanLine(y) + 3 * x : nullptr;
       const Rgb c = bgr ? Rgb{bgr[2], bgr[1], bgr[0]} : image.Pixel(x, y);
-      const size_t i = static_cast<size_t>(y) * static_cast<size_t>(out.Width) + static_cast<size_t>(x);
+      const size_t i =
+          static_cast<size_t>(y) * static_cast<size_t>(out.Width) + static_cast<size_t>(x);
       p[0] = c.R;
       p[1] = c.G;
       p[2] = c.B;
@@ -95,9 +97,15 @@ Bitmap ToBitmap(const RgbaPicture& picture) {
   return out;
 }
 
-int BlockBytes(BlockFormat format) { return format == BlockFormat::Dxt1 ? 8 : 16; }
-int BlockColumns(int width) { return (width + 3) / 4; }
-int BlockRows(int height) { return (height + 3) / 4; }
+int BlockBytes(BlockFormat format) {
+  return format == BlockFormat::Dxt1 ? 8 : 16;
+}
+int BlockColumns(int width) {
+  return (width + 3) / 4;
+}
+int BlockRows(int height) {
+  return (height + 3) / 4;
+}
 
 void CompressBlockRow(const RgbaPicture& picture, int blockRow, BlockFormat format, uint8_t* out) {
   if (picture.Width <= 0 || picture.Height <= 0) return;
@@ -108,8 +116,8 @@ void CompressBlockRow(const RgbaPicture& picture, int blockRow, BlockFormat form
       const int y = std::min(blockRow * 4 + py, picture.Height - 1);
       for (int px = 0; px < 4; ++px) {
         const int x = std::min(bx * 4 + px, picture.Width - 1);
-        const uint8_t* src =
-            picture.Pixels.data() + (static_cast<size_t>(y) * static_cast<size_t>(picture.Width) + x) * 4;
+        const uint8_t* src = picture.Pixels.data() +
+                             (static_cast<size_t>(y) * static_cast<size_t>(picture.Width) + x) * 4;
         std::copy_n(src, 4, block + (py * 4 + px) * 4);
       }
     }
@@ -118,19 +126,23 @@ void CompressBlockRow(const RgbaPicture& picture, int blockRow, BlockFormat form
 }
 
 std::vector<uint8_t> CompressBlocks(const RgbaPicture& picture, BlockFormat format) {
-  const size_t rowBytes = static_cast<size_t>(BlockColumns(picture.Width)) * static_cast<size_t>(BlockBytes(format));
+  const size_t rowBytes =
+      static_cast<size_t>(BlockColumns(picture.Width)) * static_cast<size_t>(BlockBytes(format));
   std::vector<uint8_t> out(rowBytes * static_cast<size_t>(BlockRows(picture.Height)));
   for (int row = 0; row < BlockRows(picture.Height); ++row)
     CompressBlockRow(picture, row, format, out.data() + rowBytes * static_cast<size_t>(row));
   return out;
 }
 
-RgbaPicture DecompressBlocks(const std::vector<uint8_t>& data, int width, int height, BlockFormat format) {
-  const size_t need = static_cast<size_t>(BlockColumns(width)) * static_cast<size_t>(BlockRows(height)) *
+RgbaPicture DecompressBlocks(const std::vector<uint8_t>& data, int width, int height,
+                             BlockFormat format) {
+  const size_t need = static_cast<size_t>(BlockColumns(width)) *
+                      static_cast<size_t>(BlockRows(height)) *
                       static_cast<size_t>(BlockBytes(format));
   if (width <= 0 || height <= 0 || data.size() < need)
-    throw ImageError("Compressed blocks: " + std::to_string(data.size()) + " bytes for a " + std::to_string(width) +
-                     "x" + std::to_string(height) + " picture, " + std::to_string(need) + " needed");
+    throw ImageError("Compressed blocks: " + std::to_string(data.size()) + " bytes for a " +
+                     std::to_string(width) + "x" + std::to_string(height) + " picture, " +
+                     std::to_string(need) + " needed");
   RgbaPicture out;
   out.Width = width;
   out.Height = height;
@@ -141,7 +153,8 @@ RgbaPicture DecompressBlocks(const std::vector<uint8_t>& data, int width, int he
   const uint8_t* in = data.data();
   for (int by = 0; by < rows; ++by)
     for (int bx = 0; bx < columns; ++bx) {
-      uint8_t* at = full.data() + static_cast<size_t>(by) * 4 * stride + static_cast<size_t>(bx) * 16;
+      uint8_t* at =
+          full.data() + static_cast<size_t>(by) * 4 * stride + static_cast<size_t>(bx) * 16;
       if (format == BlockFormat::Dxt5) {
         DecodeAlphaBlock(in, at, stride);
         in += 8;

@@ -51,6 +51,7 @@ void DecodeDxtColourBlock(const uint8_t* block, bool fourAlways, uint8_t* out, i
 // Decodes blocks as graphics hardware does (5:6:5 colours widened by repeating their top
 // bits, DXT5 colour blocks always with four colours); for measuring what a client shows.
 // Throws ImageError when data is too short.
-RgbaPicture DecompressBlocks(const std::vector<uint8_t>& data, int width, int height, BlockFormat format);
+RgbaPicture DecompressBlocks(const std::vector<uint8_t>& data, int width, int height,
+                             BlockFormat format);
 
 }  // namespace korvane

@@ -18,7 +18,8 @@ void Put16(std::vector<uint8_t>& out, unsigned v) {
 
 // Bitmaps of fewer than 8 bits go out as 8-bit, which every writer here can hold.
 Bitmap AtLeast8(const Bitmap& bitmap) {
-  if (bitmap.Format() == PixelFormat::Bits24 || bitmap.Format() == PixelFormat::Bits8) return bitmap;
+  if (bitmap.Format() == PixelFormat::Bits24 || bitmap.Format() == PixelFormat::Bits8)
+    return bitmap;
   Bitmap out = bitmap;
   out.SetFormat(PixelFormat::Bits8);
   return out;
@@ -27,8 +28,8 @@ Bitmap AtLeast8(const Bitmap& bitmap) {
 bool IsGreyRamp(const Bitmap& bitmap) {
   if (bitmap.Format() != PixelFormat::Bits8) return false;
   for (int i = 0; i < 256; ++i)
-    if (bitmap.Colors()[static_cast<size_t>(i)] != Rgb{static_cast<uint8_t>(i), static_cast<uint8_t>(i),
-                                                       static_cast<uint8_t>(i)})
+    if (bitmap.Colors()[static_cast<size_t>(i)] !=
+        Rgb{static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i)})
       return false;
   return true;
 }
@@ -45,7 +46,9 @@ bool AllGrey(const Bitmap& bitmap) {
 // Targa packets over one row of pixels of the given byte size.
 void TgaRle(const uint8_t* row, int count, size_t pixel, std::vector<uint8_t>& out) {
   int i = 0;
-  auto same = [&](int a, int b) { return std::equal(row + a * pixel, row + (a + 1) * pixel, row + b * pixel); };
+  auto same = [&](int a, int b) {
+    return std::equal(row + a * pixel, row + (a + 1) * pixel, row + b * pixel);
+  };
   while (i < count) {
     int run = 1;
     while (i + run < count && run < 128 && same(i, i + run)) ++run;
@@ -56,7 +59,8 @@ void TgaRle(const uint8_t* row, int count, size_t pixel, std::vector<uint8_t>& o
       continue;
     }
     int raw = 1;
-    while (i + raw < count && raw < 128 && !(i + raw + 1 < count && same(i + raw, i + raw + 1))) ++raw;
+    while (i + raw < count && raw < 128 && !(i + raw + 1 < count && same(i + raw, i + raw + 1)))
+      ++raw;
     out.push_back(static_cast<uint8_t>(raw - 1));
     out.insert(out.end(), row + i * pixel, row + (i + raw) * pixel);
     i += raw;
@@ -82,14 +86,14 @@ std::vector<uint8_t> EncodeTga(const Bitmap& source, const TgaLayout& layout) {
   const bool mapped = bitmap.Format() == PixelFormat::Bits8;
   const size_t pixel = mapped ? 1 : 3;
   std::vector<uint8_t> out;
-  out.push_back(0);                                     // no image id
-  out.push_back(mapped ? 1 : 0);                        // colour map
+  out.push_back(0);               // no image id
+  out.push_back(mapped ? 1 : 0);  // colour map
   out.push_back(static_cast<uint8_t>((mapped ? 1 : 2) | (layout.Rle ? 8 : 0)));
-  Put16(out, 0);                                        // first map entry
-  Put16(out, mapped ? 256 : 0);                         // map length
-  out.push_back(mapped ? 24 : 0);                       // map entry bits
-  Put16(out, 0);                                        // x origin
-  Put16(out, 0);                                        // y origin
+  Put16(out, 0);                   // first map entry
+  Put16(out, mapped ? 256 : 0);    // map length
+  out.push_back(mapped ? 24 : 0);  // map entry bits
+  Put16(out, 0);                   // x origin
+  Put16(out, 0);                   // y origin
   Put16(out, static_cast<unsigned>(bitmap.Width()));
   Put16(out, static_cast<unsigned>(bitmap.Height()));
   out.push_back(mapped ? 8 : 24);
@@ -148,10 +152,12 @@ std::vector<uint8_t> EncodePcx(const Bitmap& source) {
 std::vector<uint8_t> EncodePnm(const Bitmap& source, bool preferGrey) {
   const Bitmap bitmap = AtLeast8(source);
   const bool grey = (preferGrey || IsGreyRamp(bitmap)) && AllGrey(bitmap);
-  const std::string header = std::string(grey ? "P5" : "P6") + "\n" + std::to_string(bitmap.Width()) + " " +
+  const std::string header = std::string(grey ? "P5" : "P6") + "\n" +
+                             std::to_string(bitmap.Width()) + " " +
                              std::to_string(bitmap.Height()) + "\n255\n";
   std::vector<uint8_t> out(header.begin(), header.end());
-  out.reserve(out.size() + static_cast<size_t>(bitmap.Width()) * static_cast<size_t>(bitmap.Height()) * (grey ? 1 : 3));
+  out.reserve(out.size() + static_cast<size_t>(bitmap.Width()) *
+                               static_cast<size_t>(bitmap.Height()) * (grey ? 1 : 3));
   for (int y = 0; y < bitmap.Height(); ++y)
     for (int x = 0; x < bitmap.Width(); ++x) {
       const Rgb c = bitmap.Pixel(x, y);

@@ -35,7 +35,8 @@ extern "C" void OnJpegError(j_common_ptr cinfo) {
 // the file, or at a marker (a frame far larger than its scans, ended properly) - libjpeg then
 // fills the rest of the picture with grey or zeros and goes on.
 extern "C" void OnJpegMessage(j_common_ptr cinfo, int level) {
-  if (level < 0 && (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER))
+  if (level < 0 &&
+      (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER))
     reinterpret_cast<ErrorManager*>(cinfo->err)->EndedEarly = true;
 }
 

@@ -86,8 +86,7 @@ Bitmap DecodePcx(std::span<const uint8_t> bytes, const ImageLimits& limits) {
   // Each two bytes of the stream give at most 63 bytes of pixels: refuse a header that
   // claims more than the file could hold before allocating for it.
   const uint64_t total = static_cast<uint64_t>(bytesPerLine) * planes * height;
-  if (r.Remaining() * (compressed ? kLongestRun : 1) < total)
-    throw TruncatedImageError("PCX");
+  if (r.Remaining() * (compressed ? kLongestRun : 1) < total) throw TruncatedImageError("PCX");
 
   std::vector<uint8_t> line(bytesPerLine * planes);
   PcxStream stream(r, compressed);

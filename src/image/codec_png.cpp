@@ -133,7 +133,8 @@ bool WritePng(PngWriter* writer, const Bitmap& bitmap, int transparentIndex, Png
     // zlib's fastest level and one row filter: trying every filter on every row and searching
     // hard for matches is most of a picture's writing time.
     lib.set_compression_level(png, 1);
-    lib.set_filter(png, PNG_FILTER_TYPE_BASE, bitmap.IsPaletted() ? PNG_FILTER_NONE : PNG_FILTER_UP);
+    lib.set_filter(png, PNG_FILTER_TYPE_BASE,
+                   bitmap.IsPaletted() ? PNG_FILTER_NONE : PNG_FILTER_UP);
   }
   const int w = bitmap.Width();
   const int h = bitmap.Height();

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "image/codecs.h"
 #include "image/codec_libraries.h"
+#include "image/codecs.h"
 
 namespace korvane::codecs {
 
@@ -144,10 +144,12 @@ bool EndsEarly(const TiffLibrary& lib, TIFF* tif, uint64_t fileSize, uint32_t he
     if (tiled) {
       needed = static_cast<uint64_t>(lib.TileSize64(tif));
     } else {
-      const uint32_t strip = planar == PLANARCONFIG_SEPARATE && stripsPerPlane ? i % stripsPerPlane : i;
+      const uint32_t strip =
+          planar == PLANARCONFIG_SEPARATE && stripsPerPlane ? i % stripsPerPlane : i;
       const uint64_t first = static_cast<uint64_t>(strip) * rowsPerStrip;
       if (first >= height) continue;
-      needed = lib.VStripSize64(tif, static_cast<uint32_t>(std::min<uint64_t>(rowsPerStrip, height - first)));
+      needed = lib.VStripSize64(
+          tif, static_cast<uint32_t>(std::min<uint64_t>(rowsPerStrip, height - first)));
     }
     if (size < needed) return true;
   }
@@ -229,7 +231,8 @@ struct TiffSink {
 extern "C" tmsize_t SinkRead(thandle_t handle, void* out, tmsize_t count) {
   auto* sink = static_cast<TiffSink*>(handle);
   if (count <= 0 || sink->Position >= sink->Bytes.size()) return 0;
-  uint64_t n = std::min<uint64_t>(static_cast<uint64_t>(count), sink->Bytes.size() - sink->Position);
+  uint64_t n =
+      std::min<uint64_t>(static_cast<uint64_t>(count), sink->Bytes.size() - sink->Position);
   std::memcpy(out, sink->Bytes.data() + sink->Position, n);
   sink->Position += n;
   return static_cast<tmsize_t>(n);
@@ -269,11 +272,12 @@ std::vector<uint8_t> EncodeTiff(const Bitmap& source) {
   const bool mapped = bitmap.Format() == PixelFormat::Bits8;
   const TiffLibrary& lib = Tiff();
   TiffSink sink;
-  std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(lib.OpenOptionsAlloc(), lib.OpenOptionsFree);
+  std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(lib.OpenOptionsAlloc(),
+                                                                       lib.OpenOptionsFree);
   lib.OpenOptionsSetErrorHandlerExtR(options.get(), OnTiffError, &sink.Errors);
   lib.OpenOptionsSetWarningHandlerExtR(options.get(), OnTiffWarning, &sink.Errors);
-  TIFF* tif = lib.ClientOpenExt("picture", "w", &sink, SinkRead, SinkWrite, SinkSeek, CloseTiff, SinkSize, SinkMap,
-                                UnmapTiff, options.get());
+  TIFF* tif = lib.ClientOpenExt("picture", "w", &sink, SinkRead, SinkWrite, SinkSeek, CloseTiff,
+                                SinkSize, SinkMap, UnmapTiff, options.get());
   if (!tif) throw ImageError("The TIFF picture cannot be written");
   std::unique_ptr<TIFF, void (*)(TIFF*)> guard(tif, lib.Close);
   lib.SetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(bitmap.Width()));

@@ -23,7 +23,8 @@ Bitmap DecodeTiff(std::span<const uint8_t> bytes, const ImageLimits& limits = {}
 
 std::vector<uint8_t> EncodeBmp(const Bitmap& bitmap);
 // transparentIndex: a palette index written fully transparent (a masked texture's 0); -1 none.
-std::vector<uint8_t> EncodePng(const Bitmap& bitmap, int transparentIndex = -1, PngEffort effort = PngEffort::Small);
+std::vector<uint8_t> EncodePng(const Bitmap& bitmap, int transparentIndex = -1,
+                               PngEffort effort = PngEffort::Small);
 
 // How a Targa file lays out its rows: run-length encoded or not, first row at the top or the
 // bottom. TgaLayoutOf reads it from a file's first 18 bytes (the defaults when shorter).
@@ -43,7 +44,8 @@ std::vector<uint8_t> EncodeTiff(const Bitmap& bitmap);
 
 // Throws ImageError unless width x height is a size a Bitmap can hold; call it with the
 // header's values before allocating anything for the pixels.
-void CheckImageSize(int64_t width, int64_t height, const char* formatName, const ImageLimits& limits = {});
+void CheckImageSize(int64_t width, int64_t height, const char* formatName,
+                    const ImageLimits& limits = {});
 
 // An 8-bit bitmap of the given size whose palette is the colours given, padded with black to
 // 256 entries (entries beyond 256 are dropped).

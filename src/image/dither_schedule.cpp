@@ -3,8 +3,8 @@
 #include <sched.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -24,18 +24,21 @@ int IdleProcessors() {
   if (!file) return usable;
   double ignored[3];
   int runnable = 0, total = 0;
-  const bool read = std::fscanf(file, "%lf %lf %lf %d/%d", &ignored[0], &ignored[1], &ignored[2], &runnable, &total) == 5;
+  const bool read = std::fscanf(file, "%lf %lf %lf %d/%d", &ignored[0], &ignored[1], &ignored[2],
+                                &runnable, &total) == 5;
   std::fclose(file);
   if (!read || runnable < 1) return usable;
   const long online = sysconf(_SC_NPROCESSORS_ONLN);
-  const int idle = static_cast<int>(std::max<long>(1, (online > 0 ? online : usable) - (runnable - 1)));
+  const int idle =
+      static_cast<int>(std::max<long>(1, (online > 0 ? online : usable) - (runnable - 1)));
   return std::min(usable, idle);
 }
 
 int DitherThreadCount(int maxThreads, int cap, int width, int height, int groups) {
   const int wanted = maxThreads > 0 ? maxThreads : IdleProcessors();
   const int64_t byPixels = int64_t{width} * height / 131072;
-  return std::max(1, std::min({wanted, cap, groups / 8, static_cast<int>(std::min<int64_t>(byPixels, 1 << 20))}));
+  return std::max(1, std::min({wanted, cap, groups / 8,
+                               static_cast<int>(std::min<int64_t>(byPixels, 1 << 20))}));
 }
 
 RowProgress::RowProgress(int groups, int rowPixels)

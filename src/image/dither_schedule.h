@@ -17,9 +17,9 @@ int IdleProcessors();
 
 // Threads for a picture of width x height in groups of rows: at most maxThreads (0: the idle
 // processors - the groups wait for each other, so one thread that loses its processor holds up
-// every other; on a busy machine fewer threads finish sooner and spend less), at most cap, one per 128K pixels and at most one per eight groups (smaller
-// shares gained nothing on a busy machine, where a thread that loses its core holds up every
-// row after its own); at least 1.
+// every other; on a busy machine fewer threads finish sooner and spend less), at most cap, one per
+// 128K pixels and at most one per eight groups (smaller shares gained nothing on a busy machine,
+// where a thread that loses its core holds up every row after its own); at least 1.
 int DitherThreadCount(int maxThreads, int cap, int width, int height, int groups);
 
 // Pixels finished in each group's last row. A thread that needs more than the group above

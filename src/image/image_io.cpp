@@ -32,7 +32,6 @@ const std::vector<ExtensionGroup>& ExtensionGroups() {
   return groups;
 }
 
-
 std::string UnsupportedFormat(const std::string& path) {
   std::string ext = files::ExtractFileExt(path);
   if (ext.empty())
@@ -48,11 +47,13 @@ constexpr uint64_t kMaxPictureFileBytes = uint64_t{1} << 30;
 
 namespace codecs {
 
-void CheckImageSize(int64_t width, int64_t height, const char* formatName, const ImageLimits& limits) {
+void CheckImageSize(int64_t width, int64_t height, const char* formatName,
+                    const ImageLimits& limits) {
   std::string size = std::to_string(width) + "x" + std::to_string(height);
   if (width <= 0 || height <= 0)
     throw ImageError(std::string("Invalid ") + formatName + " picture size " + size);
-  if (width > limits.MaxDimension || height > limits.MaxDimension || width * height > limits.MaxPixels)
+  if (width > limits.MaxDimension || height > limits.MaxDimension ||
+      width * height > limits.MaxPixels)
     throw ImageError(std::string(formatName) + " picture too large (" + size + ")");
 }
 
@@ -189,13 +190,15 @@ std::vector<uint8_t> EncodePng(const Bitmap& bitmap, PngEffort effort) {
   return codecs::EncodePng(bitmap, -1, effort);
 }
 
-std::vector<uint8_t> EncodePngWithTransparentIndex(const Bitmap& bitmap, int index, PngEffort effort) {
+std::vector<uint8_t> EncodePngWithTransparentIndex(const Bitmap& bitmap, int index,
+                                                   PngEffort effort) {
   return codecs::EncodePng(bitmap, index, effort);
 }
 
 bool CanWriteImageFormat(ImageFormat format) {
   // JPEG would lose detail and GIF colours: those are written as PNG beside them instead.
-  return format != ImageFormat::Unknown && format != ImageFormat::Jpeg && format != ImageFormat::Gif;
+  return format != ImageFormat::Unknown && format != ImageFormat::Jpeg &&
+         format != ImageFormat::Gif;
 }
 
 void WriteImageFile(const std::string& path, const Bitmap& bitmap) {

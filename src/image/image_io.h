@@ -25,7 +25,8 @@ std::vector<std::string> ReadableExtensions();
 
 // Decoding from memory (format given) and from a file (format from the extension); a picture
 // beyond limits is refused from its header. Textures pass kTextureLimits.
-Bitmap DecodeImage(std::span<const uint8_t> bytes, ImageFormat format, const ImageLimits& limits = {});
+Bitmap DecodeImage(std::span<const uint8_t> bytes, ImageFormat format,
+                   const ImageLimits& limits = {});
 Bitmap ReadImageFile(const std::string& path, const ImageLimits& limits = {});
 
 // Windows bitmap, uncompressed, bottom-up, at 4, 8 or 24 bits per pixel (the bitmap's own

@@ -6,9 +6,9 @@
 #include <future>
 #include <utility>
 
+#include "image/palette_search.h"
 #include "image/quantize.h"
 #include "image/resample.h"
-#include "image/palette_search.h"
 #include "image/variance_split.h"
 
 namespace korvane {
@@ -18,15 +18,18 @@ namespace {
 // Sum of count * squared distance to the nearest entry; fills each colour's entry. One
 // thread: spreading the colours over the cores (each with its own search to build) measured
 // slower on a busy machine and hardly faster on an idle one.
-uint64_t Assign(const std::vector<ColourCount>& colours, const Palette& palette, std::vector<uint8_t>& nearest) {
+uint64_t Assign(const std::vector<ColourCount>& colours, const Palette& palette,
+                std::vector<uint8_t>& nearest) {
   PaletteSearch search(palette);
   uint64_t error = 0;
   for (size_t i = 0; i < colours.size(); ++i) {
-    const int r = static_cast<int>(colours[i].Rgb >> 16), g = static_cast<int>((colours[i].Rgb >> 8) & 0xFF),
+    const int r = static_cast<int>(colours[i].Rgb >> 16),
+              g = static_cast<int>((colours[i].Rgb >> 8) & 0xFF),
               b = static_cast<int>(colours[i].Rgb & 0xFF);
     const int n = search.Nearest(r, g, b);
     nearest[i] = static_cast<uint8_t>(n);
-    const int dr = r - palette[static_cast<size_t>(n)].R, dg = g - palette[static_cast<size_t>(n)].G,
+    const int dr = r - palette[static_cast<size_t>(n)].R,
+              dg = g - palette[static_cast<size_t>(n)].G,
               db = b - palette[static_cast<size_t>(n)].B;
     error += static_cast<uint64_t>(dr * dr + dg * dg + db * db) * colours[i].Count;
   }
@@ -38,12 +41,17 @@ uint64_t MappingError(const std::vector<ColourCount>& colours, const Palette& pa
   return Assign(colours, palette, nearest);
 }
 
-uint8_t Channel(uint32_t rgb, int shift) { return static_cast<uint8_t>((rgb >> shift) & 0xFF); }
+uint8_t Channel(uint32_t rgb, int shift) {
+  return static_cast<uint8_t>((rgb >> shift) & 0xFF);
+}
 
-Rgb ColourOf(uint32_t rgb) { return Rgb{Channel(rgb, 16), Channel(rgb, 8), Channel(rgb, 0)}; }
+Rgb ColourOf(uint32_t rgb) {
+  return Rgb{Channel(rgb, 16), Channel(rgb, 8), Channel(rgb, 0)};
+}
 
 int DistanceSquared(uint32_t rgb, Rgb entry) {
-  const int dr = Channel(rgb, 16) - entry.R, dg = Channel(rgb, 8) - entry.G, db = Channel(rgb, 0) - entry.B;
+  const int dr = Channel(rgb, 16) - entry.R, dg = Channel(rgb, 8) - entry.G,
+            db = Channel(rgb, 0) - entry.B;
   return dr * dr + dg * dg + db * db;
 }
 
@@ -76,7 +84,7 @@ std::vector<ColourCount> DistinctColours(const std::vector<const Bitmap*>& image
         for (int x = 0; x < image->Width(); ++x) {
           const Rgb c = image->Pixel(x, y);
           row[3 * static_cast<size_t>(x)] = c.B, row[3 * static_cast<size_t>(x) + 1] = c.G,
-                                     row[3 * static_cast<size_t>(x) + 2] = c.R;
+                  row[3 * static_cast<size_t>(x) + 2] = c.R;
         }
         p = row.data();
       }
@@ -85,7 +93,8 @@ std::vector<ColourCount> DistinctColours(const std::vector<const Bitmap*>& image
       while (p < end) {
         const uint8_t* run = p + 3;
         while (run < end && run[0] == p[0] && run[1] == p[1] && run[2] == p[2]) run += 3;
-        add(uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0], static_cast<uint32_t>((run - p) / 3));
+        add(uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0],
+            static_cast<uint32_t>((run - p) / 3));
         if (used > limit) return {};
         p = run;
       }
@@ -95,7 +104,8 @@ std::vector<ColourCount> DistinctColours(const std::vector<const Bitmap*>& image
   out.reserve(used);
   for (size_t i = 0; i < size; ++i)
     if (keys[i] != 0) out.push_back({keys[i] - 1, counts[i]});
-  std::sort(out.begin(), out.end(), [](const ColourCount& a, const ColourCount& b) { return a.Rgb < b.Rgb; });
+  std::sort(out.begin(), out.end(),
+            [](const ColourCount& a, const ColourCount& b) { return a.Rgb < b.Rgb; });
   return out;
 }
 
@@ -114,13 +124,16 @@ Palette FillUnusedEntries(const std::vector<ColourCount>& colours, const Palette
   // distance to its entry); the colours it then serves better cost that much less.
   std::vector<uint64_t> cost(colours.size());
   for (size_t i = 0; i < colours.size(); ++i)
-    cost[i] = static_cast<uint64_t>(DistanceSquared(colours[i].Rgb, out[nearest[i]])) * colours[i].Count;
+    cost[i] =
+        static_cast<uint64_t>(DistanceSquared(colours[i].Rgb, out[nearest[i]])) * colours[i].Count;
   for (size_t k : free) {
-    const size_t worst = static_cast<size_t>(std::max_element(cost.begin(), cost.end()) - cost.begin());
+    const size_t worst =
+        static_cast<size_t>(std::max_element(cost.begin(), cost.end()) - cost.begin());
     if (cost[worst] == 0) break;  // every colour is exact already
     out[k] = ColourOf(colours[worst].Rgb);
     for (size_t i = 0; i < colours.size(); ++i)
-      cost[i] = std::min(cost[i], static_cast<uint64_t>(DistanceSquared(colours[i].Rgb, out[k])) * colours[i].Count);
+      cost[i] = std::min(cost[i], static_cast<uint64_t>(DistanceSquared(colours[i].Rgb, out[k])) *
+                                      colours[i].Count);
   }
   return out;
 }
@@ -177,7 +190,8 @@ std::vector<ColourCount> CountColours(const std::vector<const Bitmap*>& images) 
   return out;
 }
 
-Palette RefinePalette(const std::vector<ColourCount>& colours, const Palette& start, int maxPasses) {
+Palette RefinePalette(const std::vector<ColourCount>& colours, const Palette& start,
+                      int maxPasses) {
   if (start.empty() || start.size() > 256 || colours.empty()) return start;
   Palette palette = start;
   std::vector<uint8_t> nearest(colours.size());
@@ -215,7 +229,8 @@ Palette RefinePalette(const std::vector<ColourCount>& colours, const Palette& st
   return best;
 }
 
-Palette OptimisedPalette(const std::vector<const Bitmap*>& images, int maxColors, bool refine, Diffusion diffusion) {
+Palette OptimisedPalette(const std::vector<const Bitmap*>& images, int maxColors, bool refine,
+                         Diffusion diffusion) {
   std::optional<PaletteSearch> unused;
   return OptimisedPalette(images, maxColors, refine, unused, diffusion);
 }
@@ -299,8 +314,10 @@ Palette OptimisedPalette(const std::vector<const Bitmap*>& images, int maxColors
   // variance splits on smooth pictures, so those are the start; the octree's own palette is
   // the yardstick the result must not fall behind. All three read every pixel once, so they
   // read side by side.
-  std::future<Palette> start = std::async(std::launch::async, [&] { return VarianceSplitPalette(images, maxColors); });
-  std::future<Palette> octree = std::async(std::launch::async, [&] { return OctreePalette(images, maxColors); });
+  std::future<Palette> start =
+      std::async(std::launch::async, [&] { return VarianceSplitPalette(images, maxColors); });
+  std::future<Palette> octree =
+      std::async(std::launch::async, [&] { return OctreePalette(images, maxColors); });
   // Exact colours where there are few enough: flat-shaded art then keeps its flat colours
   // exactly (an entry a level off dithers every pixel of the area); photographs, of hundreds
   // of thousands, in cells.
@@ -328,11 +345,13 @@ Palette OptimisedPalette(const std::vector<const Bitmap*>& images, int maxColors
       pixels += c.Count;
     }
     auto mean = [pixels](uint64_t v) { return static_cast<uint8_t>((v + pixels / 2) / pixels); };
-    const Palette grown(static_cast<size_t>(maxColors), Rgb{mean(sum[0]), mean(sum[1]), mean(sum[2])});
+    const Palette grown(static_cast<size_t>(maxColors),
+                        Rgb{mean(sum[0]), mean(sum[1]), mean(sum[2])});
     Palette seeded = RefinePalette(colours, FillUnusedEntries(colours, grown), 8);
     if (MappingError(colours, seeded) < MappingError(colours, refined)) refined = std::move(seeded);
   }
-  if (Palette filled = FillUnusedEntries(colours, refined); filled != refined) refined = RefinePalette(colours, filled, 4);
+  if (Palette filled = FillUnusedEntries(colours, refined); filled != refined)
+    refined = RefinePalette(colours, filled, 4);
   const std::vector<Bitmap> samples = DitherSamples(images);
   const std::vector<const Bitmap*> sampled = PointersTo(samples);
   if (sampled.empty()) return refined;
@@ -346,7 +365,8 @@ Palette OptimisedPalette(const std::vector<const Bitmap*>& images, int maxColors
   return tuned;
 }
 
-Palette TuneForDithering(const std::vector<const Bitmap*>& images, const Palette& palette, Diffusion diffusion) {
+Palette TuneForDithering(const std::vector<const Bitmap*>& images, const Palette& palette,
+                         Diffusion diffusion) {
   std::optional<PaletteSearch> unused;
   return TuneForDithering(images, palette, unused, diffusion);
 }

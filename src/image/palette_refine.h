@@ -41,7 +41,8 @@ Palette FillUnusedEntries(const std::vector<ColourCount>& colours, const Palette
 // count-weighted mean, rounded. Stops when the total squared error falls by less than one
 // part in a thousand, or after maxPasses; the palette with the lowest error is returned.
 // Entries that no colour reaches are kept as they were; the entry count never changes.
-Palette RefinePalette(const std::vector<ColourCount>& colours, const Palette& start, int maxPasses = 12);
+Palette RefinePalette(const std::vector<ColourCount>& colours, const Palette& start,
+                      int maxPasses = 12);
 
 // The octree palette of maxColors entries; refined, the variance-split palette (see
 // variance_split.h) with its unused entries filled, or for pictures of at most
@@ -56,7 +57,8 @@ Palette OptimisedPalette(const std::vector<const Bitmap*>& images, int maxColors
 // The same; when the making dithered samples, search gets the search for the returned palette
 // it used, its cells built, for ReduceFloydSteinberg to start from (else it is left empty).
 Palette OptimisedPalette(const std::vector<const Bitmap*>& images, int maxColors, bool refine,
-                         std::optional<PaletteSearch>& search, Diffusion diffusion = Diffusion::Full);
+                         std::optional<PaletteSearch>& search,
+                         Diffusion diffusion = Diffusion::Full);
 
 // The palette moved for Floyd-Steinberg error diffusion: the images are reduced at a small
 // size, each entry moves a quarter of the way towards the mean of the colours (pixel plus
@@ -68,6 +70,7 @@ Palette TuneForDithering(const std::vector<const Bitmap*>& images, const Palette
                          Diffusion diffusion = Diffusion::Full);
 // The same; search gets the search for the returned palette, when samples were dithered.
 Palette TuneForDithering(const std::vector<const Bitmap*>& images, const Palette& palette,
-                         std::optional<PaletteSearch>& search, Diffusion diffusion = Diffusion::Full);
+                         std::optional<PaletteSearch>& search,
+                         Diffusion diffusion = Diffusion::Full);
 
 }  // namespace korvane

@@ -25,7 +25,8 @@ bool PaletteSearch::Serves(const Palette& palette) const {
   const size_t n = palette.size() < 256 ? palette.size() : 256;
   if (n * 3 != colors_.size()) return false;
   for (size_t i = 0; i < n; ++i)
-    if (colors_[3 * i] != palette[i].R || colors_[3 * i + 1] != palette[i].G || colors_[3 * i + 2] != palette[i].B)
+    if (colors_[3 * i] != palette[i].R || colors_[3 * i + 1] != palette[i].G ||
+        colors_[3 * i + 2] != palette[i].B)
       return false;
   return true;
 }
@@ -55,7 +56,8 @@ const uint8_t* PaletteSearch::OuterList(int grid, const int lo[3], int& count) c
   return outerLists_.data() + outerStart_[grid][cell];
 }
 
-int PaletteSearch::Candidates(const int lo[3], int size, const uint8_t* candidates, int count, uint8_t* out) const {
+int PaletteSearch::Candidates(const int lo[3], int size, const uint8_t* candidates, int count,
+                              uint8_t* out) const {
   // An entry can be nearest to some colour of the box only if its closest approach to the box
   // is no farther than the worst case of the best entry. Bounding with a subset of the palette
   // only loosens the bound, so a list built from the enclosing box's list stays complete.

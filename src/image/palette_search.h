@@ -12,10 +12,11 @@ namespace korvane {
 // Exact nearest palette entry by squared RGB distance, lowest index on ties. Answers come from
 // a 16x16x16 grid of colour cells whose candidate lists are built on first use (each from the
 // list of its enclosing cell of an 8x8x8 grid, built the same way from a 4x4x4 grid) and hold
-// only the entries that can be nearest to some colour of the cell. A query measures its cell's whole list four entries at a time, with no
-// branch on the distances: dithered colours change at every pixel, so a branch that stops
-// early is mispredicted more often than it saves. Only the first 256 entries count. Not safe
-// to share between threads (each thread builds or copies its own).
+// only the entries that can be nearest to some colour of the cell. A query measures its cell's
+// whole list four entries at a time, with no branch on the distances: dithered colours change at
+// every pixel, so a branch that stops early is mispredicted more often than it saves. Only the
+// first 256 entries count. Not safe to share between threads (each thread builds or copies its
+// own).
 class PaletteSearch {
  public:
   // Throws ImageError for an empty palette.
@@ -34,7 +35,8 @@ class PaletteSearch {
     Int4 best = {kNoKey, kNoKey, kNoKey, kNoKey};
     for (; it != end; ++it) {
       const Float4 dr = qr - it->R, dg = qg - it->G, db = qb - it->B;
-      const Int4 key = (__builtin_convertvector(dr * dr + dg * dg + db * db, Int4) << 8) | it->Index;
+      const Int4 key =
+          (__builtin_convertvector(dr * dr + dg * dg + db * db, Int4) << 8) | it->Index;
       const Int4 less = key < best;
       best = (key & less) | (best & ~less);
     }
@@ -64,14 +66,16 @@ class PaletteSearch {
   static constexpr int kOuterBits[kOuterGrids] = {2, 3};
   static uint32_t CellOf(int r, int g, int b, int bits) {
     const int shift = 8 - bits;
-    return static_cast<uint32_t>(((r >> shift) << (2 * bits)) | ((g >> shift) << bits) | (b >> shift));
+    return static_cast<uint32_t>(((r >> shift) << (2 * bits)) | ((g >> shift) << bits) |
+                                 (b >> shift));
   }
   uint32_t BuildCell(uint32_t cell) const;
   // The candidate list (ascending indices) of the outer grid's cell that holds colour lo.
   const uint8_t* OuterList(int grid, const int lo[3], int& count) const;
   // The entries among candidates (ascending indices) that can be nearest to some colour of
   // the box of side size at lo, in the same order; returns how many were written to out.
-  int Candidates(const int lo[3], int size, const uint8_t* candidates, int count, uint8_t* out) const;
+  int Candidates(const int lo[3], int size, const uint8_t* candidates, int count,
+                 uint8_t* out) const;
 
   std::vector<int> colors_;  // r, g, b per entry
   // Candidate lists are filled lazily by const queries, hence mutable.

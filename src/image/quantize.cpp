@@ -186,8 +186,9 @@ void EdgeShares(const Bitmap& image, int y, std::vector<uint8_t>& scratch, uint8
     int contrast = 0;
     for (int c = 0; c < 3; ++c) {
       const int v = lines[1][at + c];
-      contrast = std::max({contrast, std::abs(v - lines[1][left + c]), std::abs(v - lines[1][right + c]),
-                           std::abs(v - lines[0][at + c]), std::abs(v - lines[2][at + c])});
+      contrast =
+          std::max({contrast, std::abs(v - lines[1][left + c]), std::abs(v - lines[1][right + c]),
+                    std::abs(v - lines[0][at + c]), std::abs(v - lines[2][at + c])});
     }
     out[x] = contrast > kEdgeContrast ? 1 : 3;
   }
@@ -239,8 +240,8 @@ namespace {
 // every thread copies, left as it was; a tally, when given, gets this picture's counts and
 // error added, and makes the work one thread's.
 template <Diffusion kDiffusion>
-Bitmap Reduce(const Bitmap& image, const Palette& palette, const PaletteSearch& first, bool built, int maxThreads,
-              DitherTally* tally) {
+Bitmap Reduce(const Bitmap& image, const Palette& palette, const PaletteSearch& first, bool built,
+              int maxThreads, DitherTally* tally) {
   Bitmap out(image.Width(), image.Height(), PixelFormat::Bits8);
   out.Colors().assign(palette.begin(), palette.begin() + static_cast<std::ptrdiff_t>(first.Size()));
   out.Colors().resize(256, Rgb{});
@@ -263,7 +264,8 @@ Bitmap Reduce(const Bitmap& image, const Palette& palette, const PaletteSearch& 
   // row order, so the bytes never depend on the thread count.
   constexpr int kRows = 2, kLag = 2, kChunk = 32;
   const int groups = (height + kRows - 1) / kRows;
-  const int threads = tally ? 1 : DitherThreadCount(maxThreads, kMaxDitherThreads, width, height, groups);
+  const int threads =
+      tally ? 1 : DitherThreadCount(maxThreads, kMaxDitherThreads, width, height, groups);
   if (tally) tally->Entries.resize(static_cast<size_t>(first.Size()));
   // Errors in sixteenths, one pixel of padding on each side. A group reads its first row's
   // errors from ring slot g and writes its last row's to slot g + 1; slots come round again
@@ -295,7 +297,7 @@ Bitmap Reduce(const Bitmap& image, const Palette& palette, const PaletteSearch& 
     return value < 0 ? 0 : (value > 255 ? 255 : value);
   };
   auto work = [&](int thread, const PaletteSearch& search) {
-    auto step = [&](Row& row, int x) __attribute__((always_inline)) {
+    auto step = [&](Row & row, int x) __attribute__((always_inline)) {
       const uint8_t* in = row.In + 3 * x;
       const int* above = row.Above + 3 * x;
       int* below = row.Below + 3 * x;
@@ -315,7 +317,8 @@ Bitmap Reduce(const Bitmap& image, const Palette& palette, const PaletteSearch& 
         entry.R += static_cast<uint64_t>(v2);
         entry.G += static_cast<uint64_t>(v1);
         entry.B += static_cast<uint64_t>(v0);
-        const int d0 = in[0] - pal[index][0], d1 = in[1] - pal[index][1], d2 = in[2] - pal[index][2];
+        const int d0 = in[0] - pal[index][0], d1 = in[1] - pal[index][1],
+                  d2 = in[2] - pal[index][2];
         tally->Error += static_cast<uint64_t>(d0 * d0 + d1 * d1 + d2 * d2);
       }
       row.Carry0 = 7 * e0;
@@ -390,25 +393,28 @@ Bitmap Reduce(const Bitmap& image, const Palette& palette, const PaletteSearch& 
 }
 
 // One instance per diffusion, so the classic weights keep their constants in the loop.
-Bitmap Reduce(Diffusion diffusion, const Bitmap& image, const Palette& palette, const PaletteSearch& first, bool built,
-              int maxThreads, DitherTally* tally) {
-  if (diffusion == Diffusion::EdgeAware) return Reduce<Diffusion::EdgeAware>(image, palette, first, built, maxThreads, tally);
+Bitmap Reduce(Diffusion diffusion, const Bitmap& image, const Palette& palette,
+              const PaletteSearch& first, bool built, int maxThreads, DitherTally* tally) {
+  if (diffusion == Diffusion::EdgeAware)
+    return Reduce<Diffusion::EdgeAware>(image, palette, first, built, maxThreads, tally);
   return Reduce<Diffusion::Full>(image, palette, first, built, maxThreads, tally);
 }
 
 }  // namespace
 
-Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int maxThreads, Diffusion diffusion) {
+Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int maxThreads,
+                            Diffusion diffusion) {
   return Reduce(diffusion, image, palette, PaletteSearch(palette), false, maxThreads, nullptr);
 }
 
-Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int maxThreads, const PaletteSearch& built,
-                            Diffusion diffusion) {
+Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int maxThreads,
+                            const PaletteSearch& built, Diffusion diffusion) {
   if (!built.Serves(palette)) return ReduceFloydSteinberg(image, palette, maxThreads, diffusion);
   return Reduce(diffusion, image, palette, built, true, maxThreads, nullptr);
 }
 
-DitherTally TallyFloydSteinberg(const std::vector<const Bitmap*>& images, const Palette& palette, Diffusion diffusion) {
+DitherTally TallyFloydSteinberg(const std::vector<const Bitmap*>& images, const Palette& palette,
+                                Diffusion diffusion) {
   return TallyFloydSteinberg(images, palette, PaletteSearch(palette), diffusion);
 }
 

@@ -44,8 +44,8 @@ Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int max
 // The same with a search for palette whose cells are already built (by the palette's own
 // making): every thread starts from a copy instead of building its cells again. A search for
 // another palette is ignored.
-Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int maxThreads, const PaletteSearch& built,
-                            Diffusion diffusion = Diffusion::Full);
+Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int maxThreads,
+                            const PaletteSearch& built, Diffusion diffusion = Diffusion::Full);
 
 // What ReduceFloydSteinberg does to the images (on one thread, one search for all): per
 // palette entry, the count of pixels that chose it and the sums of the red, green and blue

@@ -95,7 +95,8 @@ void WidenRow(const uint8_t* row, int width, Float4* out) {
   for (; x + 1 < width; ++x) {
     uint32_t bytes;
     std::memcpy(&bytes, row + 3 * x, 4);
-    const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bytes)), zero), zero);
+    const __m128i wide = _mm_unpacklo_epi16(
+        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bytes)), zero), zero);
     out[x] = reinterpret_cast<Float4>(_mm_cvtepi32_ps(wide));
   }
 #endif
@@ -159,9 +160,12 @@ Bitmap ResampleLanczos3(const Bitmap& source, int width, int height) {
     // dependent adds: their common length together, then each one's last terms. Each sum
     // still adds its terms in the same order, so the floats come out the same.
     for (; x + 4 <= width; x += 4) {
-      const int n = std::min(std::min(hc.Count[x], hc.Count[x + 1]), std::min(hc.Count[x + 2], hc.Count[x + 3]));
-      const float *w0 = hc.Weights.data() + hc.Offset[x], *w1 = hc.Weights.data() + hc.Offset[x + 1],
-                  *w2 = hc.Weights.data() + hc.Offset[x + 2], *w3 = hc.Weights.data() + hc.Offset[x + 3];
+      const int n = std::min(std::min(hc.Count[x], hc.Count[x + 1]),
+                             std::min(hc.Count[x + 2], hc.Count[x + 3]));
+      const float *w0 = hc.Weights.data() + hc.Offset[x],
+                  *w1 = hc.Weights.data() + hc.Offset[x + 1],
+                  *w2 = hc.Weights.data() + hc.Offset[x + 2],
+                  *w3 = hc.Weights.data() + hc.Offset[x + 3];
       const Float4 *p0 = line.data() + hc.Start[x], *p1 = line.data() + hc.Start[x + 1],
                    *p2 = line.data() + hc.Start[x + 2], *p3 = line.data() + hc.Start[x + 3];
       Float4 a0 = {0, 0, 0, 0}, a1 = a0, a2 = a0, a3 = a0;
@@ -192,7 +196,8 @@ Bitmap ResampleLanczos3(const Bitmap& source, int width, int height) {
     const int n = vc.Count[y], first = vc.Start[y];
     for (; computed < first + n; ++computed)
       horizontalRow(computed, ring.data() + static_cast<size_t>(computed % ringRows) * width);
-    for (int k = 0; k < n; ++k) rows[k] = ring.data() + static_cast<size_t>((first + k) % ringRows) * width;
+    for (int k = 0; k < n; ++k)
+      rows[k] = ring.data() + static_cast<size_t>((first + k) % ringRows) * width;
     uint8_t* dst = out.ScanLine(y);
     auto store = [dst](int x, Float4 v) {
       dst[3 * x] = ToByte(v[0]);

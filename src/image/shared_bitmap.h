@@ -39,7 +39,9 @@ class SharedBitmap {
       picture_ = std::make_shared<Bitmap>(picture);
   }
   // Whether both hold the very same picture (not only equal pixels).
-  bool SharesWith(const SharedBitmap& other) const { return picture_ && picture_ == other.picture_; }
+  bool SharesWith(const SharedBitmap& other) const {
+    return picture_ && picture_ == other.picture_;
+  }
   long Owners() const { return picture_.use_count(); }
 
  private:

@@ -30,8 +30,12 @@ struct Box {
 class Moments {
  public:
   Moments() : cells_(kSide * kSide * kSide) {}
-  Moment& At(int r, int g, int b) { return cells_[(static_cast<size_t>(r) * kSide + g) * kSide + b]; }
-  const Moment& At(int r, int g, int b) const { return cells_[(static_cast<size_t>(r) * kSide + g) * kSide + b]; }
+  Moment& At(int r, int g, int b) {
+    return cells_[(static_cast<size_t>(r) * kSide + g) * kSide + b];
+  }
+  const Moment& At(int r, int g, int b) const {
+    return cells_[(static_cast<size_t>(r) * kSide + g) * kSide + b];
+  }
 
   void Add(int r, int g, int b) {
     Moment& m = At((r >> 3) + 1, (g >> 3) + 1, (b >> 3) + 1);
@@ -74,7 +78,9 @@ double Variance(const Moment& m) {
   return m.W > 0 ? m.Q - (m.R * m.R + m.G * m.G + m.B * m.B) / m.W : 0.0;
 }
 
-double Spread(const Moment& m) { return m.W > 0 ? (m.R * m.R + m.G * m.G + m.B * m.B) / m.W : 0.0; }
+double Spread(const Moment& m) {
+  return m.W > 0 ? (m.R * m.R + m.G * m.G + m.B * m.B) / m.W : 0.0;
+}
 
 // Splits box into itself and out at the plane that leaves the least variance; false when no
 // plane divides its pixels.

@@ -4,10 +4,10 @@
 #include <optional>
 
 #include "image/image_io.h"
-#include "models/mesh_file.h"
-#include "models/model_extension_file.h"
 #include "modelcompiler/wire_drawing.h"
 #include "models/catalogue.h"
+#include "models/mesh_file.h"
+#include "models/model_extension_file.h"
 #include "platform/files.h"
 #include "platform/zip_archive.h"
 #include "util/format.h"
@@ -142,7 +142,8 @@ std::vector<std::string> ModelExtensionLines(const TObjeto3D& mesh,
     lines.push_back(FormatLocale(offsetKeys[a], {offset == 0 ? 0.0 : offset}));
   }
   auto angle = [](const char* key, float value) {
-    return std::string(key) + "=" + FormatGeneral(value == 0 ? 0.0f : value, LocaleDecimalSeparator());
+    return std::string(key) + "=" +
+           FormatGeneral(value == 0 ? 0.0f : value, LocaleDecimalSeparator());
   };
   lines.push_back(angle("Pitch", placement.Pitch));
   lines.push_back(angle("Roll", placement.Roll));

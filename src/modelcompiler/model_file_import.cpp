@@ -182,10 +182,11 @@ bool ExternalModelImport::LoadModelFile(const std::string& path) {
         const std::string chosen = files::ExtractFileName(path);
         std::string partner = chosen;
         const size_t at = partner.size() - 4;  // the letter before ".3d"
-        partner[at] = std::isupper(static_cast<unsigned char>(chosen[at])) ? static_cast<char>(std::toupper(letter))
-                                                                           : letter;
-        std::string text = "Unreal 3D " + std::string(letter == 'd' ? "data" : "animation") + " file " + partner +
-                           " not found in: " + files::ExtractFilePath(path);
+        partner[at] = std::isupper(static_cast<unsigned char>(chosen[at]))
+                          ? static_cast<char>(std::toupper(letter))
+                          : letter;
+        std::string text = "Unreal 3D " + std::string(letter == 'd' ? "data" : "animation") +
+                           " file " + partner + " not found in: " + files::ExtractFilePath(path);
         if (partner != chosen) text += " (it goes with " + chosen + ")";
         dialogs_.MessageBox(text, "ERROR", MsgIcon::Error);
         return false;

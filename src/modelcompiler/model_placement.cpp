@@ -110,7 +110,8 @@ ModelPlacement GameMeshPlacement(const GameMeshPose& pose, bool userMirror) {
 }
 
 std::array<double, 9> PlacementMatrix(const ModelPlacement& p) {
-  return Mul(Mul(Mul(Rx(-p.Pitch), Rz(p.Roll)), Ry(p.Turn)), Diagonal(p.Scale.X, p.Scale.Y, p.Scale.Z));
+  return Mul(Mul(Mul(Rx(-p.Pitch), Rz(p.Roll)), Ry(p.Turn)),
+             Diagonal(p.Scale.X, p.Scale.Y, p.Scale.Z));
 }
 
 FittedView FitView(const TFrame& frame, const ModelPlacement& placement) {

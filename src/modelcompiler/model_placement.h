@@ -45,7 +45,7 @@ inline constexpr int kPresetViewWidth = 480;
 inline constexpr int kPresetViewHeight = 640;
 
 struct FittedView {
-  Vector3f Offset;  // moves the placed model's centre to the origin
+  Vector3f Offset;                     // moves the placed model's centre to the origin
   std::vector<TCameraPreset> Presets;  // Front, Side, Back, Head
 };
 

@@ -322,10 +322,13 @@ std::optional<PackageModelImport::Notice> PackageModelImport::OpenPackage() {
     // name that folder, not an empty one.
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(State.PackageFile, error);
-    const std::string folder = error ? files::ExtractFilePath(State.PackageFile)
-                                     : files::IncludeTrailingSeparator(absolute.parent_path().string());
-    std::string text = "Package file " + files::ExtractFileName(State.PackageFile) + " not found in: " + folder;
-    if (Page.UseIntFiles) text += " (the package of the INT file " + files::ExtractFileName(listedFile_) + ")";
+    const std::string folder =
+        error ? files::ExtractFilePath(State.PackageFile)
+              : files::IncludeTrailingSeparator(absolute.parent_path().string());
+    std::string text =
+        "Package file " + files::ExtractFileName(State.PackageFile) + " not found in: " + folder;
+    if (Page.UseIntFiles)
+      text += " (the package of the INT file " + files::ExtractFileName(listedFile_) + ")";
     return Notice{text, "ERROR", MsgIcon::Error};
   }
   State.PackageFile = resolved;
@@ -415,7 +418,8 @@ bool PackageModelImport::ReadSelectedModel() {
     std::vector<std::string> folders{files::ExtractFilePath(State.PackageFile)};
     for (const std::string& folder : MeshPackageFolders) {
       const std::string f = files::IncludeTrailingSeparator(folder);
-      if (!folder.empty() && std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(f);
+      if (!folder.empty() && std::find(folders.begin(), folders.end(), f) == folders.end())
+        folders.push_back(f);
     }
     std::optional<std::string> found;
     std::string searched;
@@ -425,8 +429,9 @@ bool PackageModelImport::ReadSelectedModel() {
       if (found && !files::FileExists(*found)) found.reset();
     }
     if (!found)
-      return fail("Mesh package " + files::ExtractFileName(meshFile) + " not found in: " + searched +
-                  " (the model's mesh " + State.MeshPackage + "." + State.MeshName + " is stored in it)");
+      return fail("Mesh package " + files::ExtractFileName(meshFile) +
+                  " not found in: " + searched + " (the model's mesh " + State.MeshPackage + "." +
+                  State.MeshName + " is stored in it)");
     meshFile = *found;
     other = std::make_unique<TUTPackage>(meshFile, kGameUnknown);
     holder = other.get();

@@ -284,7 +284,8 @@ bool PackageModelImport::CompilePackageModel(TObjeto3D& mesh, const PackageModel
   }
   std::string finished = kMsgCompilationFinished;
   if (FinishedNote)
-    if (const std::string note = FinishedNote(Output()); !note.empty()) finished += "\r\n\r\n" + note;
+    if (const std::string note = FinishedNote(Output()); !note.empty())
+      finished += "\r\n\r\n" + note;
   dialogs_.MessageBox(finished, "Compilation", MsgIcon::None, MsgButtons::Ok);
   busy.Release();
   return true;

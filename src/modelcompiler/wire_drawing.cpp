@@ -71,7 +71,8 @@ size_t DrawWireBitmap(const TObjeto3D& mesh, uint8_t material, Bitmap& bitmap) {
   // One row painted, then copied: the background costs a memcpy a row, not a call a pixel.
   for (int x = 0; x < kWireBitmapSize; ++x) bitmap.SetPixel(x, 0, kWireBackground);
   const size_t rowBytes = static_cast<size_t>(kWireBitmapSize) * 3;
-  for (int y = 1; y < kWireBitmapSize; ++y) std::copy_n(bitmap.ScanLine(0), rowBytes, bitmap.ScanLine(y));
+  for (int y = 1; y < kWireBitmapSize; ++y)
+    std::copy_n(bitmap.ScanLine(0), rowBytes, bitmap.ScanLine(y));
   size_t drawn = 0;
   for (size_t t = 0; t < mesh.Triangles().size(); ++t) {
     if (mesh.Triangles()[t].Material != material) continue;

@@ -52,11 +52,12 @@ std::vector<fs::directory_entry> WindowsOrder(const fs::path& folder) {
   std::error_code ec;
   fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) entries.push_back(*it);
-  std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
-    const std::string x = a.path().filename().string(), y = b.path().filename().string();
-    const std::string ux = UpperCase(x), uy = UpperCase(y);
-    return ux != uy ? ux < uy : x < y;
-  });
+  std::sort(entries.begin(), entries.end(),
+            [](const fs::directory_entry& a, const fs::directory_entry& b) {
+              const std::string x = a.path().filename().string(), y = b.path().filename().string();
+              const std::string ux = UpperCase(x), uy = UpperCase(y);
+              return ux != uy ? ux < uy : x < y;
+            });
   return entries;
 }
 

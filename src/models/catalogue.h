@@ -58,8 +58,8 @@ std::vector<std::string> ListModelExtensionFiles(const std::string& programFolde
 // its prefix (Assign from the new entry) or clears its Source when the prefix is gone. In
 // update mode loose files are rewritten in the canonical form when their model section is not
 // named "Model", and packed into ".kvrez" archives. Unless catalogue.SkipBroken is set, throws
-// ModelExtensionError when a file has a malformed number or preset line: the entries read before it stay and currentModel is not
-// refreshed (its Source is cleared).
+// ModelExtensionError when a file has a malformed number or preset line: the entries read before it
+// stay and currentModel is not refreshed (its Source is cleared).
 void RebuildCatalogue(ModelCatalogue& catalogue, TModelo& currentModel,
                       const std::string& programFolder, bool updateMode);
 

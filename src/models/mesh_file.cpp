@@ -68,8 +68,8 @@ void Decode(ByteReader& r, TObjeto3D& mesh) {
     throw Damaged{"its frames hold " + std::to_string(perFrame) + " vertices, more than the " +
                   std::to_string(TObjeto3D::MaxVertices) + " a mesh can address"};
   if (perFrame == 0 ? frames > r.Remaining() : uint64_t{frames} * perFrame > r.Remaining() / 12)
-    throw Damaged{"it claims " + std::to_string(frames) + " frames of " +
-                  std::to_string(perFrame) + " vertices, more than its bytes hold"};
+    throw Damaged{"it claims " + std::to_string(frames) + " frames of " + std::to_string(perFrame) +
+                  " vertices, more than its bytes hold"};
   for (uint32_t f = 0; f < frames; ++f) {
     TFrame frame(perFrame);
     for (TVertex& v : frame) {
@@ -97,15 +97,12 @@ void Decode(ByteReader& r, TObjeto3D& mesh) {
     t.Material = r.ReadByte();
     mesh.AddTriangle(t);
   }
-  ReadNames(r, "materials", [&](std::string name, int32_t kind) {
-    mesh.AddMaterial(std::move(name), kind);
-  });
-  ReadNames(r, "animations", [&](std::string name, int32_t packed) {
-    mesh.AddAnimation(std::move(name), packed);
-  });
+  ReadNames(r, "materials",
+            [&](std::string name, int32_t kind) { mesh.AddMaterial(std::move(name), kind); });
+  ReadNames(r, "animations",
+            [&](std::string name, int32_t packed) { mesh.AddAnimation(std::move(name), packed); });
   const uint32_t current = r.ReadUInt32();
-  if (!r.AtEnd())
-    throw Damaged{std::to_string(r.Remaining()) + " bytes follow its last record"};
+  if (!r.AtEnd()) throw Damaged{std::to_string(r.Remaining()) + " bytes follow its last record"};
   if (current != 0 && current >= mesh.Frames().size())
     throw Damaged{"its rest frame " + std::to_string(current) + " is not one of its " +
                   std::to_string(mesh.Frames().size()) + " frames"};

@@ -20,7 +20,8 @@ constexpr uint64_t kMaxWireBytes = uint64_t{64} << 20;
 }  // namespace
 
 GameId GameFromName(std::string_view text) {
-  return text.empty() || SameText(text, "unrealtournament") ? kModelGameUnrealTournament : kModelGameOther;
+  return text.empty() || SameText(text, "unrealtournament") ? kModelGameUnrealTournament
+                                                            : kModelGameOther;
 }
 
 std::string GameName(GameId game) {

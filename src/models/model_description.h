@@ -142,6 +142,7 @@ class TModelo {
   // The two halves of FileRef, split at its first "|".
   std::string ModelFilePath() const;
   std::string ModelSectionName() const;
+
  private:
   // Sections dropped by an Assign to a model with fewer sections: the project tree may still
   // borrow them, so they live as long as the model.

@@ -180,15 +180,17 @@ int NextPowerOfTwo(int32_t v) {
 }
 
 // The engine addresses texels through powers of two: a size between them is read as the next.
-void RoundTextureSizes(TModelo& model, const std::string& knownPath, const ModelReadOptions& options) {
+void RoundTextureSizes(TModelo& model, const std::string& knownPath,
+                       const ModelReadOptions& options) {
   for (auto& entry : model.Parts) {
     TModeloPart& part = *entry.Part;
     const int32_t w = NextPowerOfTwo(part.Width), h = NextPowerOfTwo(part.Height);
     if (w == part.Width && h == part.Height) continue;
     if (options.Warnings)
-      options.Warnings->push_back(Format("Model extension \"%s\": section \"%s\" has the texture size %dx%d, "
-                                         "which is not a power of two; %dx%d is used.",
-                                         {knownPath, entry.Name, part.Width, part.Height, w, h}));
+      options.Warnings->push_back(
+          Format("Model extension \"%s\": section \"%s\" has the texture size %dx%d, "
+                 "which is not a power of two; %dx%d is used.",
+                 {knownPath, entry.Name, part.Width, part.Height, w, h}));
     part.Width = w;
     part.Height = h;
   }
@@ -345,7 +347,8 @@ IniFile CanonicalModelExtension(const TModelo& model) {
   ini.WriteString(m, "Prefix", model.Prefix);
   // An empty Game reads back as Unreal Tournament, so another game needs a non-empty name to
   // keep its identifier.
-  ini.WriteString(m, "Game", model.Game == kModelGameUnrealTournament ? GameName(model.Game) : "Other");
+  ini.WriteString(m, "Game",
+                  model.Game == kModelGameUnrealTournament ? GameName(model.Game) : "Other");
   ini.WriteString(m, "Mesh", model.Mesh);
   if (!model.SourceFolder.empty()) ini.WriteString(m, kSourceFolderKey, model.SourceFolder);
   if (model.AMS) ini.WriteString(m, "AMS", "Yes");

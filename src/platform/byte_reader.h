@@ -28,7 +28,8 @@ class ByteReader {
   ByteReader() = default;
   ByteReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
   explicit ByteReader(std::span<const uint8_t> bytes) : data_(bytes.data()), size_(bytes.size()) {}
-  explicit ByteReader(const std::vector<uint8_t>& bytes) : data_(bytes.data()), size_(bytes.size()) {}
+  explicit ByteReader(const std::vector<uint8_t>& bytes)
+      : data_(bytes.data()), size_(bytes.size()) {}
 
   size_t Size() const { return size_; }
   size_t Position() const { return pos_; }
@@ -69,7 +70,8 @@ class ByteReader {
   int16_t ReadInt16() { return static_cast<int16_t>(ReadWord()); }
   uint32_t ReadUInt32() {
     Require(4);
-    uint32_t v = static_cast<uint32_t>(data_[pos_]) | (static_cast<uint32_t>(data_[pos_ + 1]) << 8) |
+    uint32_t v = static_cast<uint32_t>(data_[pos_]) |
+                 (static_cast<uint32_t>(data_[pos_ + 1]) << 8) |
                  (static_cast<uint32_t>(data_[pos_ + 2]) << 16) |
                  (static_cast<uint32_t>(data_[pos_ + 3]) << 24);
     pos_ += 4;
@@ -154,7 +156,8 @@ class ByteWriter {
   void WriteText(const std::string& s) { WriteBytes(s.data(), s.size()); }
   // Overwrites 4 bytes at an earlier position (table back-patching).
   void PatchUInt32(size_t position, uint32_t v) {
-    if (position + 4 > bytes_.size()) throw std::out_of_range("ByteWriter: patch outside the buffer");
+    if (position + 4 > bytes_.size())
+      throw std::out_of_range("ByteWriter: patch outside the buffer");
     for (int i = 0; i < 4; ++i) bytes_[position + i] = static_cast<uint8_t>(v >> (8 * i));
   }
   void PatchInt32(size_t position, int32_t v) { PatchUInt32(position, static_cast<uint32_t>(v)); }

@@ -36,7 +36,8 @@ bool IsRegularFile(const std::string& path) {
 bool IsOwnSibling(const std::string& path, const std::string& target, std::string_view kind) {
   const fs::path p(path), t(target);
   if (p.parent_path() != t.parent_path()) return false;
-  const std::string name = p.filename().string(), start = "." + t.filename().string() + std::string(kind);
+  const std::string name = p.filename().string(),
+                    start = "." + t.filename().string() + std::string(kind);
   if (name.size() <= start.size() || name.compare(0, start.size(), start) != 0) return false;
   for (size_t i = start.size(); i < name.size(); ++i)
     if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'a' && name[i] <= 'f'))) return false;
@@ -67,7 +68,8 @@ std::string LinkBackup(const std::string& target) {
   if (!IsRegularFile(target)) return {};
   const fs::path t(target);
   for (int attempt = 0; attempt < 16; ++attempt) {
-    const std::string backup = (t.parent_path() / ("." + t.filename().string() + ".old-" + Suffix())).string();
+    const std::string backup =
+        (t.parent_path() / ("." + t.filename().string() + ".old-" + Suffix())).string();
     if (::link(target.c_str(), backup.c_str()) == 0) return backup;
     if (errno != EEXIST) return {};
   }
@@ -79,7 +81,8 @@ std::string LinkBackup(const std::string& target) {
 std::string JournalText(const std::vector<PendingRename>& renames) {
   std::string text(kHeader);
   text += '\n';
-  for (const PendingRename& r : renames) text += r.Temporary + '\t' + r.Target + '\t' + r.Backup + '\n';
+  for (const PendingRename& r : renames)
+    text += r.Temporary + '\t' + r.Target + '\t' + r.Backup + '\n';
   return text;
 }
 
@@ -92,13 +95,16 @@ std::optional<std::vector<PendingRename>> ParseJournal(std::string_view text) {
     end = text.find('\n', at);
     if (end == std::string_view::npos) return std::nullopt;  // cut short: not written whole
     const std::string_view line = text.substr(at, end - at);
-    const size_t tab1 = line.find('\t'), tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
-    if (tab2 == std::string_view::npos || line.find('\t', tab2 + 1) != std::string_view::npos) return std::nullopt;
+    const size_t tab1 = line.find('\t'),
+                 tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
+    if (tab2 == std::string_view::npos || line.find('\t', tab2 + 1) != std::string_view::npos)
+      return std::nullopt;
     PendingRename r;
     r.Temporary = std::string(line.substr(0, tab1));
     r.Target = std::string(line.substr(tab1 + 1, tab2 - tab1 - 1));
     r.Backup = std::string(line.substr(tab2 + 1));
-    if (r.Target.empty() || r.Target.find('\0') != std::string::npos || !IsOwnSibling(r.Temporary, r.Target, ".tmp-") ||
+    if (r.Target.empty() || r.Target.find('\0') != std::string::npos ||
+        !IsOwnSibling(r.Temporary, r.Target, ".tmp-") ||
         (!r.Backup.empty() && !IsOwnSibling(r.Backup, r.Target, ".old-")))
       return std::nullopt;
     if (out.size() == kMaxEntries) return std::nullopt;
@@ -141,8 +147,10 @@ void CommitJournalled(std::vector<PendingRename> renames, const std::string& jou
     // Put back what was renamed, newest first, and drop what was not: the old set whole.
     for (size_t j = renamed; j-- > 0;) {
       const PendingRename& r = renames[j];
-      if (!r.Backup.empty()) (void)::rename(r.Backup.c_str(), r.Target.c_str());
-      else ::unlink(r.Target.c_str());
+      if (!r.Backup.empty())
+        (void)::rename(r.Backup.c_str(), r.Target.c_str());
+      else
+        ::unlink(r.Target.c_str());
     }
     for (size_t j = renamed; j < renames.size(); ++j) ::unlink(renames[j].Temporary.c_str());
     removeBackups();
@@ -184,7 +192,8 @@ void RemoveStaleTemporaries(const std::string& target) {
   std::error_code ec;
   for (fs::directory_iterator it(t.parent_path(), ec), done; !ec && it != done; it.increment(ec)) {
     const std::string path = it->path().string();
-    if ((IsOwnSibling(path, t.string(), ".tmp-") || IsOwnSibling(path, t.string(), ".old-")) && IsRegularFile(path))
+    if ((IsOwnSibling(path, t.string(), ".tmp-") || IsOwnSibling(path, t.string(), ".old-")) &&
+        IsRegularFile(path))
       ::unlink(path.c_str());
   }
 }

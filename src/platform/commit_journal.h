@@ -14,8 +14,8 @@ namespace korvane::files {
 struct PendingRename {
   std::string Temporary;  // complete and flushed, beside Target
   std::string Target;
-  std::string Backup;     // the old Target hard-linked aside, or empty when there was none
-  std::string What;       // the error message's start (not stored in the journal)
+  std::string Backup;  // the old Target hard-linked aside, or empty when there was none
+  std::string What;    // the error message's start (not stored in the journal)
 };
 
 // The journal's text, and the entries read back from one. A journal whose entries do not

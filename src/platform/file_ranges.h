@@ -20,7 +20,9 @@ class FileRanges {
   // The size the file had when it was opened.
   uint64_t Size() const { return size_; }
   // Whether size bytes at offset lie inside the file as it was opened.
-  bool Holds(uint64_t offset, uint64_t size) const { return offset <= size_ && size <= size_ - offset; }
+  bool Holds(uint64_t offset, uint64_t size) const {
+    return offset <= size_ && size <= size_ - offset;
+  }
   // Exactly size bytes at offset. Throws FileError when the range is not inside the file, or
   // the file ends early (it shrank since it was opened); nothing is allocated for a range
   // outside the file.

@@ -255,7 +255,8 @@ int64_t ModificationStamp(const std::string& path) {
   // Nanoseconds since the epoch, mixed with the file's identity and size: the file system's
   // clock ticks coarsely, and a file replaced (or rewritten to another length) within one tick
   // must still read as changed. Only equality of stamps means anything.
-  uint64_t stamp = static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000u + static_cast<uint64_t>(st.st_mtim.tv_nsec);
+  uint64_t stamp = static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000u +
+                   static_cast<uint64_t>(st.st_mtim.tv_nsec);
   stamp ^= static_cast<uint64_t>(st.st_ino) * 0x9E3779B97F4A7C15u;
   stamp ^= static_cast<uint64_t>(st.st_size) * 0xC2B2AE3D27D4EB4Fu;
   stamp &= 0x7FFFFFFFFFFFFFFFu;  // never negative, so never the -1 of a missing file
@@ -297,8 +298,8 @@ void StagedFiles::Write(const std::string& path, const void* data, size_t size, 
   staged_.push_back({temp, target, what});
 }
 
-void StagedFiles::Write(const std::string& path, const std::function<void(const Sink& sink)>& produce,
-                        Links links) {
+void StagedFiles::Write(const std::string& path,
+                        const std::function<void(const Sink& sink)>& produce, Links links) {
   if (path.empty()) throw FileError("Cannot write an empty file name");
   const std::string what = "Cannot write " + path;
   std::string target = links == Links::Follow ? SaveTarget(path) : path;
@@ -430,7 +431,8 @@ std::string ReadFileText(const std::string& path, uint64_t maxBytes) {
 
 void AtomicWrite(const std::string& path, const void* data, size_t size, Links links) {
   if (path.empty()) throw FileError("Cannot write an empty file name");
-  ReplaceFile(path, "Cannot write " + path, links, [&](int fd) { return WriteAll(fd, data, size); });
+  ReplaceFile(path, "Cannot write " + path, links,
+              [&](int fd) { return WriteAll(fd, data, size); });
 }
 
 void RenameDurably(const std::string& from, const std::string& to) {
@@ -446,10 +448,10 @@ void DurableWrites::Write(const std::string& path, const std::vector<uint8_t>& b
   if (path.empty()) throw FileError("Cannot write an empty file name");
   std::string target = links == Links::Follow ? SaveTarget(path) : path;
   const std::string what = "Cannot write " + path;
-  CommitStaged(
-      StageFile(
-          target, what, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); }, Durability::Later),
-      target, what, Durability::Later);
+  CommitStaged(StageFile(
+                   target, what, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); },
+                   Durability::Later),
+               target, what, Durability::Later);
   std::lock_guard<std::mutex> hold(lock_);
   written_.push_back(std::move(target));
 }

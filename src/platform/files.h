@@ -35,7 +35,8 @@ bool DeleteFile(const std::string& path);
 enum class Links { Follow, Replace };
 
 // Overwrites target. Throws FileError with the reason.
-void CopyFileReplace(const std::string& source, const std::string& target, Links links = Links::Follow);
+void CopyFileReplace(const std::string& source, const std::string& target,
+                     Links links = Links::Follow);
 void CreateDirectories(const std::string& path);
 
 // Files written to temporary names beside their targets, then renamed over them
@@ -48,7 +49,8 @@ class StagedFiles {
   StagedFiles& operator=(const StagedFiles&) = delete;
   ~StagedFiles();
   void Write(const std::string& path, const void* data, size_t size, Links links = Links::Follow);
-  void Write(const std::string& path, const std::vector<uint8_t>& bytes, Links links = Links::Follow) {
+  void Write(const std::string& path, const std::vector<uint8_t>& bytes,
+             Links links = Links::Follow) {
     Write(path, bytes.data(), bytes.size(), links);
   }
   void Write(const std::string& path, const std::string& text, Links links = Links::Follow) {
@@ -96,12 +98,14 @@ std::string ReadFileText(const std::string& path, uint64_t maxBytes = uint64_t{1
 std::vector<uint8_t> ReadFileStart(const std::string& path, size_t count);
 // Writes a temporary file in the same folder, flushes it and renames it over path, so the
 // old file stays whole until the new one is complete. Throws FileError.
-void AtomicWrite(const std::string& path, const void* data, size_t size, Links links = Links::Follow);
+void AtomicWrite(const std::string& path, const void* data, size_t size,
+                 Links links = Links::Follow);
 inline void AtomicWrite(const std::string& path, const std::vector<uint8_t>& bytes,
                         Links links = Links::Follow) {
   AtomicWrite(path, bytes.data(), bytes.size(), links);
 }
-inline void AtomicWrite(const std::string& path, const std::string& text, Links links = Links::Follow) {
+inline void AtomicWrite(const std::string& path, const std::string& text,
+                        Links links = Links::Follow) {
   AtomicWrite(path, text.data(), text.size(), links);
 }
 // Whether path is a symbolic link whose final target lies inside folder (both resolved), so
@@ -119,7 +123,8 @@ void RenameDurably(const std::string& from, const std::string& to);
 // be called from several threads. Throws FileError.
 class DurableWrites {
  public:
-  void Write(const std::string& path, const std::vector<uint8_t>& bytes, Links links = Links::Follow);
+  void Write(const std::string& path, const std::vector<uint8_t>& bytes,
+             Links links = Links::Follow);
   void Sync();
 
  private:

@@ -103,7 +103,8 @@ IniFile IniFile::Load(const std::string& path) {
 IniFile IniFile::Parse(std::string_view text) {
   if (text.size() > kMaxIniBytes) throw IniError("The INI text is larger than 64 MiB");
   // Repeated UTF-8 marks have been seen in files; all of them go.
-  while (text.substr(0, 2 * kBom.size()) == std::string(kBom) + std::string(kBom)) text.remove_prefix(kBom.size());
+  while (text.substr(0, 2 * kBom.size()) == std::string(kBom) + std::string(kBom))
+    text.remove_prefix(kBom.size());
   DecodedText decoded = DecodeTextFile(text);
   text = decoded.Text;
 
@@ -274,7 +275,8 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
   entry.IsKey = true;
   data->Entries.insert(data->Entries.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
   // Only blank lines follow the new key, so no other key's position moved.
-  keys_[lowerSection].emplace(lowerKey, std::make_pair(static_cast<size_t>(data - sections_.data()), at));
+  keys_[lowerSection].emplace(lowerKey,
+                              std::make_pair(static_cast<size_t>(data - sections_.data()), at));
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, int value) {

@@ -91,7 +91,7 @@ class IniFile {
   void Reindex();
   void IndexKeys(const std::string& lowerSection);
 
-  std::vector<std::string> preamble_;  // lines before the first section
+  std::vector<std::string> preamble_;     // lines before the first section
   std::optional<TextEncoding> encoding_;  // as parsed; none for a file built from nothing
   std::vector<SectionData> sections_;
   // Lower-cased section name -> its positions in sections_, in file order.

@@ -20,7 +20,8 @@ void* LazySymbol(void* handle, const char* name, std::string& missing) {
   return symbol;
 }
 
-std::string MissingSymbolsFailure(const char* soname, const char* what, const std::string& missing) {
+std::string MissingSymbolsFailure(const char* soname, const char* what,
+                                  const std::string& missing) {
   if (missing.empty()) return {};
   return std::string("The ") + what + " library " + soname + " lacks " + missing;
 }

@@ -99,7 +99,9 @@ LongWork::LongWork(Dialogs& dialogs, const std::string& message, int steps)
   dialogs_.ProcessEvents();
 }
 
-LongWork::~LongWork() { Close(); }
+LongWork::~LongWork() {
+  Close();
+}
 
 void LongWork::Step(int done) {
   if (!open_) return;

@@ -16,13 +16,15 @@ std::string FromUtf16(std::string_view bytes, bool littleEndian) {
   std::string out;
   out.reserve(bytes.size() / 2);
   auto unit = [&](size_t i) {
-    const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+    const auto a = static_cast<unsigned char>(bytes[i]),
+               b = static_cast<unsigned char>(bytes[i + 1]);
     return static_cast<uint32_t>(littleEndian ? a | (b << 8) : (a << 8) | b);
   };
   size_t i = 0;
   for (; i + 1 < bytes.size(); i += 2) {
     uint32_t c = unit(i);
-    if (c >= 0xD800 && c <= 0xDBFF && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
+    if (c >= 0xD800 && c <= 0xDBFF && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 &&
+        unit(i + 2) <= 0xDFFF) {
       i += 2;
       c = 0x10000;  // outside 1252 whatever it is
     } else if (c >= 0xD800 && c <= 0xDFFF) {
@@ -50,7 +52,8 @@ void AppendUtf8(std::string& out, uint32_t c) {
 }
 
 char ToCp1252(uint32_t codePoint) {
-  if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF)) return static_cast<char>(codePoint);
+  if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF))
+    return static_cast<char>(codePoint);
   for (int i = 0; i < 32; ++i)
     if (kCp1252High[i] == codePoint || (kCp1252High[i] == 0 && codePoint == 0x80u + i))
       return static_cast<char>(0x80 + i);
@@ -84,7 +87,8 @@ uint32_t DecodeUtf8(std::string_view text, size_t& pos) {
 
 DecodedText DecodeTextFile(std::string_view bytes) {
   DecodedText out;
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+      static_cast<unsigned char>(bytes[1]) == 0xFE) {
     out.Encoding = TextEncoding::Utf16Le;
     out.Text = FromUtf16(bytes.substr(2), true);
   } else if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
@@ -113,7 +117,8 @@ std::string EncodeTextFile(std::string_view text, TextEncoding encoding) {
     case TextEncoding::Ansi:
       // Text that begins with the bytes of a mark would read back in another encoding; the
       // UTF-8 mark keeps it the same text.
-      if (text.starts_with(kUtf8Bom) || text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF"))
+      if (text.starts_with(kUtf8Bom) || text.starts_with("\xFF\xFE") ||
+          text.starts_with("\xFE\xFF"))
         return EncodeTextFile(text, TextEncoding::Utf8Bom);
       return std::string(text);
     case TextEncoding::Utf8Bom:

@@ -144,7 +144,7 @@ class TemporaryFile {
 
 void SetBestCompression(const Archive& archive, zip_int64_t index, const std::string& name) {
   if (Zip().set_file_compression(archive.Get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
-                               9) != 0)
+                                 9) != 0)
     archive.Fail("Cannot compress " + name);
 }
 
@@ -163,7 +163,8 @@ std::vector<std::string> ListEntries(const std::string& archive) {
 
 namespace {
 
-std::vector<uint8_t> ReadEntry(const Archive& zip, zip_int64_t index, const std::string& what, uint64_t maxBytes) {
+std::vector<uint8_t> ReadEntry(const Archive& zip, zip_int64_t index, const std::string& what,
+                               uint64_t maxBytes) {
   zip_stat_t st;
   Zip().stat_init(&st);
   if (Zip().stat_index(zip.Get(), static_cast<zip_uint64_t>(index), 0, &st) != 0) zip.Fail(what);
@@ -214,11 +215,12 @@ std::vector<uint8_t> ExtractEntryAt(const std::string& archive, size_t index, ui
   Archive zip(archive, ZIP_RDONLY, archive);
   const zip_int64_t count = Zip().get_num_entries(zip.Get(), 0);
   if (count < 0 || index >= static_cast<uint64_t>(count))
-    throw ZipError("Cannot extract entry " + std::to_string(index + 1) + " from " + archive + ": it has " +
-                   std::to_string(count < 0 ? 0 : count) + " entries");
+    throw ZipError("Cannot extract entry " + std::to_string(index + 1) + " from " + archive +
+                   ": it has " + std::to_string(count < 0 ? 0 : count) + " entries");
   const char* name = Zip().get_name(zip.Get(), index, ZIP_FL_ENC_RAW);
   return ReadEntry(zip, static_cast<zip_int64_t>(index),
-                   "Cannot extract " + std::string(name ? name : "?") + " from " + archive, maxBytes);
+                   "Cannot extract " + std::string(name ? name : "?") + " from " + archive,
+                   maxBytes);
 }
 
 void PutEntry(const std::string& archive, const std::string& entryName,
@@ -244,7 +246,8 @@ void PutEntries(const std::string& archive, const std::vector<NamedBytes>& entri
     Archive zip(temp.Path(), exists ? 0 : ZIP_CREATE | ZIP_TRUNCATE, archive);
     for (const NamedBytes& entry : entries) {
       const std::string name = files::ExtractFileName(entry.Name);
-      zip_source_t* source = Zip().source_buffer(zip.Get(), entry.Data.data(), entry.Data.size(), 0);
+      zip_source_t* source =
+          Zip().source_buffer(zip.Get(), entry.Data.data(), entry.Data.size(), 0);
       if (!source) zip.Fail("Cannot add " + name + " to " + archive);
       zip_int64_t index = FindEntry(zip.Get(), name);
       if (index >= 0) {

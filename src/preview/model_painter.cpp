@@ -41,7 +41,8 @@ void ModelPainter::Prepare(double x0, double y0, double x1, double y1) {
 std::optional<ModelPainter::Sample> ModelPainter::SampleAt(double x, double y) const {
   std::optional<ModelHit> hit;
   if (faces_) {
-    auto [actor, face] = faces_->At(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
+    auto [actor, face] =
+        faces_->At(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
     if (actor >= 0) hit = picker_.HitOnFace(actor, face, x, y);
   } else {
     hit = picker_.Pick(x, y);
@@ -59,10 +60,12 @@ std::optional<ModelPainter::Sample> ModelPainter::SampleAt(double x, double y) c
     const auto& c = *corners;
     const double screen = std::abs((c[1][0] - c[0][0]) * (c[2][1] - c[0][1]) -
                                    (c[2][0] - c[0][0]) * (c[1][1] - c[0][1]));
-    const float* uv = preview_.Scene.Actors[static_cast<size_t>(hit->ActorIndex)].Mesh.TexCoords.data() +
-                      hit->Face * 6;
-    const double texels = std::abs((uv[2] - uv[0]) * (uv[5] - uv[1]) - (uv[4] - uv[0]) * (uv[3] - uv[1])) *
-                          image.Width() * image.Height();
+    const float* uv =
+        preview_.Scene.Actors[static_cast<size_t>(hit->ActorIndex)].Mesh.TexCoords.data() +
+        hit->Face * 6;
+    const double texels =
+        std::abs((uv[2] - uv[0]) * (uv[5] - uv[1]) - (uv[4] - uv[0]) * (uv[3] - uv[1])) *
+        image.Width() * image.Height();
     if (texels > 0) sample.PixelsPerTexel = std::sqrt(screen / texels);
   }
   return sample;

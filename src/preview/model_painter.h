@@ -42,10 +42,10 @@ class ModelPainter {
   void SetView(int width, int height, FaceSource* faces);
 
   // Pointer events in view pixels. The settings' brush size is in view pixels: each dab is
-  // as many texels as the face under it shows in that width. Press starts a stroke with the tool settings, also off
-  // the model (it paints from where the path reaches the model); the picker takes the
-  // colour under the pointer instead (false off the model). Move continues the stroke along
-  // the path; Release ends it.
+  // as many texels as the face under it shows in that width. Press starts a stroke with the tool
+  // settings, also off the model (it paints from where the path reaches the model); the picker
+  // takes the colour under the pointer instead (false off the model). Move continues the stroke
+  // along the path; Release ends it.
   bool Press(double x, double y, const StrokeSettings& settings);
   void Move(double x, double y);
   void Release(double x, double y);

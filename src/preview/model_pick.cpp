@@ -157,8 +157,8 @@ std::optional<Vector3f> ModelPicker::FaceCentre(int actorIndex, size_t face) con
   return Vector3f{(p[0] + p[3] + p[6]) / 3, (p[1] + p[4] + p[7]) / 3, (p[2] + p[5] + p[8]) / 3};
 }
 
-std::optional<std::array<std::array<double, 2>, 3>> ModelPicker::ScreenCorners(
-    int actorIndex, size_t face) const {
+std::optional<std::array<std::array<double, 2>, 3>> ModelPicker::ScreenCorners(int actorIndex,
+                                                                               size_t face) const {
   const PreparedActor* actor = Find(actorIndex);
   if (!actor || face >= actor->FaceCount) return std::nullopt;
   std::array<std::array<double, 2>, 3> out;

@@ -258,8 +258,8 @@ bool Preview::ShowTextureNode(const TreeNode& texture) {
       changed = true;
     }
     const TextureListEntries entries = ListEntriesOfTexture(texture);
-    for (auto [list, text] : {std::pair{&team_selection, &entries.Team},
-                              std::pair{&face_selection, &entries.Face}}) {
+    for (auto [list, text] :
+         {std::pair{&team_selection, &entries.Team}, std::pair{&face_selection, &entries.Face}}) {
       const int row = IndexOfText(*list, *text);
       if (row >= 0 && row != list->Selected) {
         list->Selected = row;

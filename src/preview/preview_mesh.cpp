@@ -4,11 +4,11 @@
 #include <cmath>
 #include <memory>
 
+#include "models/mesh_file.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/zip_archive.h"
-#include "models/mesh_file.h"
 #include "unrealpackage/ut_class_factory.h"
 #include "unrealpackage/ut_mesh_objects.h"
 #include "unrealpackage/ut_package.h"
@@ -358,7 +358,8 @@ std::string MeshPackageReachNote(const std::string& folder, const std::string& p
          files::ExtractFilePath(*onlySource) +
          ", the folder the model was compiled from: it is neither in the game's System folder nor "
          "in the program folder. If that folder is moved or deleted, the preview cannot show this "
-         "model. " + fix;
+         "model. " +
+         fix;
 }
 
 void LoadPackageMesh(TObjeto3D& target, const std::string& meshReference, bool mirrorX,

@@ -103,8 +103,7 @@ std::string MeshPackageNotFoundMessage(const std::string& folder, const std::str
 // user who just compiled the model needs to hear: the package is found only in sourceFolder
 // (or nowhere), and how to mend it.
 std::string MeshPackageReachNote(const std::string& folder, const std::string& programFolder,
-                                 const std::string& packageName,
-                                 const std::string& sourceFolder);
+                                 const std::string& packageName, const std::string& sourceFolder);
 
 // Clears target, finds the package of meshReference ("Package.Object"), reads the mesh and
 // converts it. Throws PreviewMeshError (kMeshPackageNotFound, kMeshNotFoundInPackage,

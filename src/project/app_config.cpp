@@ -147,8 +147,7 @@ void WriteRecentList(const std::string& programFolder, const RecentList& recent)
 
 std::string GameFolderProblem(const std::string& folder) {
   if (folder.empty()) return "No game folder is set.";
-  if (!files::DirectoryExists(folder))
-    return "The game folder " + folder + " does not exist.";
+  if (!files::DirectoryExists(folder)) return "The game folder " + folder + " does not exist.";
   std::vector<std::string> missing;
   for (const char* sub : {"System", "Textures"}) {
     const std::optional<std::string> found = files::ResolveInFolder(folder, sub);
@@ -165,7 +164,8 @@ bool IsNativeGameFolder(const std::string& folder) {
   for (const char* sub : {"System64", "System"}) {
     const std::optional<std::string> system = files::ResolveInFolder(folder, sub);
     if (!system) continue;
-    if (const auto binary = files::ResolveInFolder(*system, "ut-bin"); binary && files::FileExists(*binary))
+    if (const auto binary = files::ResolveInFolder(*system, "ut-bin");
+        binary && files::FileExists(*binary))
       return true;
   }
   return false;

@@ -10,7 +10,8 @@ std::string CompileJournalOf(const std::string& projectFile) {
                          "." + files::ExtractFileName(projectFile) + ".pending-renames");
 }
 
-void FinishInterruptedCompile(const std::string& projectFile, const std::vector<std::string>& installTargets) {
+void FinishInterruptedCompile(const std::string& projectFile,
+                              const std::vector<std::string>& installTargets) {
   try {
     files::FinishJournalledCommit(CompileJournalOf(projectFile));
     for (const char* twin : {".utx", ".int", ".umod"})

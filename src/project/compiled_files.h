@@ -15,6 +15,7 @@ std::string CompileJournalOf(const std::string& projectFile);
 // the new pair whole) and removes the program's temporary files left beside the twins and
 // beside installTargets (the installed copies' paths, when known). Never throws: what cannot
 // be cleared stays for the next time.
-void FinishInterruptedCompile(const std::string& projectFile, const std::vector<std::string>& installTargets = {});
+void FinishInterruptedCompile(const std::string& projectFile,
+                              const std::vector<std::string>& installTargets = {});
 
 }  // namespace korvane

@@ -22,7 +22,8 @@ std::shared_ptr<const Bitmap> ProcessedPicture(const Bitmap& image, const Projec
     transparent = copy.Colors().empty() ? Rgb{} : copy.Colors()[0];
     mask.resize(static_cast<size_t>(copy.Width()) * copy.Height());
     for (int y = 0; y < copy.Height(); ++y)
-      for (int x = 0; x < copy.Width(); ++x) mask[static_cast<size_t>(y) * copy.Width() + x] = copy.Pixel(x, y) == transparent;
+      for (int x = 0; x < copy.Width(); ++x)
+        mask[static_cast<size_t>(y) * copy.Width() + x] = copy.Pixel(x, y) == transparent;
   }
   copy.SetFormat(PixelFormat::Bits24);
   AdjustBrightness(copy, options.Brightness);
@@ -44,7 +45,8 @@ std::shared_ptr<const Bitmap> ProcessedPicture(const Bitmap& image, const Projec
   return std::make_shared<const Bitmap>(std::move(reduced));
 }
 
-std::vector<PaletteGroupPlan> PlanPaletteGroups(const ArbolTexturas& tree, const ProjectOptions& options) {
+std::vector<PaletteGroupPlan> PlanPaletteGroups(const ArbolTexturas& tree,
+                                                const ProjectOptions& options) {
   // The shared modes put every ordinary texture of a skin (or of the package) in one group; a
   // paletted texture always gets a group of its own and leaves the current one.
   std::vector<PaletteGroupPlan> groups;
@@ -58,7 +60,8 @@ std::vector<PaletteGroupPlan> PlanPaletteGroups(const ArbolTexturas& tree, const
       groups.push_back({{t}, true});
     } else if (options.ReducePalettes == PaletteMode::OnePerTexture || current < 0) {
       groups.push_back({{t}, false});
-      if (options.ReducePalettes != PaletteMode::OnePerTexture) current = static_cast<int>(groups.size()) - 1;
+      if (options.ReducePalettes != PaletteMode::OnePerTexture)
+        current = static_cast<int>(groups.size()) - 1;
     } else {
       groups[static_cast<size_t>(current)].Members.push_back(t);
     }
@@ -76,7 +79,8 @@ Palette GroupPalette(const std::vector<const Bitmap*>& processed, bool paletted,
 void GeneratePalettes(ArbolTexturas& tree, const ProjectOptions& options, Dialogs& dialogs) {
   std::vector<TreeNode*> nodes = tree.Nodes();
   int textures = 0;
-  for (TreeNode* node : nodes) textures += node->Level() == 3 && node->Texture() && node->Texture()->Image;
+  for (TreeNode* node : nodes)
+    textures += node->Level() == 3 && node->Texture() && node->Texture()->Image;
   // A step per texture for its corrections and one for its share of the palettes.
   LongWork work(dialogs, "Generating palettes...", 2 * textures);
   int step = 0;
@@ -113,7 +117,8 @@ void GeneratePalettes(ArbolTexturas& tree, const ProjectOptions& options, Dialog
       palettes.push_back(palettes[made->second]);
     } else {
       madeFor.emplace(images, palettes.size());
-      palettes.push_back(work.Aside([&] { return GroupPalette(images, false, options.RefinePalettes); }));
+      palettes.push_back(
+          work.Aside([&] { return GroupPalette(images, false, options.RefinePalettes); }));
     }
   }
   for (size_t group = 0; group < groups.size(); ++group)

@@ -29,7 +29,8 @@ struct PaletteGroupPlan {
 };
 // Every group, in tree order (the order numbers PaletteGroup); a texture with neither a
 // picture nor a processed one is in none.
-std::vector<PaletteGroupPlan> PlanPaletteGroups(const ArbolTexturas& tree, const ProjectOptions& options);
+std::vector<PaletteGroupPlan> PlanPaletteGroups(const ArbolTexturas& tree,
+                                                const ProjectOptions& options);
 // A group's palette of 256 entries from its members' processed pictures. Thread-safe.
 Palette GroupPalette(const std::vector<const Bitmap*>& processed, bool paletted, bool refine);
 

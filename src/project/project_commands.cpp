@@ -21,12 +21,15 @@ namespace {
 constexpr uint64_t kMaxProjectBytes = uint64_t{64} << 20;
 
 ProjectContext Context(Workspace& ws, Dialogs& dialogs) {
-  ProjectContext context{ws.Tree, ws.CurrentModel, ws.Catalogue, ws.Options, ws.ProgramFolder(), dialogs};
+  ProjectContext context{ws.Tree,    ws.CurrentModel,    ws.Catalogue,
+                         ws.Options, ws.ProgramFolder(), dialogs};
   context.Encoding = ws.ProjectEncoding;
   return context;
 }
 
-std::string BaseName(const std::string& path) { return files::ChangeFileExt(files::ExtractFileName(path), ""); }
+std::string BaseName(const std::string& path) {
+  return files::ChangeFileExt(files::ExtractFileName(path), "");
+}
 
 void ResetOptions(ProjectOptions& o) {
   o = ProjectOptions{};  // the defaults of a new project, "Add Server support" on
@@ -38,13 +41,14 @@ void EmptyTree(Workspace& ws) {
 }
 
 MsgResult AskSaveProject(Dialogs& dialogs) {
-  return dialogs.MessageBox("Save the project?", "Save Project", MsgIcon::Question, MsgButtons::YesNoCancel);
+  return dialogs.MessageBox("Save the project?", "Save Project", MsgIcon::Question,
+                            MsgButtons::YesNoCancel);
 }
 
 // The save dialog of a new project and of Save As: project files in the program folder, the
 // name offered being the prefix the file name must start with.
-std::optional<std::string> AskProjectFile(Workspace& ws, Dialogs& dialogs,
-                                          const std::string& doing, const std::string& required) {
+std::optional<std::string> AskProjectFile(Workspace& ws, Dialogs& dialogs, const std::string& doing,
+                                          const std::string& required) {
   FileDialogOptions save;
   save.Title = doing + " Korvane Project (prefix must be \"" + required + "\")";
   save.Filter = kProjectFilter;
@@ -98,12 +102,13 @@ bool NewProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks) {
   const std::string lowerRequired = LowerCase(required);
   const std::string name = files::ExtractFileName(*file);
   if (LowerCase(BaseName(*file)) == lowerRequired) {
-    dialogs.MessageBox("Filename needs something more after the prefix. Will not create.", "Creating",
-                       MsgIcon::Error);
+    dialogs.MessageBox("Filename needs something more after the prefix. Will not create.",
+                       "Creating", MsgIcon::Error);
     return false;
   }
   if (LowerCase(name.substr(0, std::min(name.size(), lowerRequired.size()))) != lowerRequired) {
-    dialogs.MessageBox("Filename prefix is incorrect. Will not create.", "Creating", MsgIcon::Error);
+    dialogs.MessageBox("Filename prefix is incorrect. Will not create.", "Creating",
+                       MsgIcon::Error);
     return false;
   }
   // The file's base name becomes the package name inside the game's files.
@@ -170,7 +175,8 @@ bool SaveProjectAs(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks) {
   return saved;
 }
 
-bool LoadProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks, const std::string& requested) {
+bool LoadProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks,
+                 const std::string& requested) {
   if (!ConfirmCloseProject(ws, dialogs)) return false;
   std::string file = requested;
   if (file.empty()) {
@@ -185,7 +191,8 @@ bool LoadProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks, con
     file = *chosen;
   }
   if (!files::FileExists(file)) {
-    dialogs.MessageBox("The project file \"" + file + "\" does not exist.", "ERROR", MsgIcon::Error);
+    dialogs.MessageBox("The project file \"" + file + "\" does not exist.", "ERROR",
+                       MsgIcon::Error);
     return false;
   }
 
@@ -195,7 +202,8 @@ bool LoadProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks, con
   std::vector<std::string> damage;
   TextEncoding encoding = TextEncoding::Ansi;
   {
-    const std::optional<ProjectText> text = ReadProjectText(files::ReadFileText(file, kMaxProjectBytes));
+    const std::optional<ProjectText> text =
+        ReadProjectText(files::ReadFileText(file, kMaxProjectBytes));
     if (!text || !(ini = IniFile::Parse(text->Text)).ValueExists("General", "Model")) {
       dialogs.MessageBox(NotAProjectMessage(file), "ERROR", MsgIcon::Error);
       return false;
@@ -209,18 +217,22 @@ bool LoadProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks, con
   // The window takes no input until the project is in place: nothing may start or edit
   // while the tree is half read.
   std::optional<BusyLock> locked(std::in_place, ws);
-  std::optional<LongWork> work(std::in_place, dialogs, "Loading project " + files::ExtractFileName(file) + "...",
+  std::optional<LongWork> work(std::in_place, dialogs,
+                               "Loading project " + files::ExtractFileName(file) + "...",
                                TextureSectionCount(ini));
-  const std::string fallback = ws.Catalogue.Entries.empty() ? std::string() : ws.Catalogue.Entries.front()->Prefix;
+  const std::string fallback =
+      ws.Catalogue.Entries.empty() ? std::string() : ws.Catalogue.Entries.front()->Prefix;
   const std::string prefix = ini.ReadString("General", "Model", fallback);
   TModelo* entry = ws.Catalogue.FindByPrefixIgnoringCase(prefix);
   if (!entry) {
     work.reset();
     locked.reset();
-    dialogs.MessageBox(ws.Catalogue.Entries.empty()
-                           ? std::string("The model data of the project is not installed! (No model is installed.)")
-                           : std::string("The model data of the project is not installed!"),
-                       "ERROR", MsgIcon::Error);
+    dialogs.MessageBox(
+        ws.Catalogue.Entries.empty()
+            ? std::string(
+                  "The model data of the project is not installed! (No model is installed.)")
+            : std::string("The model data of the project is not installed!"),
+        "ERROR", MsgIcon::Error);
     return false;
   }
 
@@ -270,13 +282,16 @@ bool LoadProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks, con
     return text;
   };
   if (!notes.Skipped.empty())
-    dialogs.MessageBox("Parts of the project file \"" + file + "\" could not be read and were skipped:" +
-                           list(notes.Skipped) + "\r\nSaving the project leaves them out.",
+    dialogs.MessageBox("Parts of the project file \"" + file +
+                           "\" could not be read and were skipped:" + list(notes.Skipped) +
+                           "\r\nSaving the project leaves them out.",
                        "WARNING", MsgIcon::Warning);
   if (!notes.UnreadableTextures.empty())
-    dialogs.MessageBox("These texture files cannot be read; their textures stay in the project and come back when "
-                       "the files are mended:" + list(notes.UnreadableTextures),
-                       "WARNING", MsgIcon::Warning);
+    dialogs.MessageBox(
+        "These texture files cannot be read; their textures stay in the project and come back when "
+        "the files are mended:" +
+            list(notes.UnreadableTextures),
+        "WARNING", MsgIcon::Warning);
   if (!failure.empty()) throw std::runtime_error(failure);
   return true;
 }

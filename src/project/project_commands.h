@@ -44,6 +44,7 @@ bool ProjectNeedsSaving(const Workspace& ws);
 // Cancel or when the save failed, which is reported here.
 bool ConfirmCloseProject(Workspace& ws, Dialogs& dialogs);
 // file empty: ask with the open dialog.
-bool LoadProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks, const std::string& file = {});
+bool LoadProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks,
+                 const std::string& file = {});
 
 }  // namespace korvane

@@ -17,7 +17,9 @@ constexpr int kMaxStaleRetries = 2;
 
 using GroupKey = std::pair<std::vector<TObjetoTextura*>, bool>;
 
-GroupKey KeyOf(const PaletteGroupPlan& group) { return {group.Members, group.Paletted}; }
+GroupKey KeyOf(const PaletteGroupPlan& group) {
+  return {group.Members, group.Paletted};
+}
 
 }  // namespace
 
@@ -32,7 +34,9 @@ struct ProjectController::Job {
 ProjectController::ProjectController(Workspace& ws, ControllerView view)
     : ws_(ws), view_(std::move(view)) {}
 
-ProjectController::~ProjectController() { Stop(); }
+ProjectController::~ProjectController() {
+  Stop();
+}
 
 std::vector<TObjetoTextura*> ProjectController::ChangedPictures() const {
   std::vector<TObjetoTextura*> changed;
@@ -82,7 +86,8 @@ std::unique_ptr<ProjectController::Job> ProjectController::PrepareJob() const {
       auto [at, added] = pictureOf.try_emplace(key, job->Input.Pictures.size());
       if (added) {
         const auto from = madeFrom_.find(t);
-        const bool keep = !t->Image || (from != madeFrom_.end() && from->second.SharesWith(t->Image));
+        const bool keep =
+            !t->Image || (from != madeFrom_.end() && from->second.SharesWith(t->Image));
         job->Input.Pictures.push_back({t->Image, keep ? t->Processed : nullptr});
       }
       input.Pictures.push_back(at->second);
@@ -250,7 +255,9 @@ void ProjectController::AdoptPalettes() {
   }
 }
 
-bool ProjectController::PalettesCurrent() const { return !running_ && !PrepareJob(); }
+bool ProjectController::PalettesCurrent() const {
+  return !running_ && !PrepareJob();
+}
 
 void ProjectController::Hold(bool on) {
   hold_ += on ? 1 : -1;

@@ -20,9 +20,13 @@ namespace korvane {
 
 namespace {
 
-std::string WithSlash(const std::string& folder) { return files::IncludeTrailingSeparator(folder); }
+std::string WithSlash(const std::string& folder) {
+  return files::IncludeTrailingSeparator(folder);
+}
 
-bool HasDrive(const std::string& path) { return path.size() >= 2 && path[1] == ':'; }
+bool HasDrive(const std::string& path) {
+  return path.size() >= 2 && path[1] == ':';
+}
 
 // "./" steps add nothing but make the same file look like another (and get stored so);
 // ".." steps stay, as a link may make them mean something else than the text says.
@@ -44,14 +48,15 @@ std::string WithoutDotSteps(const std::string& path) {
 bool HasRoot(const std::string& path) {
   if (path.empty()) return false;
   if (path[0] == '/' || path[0] == '\\') return true;  // also network shares "\\server"
-  return path.size() >= 2 && path[1] == ':';            // a drive letter
+  return path.size() >= 2 && path[1] == ':';           // a drive letter
 }
 
 }  // namespace
 
 std::string StoredTextureFilename(const std::string& filename, const std::string& projectFolder) {
   std::string folder = WithSlash(projectFolder);
-  if (!folder.empty() && filename.compare(0, folder.size(), folder) == 0) return filename.substr(folder.size());
+  if (!folder.empty() && filename.compare(0, folder.size(), folder) == 0)
+    return filename.substr(folder.size());
   return filename;
 }
 
@@ -169,7 +174,8 @@ std::string NotAProjectMessage(const std::string& path) {
 void ReadProjectOptions(const IniFile& ini, ProjectOptions& o) {
   o.OnlyFirstMipMap = ini.ReadBool("General", "OnlyFirstMipMap", false);
   int mode = ini.ReadInteger("General", "ReducePalettes", 0);
-  o.ReducePalettes = (mode >= 0 && mode <= 2) ? static_cast<PaletteMode>(mode) : PaletteMode::OnePerTexture;
+  o.ReducePalettes =
+      (mode >= 0 && mode <= 2) ? static_cast<PaletteMode>(mode) : PaletteMode::OnePerTexture;
   o.ClientOptional = ini.ReadBool("General", "ClientOptional", false);
   o.ReducedInt = ini.ReadBool("General", "ReducedINT", false);
   o.Brightness = std::min(100, std::max(0, ini.ReadInteger("General", "Brightness", 50)));
@@ -217,7 +223,8 @@ bool WriteProjectFile(ProjectContext& p, const std::string& path) {
       if (node->Level() == 1) skin = SkinDescriptionOfCaption(node->Caption());
       if (node->Level() == 2) section = node->Caption();
       TObjetoTextura* t = node->Level() == 3 ? node->Texture() : nullptr;
-      if (t && t->Modified && t->Image) edited.push_back({t, skin + "/" + section + "/" + node->Caption()});
+      if (t && t->Modified && t->Image)
+        edited.push_back({t, skin + "/" + section + "/" + node->Caption()});
     }
   }
   if (!edited.empty()) {
@@ -230,8 +237,9 @@ bool WriteProjectFile(ProjectContext& p, const std::string& path) {
     for (const Edited& e : edited) {
       bool save = answer == MsgResult::Yes;
       if (answer == MsgResult::Choose) {
-        const MsgResult one = p.UserDialogs.MessageBox("Save modified texture " + e.Name + " ?", "Saving...",
-                                                       MsgIcon::Question, MsgButtons::YesNoCancel);
+        const MsgResult one =
+            p.UserDialogs.MessageBox("Save modified texture " + e.Name + " ?", "Saving...",
+                                     MsgIcon::Question, MsgButtons::YesNoCancel);
         if (one == MsgResult::Cancel) return false;
         save = one == MsgResult::Yes;
       }
@@ -247,7 +255,8 @@ bool WriteProjectFile(ProjectContext& p, const std::string& path) {
       case 1: {
         const std::string& caption = node->Caption();
         skinDescription = SkinDescriptionOfCaption(caption);
-        skinCode = caption.find(" (") == std::string::npos ? std::string() : SkinCodeOfCaption(caption);
+        skinCode =
+            caption.find(" (") == std::string::npos ? std::string() : SkinCodeOfCaption(caption);
         ini.WriteString("Groups", skinCode, skinDescription);
         break;
       }
@@ -258,10 +267,12 @@ bool WriteProjectFile(ProjectContext& p, const std::string& path) {
       case 3: {
         TObjetoTextura* t = node->Texture();
         if (!t) break;
-        std::string section = skinCode + "#" + std::to_string(sectionNumber) + "#" + node->Caption();
+        std::string section =
+            skinCode + "#" + std::to_string(sectionNumber) + "#" + node->Caption();
         if (!t->Identifier.empty()) ini.WriteString(section, "Identifier", t->Identifier);
         if (!t->Description.empty()) ini.WriteString(section, "Description", t->Description);
-        ini.WriteString(section, "Filename", StoredTextureFilename(t->Filename, files::ExtractFilePath(path)));
+        ini.WriteString(section, "Filename",
+                        StoredTextureFilename(t->Filename, files::ExtractFilePath(path)));
         break;
       }
       default:
@@ -281,10 +292,12 @@ constexpr size_t kMaxTexturesPerSkinSection = 5 * 8;
 
 void CheckTextureCount(const ProjectContext& p, const IniFile& ini) {
   const auto count = static_cast<size_t>(TextureSectionCount(ini));
-  const size_t limit = std::max<size_t>(p.CurrentModel.Parts.size(), 1) * kMaxSkins * kMaxTexturesPerSkinSection;
+  const size_t limit =
+      std::max<size_t>(p.CurrentModel.Parts.size(), 1) * kMaxSkins * kMaxTexturesPerSkinSection;
   if (count > limit)
-    throw std::runtime_error("The project file names " + std::to_string(count) + " textures, more than the model \"" +
-                             p.CurrentModel.Name + "\" can use (at most " + std::to_string(limit) + ").");
+    throw std::runtime_error("The project file names " + std::to_string(count) +
+                             " textures, more than the model \"" + p.CurrentModel.Name +
+                             "\" can use (at most " + std::to_string(limit) + ").");
 }
 
 }  // namespace
@@ -336,7 +349,8 @@ void ReadProjectTextures(ProjectContext& p, const IniFile& ini, ProjectReadNotes
       skip("no texture file is named");
       continue;
     }
-    TreeNode* skin = ArbolTexturas::FindChildByCaption(p.Tree.Project(), SkinCaption(ini.ReadString("Groups", code), code));
+    TreeNode* skin = ArbolTexturas::FindChildByCaption(
+        p.Tree.Project(), SkinCaption(ini.ReadString("Groups", code), code));
     TreeNode* section = ArbolTexturas::FindChildByCaption(skin, entry.Name);
     if (!skin || !section) continue;
 
@@ -345,7 +359,8 @@ void ReadProjectTextures(ProjectContext& p, const IniFile& ini, ProjectReadNotes
     t->Description = ini.ReadString(name, "Description");
     if (t->Description.find('<') == std::string::npos)
       t->Description = std::string(Team(TeamOfIdentifier(t->Identifier)).Tag) + t->Description;
-    t->Filename = AbsoluteTextureFilename(ini.ReadString(name, "Filename"), projectFolder, p.ProgramFolder);
+    t->Filename =
+        AbsoluteTextureFilename(ini.ReadString(name, "Filename"), projectFolder, p.ProgramFolder);
     t->Wire = entry.Part->Wire;
     if (p.Work)
       p.Work->Aside([&] { ReadTextureFile(*t, *entry.Part, &pictures); });

@@ -10,9 +10,9 @@ enum class PaletteMode : int { OnePerTexture = 0, OnePerSkin = 1, OneForAll = 2 
 struct ProjectOptions {
   bool OnlyFirstMipMap = false;  // "Create just one mipmap"
   PaletteMode ReducePalettes = PaletteMode::OnePerTexture;
-  bool ClientOptional = false;   // "Package is optional to clients (unknown effect)"
-  bool ReducedInt = false;       // "Make a reduced INT file"
-  int Brightness = 50;           // 0..100, 50 leaves images unchanged
+  bool ClientOptional = false;  // "Package is optional to clients (unknown effect)"
+  bool ReducedInt = false;      // "Make a reduced INT file"
+  int Brightness = 50;          // 0..100, 50 leaves images unchanged
   int Saturation = 50;
   // Beyond the original program; off for every project that does not store them, so such a
   // project compiles exactly as before.
@@ -25,8 +25,8 @@ struct ProjectOptions {
   std::string UmodBitmap;
   std::string UmodReadme;
   // Not stored: a new project sets them, a load leaves them.
-  bool ServerSupport = true;     // "Add Server support"
-  bool NoDownload = false;       // "Do not allow download from server"
+  bool ServerSupport = true;  // "Add Server support"
+  bool NoDownload = false;    // "Do not allow download from server"
 };
 
 }  // namespace korvane

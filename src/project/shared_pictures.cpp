@@ -7,7 +7,8 @@
 
 namespace korvane {
 
-SharedBitmap SharedPictures::Load(const std::string& filename, int64_t stamp, const TModeloPart& section) {
+SharedBitmap SharedPictures::Load(const std::string& filename, int64_t stamp,
+                                  const TModeloPart& section) {
   std::error_code ec;
   std::string real = std::filesystem::weakly_canonical(filename, ec).string();
   if (ec) real = filename;

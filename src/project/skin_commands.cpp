@@ -60,7 +60,8 @@ TreeNode* AddLoadedTexture(ArbolTexturas& tree, TreeNode* section, const std::st
 
 void AddSections(ArbolTexturas& tree, TreeNode* skin, TModelo& model) {
   for (auto& entry : model.Parts)
-    if (!ArbolTexturas::FindChildByCaption(skin, entry.Name)) tree.AddSection(skin, entry.Name, entry.Part.get());
+    if (!ArbolTexturas::FindChildByCaption(skin, entry.Name))
+      tree.AddSection(skin, entry.Name, entry.Part.get());
 }
 
 }  // namespace
@@ -107,7 +108,8 @@ bool EditSkin(ArbolTexturas& tree, TreeNode* skin, const AskSkin& ask, Dialogs& 
   if (p == std::string::npos) p = caption.size();
   SkinDialogValues initial;
   initial.Description = p >= 1 ? caption.substr(0, p - 1) : std::string();
-  initial.Code = p + 1 < caption.size() ? caption.substr(p + 1, caption.size() - p - 2) : std::string();
+  initial.Code =
+      p + 1 < caption.size() ? caption.substr(p + 1, caption.size() - p - 2) : std::string();
   auto entered = ask(initial);
   if (!entered) return false;
   SkinDialogValues formed = FormSkin(*entered, false);
@@ -164,7 +166,8 @@ void GatherFaces(TreeNode* section, FaceHistory& faces) {
       if (!tex->Texture()) continue;
       std::string face = FaceNameOfDescription(tex->Texture()->Description);
       if (face.empty()) continue;
-      if (std::find(faces.Faces.begin(), faces.Faces.end(), face) == faces.Faces.end()) faces.Faces.push_back(face);
+      if (std::find(faces.Faces.begin(), faces.Faces.end(), face) == faces.Faces.end())
+        faces.Faces.push_back(face);
     }
 }
 
@@ -175,7 +178,8 @@ TextureDialogSetup PrepareTextureDialog(TreeNode* section, TreeNode* texture, Fa
   const TModeloPart* part = section ? section->Part() : nullptr;
   s.Teams.push_back("< Default >");
   if (part && part->Has(TModeloPart::AllowsTeam)) {
-    for (const char* t : {"<Blue Team>", "<Gold Team>", "<Green Team>", "<Red Team>"}) s.Teams.push_back(t);
+    for (const char* t : {"<Blue Team>", "<Gold Team>", "<Green Team>", "<Red Team>"})
+      s.Teams.push_back(t);
     s.TeamsEnabled = true;
   }
   s.FaceEnabled = part && part->Has(TModeloPart::AllowsFace);
@@ -196,9 +200,12 @@ TextureDialogSetup PrepareTextureDialog(TreeNode* section, TreeNode* texture, Fa
   return s;
 }
 
-bool IsForbiddenFaceCharacter(char c) { return c == '<' || c == '>' || c == '(' || c == ')' || c == '"'; }
+bool IsForbiddenFaceCharacter(char c) {
+  return c == '<' || c == '>' || c == '(' || c == ')' || c == '"';
+}
 
-std::optional<std::string> ValidateTextureDialog(const std::string& bitmap, const std::string& face) {
+std::optional<std::string> ValidateTextureDialog(const std::string& bitmap,
+                                                 const std::string& face) {
   if (bitmap.empty()) return std::string("Please select a texture file.");
   if (StartsWithText(face, "t_")) return std::string("Faces cannot start with \"T_\".");
   if (HasCaptionBreaker(face))
@@ -216,9 +223,11 @@ TextureNaming NameFromDialog(const std::string& teamText, const std::string& fac
   return n;
 }
 
-TreeNode* AddTexture(ArbolTexturas& tree, TreeNode* section, const std::string& filename, const TextureNaming& naming) {
+TreeNode* AddTexture(ArbolTexturas& tree, TreeNode* section, const std::string& filename,
+                     const TextureNaming& naming) {
   if (!section || section->Level() != 2 || !section->Part()) return nullptr;
-  return AddLoadedTexture(tree, section, filename, naming, LoadTextureImage(filename, *section->Part()));
+  return AddLoadedTexture(tree, section, filename, naming,
+                          LoadTextureImage(filename, *section->Part()));
 }
 
 std::optional<std::string> DuplicateTexture(const TreeNode* section, const std::string& identifier,
@@ -226,10 +235,13 @@ std::optional<std::string> DuplicateTexture(const TreeNode* section, const std::
   if (!section) return std::nullopt;
   for (const auto& node : section->Children()) {
     // Project-file section names match ignoring case.
-    if (node.get() == except || !node->Texture() || !SameText(node->Texture()->Identifier, identifier)) continue;
+    if (node.get() == except || !node->Texture() ||
+        !SameText(node->Texture()->Identifier, identifier))
+      continue;
     const std::string skin = section->Parent() ? section->Parent()->Caption() : std::string();
-    return "The section \"" + section->Caption() + "\" of the skin \"" + skin + "\" already has the texture \"" +
-           node->Caption() + "\". Choose another team or face name.";
+    return "The section \"" + section->Caption() + "\" of the skin \"" + skin +
+           "\" already has the texture \"" + node->Caption() +
+           "\". Choose another team or face name.";
   }
   return std::nullopt;
 }
@@ -248,18 +260,20 @@ TreeNode* AddTextureChecked(ArbolTexturas& tree, TreeNode* section, const std::s
     return nullptr;
   }
   if (WrongSize(picture, part) &&
-      dialogs.MessageBox(Format("The picture \"%s\" is %dx%d, but the section \"%s\" takes %dx%d textures. Add it "
-                                "anyway? It is resized to %dx%d when the project is compiled.",
-                                {filename, picture.Width(), picture.Height(), section->Caption(), part.Width,
-                                 part.Height, part.Width, part.Height}),
-                         "WARNING", MsgIcon::Warning, MsgButtons::YesNo) != MsgResult::Yes)
+      dialogs.MessageBox(
+          Format("The picture \"%s\" is %dx%d, but the section \"%s\" takes %dx%d textures. Add it "
+                 "anyway? It is resized to %dx%d when the project is compiled.",
+                 {filename, picture.Width(), picture.Height(), section->Caption(), part.Width,
+                  part.Height, part.Width, part.Height}),
+          "WARNING", MsgIcon::Warning, MsgButtons::YesNo) != MsgResult::Yes)
     return nullptr;
   return AddLoadedTexture(tree, section, filename, naming, std::move(picture));
 }
 
-bool EditTexture(ArbolTexturas& tree, TreeNode* texture, const TextureNaming& naming, Dialogs* dialogs,
-                 UndoHistory* history) {
-  if (!texture || !texture->Texture() || !texture->Parent() || !texture->Parent()->Parent()) return false;
+bool EditTexture(ArbolTexturas& tree, TreeNode* texture, const TextureNaming& naming,
+                 Dialogs* dialogs, UndoHistory* history) {
+  if (!texture || !texture->Texture() || !texture->Parent() || !texture->Parent()->Parent())
+    return false;
   const std::string old = texture->Texture()->Identifier;
   if (naming.Identifier == old) return false;
   std::vector<TreeNode*> renamed;
@@ -274,7 +288,8 @@ bool EditTexture(ArbolTexturas& tree, TreeNode* texture, const TextureNaming& na
   std::vector<CaptionChange> changes;
   for (TreeNode* node : renamed) {
     TObjetoTextura& t = *node->Texture();
-    CaptionChange change{node, node->Caption(), "", t.Identifier, naming.Identifier, t.Description, naming.Description};
+    CaptionChange change{node,          node->Caption(),   "", t.Identifier, naming.Identifier,
+                         t.Description, naming.Description};
     t.Identifier = naming.Identifier;
     t.Description = naming.Description;
     tree.SetCaption(node, TextureCaption(t));
@@ -320,7 +335,9 @@ ImportTarget TargetOf(const std::string& path, const TModelo& model, bool keepTe
   target.In = ParseImportName(path);
   const ImportName& in = target.In;
   if (HasCaptionBreaker(in.Code) || HasCaptionBreaker(in.Naming.Identifier)) {
-    target.Refusal = "the name holds \"(\", \")\", \"<\", \">\" or a double quote, which texture names cannot carry";
+    target.Refusal =
+        "the name holds \"(\", \")\", \"<\", \">\" or a double quote, which texture names cannot "
+        "carry";
     return target;
   }
   int index = model.IndexOfSection(in.Section);
@@ -329,8 +346,10 @@ ImportTarget TargetOf(const std::string& path, const TModelo& model, bool keepTe
     return target;
   }
   const TModeloPartEntry& entry = model.Parts[static_cast<size_t>(index)];
-  if (!keepTeamsAnywhere && TeamOfIdentifier(in.Naming.Identifier) != 0 && !entry.Part->Has(TModeloPart::AllowsTeam)) {
-    target.Refusal = "a team texture, and the section \"" + entry.Name + "\" takes no team textures";
+  if (!keepTeamsAnywhere && TeamOfIdentifier(in.Naming.Identifier) != 0 &&
+      !entry.Part->Has(TModeloPart::AllowsTeam)) {
+    target.Refusal =
+        "a team texture, and the section \"" + entry.Name + "\" takes no team textures";
     return target;
   }
   target.Entry = &entry;
@@ -341,8 +360,13 @@ ImportTarget TargetOf(const std::string& path, const TModelo& model, bool keepTe
 // takes them, so a large import reads in parallel and its bar still moves as it goes.
 class ImportPictures {
  public:
-  ImportPictures(const std::vector<std::string>& paths, const std::vector<ImportTarget>& targets, LongWork* work)
-      : paths_(paths), targets_(targets), work_(work), pictures_(paths.size()), errors_(paths.size()) {}
+  ImportPictures(const std::vector<std::string>& paths, const std::vector<ImportTarget>& targets,
+                 LongWork* work)
+      : paths_(paths),
+        targets_(targets),
+        work_(work),
+        pictures_(paths.size()),
+        errors_(paths.size()) {}
 
   // The picture of the file at i (which has an entry), or what reading it threw.
   Bitmap Take(size_t i) {
@@ -415,8 +439,10 @@ int ImportTextures(ArbolTexturas& tree, TModelo& model, const std::vector<std::s
       continue;
     }
     if (SizeRefusal(picture, entry.Name, *entry.Part)) {
-      skip(Format("the picture is %dx%d, and the section \"%s\" takes only %dx%d textures (it cannot be resized)",
-                  {picture.Width(), picture.Height(), entry.Name, entry.Part->Width, entry.Part->Height}));
+      skip(Format(
+          "the picture is %dx%d, and the section \"%s\" takes only %dx%d textures (it cannot be "
+          "resized)",
+          {picture.Width(), picture.Height(), entry.Name, entry.Part->Width, entry.Part->Height}));
       continue;
     }
     TreeNode* skin = tree.FindSkinByCode(in.Code);
@@ -435,10 +461,12 @@ int ImportTextures(ArbolTexturas& tree, TModelo& model, const std::vector<std::s
     if (!section) continue;
     if (WrongSize(picture, *entry.Part))
       out.Notes.push_back(name + Format(": %dx%d, resized to %dx%d when the project is compiled",
-                                        {picture.Width(), picture.Height(), entry.Part->Width, entry.Part->Height}));
+                                        {picture.Width(), picture.Height(), entry.Part->Width,
+                                         entry.Part->Height}));
     TreeNode* node = AddLoadedTexture(tree, section, paths[i], in.Naming, std::move(picture));
     // A texture of a skin this import made goes with the skin.
-    if (std::find(out.Added.begin(), out.Added.end(), skin) == out.Added.end()) out.Added.push_back(node);
+    if (std::find(out.Added.begin(), out.Added.end(), skin) == out.Added.end())
+      out.Added.push_back(node);
     ++added;
   }
   tree.ForEach([](TreeNode& n) { n.Expanded = true; });
@@ -447,7 +475,8 @@ int ImportTextures(ArbolTexturas& tree, TModelo& model, const std::vector<std::s
 
 std::string ImportSummary(size_t files, const ImportReport& report) {
   const size_t imported = files - report.Skipped.size();
-  std::string text = Format("Imported %d of %d texture files.", {static_cast<int>(imported), static_cast<int>(files)});
+  std::string text = Format("Imported %d of %d texture files.",
+                            {static_cast<int>(imported), static_cast<int>(files)});
   auto list = [&](const char* heading, const std::vector<std::string>& lines) {
     if (lines.empty()) return;
     text += std::string("\r\n\r\n") + heading;
@@ -462,8 +491,8 @@ std::vector<std::string> ExportTemplateTextures(const TModelo& model, const std:
   std::vector<std::string> written;
   for (const auto& entry : model.Parts) {
     if (!entry.Part->Wire) continue;
-    std::string target =
-        files::IncludeTrailingSeparator(folder) + Format("%s%dWire.bmp", {model.Prefix, entry.Part->SectionNumber()});
+    std::string target = files::IncludeTrailingSeparator(folder) +
+                         Format("%s%dWire.bmp", {model.Prefix, entry.Part->SectionNumber()});
     WriteImageFile(target, *entry.Part->Wire);
     written.push_back(target);
   }

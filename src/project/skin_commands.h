@@ -42,15 +42,15 @@ void DeleteTexture(ArbolTexturas& tree, TreeNode* texture);
 
 // The texture dialog.
 struct TextureDialogSetup {
-  std::string Title;             // "New Texture" / "Edit Texture"
+  std::string Title;  // "New Texture" / "Edit Texture"
   bool BitmapEnabled = true;
   std::string Bitmap;
   std::vector<std::string> Teams;  // "< Default >" first
   bool TeamsEnabled = false;
   int TeamIndex = 0;
   bool FaceEnabled = false;
-  std::string Face;               // text shown
-  int FaceIndex = -1;             // selected list item, -1 for none
+  std::string Face;    // text shown
+  int FaceIndex = -1;  // selected list item, -1 for none
 };
 // The face list lives for the whole run and only grows.
 struct FaceHistory {
@@ -63,7 +63,8 @@ void GatherFaces(TreeNode* section, FaceHistory& faces);
 // Characters the face field ignores as they are typed.
 bool IsForbiddenFaceCharacter(char c);
 // The message that keeps the dialog open, or nothing when OK may close it.
-std::optional<std::string> ValidateTextureDialog(const std::string& bitmap, const std::string& face);
+std::optional<std::string> ValidateTextureDialog(const std::string& bitmap,
+                                                 const std::string& face);
 
 struct TextureNaming {
   std::string Identifier;
@@ -72,7 +73,8 @@ struct TextureNaming {
 TextureNaming NameFromDialog(const std::string& teamText, const std::string& face);
 
 // New mode: loads the file (errors propagate) and adds the texture node.
-TreeNode* AddTexture(ArbolTexturas& tree, TreeNode* section, const std::string& filename, const TextureNaming& naming);
+TreeNode* AddTexture(ArbolTexturas& tree, TreeNode* section, const std::string& filename,
+                     const TextureNaming& naming);
 // The texture dialog's new mode with the project's rules: a team and face the section already
 // has, and a picture of the wrong size for a section that cannot be resized, are refused with
 // a message; another wrong size is added only when the user agrees. nullptr when refused.
@@ -82,14 +84,13 @@ TreeNode* AddTextureChecked(ArbolTexturas& tree, TreeNode* section, const std::s
 // anything changed. A new name that another texture of one of those sections already has is
 // refused with a message.
 // With a history the renames become one step.
-bool EditTexture(ArbolTexturas& tree, TreeNode* texture, const TextureNaming& naming, Dialogs* dialogs = nullptr,
-                 UndoHistory* history = nullptr);
+bool EditTexture(ArbolTexturas& tree, TreeNode* texture, const TextureNaming& naming,
+                 Dialogs* dialogs = nullptr, UndoHistory* history = nullptr);
 
 // Why a texture with the identifier cannot go into the section (one project-file section
 // would hold both), or nothing. except: a texture node that does not count.
 std::optional<std::string> DuplicateTexture(const TreeNode* section, const std::string& identifier,
                                             const TreeNode* except = nullptr);
-
 
 // One imported file name: skin code, section number, identifier and description.
 struct ImportName {
@@ -107,15 +108,15 @@ struct ImportReport {
   std::vector<std::string> Notes;
 };
 // Imports the files (from the last to the first). Returns how many were added. A file is
-// skipped, with its reason in the report, when its name holds "(", ")", "<", ">" or a double quote (which the
-// tree's captions cannot carry), names a section the model lacks, is a team texture for a
-// section without teams, duplicates a texture of its section, cannot be read, or has the
-// wrong size for a section that cannot be resized.
-// keepTeamsAnywhere: team textures go into sections without teams as well (a compiled
-// package opened as a project holds what its project held).
-// work: one step per file on it, the pictures decoded aside.
+// skipped, with its reason in the report, when its name holds "(", ")", "<", ">" or a double quote
+// (which the tree's captions cannot carry), names a section the model lacks, is a team texture for
+// a section without teams, duplicates a texture of its section, cannot be read, or has the wrong
+// size for a section that cannot be resized. keepTeamsAnywhere: team textures go into sections
+// without teams as well (a compiled package opened as a project holds what its project held). work:
+// one step per file on it, the pictures decoded aside.
 int ImportTextures(ArbolTexturas& tree, TModelo& model, const std::vector<std::string>& paths,
-                   ImportReport* report = nullptr, bool keepTeamsAnywhere = false, LongWork* work = nullptr);
+                   ImportReport* report = nullptr, bool keepTeamsAnywhere = false,
+                   LongWork* work = nullptr);
 // The summary an import ends with.
 std::string ImportSummary(size_t files, const ImportReport& report);
 

@@ -31,7 +31,8 @@ Bitmap LoadTextureImage(const std::string& filename, const TModeloPart& section)
   return bitmap;
 }
 
-bool ReadTextureFile(TObjetoTextura& texture, const TModeloPart& section, SharedPictures* pictures) {
+bool ReadTextureFile(TObjetoTextura& texture, const TModeloPart& section,
+                     SharedPictures* pictures) {
   texture.FileStamp = files::ModificationStamp(texture.Filename);
   texture.Missing = texture.FileStamp == -1;
   texture.LoadError.clear();
@@ -55,19 +56,22 @@ std::string DescribeUnreadable(const TObjetoTextura& texture) {
 
 namespace {
 
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+std::string Quoted(const std::string& path) {
+  return "\"" + path + "\"";
+}
 
 // For a picture that cannot be written in its own format: the PNG beside it, when the user
 // agrees; nothing otherwise.
-std::optional<std::string> AskSaveAsPng(const std::string& path, ImageFormat format, Dialogs& dialogs) {
+std::optional<std::string> AskSaveAsPng(const std::string& path, ImageFormat format,
+                                        Dialogs& dialogs) {
   const std::string png = files::ChangeFileExt(path, ".png");
   const std::string what =
       format == ImageFormat::Unknown
           ? std::string(" is not of a picture format Korvane writes.")
           : std::string(" is a ") + ImageFormatName(format) +
                 " picture, a format Korvane does not write without losing detail.";
-  std::string text = "The texture file " + Quoted(path) + what + " Save the edits as " + Quoted(png) +
-                     " instead? The project then uses that file.";
+  std::string text = "The texture file " + Quoted(path) + what + " Save the edits as " +
+                     Quoted(png) + " instead? The project then uses that file.";
   if (files::FileExists(png)) text += " The file " + Quoted(png) + " exists and will be replaced.";
   if (dialogs.MessageBox(text, "WARNING", MsgIcon::Warning, MsgButtons::YesNo) != MsgResult::Yes)
     return std::nullopt;
@@ -88,8 +92,8 @@ bool SaveTextureFile(TObjetoTextura& texture, Dialogs& dialogs) {
   try {
     WriteImageFile(path, *texture.Image);
   } catch (const std::exception& e) {
-    dialogs.MessageBox("The texture file " + Quoted(path) + " could not be saved: " + e.what(), "ERROR",
-                       MsgIcon::Error);
+    dialogs.MessageBox("The texture file " + Quoted(path) + " could not be saved: " + e.what(),
+                       "ERROR", MsgIcon::Error);
     return false;
   }
   texture.Filename = path;
@@ -106,15 +110,17 @@ bool WrongSize(const Bitmap& picture, const TModeloPart& section) {
 
 std::optional<std::string> SizeRefusal(const Bitmap& picture, const std::string& sectionName,
                                        const TModeloPart& section) {
-  if (!WrongSize(picture, section) || !section.Has(TModeloPart::CannotResample)) return std::nullopt;
+  if (!WrongSize(picture, section) || !section.Has(TModeloPart::CannotResample))
+    return std::nullopt;
   return "A texture on section \"" + sectionName + "\"" +
-         Format(" does not have the right size (%dx%d) and its marked as No Resizable in the model.",
-                {section.Width, section.Height}) +
+         Format(
+             " does not have the right size (%dx%d) and its marked as No Resizable in the model.",
+             {section.Width, section.Height}) +
          "\r\nPlease remove the texture, resize it and load again.";
 }
 
-void FitToSection(Bitmap& bitmap, const std::string& sectionName, const TModeloPart& section, Dialogs& dialogs,
-                  bool highRes) {
+void FitToSection(Bitmap& bitmap, const std::string& sectionName, const TModeloPart& section,
+                  Dialogs& dialogs, bool highRes) {
   try {
     ConvertForSection(bitmap, section);
     if (bitmap.Width() <= 0 || bitmap.Height() <= 0 || !WrongSize(bitmap, section)) return;
@@ -177,15 +183,16 @@ bool TextureRefresher::RefreshTextures(ArbolTexturas& tree, Dialogs& dialogs) {
     if (stamp == texture->FileStamp) continue;
     const TModeloPart* part = node->Parent() ? node->Parent()->Part() : nullptr;
     if (stamp == -1) {
-      dialogs.MessageBox("The texture file " + Quoted(texture->Filename) + " has been deleted!", "WARNING",
-                         MsgIcon::Warning);
+      dialogs.MessageBox("The texture file " + Quoted(texture->Filename) + " has been deleted!",
+                         "WARNING", MsgIcon::Warning);
       texture->Missing = true;
     } else if (texture->Modified &&
-               dialogs.MessageBox("The texture file " + Quoted(texture->Filename) +
-                                      " has changed on disk, and the texture has edits that are not saved. "
-                                      "Reload the file and lose the edits?\r\n(No keeps the edits; the next "
-                                      "save writes them over the file.)",
-                                      "WARNING", MsgIcon::Warning, MsgButtons::YesNo) != MsgResult::Yes) {
+               dialogs.MessageBox(
+                   "The texture file " + Quoted(texture->Filename) +
+                       " has changed on disk, and the texture has edits that are not saved. "
+                       "Reload the file and lose the edits?\r\n(No keeps the edits; the next "
+                       "save writes them over the file.)",
+                   "WARNING", MsgIcon::Warning, MsgButtons::YesNo) != MsgResult::Yes) {
       // The edits stay, and this version of the file is not asked about again.
     } else if (part) {
       if (!work) {

@@ -28,7 +28,8 @@ Bitmap LoadTextureImage(const std::string& filename, const TModeloPart& section)
 // that cannot be read LoadError (Image then keeps what it held). Never throws for a bad file.
 // Returns whether Image was read. With pictures, textures naming the same file share one
 // picture.
-bool ReadTextureFile(TObjetoTextura& texture, const TModeloPart& section, SharedPictures* pictures = nullptr);
+bool ReadTextureFile(TObjetoTextura& texture, const TModeloPart& section,
+                     SharedPictures* pictures = nullptr);
 // The file and why it could not be read, for a warning's list.
 std::string DescribeUnreadable(const TObjetoTextura& texture);
 
@@ -50,8 +51,8 @@ std::optional<std::string> SizeRefusal(const Bitmap& picture, const std::string&
 // unless highRes says the bitmap is a high-resolution source (a power-of-two multiple of the
 // section, kept whole for the compressed chain), which is reduced without a word.
 // Never throws.
-void FitToSection(Bitmap& bitmap, const std::string& sectionName, const TModeloPart& section, Dialogs& dialogs,
-                  bool highRes = false);
+void FitToSection(Bitmap& bitmap, const std::string& sectionName, const TModeloPart& section,
+                  Dialogs& dialogs, bool highRes = false);
 
 // Whether FitToSection would show the wrong-size message for this bitmap (and leave it).
 bool FitShowsMessage(const Bitmap& bitmap, const TModeloPart& section, bool highRes = false);

@@ -10,10 +10,8 @@ namespace korvane {
 
 const TeamInfo& Team(int index) {
   static const TeamInfo kTeams[kTeamCount] = {
-      {"", "< Default >", false, {0, 0, 0}},
-      {"t_0", "<Red Team>", true, {255, 0, 0}},
-      {"t_1", "<Blue Team>", true, {0, 0, 255}},
-      {"t_2", "<Green Team>", true, {0, 128, 0}},
+      {"", "< Default >", false, {0, 0, 0}},       {"t_0", "<Red Team>", true, {255, 0, 0}},
+      {"t_1", "<Blue Team>", true, {0, 0, 255}},   {"t_2", "<Green Team>", true, {0, 128, 0}},
       {"t_3", "<Gold Team>", true, {255, 255, 0}},
   };
   if (index < 0 || index >= kTeamCount) index = 0;
@@ -55,7 +53,9 @@ std::string SkinDescriptionOfCaption(std::string_view caption) {
   return std::string(at == std::string_view::npos ? caption : caption.substr(0, at));
 }
 
-std::string TextureIdentifierOfCaption(std::string_view caption) { return SkinCodeOfCaption(caption); }
+std::string TextureIdentifierOfCaption(std::string_view caption) {
+  return SkinCodeOfCaption(caption);
+}
 
 std::string TextureCaption(const TObjetoTextura& texture) {
   return texture.Description + " (" + texture.Identifier + ")";
@@ -125,10 +125,11 @@ TreeNode* ArbolTexturas::Insert(TreeNode* parent, std::unique_ptr<TreeNode> node
   node->level_ = parent->level_ + 1;
   auto& siblings = parent->children_;
   // After every sibling that does not sort after it: equal nodes keep insertion order.
-  auto at = std::upper_bound(siblings.begin(), siblings.end(), node,
-                             [](const std::unique_ptr<TreeNode>& n, const std::unique_ptr<TreeNode>& s) {
-                               return CompareNodes(*n, *s) < 0;
-                             });
+  auto at =
+      std::upper_bound(siblings.begin(), siblings.end(), node,
+                       [](const std::unique_ptr<TreeNode>& n, const std::unique_ptr<TreeNode>& s) {
+                         return CompareNodes(*n, *s) < 0;
+                       });
   TreeNode* raw = node.get();
   NotifyBefore();
   siblings.insert(at, std::move(node));
@@ -169,15 +170,17 @@ void ArbolTexturas::SetCaption(TreeNode* node, const std::string& caption) {
     return;
   }
   auto& siblings = parent->children_;
-  auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& p) { return p.get() == node; });
+  auto it = std::find_if(siblings.begin(), siblings.end(),
+                         [&](const auto& p) { return p.get() == node; });
   std::unique_ptr<TreeNode> owned = std::move(*it);
   NotifyBefore();
   siblings.erase(it);
   owned->caption_ = caption;
-  auto at = std::upper_bound(siblings.begin(), siblings.end(), owned,
-                             [](const std::unique_ptr<TreeNode>& n, const std::unique_ptr<TreeNode>& s) {
-                               return CompareNodes(*n, *s) < 0;
-                             });
+  auto at =
+      std::upper_bound(siblings.begin(), siblings.end(), owned,
+                       [](const std::unique_ptr<TreeNode>& n, const std::unique_ptr<TreeNode>& s) {
+                         return CompareNodes(*n, *s) < 0;
+                       });
   siblings.insert(at, std::move(owned));
   NotifyAfter();
 }
@@ -189,7 +192,8 @@ void ArbolTexturas::Delete(TreeNode* node) {
     root_.reset();
   } else if (TreeNode* parent = node->parent_) {
     auto& siblings = parent->children_;
-    siblings.erase(std::remove_if(siblings.begin(), siblings.end(), [&](const auto& p) { return p.get() == node; }),
+    siblings.erase(std::remove_if(siblings.begin(), siblings.end(),
+                                  [&](const auto& p) { return p.get() == node; }),
                    siblings.end());
   }
   NotifyAfter();
@@ -198,7 +202,8 @@ void ArbolTexturas::Delete(TreeNode* node) {
 std::unique_ptr<TreeNode> ArbolTexturas::Detach(TreeNode* node) {
   if (!node || !node->parent_) return nullptr;
   auto& siblings = node->parent_->children_;
-  auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& p) { return p.get() == node; });
+  auto it = std::find_if(siblings.begin(), siblings.end(),
+                         [&](const auto& p) { return p.get() == node; });
   if (it == siblings.end()) return nullptr;
   NotifyBefore();
   std::unique_ptr<TreeNode> owned = std::move(*it);

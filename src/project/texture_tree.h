@@ -58,10 +58,10 @@ std::string FaceNameOfDescription(std::string_view description);
 std::string FaceKey(std::string_view faceName);
 
 // Caption pieces.
-std::string SkinCodeOfCaption(std::string_view caption);         // between the last "(" and the last char
+std::string SkinCodeOfCaption(std::string_view caption);  // between the last "(" and the last char
 std::string SkinDescriptionOfCaption(std::string_view caption);  // before the " (" of the code
 std::string TextureIdentifierOfCaption(std::string_view caption);
-std::string TextureCaption(const TObjetoTextura& texture);       // Description + " (" + Identifier + ")"
+std::string TextureCaption(const TObjetoTextura& texture);  // Description + " (" + Identifier + ")"
 std::string SkinCaption(std::string_view description, std::string_view code);
 
 class TreeNode {

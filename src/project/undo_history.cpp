@@ -58,10 +58,18 @@ bool UndoHistory::Stale() const {
   return (!done_.empty() || !undone_.empty()) && generation_ != tree_.Generation();
 }
 
-bool UndoHistory::CanUndo() const { return !Stale() && !done_.empty(); }
-bool UndoHistory::CanRedo() const { return !Stale() && !undone_.empty(); }
-std::string UndoHistory::UndoName() const { return CanUndo() ? done_.back().Name : std::string(); }
-std::string UndoHistory::RedoName() const { return CanRedo() ? undone_.back().Name : std::string(); }
+bool UndoHistory::CanUndo() const {
+  return !Stale() && !done_.empty();
+}
+bool UndoHistory::CanRedo() const {
+  return !Stale() && !undone_.empty();
+}
+std::string UndoHistory::UndoName() const {
+  return CanUndo() ? done_.back().Name : std::string();
+}
+std::string UndoHistory::RedoName() const {
+  return CanRedo() ? undone_.back().Name : std::string();
+}
 
 bool UndoHistory::Undo() {
   if (!CanUndo()) return false;
@@ -88,7 +96,8 @@ void UndoHistory::Clear() {
   generation_ = tree_.Generation();
 }
 
-void RecordAdded(UndoHistory& history, ArbolTexturas& tree, const std::string& name, std::vector<TreeNode*> nodes) {
+void RecordAdded(UndoHistory& history, ArbolTexturas& tree, const std::string& name,
+                 std::vector<TreeNode*> nodes) {
   if (nodes.empty()) return;
   struct State {
     std::vector<TreeNode*> Nodes;
@@ -109,7 +118,8 @@ void RecordAdded(UndoHistory& history, ArbolTexturas& tree, const std::string& n
   history.Push(std::move(step));
 }
 
-void DeleteUndoable(UndoHistory& history, ArbolTexturas& tree, const std::string& name, TreeNode* node) {
+void DeleteUndoable(UndoHistory& history, ArbolTexturas& tree, const std::string& name,
+                    TreeNode* node) {
   auto out = tree.Detach(node);
   if (!out) return;
   auto held = std::make_shared<std::unique_ptr<TreeNode>>(std::move(out));
@@ -140,7 +150,8 @@ void RecordCaptions(UndoHistory& history, ArbolTexturas& tree, const std::string
   history.Push(std::move(step));
 }
 
-void RecordPictures(UndoHistory& history, const std::string& name, std::vector<PictureChange> changes) {
+void RecordPictures(UndoHistory& history, const std::string& name,
+                    std::vector<PictureChange> changes) {
   size_t bytes = 0;
   for (auto it = changes.begin(); it != changes.end();) {
     if (!it->Texture || !it->Before) {
@@ -173,7 +184,8 @@ void RecordPicture(UndoHistory& history, TObjetoTextura& texture, const std::str
   RecordPictures(history, name, std::move(changes));
 }
 
-void RecordReload(UndoHistory& history, TObjetoTextura& texture, const std::string& name, SharedBitmap before) {
+void RecordReload(UndoHistory& history, TObjetoTextura& texture, const std::string& name,
+                  SharedBitmap before) {
   if (!before || !texture.Image) return;
   struct State {
     SharedBitmap Other;
@@ -195,8 +207,8 @@ void RecordReload(UndoHistory& history, TObjetoTextura& texture, const std::stri
   history.Push(std::move(step));
 }
 
-void RecordPatch(UndoHistory& history, TObjetoTextura& texture, const std::string& name, int x, int y, Bitmap before,
-                 bool modifiedBefore) {
+void RecordPatch(UndoHistory& history, TObjetoTextura& texture, const std::string& name, int x,
+                 int y, Bitmap before, bool modifiedBefore) {
   struct State {
     Bitmap Patch;
     bool OtherModified;

@@ -65,9 +65,11 @@ class UndoHistory {
 
 // The steps the commands record. Each is pushed after the change was made.
 // Nodes just added (skins, sections or textures): undo takes them out, redo puts them back.
-void RecordAdded(UndoHistory& history, ArbolTexturas& tree, const std::string& name, std::vector<TreeNode*> nodes);
+void RecordAdded(UndoHistory& history, ArbolTexturas& tree, const std::string& name,
+                 std::vector<TreeNode*> nodes);
 // Takes the node out of the tree as a deletion that can be undone.
-void DeleteUndoable(UndoHistory& history, ArbolTexturas& tree, const std::string& name, TreeNode* node);
+void DeleteUndoable(UndoHistory& history, ArbolTexturas& tree, const std::string& name,
+                    TreeNode* node);
 // Captions changed: for each node its caption (and texture naming) before and after.
 struct CaptionChange {
   TreeNode* Node = nullptr;
@@ -88,10 +90,12 @@ struct PictureChange {
 // A reload from the texture's file (now in texture.Image, Modified false): undone, the texture
 // holds before again and counts as modified exactly when before differs from what the file
 // held; redone, the file's picture again, unmodified.
-void RecordReload(UndoHistory& history, TObjetoTextura& texture, const std::string& name, SharedBitmap before);
-void RecordPictures(UndoHistory& history, const std::string& name, std::vector<PictureChange> changes);
+void RecordReload(UndoHistory& history, TObjetoTextura& texture, const std::string& name,
+                  SharedBitmap before);
+void RecordPictures(UndoHistory& history, const std::string& name,
+                    std::vector<PictureChange> changes);
 // A stroke changed the rectangle at (x, y) of the size of before, which holds the pixels it had.
-void RecordPatch(UndoHistory& history, TObjetoTextura& texture, const std::string& name, int x, int y, Bitmap before,
-                 bool modifiedBefore);
+void RecordPatch(UndoHistory& history, TObjetoTextura& texture, const std::string& name, int x,
+                 int y, Bitmap before, bool modifiedBefore);
 
 }  // namespace korvane

@@ -3,14 +3,15 @@
 #include <utility>
 
 #include "platform/files.h"
-#include "project/game_folders.h"
 #include "platform/registry.h"
+#include "project/game_folders.h"
 #include "util/strings.h"
 
 namespace korvane {
 
 std::string Workspace::StartFolder() const {
-  if (!ProjectFile.empty()) return files::ExcludeTrailingSeparator(files::ExtractFilePath(ProjectFile));
+  if (!ProjectFile.empty())
+    return files::ExcludeTrailingSeparator(files::ExtractFilePath(ProjectFile));
   return DialogFolder;
 }
 
@@ -46,7 +47,8 @@ void Workspace::ResolveGameFolder(const WineRegistry& registry) {
   if (!configured && !GameFolderProblem(GameFolder).empty()) {
     GameSearchPlaces places = GameSearchPlacesFromEnvironment();
     places.WinePrefix = registry.Prefix();
-    if (const auto found = FindGameFolders(places); !found.empty()) GameFolder = found.front().Folder;
+    if (const auto found = FindGameFolders(places); !found.empty())
+      GameFolder = found.front().Folder;
   }
 }
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "models/catalogue.h"
-#include "platform/text_encoding.h"
 #include "models/mesh_container.h"
 #include "models/model_description.h"
+#include "platform/text_encoding.h"
 #include "project/app_config.h"
 #include "project/project_options.h"
 #include "project/skin_commands.h"

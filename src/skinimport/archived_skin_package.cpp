@@ -61,16 +61,19 @@ SkinPackage ReadArchivedSkinPackage(const std::string& archivePath, const std::s
     std::string chosen = member;
     if (chosen.empty()) {
       const std::vector<std::string> packages = ArchivedSkinPackages(archive);
-      if (packages.empty()) throw SkinImportError("The archive \"" + archivePath + "\" holds no skin package.");
+      if (packages.empty())
+        throw SkinImportError("The archive \"" + archivePath + "\" holds no skin package.");
       if (packages.size() > 1)
-        throw SkinImportError("The archive \"" + archivePath + "\" holds several skin packages: " + Listed(packages) +
-                              ". Choose one.");
+        throw SkinImportError("The archive \"" + archivePath + "\" holds several skin packages: " +
+                              Listed(packages) + ". Choose one.");
       chosen = packages.front();
     }
     const ArchiveMember* package = nullptr;
     for (const ArchiveMember& m : archive.Members())
       if (m.Name == files::ToNativeSeparators(chosen)) package = &m;
-    if (!package) throw SkinImportError("The archive \"" + archivePath + "\" holds no file \"" + chosen + "\".");
+    if (!package)
+      throw SkinImportError("The archive \"" + archivePath + "\" holds no file \"" + chosen +
+                            "\".");
     const std::string name = files::ChangeFileExt(package->BareName, "");
 
     // Its own INT file first, else any that names its textures.
@@ -89,10 +92,11 @@ SkinPackage ReadArchivedSkinPackage(const std::string& archivePath, const std::s
       }
     }
     if (!intMember)
-      throw SkinImportError("The archive \"" + archivePath + "\" holds no INT file for the package \"" + name + "\".");
+      throw SkinImportError("The archive \"" + archivePath +
+                            "\" holds no INT file for the package \"" + name + "\".");
     return ReadSkinPackageBytes(archivePath + ":" + package->Name, package->BareName,
-                                archive.Read(*package, kMaxArchivedPackageSize), archivePath + ":" + intMember->Name,
-                                std::move(lines));
+                                archive.Read(*package, kMaxArchivedPackageSize),
+                                archivePath + ":" + intMember->Name, std::move(lines));
   } catch (const SkinImportError&) {
     throw;
   } catch (const std::exception& e) {

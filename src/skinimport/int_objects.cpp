@@ -27,7 +27,11 @@ std::string FromUtf8(std::span<const uint8_t> b) {
   size_t i = 0;
   while (i < b.size()) {
     const uint8_t c = b[i];
-    int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+    int extra = c < 0x80             ? 0
+                : (c & 0xE0) == 0xC0 ? 1
+                : (c & 0xF0) == 0xE0 ? 2
+                : (c & 0xF8) == 0xF0 ? 3
+                                     : -1;
     if (extra < 0 || i + static_cast<size_t>(extra) >= b.size()) {
       out += '?';
       ++i;
@@ -80,15 +84,18 @@ std::vector<std::string> Fields(const std::string& inner) {
 
 std::string Unquoted(std::string value) {
   value = Trim(value);
-  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') return value.substr(1, value.size() - 2);
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+    return value.substr(1, value.size() - 2);
   return value;
 }
 
 }  // namespace
 
 std::string DecodeIntText(std::span<const uint8_t> bytes) {
-  if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) return FromUtf8(bytes.subspan(3));
-  if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return FromUtf16Le(bytes.subspan(2));
+  if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+    return FromUtf8(bytes.subspan(3));
+  if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)
+    return FromUtf16Le(bytes.subspan(2));
   return std::string(bytes.begin(), bytes.end());
 }
 
@@ -108,7 +115,8 @@ std::vector<IntObject> ParseIntTextures(const std::string& text) {
     }
     if (!inPublic) continue;
     const size_t eq = line.find('=');
-    if (eq == std::string::npos || !SameText(Trim(std::string_view(line).substr(0, eq)), "Object")) continue;
+    if (eq == std::string::npos || !SameText(Trim(std::string_view(line).substr(0, eq)), "Object"))
+      continue;
     std::string value = Trim(std::string_view(line).substr(eq + 1));
     if (value.size() < 2 || value.front() != '(' || value.back() != ')') continue;
     IntObject object;

@@ -17,12 +17,14 @@ std::optional<std::string> AskPackage(const Workspace& ws, Dialogs& dialogs) {
   open.Title = "Open Skin Package";
   open.Filter = kSkinPackageFilter;
   open.DefaultExt = "utx";
-  auto textures = ws.GameFolder.empty() ? std::nullopt : files::ResolveInFolder(ws.GameFolder, "Textures");
+  auto textures =
+      ws.GameFolder.empty() ? std::nullopt : files::ResolveInFolder(ws.GameFolder, "Textures");
   open.InitialDir = textures ? *textures : ws.StartFolder();
   return dialogs.OpenFile(open);
 }
 
-std::optional<std::string> AskIntFile(const std::string& utx, const std::string& name, Dialogs& dialogs) {
+std::optional<std::string> AskIntFile(const std::string& utx, const std::string& name,
+                                      Dialogs& dialogs) {
   FileDialogOptions open;
   open.Title = "Select the INT file of " + name + " (none was found beside the package)";
   open.Filter = kIntFileFilter;
@@ -42,7 +44,8 @@ std::string OpeningMessage(const std::string& utx) {
   return "Opening skin package " + files::ExtractFileName(utx) + "...";
 }
 
-SkinPackage ReadShowingBusy(const SkinPackageSource& source, const std::string& intFile, Dialogs& dialogs) {
+SkinPackage ReadShowingBusy(const SkinPackageSource& source, const std::string& intFile,
+                            Dialogs& dialogs) {
   LongWork work(dialogs, OpeningMessage(source.File));
   return work.Aside([&] {
     return IsSkinArchiveName(source.File) ? ReadArchivedSkinPackage(source.File, source.Member)
@@ -51,7 +54,8 @@ SkinPackage ReadShowingBusy(const SkinPackageSource& source, const std::string& 
 }
 
 // After the close question: the INT file, the model, the folder, the new project.
-bool OpenFrom(Workspace& ws, Dialogs& dialogs, const SkinPackageHooks& hooks, const SkinPackageSource& source) {
+bool OpenFrom(Workspace& ws, Dialogs& dialogs, const SkinPackageHooks& hooks,
+              const SkinPackageSource& source) {
   const std::string& utx = source.File;
   const std::string name = files::ChangeFileExt(files::ExtractFileName(utx), "");
   std::string intFile;
@@ -67,8 +71,8 @@ bool OpenFrom(Workspace& ws, Dialogs& dialogs, const SkinPackageHooks& hooks, co
     const SkinPackage package = ReadShowingBusy(source, intFile, dialogs);
     const std::vector<ModelScore> ranking = RankModels(ws.Catalogue, package);
     if (ranking.empty())
-      throw SkinImportError("No installed model names its textures as the package \"" + package.Name +
-                            "\" names them.");
+      throw SkinImportError("No installed model names its textures as the package \"" +
+                            package.Name + "\" names them.");
     auto chosen = PickModel(ws, ranking, hooks);
     if (!chosen || *chosen >= ws.Catalogue.Entries.size()) return false;
 
@@ -85,8 +89,8 @@ bool OpenFrom(Workspace& ws, Dialogs& dialogs, const SkinPackageHooks& hooks, co
       // As a load: the window takes no input until the project is in place.
       BusyLock locked(ws);
       LongWork work(dialogs, OpeningMessage(utx), static_cast<int>(package.Textures.size()));
-      result = ImportSkinPackage(ws, package, *ws.Catalogue.Entries[*chosen], files::JoinPath(*parent, package.Name),
-                                 hooks.Project, &work);
+      result = ImportSkinPackage(ws, package, *ws.Catalogue.Entries[*chosen],
+                                 files::JoinPath(*parent, package.Name), hooks.Project, &work);
     }
     const std::string report = SkinImportReport(result);
     if (!report.empty()) dialogs.MessageBox(report, "WARNING", MsgIcon::Warning);

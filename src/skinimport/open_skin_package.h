@@ -18,12 +18,14 @@ class Workspace;
 struct SkinPackageHooks {
   // The model choice over the ranking (best first, never empty): a catalogue position, or
   // nothing when cancelled. Without it the best model is taken unless several tie.
-  std::function<std::optional<size_t>(const ModelCatalogue&, const std::vector<ModelScore>&)> ChooseModel;
+  std::function<std::optional<size_t>(const ModelCatalogue&, const std::vector<ModelScore>&)>
+      ChooseModel;
   ProjectHooks Project;
 };
 
 inline constexpr const char* kSkinPackageFilter =
-    "Skin Packages and Archives (*.utx;*.zip;*.umod)|*.utx;*.zip;*.umod|Unreal Texture Packages (*.utx)|*.utx|"
+    "Skin Packages and Archives (*.utx;*.zip;*.umod)|*.utx;*.zip;*.umod|Unreal Texture Packages "
+    "(*.utx)|*.utx|"
     "Skin Archives (*.zip;*.umod)|*.zip;*.umod";
 inline constexpr const char* kIntFileFilter = "INT Files (*.int)|*.int";
 

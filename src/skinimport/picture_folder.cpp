@@ -24,7 +24,8 @@ std::string TemporaryName(const fs::path& folder) {
 
 }  // namespace
 
-void WritePictureFolder(const std::string& target, const std::vector<std::pair<std::string, const Bitmap*>>& pictures) {
+void WritePictureFolder(const std::string& target,
+                        const std::vector<std::pair<std::string, const Bitmap*>>& pictures) {
   fs::path folder = fs::path(target).lexically_normal();
   std::error_code ec;
   // A link to a folder stands for that folder: the pictures go into it, and the link stays.
@@ -36,7 +37,8 @@ void WritePictureFolder(const std::string& target, const std::vector<std::pair<s
     if (!fs::is_directory(folder, ec))
       throw SkinImportError("\"" + folder.string() + "\" exists and is not a folder.");
     if (!fs::is_empty(folder, ec))
-      throw SkinImportError("The folder \"" + folder.string() + "\" is not empty. Choose a new or an empty folder.");
+      throw SkinImportError("The folder \"" + folder.string() +
+                            "\" is not empty. Choose a new or an empty folder.");
   }
   const fs::path temporary = TemporaryName(folder);
   try {
@@ -46,18 +48,20 @@ void WritePictureFolder(const std::string& target, const std::vector<std::pair<s
     files::DurableWrites writes;
     ParallelFor(pictures.size(), [&](size_t i) {
       const auto& [name, picture] = pictures[i];
-      writes.Write((temporary / name).string(), EncodePng(*picture, PngEffort::Fast), files::Links::Replace);
+      writes.Write((temporary / name).string(), EncodePng(*picture, PngEffort::Fast),
+                   files::Links::Replace);
     });
     writes.Sync();
     files::RenameDurably(temporary.string(), folder.string());  // replaces an empty folder
   } catch (const fs::filesystem_error& e) {
     fs::remove_all(temporary, ec);
     // The system's reason, without the library's wording and the temporary name.
-    throw SkinImportError("The pictures cannot be written into \"" + folder.string() + "\": " +
-                          e.code().message() + ".");
+    throw SkinImportError("The pictures cannot be written into \"" + folder.string() +
+                          "\": " + e.code().message() + ".");
   } catch (const std::exception& e) {
     fs::remove_all(temporary, ec);
-    throw SkinImportError("The pictures cannot be written into \"" + folder.string() + "\": " + e.what());
+    throw SkinImportError("The pictures cannot be written into \"" + folder.string() +
+                          "\": " + e.what());
   }
 }
 

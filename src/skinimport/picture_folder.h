@@ -9,9 +9,10 @@
 
 namespace korvane {
 
-// Writes each (file name, picture) as PNG (quickly compressed) into folder, which must not exist or be an empty
-// folder: everything goes into a temporary folder beside it that is renamed to folder when
-// complete, and removed on any failure. Throws SkinImportError with the reason.
-void WritePictureFolder(const std::string& folder, const std::vector<std::pair<std::string, const Bitmap*>>& pictures);
+// Writes each (file name, picture) as PNG (quickly compressed) into folder, which must not exist or
+// be an empty folder: everything goes into a temporary folder beside it that is renamed to folder
+// when complete, and removed on any failure. Throws SkinImportError with the reason.
+void WritePictureFolder(const std::string& folder,
+                        const std::vector<std::pair<std::string, const Bitmap*>>& pictures);
 
 }  // namespace korvane

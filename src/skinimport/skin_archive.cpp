@@ -58,8 +58,9 @@ SkinArchive::SkinArchive(const std::string& path) : path_(path) {
     try {
       umod_ = std::make_unique<UmodArchive>(path);
     } catch (const UmodError& e) {
-      throw ArchiveError(IsSkinArchiveName(path) ? std::string(e.what())
-                                                 : "\"" + path + "\" is neither a ZIP nor a UMOD archive");
+      throw ArchiveError(IsSkinArchiveName(path)
+                             ? std::string(e.what())
+                             : "\"" + path + "\" is neither a ZIP nor a UMOD archive");
     }
     for (const UmodTableEntry& e : umod_->Entries()) names.push_back(e.Name);
   }

@@ -18,15 +18,19 @@ std::string Path(const TUTExportTableObjectData& entry) {
 
 // Why the texture gives no picture, or nothing when it gives one.
 std::string TakePicture(TUTObjectClassTexture& texture, PackageTexture& out) {
-  const bool compressed = texture.CompressedMipCount() > 0 && texture.GetCompressedMipLevel(0)->Decoded;
-  const UTMipLevel* level = compressed ? texture.GetCompressedMipLevel(0)
-                                       : texture.MipCount() > 0 ? texture.GetMipLevel(0) : nullptr;
+  const bool compressed =
+      texture.CompressedMipCount() > 0 && texture.GetCompressedMipLevel(0)->Decoded;
+  const UTMipLevel* level = compressed               ? texture.GetCompressedMipLevel(0)
+                            : texture.MipCount() > 0 ? texture.GetMipLevel(0)
+                                                     : nullptr;
   if (!level) return "it holds no mip levels";
   if (!level->Decoded)
-    return level->DataSize == 0 ? "its first mip level holds no pixels"
-                                : "its pixel format " + std::to_string(level->Format) + " is not decoded";
+    return level->DataSize == 0
+               ? "its first mip level holds no pixels"
+               : "its pixel format " + std::to_string(level->Format) + " is not decoded";
   // A masked chain's holes live in its alpha; the project keeps them as index 0.
-  out.Picture = compressed ? PictureWithHoles(*texture.GetCompressedMip(0), level->Alpha) : *texture.GetMip(0);
+  out.Picture = compressed ? PictureWithHoles(*texture.GetCompressedMip(0), level->Alpha)
+                           : *texture.GetMip(0);
   out.FromCompressedChain = compressed;
   out.PaletteRef = texture.PaletteRef;
   out.MipCount = texture.MipCount();
@@ -67,7 +71,8 @@ void ReadTextures(SkinPackage& out, const std::string& shown, Open open) {
     for (int32_t i = 0; i < package.ExportCount(); ++i) {
       TUTExportTableObjectData& entry = *package.GetExport(i);
       const std::string className = entry.GetClassName();
-      if (SameText(className, "Palette")) out.PaletteNames[static_cast<size_t>(i)] = entry.GetObjectName();
+      if (SameText(className, "Palette"))
+        out.PaletteNames[static_cast<size_t>(i)] = entry.GetObjectName();
       if (!SameText(className, "Texture")) continue;
       auto* texture = dynamic_cast<TUTObjectClassTexture*>(entry.GetInstance());
       if (!texture) continue;
@@ -82,8 +87,10 @@ void ReadTextures(SkinPackage& out, const std::string& shown, Open open) {
         problem = e.what();
       }
       texture->ReleaseObject();
-      if (!problem.empty()) unreadable.push_back(Path(entry) + ": " + problem);
-      else out.Textures.push_back(std::move(t));
+      if (!problem.empty())
+        unreadable.push_back(Path(entry) + ": " + problem);
+      else
+        out.Textures.push_back(std::move(t));
     }
     package.CloseStream();
   } catch (const std::exception& e) {
@@ -94,7 +101,8 @@ void ReadTextures(SkinPackage& out, const std::string& shown, Open open) {
     for (const auto& u : unreadable) list += "\r\n" + u;
     throw SkinImportError("These textures of the package \"" + shown + "\" cannot be read:" + list);
   }
-  if (out.Textures.empty()) throw SkinImportError("The package \"" + shown + "\" holds no textures.");
+  if (out.Textures.empty())
+    throw SkinImportError("The package \"" + shown + "\" holds no textures.");
 }
 
 }  // namespace
@@ -115,13 +123,15 @@ SkinPackage ReadSkinPackage(const std::string& utx, const std::string& intFile) 
   return out;
 }
 
-SkinPackage ReadSkinPackageBytes(const std::string& shownUtx, const std::string& fileName, std::vector<uint8_t> bytes,
-                                 const std::string& shownInt, std::vector<IntObject> intTextures) {
+SkinPackage ReadSkinPackageBytes(const std::string& shownUtx, const std::string& fileName,
+                                 std::vector<uint8_t> bytes, const std::string& shownInt,
+                                 std::vector<IntObject> intTextures) {
   SkinPackage out;
   out.Utx = shownUtx;
   out.Int = shownInt;
   out.Name = files::ChangeFileExt(files::ExtractFileName(fileName), "");
-  ReadTextures(out, shownUtx, [&](TUTPackage& package) { package.OpenMemory(fileName, std::move(bytes)); });
+  ReadTextures(out, shownUtx,
+               [&](TUTPackage& package) { package.OpenMemory(fileName, std::move(bytes)); });
   out.IntTextures = std::move(intTextures);
   return out;
 }

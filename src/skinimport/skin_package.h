@@ -32,7 +32,7 @@ struct SkinPackage {
   std::string Utx, Int;
   std::string Name;  // the package's name: its file name without folder and extension
   uint32_t PackageFlags = 0;
-  std::vector<PackageTexture> Textures;  // in export order
+  std::vector<PackageTexture> Textures;   // in export order
   std::vector<std::string> PaletteNames;  // by export index (empty for other exports)
   std::vector<IntObject> IntTextures;
 };
@@ -48,7 +48,8 @@ SkinPackage ReadSkinPackage(const std::string& utx, const std::string& intFile);
 // The same for a package held in memory (read from an archive): shown names the package and
 // the INT file in messages, fileName is the package's own file name, intTextures the INT
 // file's lines already read.
-SkinPackage ReadSkinPackageBytes(const std::string& shownUtx, const std::string& fileName, std::vector<uint8_t> bytes,
-                                 const std::string& shownInt, std::vector<IntObject> intTextures);
+SkinPackage ReadSkinPackageBytes(const std::string& shownUtx, const std::string& fileName,
+                                 std::vector<uint8_t> bytes, const std::string& shownInt,
+                                 std::vector<IntObject> intTextures);
 
 }  // namespace korvane

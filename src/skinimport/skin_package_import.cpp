@@ -46,7 +46,8 @@ PaletteMode PaletteModeOf(const SkinPackage& package, const std::vector<Explaine
     const int32_t ref = e.Texture->PaletteRef;
     if (ref <= 0 || e.Texture->FromCompressedChain) continue;
     const size_t index = static_cast<size_t>(ref - 1);
-    const std::string name = index < package.PaletteNames.size() ? package.PaletteNames[index] : std::string();
+    const std::string name =
+        index < package.PaletteNames.size() ? package.PaletteNames[index] : std::string();
     if (SameText(name, "Palette_All")) return PaletteMode::OneForAll;
     if (SameText(name, "Palette_" + e.Decoded.Code)) return PaletteMode::OnePerSkin;
     groupsOfPalette[ref].insert(e.Decoded.Code);
@@ -75,7 +76,8 @@ std::map<std::string, const IntObject*> IntLinesByName(const SkinPackage& packag
 void InferOptions(ProjectOptions& options, const TModelo& model, const SkinPackage& package,
                   const std::vector<Explained>& taken) {
   options = ProjectOptions{};
-  options.ReducePalettes = model.HasMasked ? PaletteMode::OnePerTexture : PaletteModeOf(package, taken);
+  options.ReducePalettes =
+      model.HasMasked ? PaletteMode::OnePerTexture : PaletteModeOf(package, taken);
   options.ClientOptional = (package.PackageFlags & 0x2u) != 0;
   const auto lines = IntLinesByName(package);
   bool oneMipOnly = true, couldHaveMore = false, lineMissing = false;
@@ -85,9 +87,11 @@ void InferOptions(ProjectOptions& options, const TModelo& model, const SkinPacka
     const TModeloPart* part = SectionOf(model, e.Decoded.Section);
     if (!part) continue;
     if (e.Texture->MipCount != 1) oneMipOnly = false;
-    if (!part->Has(TModeloPart::OneMipMap) && std::min(e.Texture->Picture.Width(), e.Texture->Picture.Height()) > 1)
+    if (!part->Has(TModeloPart::OneMipMap) &&
+        std::min(e.Texture->Picture.Width(), e.Texture->Picture.Height()) > 1)
       couldHaveMore = true;
-    if (!part->Has(TModeloPart::NoINT) && !lines.count(LowerCase(e.Texture->Name))) lineMissing = true;
+    if (!part->Has(TModeloPart::NoINT) && !lines.count(LowerCase(e.Texture->Name)))
+      lineMissing = true;
   }
   options.OnlyFirstMipMap = oneMipOnly && couldHaveMore;
   // A reduced INT file has only lines with a description. One line without a description
@@ -103,11 +107,13 @@ void InferOptions(ProjectOptions& options, const TModelo& model, const SkinPacka
 // skin's on its first default texture, a face's on the first texture wearing it.
 void ApplyDescriptions(Workspace& ws, const SkinPackage& package, SkinImportResult& result) {
   const auto lines = IntLinesByName(package);
-  auto descriptionOf = [&](const std::string& code, const TreeNode& section, const TObjetoTextura& t) {
-    const std::string name = MakeTextureName(ws.CurrentModel, code, std::to_string(section.Part()->SectionNumber()),
-                                             t.Identifier);
+  auto descriptionOf = [&](const std::string& code, const TreeNode& section,
+                           const TObjetoTextura& t) {
+    const std::string name = MakeTextureName(
+        ws.CurrentModel, code, std::to_string(section.Part()->SectionNumber()), t.Identifier);
     auto it = lines.find(LowerCase(name));
-    return it != lines.end() && it->second->HasDescription ? it->second->Description : std::string();
+    return it != lines.end() && it->second->HasDescription ? it->second->Description
+                                                           : std::string();
   };
   std::vector<TreeNode*> skinNodes;
   for (const auto& s : ws.Tree.Project()->Children()) skinNodes.push_back(s.get());
@@ -127,7 +133,8 @@ void ApplyDescriptions(Workspace& ws, const SkinPackage& package, SkinImportResu
           if (skinDescription.empty()) skinDescription = d;
         } else if (!face.empty() && !faceNames.count(face)) {
           if (ValidateTextureDialog("-", d))
-            result.Notes.push_back("The face name \"" + d + "\" cannot be used; the face keeps the name \"" + face + "\".");
+            result.Notes.push_back("The face name \"" + d +
+                                   "\" cannot be used; the face keeps the name \"" + face + "\".");
           else
             faceNames[face] = d;
         }
@@ -172,15 +179,19 @@ std::vector<ModelScore> RankModels(const ModelCatalogue& catalogue, const SkinPa
 
 size_t TiedAtTop(const std::vector<ModelScore>& ranking) {
   size_t n = 0;
-  while (n < ranking.size() && ranking[n].NameFits == ranking[0].NameFits && ranking[n].Explained == ranking[0].Explained) ++n;
+  while (n < ranking.size() && ranking[n].NameFits == ranking[0].NameFits &&
+         ranking[n].Explained == ranking[0].Explained)
+    ++n;
   return n;
 }
 
 SkinImportResult ImportSkinPackage(Workspace& ws, const SkinPackage& package, TModelo& model,
-                                   const std::string& folderPath, const ProjectHooks& hooks, LongWork* work) {
+                                   const std::string& folderPath, const ProjectHooks& hooks,
+                                   LongWork* work) {
   if (!IsGameObjectName(package.Name))
-    throw SkinImportError("The package name \"" + package.Name +
-                          "\" is not a name the game accepts (letters, digits and \"_\", at most 63).");
+    throw SkinImportError(
+        "The package name \"" + package.Name +
+        "\" is not a name the game accepts (letters, digits and \"_\", at most 63).");
   SkinImportResult result;
   result.Folder = std::filesystem::absolute(folderPath).lexically_normal().string();
   result.Folder = files::ExcludeTrailingSeparator(result.Folder);
@@ -201,17 +212,19 @@ SkinImportResult ImportSkinPackage(Workspace& ws, const SkinPackage& package, TM
     }
   }
   if (taken.empty())
-    throw SkinImportError("No texture of the package \"" + package.Name + "\" is named as the model \"" + model.Name +
-                          "\" names its textures.");
+    throw SkinImportError("No texture of the package \"" + package.Name +
+                          "\" is named as the model \"" + model.Name + "\" names its textures.");
   for (const IntObject& o : package.IntTextures)
     if (!SameText(o.Package, package.Name) || !textureNames.count(LowerCase(o.Name)))
       result.NotInPackage.push_back(o.Package + "." + o.Name);
   if (!NameFits(model, package.Name))
-    result.Notes.push_back("The package's name does not begin with \"" + model.Prefix +
-                           "Skins\": the game lists skins of this model only from packages named so.");
+    result.Notes.push_back(
+        "The package's name does not begin with \"" + model.Prefix +
+        "Skins\": the game lists skins of this model only from packages named so.");
 
   std::vector<std::pair<std::string, const Bitmap*>> pictures;
-  for (const Explained& e : taken) pictures.emplace_back(ImportFileName(e.Decoded), &e.Texture->Picture);
+  for (const Explained& e : taken)
+    pictures.emplace_back(ImportFileName(e.Decoded), &e.Texture->Picture);
   if (work)
     work->Aside([&] { WritePictureFolder(result.Folder, pictures); });
   else
@@ -256,7 +269,8 @@ std::string SkinImportReport(const SkinImportResult& result) {
     text += heading;
     for (const auto& i : items) text += "\r\n" + i;
   };
-  list(result.Unexplained, "These textures are not named as the model names its textures and were left out:");
+  list(result.Unexplained,
+       "These textures are not named as the model names its textures and were left out:");
   list(result.Duplicates, "These textures read as one already taken and were left out:");
   list(result.NotInPackage, "The INT file names these textures, which the package does not hold:");
   list(result.Notes, "Notes:");

@@ -18,9 +18,9 @@ class Workspace;
 struct ProjectHooks;
 
 struct ModelScore {
-  size_t Entry = 0;        // position in the catalogue
-  int Explained = 0;       // texture names its patterns read
-  bool NameFits = false;   // the package's name begins with the model's prefix and "Skins"
+  size_t Entry = 0;       // position in the catalogue
+  int Explained = 0;      // texture names its patterns read
+  bool NameFits = false;  // the package's name begins with the model's prefix and "Skins"
 };
 
 // Catalogue entries that explain at least one texture name of the package, best first (a
@@ -33,10 +33,10 @@ struct SkinImportResult {
   std::string ProjectFile;  // beside the pictures, not written yet
   std::string Folder;
   int Imported = 0;
-  std::vector<std::string> Unexplained;  // texture names the model's patterns do not read
-  std::vector<std::string> Duplicates;   // textures read as one already imported
-  std::vector<std::string> NotInPackage; // INT lines naming textures the package lacks
-  std::vector<std::string> Notes;        // anything else the user should know
+  std::vector<std::string> Unexplained;   // texture names the model's patterns do not read
+  std::vector<std::string> Duplicates;    // textures read as one already imported
+  std::vector<std::string> NotInPackage;  // INT lines naming textures the package lacks
+  std::vector<std::string> Notes;         // anything else the user should know
 };
 
 // The pictures go into folder, which must not exist or be empty: it is written whole (under
@@ -47,7 +47,8 @@ struct SkinImportResult {
 // work: the pictures are written and read back aside, one step per picture on it; it is
 // closed before the hooks run.
 SkinImportResult ImportSkinPackage(Workspace& ws, const SkinPackage& package, TModelo& model,
-                                   const std::string& folder, const ProjectHooks& hooks, LongWork* work = nullptr);
+                                   const std::string& folder, const ProjectHooks& hooks,
+                                   LongWork* work = nullptr);
 
 // The lists of the result as one text for the user; empty when there is nothing to tell.
 std::string SkinImportReport(const SkinImportResult& result);

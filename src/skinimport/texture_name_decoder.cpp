@@ -19,7 +19,9 @@ constexpr size_t kMaxGameNameLength = 63;
 // Expanded patterns longer than any game name cannot match one; this also bounds the matcher.
 constexpr size_t kMaxTemplateLength = 2 * kMaxGameNameLength;
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 struct Match {
   std::string Skin, Face;
@@ -33,7 +35,8 @@ bool MatchFrom(const std::string& tpl, size_t t, const std::string& name, size_t
   const char c = tpl[t];
   if (c == kSkinMark) {
     if (m.HaveSkin) {
-      if (name.size() - n < m.Skin.size() || LowerCase(name.substr(n, m.Skin.size())) != m.Skin) return false;
+      if (name.size() - n < m.Skin.size() || LowerCase(name.substr(n, m.Skin.size())) != m.Skin)
+        return false;
       return MatchFrom(tpl, t + 1, name, n + m.Skin.size(), m);
     }
     if (name.size() - n < kCodeLength) return false;
@@ -45,7 +48,8 @@ bool MatchFrom(const std::string& tpl, size_t t, const std::string& name, size_t
   }
   if (c == kFaceMark) {
     if (m.HaveFace) {
-      if (name.size() - n < m.Face.size() || LowerCase(name.substr(n, m.Face.size())) != m.Face) return false;
+      if (name.size() - n < m.Face.size() || LowerCase(name.substr(n, m.Face.size())) != m.Face)
+        return false;
       return MatchFrom(tpl, t + 1, name, n + m.Face.size(), m);
     }
     // Shortest face first.
@@ -70,7 +74,8 @@ std::string IdentifierOf(int team, const std::string& face) {
 bool IsGameObjectName(const std::string& name) {
   if (name.empty() || name.size() > kMaxGameNameLength) return false;
   for (char c : name) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    const bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
     if (!ok) return false;
   }
   return true;
@@ -99,8 +104,9 @@ std::optional<DecodedTextureName> DecodeTextureName(const TModelo& model, const 
                                      {&part.FormatTeamFace, true, true}}};
     for (const Kind& kind : kinds) {
       for (int team = kind.Team ? 0 : -1; team <= (kind.Team ? 3 : -1); ++team) {
-        const std::string tpl = ExpandTextureName(*kind.Pattern, std::string(1, kSkinMark), sectionText, team,
-                                                  kind.Face ? std::string(1, kFaceMark) : std::string());
+        const std::string tpl =
+            ExpandTextureName(*kind.Pattern, std::string(1, kSkinMark), sectionText, team,
+                              kind.Face ? std::string(1, kFaceMark) : std::string());
         if (tpl.size() > kMaxTemplateLength || tpl.find(kSkinMark) == std::string::npos) continue;
         Match m;
         if (!MatchFrom(tpl, 0, name, 0, m)) continue;
@@ -110,7 +116,9 @@ std::optional<DecodedTextureName> DecodeTextureName(const TModelo& model, const 
         // name, is taken.
         if (!SameText(MakeTextureName(model, d.Code, sectionText, d.Identifier), name)) continue;
         ImportName back = ParseImportName(ImportFileName(d));
-        if (back.Code != d.Code || back.Section != d.Section || back.Naming.Identifier != d.Identifier) continue;
+        if (back.Code != d.Code || back.Section != d.Section ||
+            back.Naming.Identifier != d.Identifier)
+          continue;
         if (!best || m.Face.size() < bestFace) {
           best = d;
           bestFace = m.Face.size();

@@ -27,14 +27,15 @@ Trailer ReadTrailer(const uint8_t* bytes, uint64_t fileSize, const std::string& 
   const int32_t tableOffset = r.ReadInt32();
   const int32_t statedSize = r.ReadInt32();
   if (statedSize < 0 || static_cast<uint64_t>(statedSize) != fileSize)
-    throw UmodError(what + " is damaged: it states a size of " + std::to_string(statedSize) + " bytes but holds " +
-                    std::to_string(fileSize));
+    throw UmodError(what + " is damaged: it states a size of " + std::to_string(statedSize) +
+                    " bytes but holds " + std::to_string(fileSize));
   if (tableOffset < 0 || static_cast<uint64_t>(tableOffset) > fileSize - kTrailerSize)
     throw UmodError(what + " is damaged: its file table lies outside the file");
   Trailer t;
   t.TableOffset = static_cast<uint32_t>(tableOffset);
   t.TableSize = fileSize - kTrailerSize - t.TableOffset;
-  if (t.TableSize > kMaxTableBytes) throw UmodError(what + " is damaged: its file table is too large");
+  if (t.TableSize > kMaxTableBytes)
+    throw UmodError(what + " is damaged: its file table is too large");
   return t;
 }
 
@@ -52,8 +53,8 @@ std::vector<UmodTableEntry> ParseTable(const uint8_t* table, size_t tableSize, u
     for (int32_t i = 0; i < count; ++i) {
       const int32_t length = ReadCompactIndex(r);
       if (length < 1 || static_cast<size_t>(length) > kMaxUmodEntryName + 1)
-        throw UmodError(damaged + "file " + std::to_string(i + 1) + " has a name of " + std::to_string(length) +
-                        " bytes");
+        throw UmodError(damaged + "file " + std::to_string(i + 1) + " has a name of " +
+                        std::to_string(length) + " bytes");
       r.Require(static_cast<size_t>(length));
       const char* text = reinterpret_cast<const char*>(r.Data() + r.Position());
       UmodTableEntry e;
@@ -64,7 +65,8 @@ std::vector<UmodTableEntry> ParseTable(const uint8_t* table, size_t tableSize, u
       const int32_t offset = r.ReadInt32();
       const int32_t size = r.ReadInt32();
       e.Flags = r.ReadInt32();
-      if (offset < 0 || size < 0 || static_cast<uint64_t>(offset) + static_cast<uint64_t>(size) > dataEnd)
+      if (offset < 0 || size < 0 ||
+          static_cast<uint64_t>(offset) + static_cast<uint64_t>(size) > dataEnd)
         throw UmodError(damaged + "the file \"" + e.Name + "\" lies outside the archive's data");
       e.Offset = static_cast<uint32_t>(offset);
       e.Size = static_cast<uint32_t>(size);
@@ -87,8 +89,10 @@ bool IsUmodTrailer(const std::vector<uint8_t>& lastTwentyBytes) {
 std::vector<UmodTableEntry> ReadUmodTable(const std::vector<uint8_t>& archive) {
   const std::string what = "The archive";
   if (archive.size() < kTrailerSize) throw UmodError(what + " is not a UMOD archive");
-  const Trailer t = ReadTrailer(archive.data() + archive.size() - kTrailerSize, archive.size(), what);
-  return ParseTable(archive.data() + t.TableOffset, static_cast<size_t>(t.TableSize), t.TableOffset, what);
+  const Trailer t =
+      ReadTrailer(archive.data() + archive.size() - kTrailerSize, archive.size(), what);
+  return ParseTable(archive.data() + t.TableOffset, static_cast<size_t>(t.TableSize), t.TableOffset,
+                    what);
 }
 
 UmodArchive::UmodArchive(const std::string& path) : path_(path) {

@@ -45,7 +45,9 @@ std::string BareObjectName(const std::string& path) {
   return dot == std::string::npos ? path : path.substr(dot + 1);
 }
 
-std::string ObjectName(const IntObject& o) { return o.Package + "." + o.Name; }
+std::string ObjectName(const IntObject& o) {
+  return o.Package + "." + o.Name;
+}
 
 // The names a package's skins are read from: its INT lines, or its textures when no line
 // names it.
@@ -75,8 +77,9 @@ const TModelo* ModelOf(const ModelCatalogue& catalogue, const std::string& packa
   // A package named for a model ("<model>Skins...") belongs to that model or to none.
   if (byName || names.empty() || ModelNameOfPackage(packageName) != packageName) return byName;
   for (const auto& m : catalogue.Entries) {
-    const bool all = std::all_of(names.begin(), names.end(),
-                                 [&](const IntObject& o) { return DecodeTextureName(*m, o.Name).has_value(); });
+    const bool all = std::all_of(names.begin(), names.end(), [&](const IntObject& o) {
+      return DecodeTextureName(*m, o.Name).has_value();
+    });
     if (all) return m.get();
   }
   return nullptr;
@@ -92,7 +95,8 @@ std::optional<int> LooseTeam(const std::string& name) {
 }
 
 void AddTeam(LibrarySkin& skin, int team) {
-  if (std::find(skin.Teams.begin(), skin.Teams.end(), team) == skin.Teams.end()) skin.Teams.push_back(team);
+  if (std::find(skin.Teams.begin(), skin.Teams.end(), team) == skin.Teams.end())
+    skin.Teams.push_back(team);
 }
 
 LibrarySkin NewSkin(const PackageContents& p, const TModelo* model, const std::string& code) {
@@ -130,15 +134,20 @@ void AddFace(LibrarySkin& skin, const std::string& key, const IntObject& o) {
 void Finish(LibrarySkin& s, const PackageContents& p) {
   std::sort(s.Teams.begin(), s.Teams.end());
   if (!s.ModelInstalled()) s.Problems.push_back("model not installed");
-  if (!p.Textures) s.Problems.push_back(p.Problem);
+  if (!p.Textures)
+    s.Problems.push_back(p.Problem);
   else if (!s.Missing.empty())
-    s.Problems.push_back(std::to_string(s.Missing.size()) + (s.Missing.size() == 1 ? " texture" : " textures") +
+    s.Problems.push_back(std::to_string(s.Missing.size()) +
+                         (s.Missing.size() == 1 ? " texture" : " textures") +
                          " missing: " + Joined(s.Missing, ", "));
-  if (p.Lines.empty()) s.Problems.push_back("no INT file names it (the game does not list it)");
-  else if (s.Description.empty()) s.Problems.push_back("no description (the game's menu leaves it out)");
+  if (p.Lines.empty())
+    s.Problems.push_back("no INT file names it (the game does not list it)");
+  else if (s.Description.empty())
+    s.Problems.push_back("no description (the game's menu leaves it out)");
 }
 
-void GroupPackage(const PackageContents& p, const ModelCatalogue& catalogue, std::vector<LibrarySkin>& out) {
+void GroupPackage(const PackageContents& p, const ModelCatalogue& catalogue,
+                  std::vector<LibrarySkin>& out) {
   const std::vector<IntObject> names = NamesOf(p);
   const TModelo* model = ModelOf(catalogue, p.Name, names);
   const TModelo& naming = model ? *model : DefaultNaming();
@@ -158,7 +167,8 @@ void GroupPackage(const PackageContents& p, const ModelCatalogue& catalogue, std
   for (const IntObject& o : names) {
     auto decoded = DecodeTextureName(naming, o.Name);
     if (!decoded) {
-      if (auto team = LooseTeam(o.Name)) looseTeams.push_back({*team, &o});
+      if (auto team = LooseTeam(o.Name))
+        looseTeams.push_back({*team, &o});
       else if (o.HasDescription && !o.Description.empty()) {
         LibrarySkin s = NewSkin(p, model, o.Name);
         s.Description = o.Description;
@@ -229,20 +239,24 @@ std::string PackageLocation::IntText() const {
   return IntInArchive ? File + ":" + IntFile : IntFile;
 }
 
-std::string LibrarySkin::State() const { return Problems.empty() ? std::string("ok") : Joined(Problems, "; "); }
+std::string LibrarySkin::State() const {
+  return Problems.empty() ? std::string("ok") : Joined(Problems, "; ");
+}
 
 std::string ModelNameOfPackage(const std::string& packageName) {
   const size_t at = LowerCase(packageName).find("skins");
   return at == std::string::npos || at == 0 ? packageName : packageName.substr(0, at);
 }
 
-std::vector<LibrarySkin> GroupSkins(const std::vector<PackageContents>& packages, const ModelCatalogue& catalogue) {
+std::vector<LibrarySkin> GroupSkins(const std::vector<PackageContents>& packages,
+                                    const ModelCatalogue& catalogue) {
   std::vector<LibrarySkin> out;
   for (const PackageContents& p : packages) GroupPackage(p, catalogue, out);
   auto key = [](const LibrarySkin& s) {
     return std::make_tuple(LowerCase(s.ModelName), LowerCase(s.Package), LowerCase(s.Code));
   };
-  std::stable_sort(out.begin(), out.end(), [&](const LibrarySkin& a, const LibrarySkin& b) { return key(a) < key(b); });
+  std::stable_sort(out.begin(), out.end(),
+                   [&](const LibrarySkin& a, const LibrarySkin& b) { return key(a) < key(b); });
   return out;
 }
 

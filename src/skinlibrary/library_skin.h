@@ -39,7 +39,8 @@ struct LibrarySkin {
   std::vector<int> Teams;          // team numbers with a texture, ascending
   std::string Package;             // the package's name
   PackageLocation Location;
-  std::vector<std::string> Textures;  // every texture name of the skin ("Package.Name"), INT order first
+  std::vector<std::string>
+      Textures;  // every texture name of the skin ("Package.Name"), INT order first
   // Textures the game would not load: the package lacks them, or there is no package.
   std::vector<std::string> Missing;
   std::vector<std::string> Problems;  // what keeps the game from offering it whole, for the user
@@ -63,7 +64,8 @@ struct PackageContents {
 // model is the installed one whose prefix and "Skins" begin its name; a package whose name
 // holds no "Skins" takes one whose patterns read all its names. Without one, names are read
 // under the default patterns and the model is named after the package.
-std::vector<LibrarySkin> GroupSkins(const std::vector<PackageContents>& packages, const ModelCatalogue& catalogue);
+std::vector<LibrarySkin> GroupSkins(const std::vector<PackageContents>& packages,
+                                    const ModelCatalogue& catalogue);
 
 // The model name a skin package names without an installed model: what comes before "Skins"
 // in the package's name (all of it when it has no "Skins").

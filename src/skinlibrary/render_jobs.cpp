@@ -37,8 +37,10 @@ void TakeLine(const std::string& line, size_t count, std::vector<bool>& told,
   }
   if (number == 0 || number > count || told[number - 1]) return;
   told[number - 1] = true;
-  if (kind == "ok") tell(number - 1, line.substr(b + 1), {});
-  else tell(number - 1, {}, line.substr(b + 1));
+  if (kind == "ok")
+    tell(number - 1, line.substr(b + 1), {});
+  else
+    tell(number - 1, {}, line.substr(b + 1));
 }
 
 }  // namespace
@@ -61,19 +63,21 @@ std::string JobLine(const std::vector<std::string>& words) {
   return out;
 }
 
-void RunRenderJobs(const std::string& program, const std::string& home, const std::string& workFolder,
-                   const std::vector<std::string>& lines,
+void RunRenderJobs(const std::string& program, const std::string& home,
+                   const std::string& workFolder, const std::vector<std::string>& lines,
                    const std::function<void(size_t, const std::string&, const std::string&)>& tell,
                    const std::atomic<bool>* stop) {
   if (lines.empty()) return;
   std::string list;
   for (const std::string& l : lines) list += l + "\n";
   // A name of its own: a gallery and the library window may draw at the same time.
-  const std::string listFile = files::CreateTemporaryBeside(files::JoinPath(workFolder, "render-jobs.txt"));
+  const std::string listFile =
+      files::CreateTemporaryBeside(files::JoinPath(workFolder, "render-jobs.txt"));
   files::AtomicWrite(listFile, list, files::Links::Replace);
 
   int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error(std::string("cannot start the renderer: ") + std::strerror(errno));
+  if (::pipe2(out, O_CLOEXEC) != 0)
+    throw std::runtime_error(std::string("cannot start the renderer: ") + std::strerror(errno));
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
@@ -89,7 +93,8 @@ void RunRenderJobs(const std::string& program, const std::string& home, const st
   ::close(out[1]);
   if (spawned != 0) {
     ::close(out[0]);
-    throw std::runtime_error("cannot start the renderer " + program + ": " + std::strerror(spawned));
+    throw std::runtime_error("cannot start the renderer " + program + ": " +
+                             std::strerror(spawned));
   }
 
   std::vector<bool> told(lines.size(), false);
@@ -124,9 +129,10 @@ void RunRenderJobs(const std::string& program, const std::string& home, const st
   }
   ::unlink(listFile.c_str());
   if (stopped) return;
-  const std::string failure =
-      WIFEXITED(status) ? "the renderer ended before drawing it (exit status " + std::to_string(WEXITSTATUS(status)) + ")"
-                        : "the renderer stopped before drawing it";
+  const std::string failure = WIFEXITED(status)
+                                  ? "the renderer ended before drawing it (exit status " +
+                                        std::to_string(WEXITSTATUS(status)) + ")"
+                                  : "the renderer stopped before drawing it";
   for (size_t i = 0; i < told.size(); ++i)
     if (!told[i]) tell(i, {}, failure);
 }

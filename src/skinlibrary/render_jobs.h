@@ -16,8 +16,8 @@ std::string JobLine(const std::vector<std::string>& words);
 // list into workFolder. told(line index, written picture or "", message) for each line, as the
 // renderer reports it; lines it never reports are told with the renderer's failure. Stops the
 // renderer when stop becomes true. Throws std::runtime_error when it cannot be started.
-void RunRenderJobs(const std::string& program, const std::string& home, const std::string& workFolder,
-                   const std::vector<std::string>& lines,
+void RunRenderJobs(const std::string& program, const std::string& home,
+                   const std::string& workFolder, const std::vector<std::string>& lines,
                    const std::function<void(size_t, const std::string&, const std::string&)>& told,
                    const std::atomic<bool>* stop = nullptr);
 

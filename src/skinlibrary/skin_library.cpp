@@ -41,7 +41,9 @@ class IntLines {
   std::vector<PackageContents> packages_;
 };
 
-bool IsSkinPackageName(const std::string& name) { return LowerCase(name).find("skins") != std::string::npos; }
+bool IsSkinPackageName(const std::string& name) {
+  return LowerCase(name).find("skins") != std::string::npos;
+}
 
 // Reads the package's texture names into p, or says why they cannot be read.
 template <typename OpenFunction>
@@ -57,7 +59,8 @@ void ReadTextures(PackageContents& p, OpenFunction open) {
 }
 
 // Bare lower-case file name without extension -> path, for the files of folder ending with suffix.
-void IndexFolder(const std::string& folder, const char* suffix, std::map<std::string, std::string>& index) {
+void IndexFolder(const std::string& folder, const char* suffix,
+                 std::map<std::string, std::string>& index) {
   std::vector<std::string> names = files::ScanFolder(folder, suffix);
   std::sort(names.begin(), names.end());
   for (const std::string& n : names)
@@ -72,9 +75,8 @@ std::optional<std::string> SubFolder(const std::string& folder, const char* name
 
 void ReadIntFolder(const std::string& folder, IntLines& lines, std::vector<std::string>& notes) {
   std::vector<std::string> names = files::ScanFolder(folder, ".int");
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    return LowerCase(a) < LowerCase(b);
-  });
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return LowerCase(a) < LowerCase(b); });
   for (const std::string& n : names) {
     const std::string path = files::JoinPath(folder, n);
     try {
@@ -85,9 +87,11 @@ void ReadIntFolder(const std::string& folder, IntLines& lines, std::vector<std::
   }
 }
 
-void ReadArchive(const std::string& path, std::vector<PackageContents>& out, std::vector<std::string>& notes) {
+void ReadArchive(const std::string& path, std::vector<PackageContents>& out,
+                 std::vector<std::string>& notes) {
   SkinArchive archive(path);
-  for (const std::string& r : archive.Refused()) notes.push_back("\"" + path + "\": entry refused: " + r);
+  for (const std::string& r : archive.Refused())
+    notes.push_back("\"" + path + "\": entry refused: " + r);
   IntLines lines;
   for (const ArchiveMember& m : archive.Members()) {
     // The installer's own manifest describes the archive, not a skin.
@@ -140,26 +144,31 @@ std::vector<std::string> PackageTextureNames(const TUTPackage& package) {
 SkinLibrary ReadGameSkins(const std::string& gameFolder, const ModelCatalogue& catalogue) {
   SkinLibrary library;
   if (gameFolder.empty() || !files::DirectoryExists(gameFolder)) {
-    library.Notes.push_back(gameFolder.empty() ? "No game folder is configured."
-                                               : "The game folder \"" + gameFolder + "\" does not exist.");
+    library.Notes.push_back(gameFolder.empty()
+                                ? "No game folder is configured."
+                                : "The game folder \"" + gameFolder + "\" does not exist.");
     return library;
   }
   IntLines lines;
   const auto system = SubFolder(gameFolder, "System");
-  if (system) ReadIntFolder(*system, lines, library.Notes);
-  else library.Notes.push_back("The game folder \"" + gameFolder + "\" has no System folder.");
+  if (system)
+    ReadIntFolder(*system, lines, library.Notes);
+  else
+    library.Notes.push_back("The game folder \"" + gameFolder + "\" has no System folder.");
   // The 469 patch keeps translated and updated INT files apart, one folder per language.
   if (const auto localized = SubFolder(gameFolder, "SystemLocalized")) {
     ReadIntFolder(*localized, lines, library.Notes);
     std::vector<std::string> languages = files::ScanSubfolders(*localized);
     std::sort(languages.begin(), languages.end());
-    for (const std::string& language : languages) ReadIntFolder(files::JoinPath(*localized, language), lines, library.Notes);
+    for (const std::string& language : languages)
+      ReadIntFolder(files::JoinPath(*localized, language), lines, library.Notes);
   }
 
   // The game looks for a package in System before Textures.
   std::map<std::string, std::string> packageFiles, textureFiles;
   if (system) IndexFolder(*system, ".u", packageFiles);
-  if (const auto textures = SubFolder(gameFolder, "Textures")) IndexFolder(*textures, ".utx", textureFiles);
+  if (const auto textures = SubFolder(gameFolder, "Textures"))
+    IndexFolder(*textures, ".utx", textureFiles);
   for (const auto& [name, path] : textureFiles) packageFiles.try_emplace(name, path);
 
   std::vector<PackageContents>& packages = lines.Packages();
@@ -182,7 +191,8 @@ SkinLibrary ReadGameSkins(const std::string& gameFolder, const ModelCatalogue& c
   return library;
 }
 
-SkinLibrary ReadArchiveSkins(const std::vector<std::string>& archives, const ModelCatalogue& catalogue) {
+SkinLibrary ReadArchiveSkins(const std::vector<std::string>& archives,
+                             const ModelCatalogue& catalogue) {
   SkinLibrary library;
   std::vector<PackageContents> packages;
   for (const std::string& path : archives) {

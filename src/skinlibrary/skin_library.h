@@ -27,7 +27,8 @@ struct SkinLibrary {
 SkinLibrary ReadGameSkins(const std::string& gameFolder, const ModelCatalogue& catalogue);
 
 // The skins of each archive's INT and package files.
-SkinLibrary ReadArchiveSkins(const std::vector<std::string>& archives, const ModelCatalogue& catalogue);
+SkinLibrary ReadArchiveSkins(const std::vector<std::string>& archives,
+                             const ModelCatalogue& catalogue);
 
 // The Texture exports of an opened package: "Name", or "Group.Name" inside a group.
 std::vector<std::string> PackageTextureNames(const TUTPackage& package);

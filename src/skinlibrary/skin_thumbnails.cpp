@@ -31,7 +31,8 @@ std::string Hash(const std::string& text) {
 
 // The package's place and its state on disk: changes when the package (or its archive) does.
 std::string PackageKey(const PackageLocation& location) {
-  return location.File + "|" + location.Member + "|" + std::to_string(files::ModificationStamp(location.File));
+  return location.File + "|" + location.Member + "|" +
+         std::to_string(files::ModificationStamp(location.File));
 }
 
 // Answers nothing and shows nothing: the projects behind thumbnails are the program's own.
@@ -43,8 +44,13 @@ class QuietDialogs : public Dialogs {
   std::vector<std::string> OpenFiles(const FileDialogOptions&) override { return {}; }
   std::optional<std::string> SaveFile(const FileDialogOptions&) override { return {}; }
   using Dialogs::ChooseFolder;
-  std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override { return {}; }
-  std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&) override { return {}; }
+  std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override {
+    return {};
+  }
+  std::optional<std::string> InputBox(const std::string&, const std::string&,
+                                      const std::string&) override {
+    return {};
+  }
   std::optional<Rgb> ChooseColor(Rgb) override { return {}; }
   void ShowProgress(const std::string&, bool) override {}
   void SetProgress(int, int) override {}
@@ -55,16 +61,19 @@ class QuietDialogs : public Dialogs {
 
 // The project the package's thumbnails are drawn from, made once per package state.
 std::string ProjectOf(Workspace& ws, const ThumbnailSettings& settings, const LibrarySkin& skin) {
-  const std::string folder = files::JoinPath(settings.CacheFolder, "projects/" + Hash(PackageKey(skin.Location)));
+  const std::string folder =
+      files::JoinPath(settings.CacheFolder, "projects/" + Hash(PackageKey(skin.Location)));
   if (files::DirectoryExists(folder))
-    for (const std::string& name : files::ScanFolder(folder, ".kvr")) return files::JoinPath(folder, name);
+    for (const std::string& name : files::ScanFolder(folder, ".kvr"))
+      return files::JoinPath(folder, name);
   TModelo* model = ws.Catalogue.FindByPrefixIgnoringCase(skin.ModelPrefix);
   if (!model) throw std::runtime_error("model not installed");
   const SkinPackage package =
       skin.Location.InArchive()
           ? ReadArchivedSkinPackage(skin.Location.File, skin.Location.Member)
-          : ReadSkinPackage(skin.Location.File, skin.Location.IntFile.empty() ? FindIntFile(skin.Location.File)
-                                                                                : skin.Location.IntFile);
+          : ReadSkinPackage(skin.Location.File, skin.Location.IntFile.empty()
+                                                    ? FindIntFile(skin.Location.File)
+                                                    : skin.Location.IntFile);
   // Written aside and renamed, so a folder that exists always holds a whole project.
   const std::string temporary = folder + ".part";
   std::error_code ec;
@@ -90,10 +99,11 @@ std::string ProgramCacheFolder() {
   return files::JoinPath(files::JoinPath(home && *home ? home : "/tmp", ".cache"), "korvane");
 }
 
-std::string ThumbnailFile(const ThumbnailSettings& settings, const LibrarySkin& skin, const ThumbnailView& view) {
-  const std::string key = PackageKey(skin.Location) + "|" + LowerCase(skin.Code) + "|" + std::to_string(view.Team) +
-                          "|" + LowerCase(view.Face) + "|" + std::to_string(settings.Width) + "x" +
-                          std::to_string(settings.Height);
+std::string ThumbnailFile(const ThumbnailSettings& settings, const LibrarySkin& skin,
+                          const ThumbnailView& view) {
+  const std::string key = PackageKey(skin.Location) + "|" + LowerCase(skin.Code) + "|" +
+                          std::to_string(view.Team) + "|" + LowerCase(view.Face) + "|" +
+                          std::to_string(settings.Width) + "x" + std::to_string(settings.Height);
   return files::JoinPath(settings.CacheFolder, "thumbnails/" + Hash(key) + ".png");
 }
 
@@ -110,10 +120,14 @@ void MakeThumbnails(const ThumbnailSettings& settings, const std::vector<Thumbna
   std::vector<size_t> waiting;
   for (size_t i = 0; i < jobs.size(); ++i) {
     const std::string file = ThumbnailFile(settings, jobs[i].Skin, jobs[i].View);
-    if (files::FileExists(file)) told(i, file, {});
-    else if (!jobs[i].Skin.ModelInstalled()) told(i, {}, "model not installed");
-    else if (jobs[i].Skin.Location.File.empty()) told(i, {}, "package not found");
-    else waiting.push_back(i);
+    if (files::FileExists(file))
+      told(i, file, {});
+    else if (!jobs[i].Skin.ModelInstalled())
+      told(i, {}, "model not installed");
+    else if (jobs[i].Skin.Location.File.empty())
+      told(i, {}, "package not found");
+    else
+      waiting.push_back(i);
   }
   if (waiting.empty()) return;
 
@@ -146,18 +160,26 @@ void MakeThumbnails(const ThumbnailSettings& settings, const std::vector<Thumbna
     }
     const std::string file = ThumbnailFile(settings, job.Skin, job.View);
     files::CreateDirectories(files::ExtractFilePath(file));
-    std::vector<std::string> words = {projects[key], "-o", file, "--skin", job.Skin.Code, "--size",
-                                      std::to_string(settings.Width) + "x" + std::to_string(settings.Height)};
+    std::vector<std::string> words = {
+        projects[key],
+        "-o",
+        file,
+        "--skin",
+        job.Skin.Code,
+        "--size",
+        std::to_string(settings.Width) + "x" + std::to_string(settings.Height)};
     if (job.View.Team >= 0) words.insert(words.end(), {"--team", std::to_string(job.View.Team)});
     if (!job.View.Face.empty()) words.insert(words.end(), {"--face", job.View.Face});
     lines.push_back(JobLine(words));
     jobOfLine.push_back(i);
   }
   files::CreateDirectories(settings.CacheFolder);
-  RunRenderJobs(settings.CliProgram, settings.ProgramFolder, settings.CacheFolder, lines,
-                [&](size_t line, const std::string& picture, const std::string& why) {
-                  told(jobOfLine[line], picture, why);
-                }, stop);
+  RunRenderJobs(
+      settings.CliProgram, settings.ProgramFolder, settings.CacheFolder, lines,
+      [&](size_t line, const std::string& picture, const std::string& why) {
+        told(jobOfLine[line], picture, why);
+      },
+      stop);
 }
 
 }  // namespace korvane

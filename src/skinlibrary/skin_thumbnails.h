@@ -35,7 +35,8 @@ struct ThumbnailJob {
 };
 
 // Where the job's picture is (or will be) cached.
-std::string ThumbnailFile(const ThumbnailSettings& settings, const LibrarySkin& skin, const ThumbnailView& view);
+std::string ThumbnailFile(const ThumbnailSettings& settings, const LibrarySkin& skin,
+                          const ThumbnailView& view);
 
 // The skin, then each team and each face: every picture a skin's entry offers.
 std::vector<ThumbnailView> ViewsOf(const LibrarySkin& skin);

@@ -45,12 +45,13 @@ int32_t PackageWriter::ImportRef(const std::string& objectName) const {
   return 0;
 }
 
-void PackageWriter::Write(uint16_t version, uint32_t packageFlags, const std::array<uint8_t, 16>& guid,
-                          const Sink& sink) const {
+void PackageWriter::Write(uint16_t version, uint32_t packageFlags,
+                          const std::array<uint8_t, 16>& guid, const Sink& sink) const {
   if (version < 68) throw std::logic_error("PackageWriter: versions below 68 are not written");
   for (const auto& e : exports_)
     for (size_t field : e.OffsetFields)
-      if (field + 4 > e.Data.size()) throw std::logic_error("PackageWriter: offset field outside the data");
+      if (field + 4 > e.Data.size())
+        throw std::logic_error("PackageWriter: offset field outside the data");
   // Every offset is known before the first byte goes out: the header and names, then the
   // export data as it is held (each object copied only to place its offsets), then the tables.
   ByteWriter head;
@@ -120,7 +121,8 @@ void PackageWriter::Write(uint16_t version, uint32_t packageFlags, const std::ar
     placed = e.Data;
     const uint32_t offset = static_cast<uint32_t>(serial[k].first);
     for (size_t field : e.OffsetFields) {
-      uint32_t rel = static_cast<uint32_t>(placed[field]) | (static_cast<uint32_t>(placed[field + 1]) << 8) |
+      uint32_t rel = static_cast<uint32_t>(placed[field]) |
+                     (static_cast<uint32_t>(placed[field + 1]) << 8) |
                      (static_cast<uint32_t>(placed[field + 2]) << 16) |
                      (static_cast<uint32_t>(placed[field + 3]) << 24);
       uint32_t abs = rel + offset;
@@ -140,7 +142,8 @@ std::vector<uint8_t> PackageWriter::Build(uint16_t version, uint32_t packageFlag
   upperBound += imports_.size() * (4 + 3 * 5);
   std::vector<uint8_t> out;
   out.reserve(upperBound);
-  Write(version, packageFlags, guid, [&out](const uint8_t* data, size_t size) { out.insert(out.end(), data, data + size); });
+  Write(version, packageFlags, guid,
+        [&out](const uint8_t* data, size_t size) { out.insert(out.end(), data, data + size); });
   return out;
 }
 

@@ -48,7 +48,8 @@ class PackageWriter {
   // The same bytes handed to sink in file order, a piece at a time, so a large package goes
   // to its file without a second copy of it in memory.
   using Sink = std::function<void(const uint8_t* data, size_t size)>;
-  void Write(uint16_t version, uint32_t packageFlags, const std::array<uint8_t, 16>& guid, const Sink& sink) const;
+  void Write(uint16_t version, uint32_t packageFlags, const std::array<uint8_t, 16>& guid,
+             const Sink& sink) const;
 
   const std::vector<NameEntry>& Names() const { return names_; }
   const std::vector<ImportEntry>& Imports() const { return imports_; }

@@ -52,13 +52,14 @@ UTVertexRemap ApplyVertexRemap(std::span<const UTMeshVector> vertices,
   // Entries are words and frames fit the data, so this stays within a small multiple of what
   // was read; a remap that would blow the data up is not a reordering.
   if (frames * entries > 2 * held) {
-    result.Note = NotApplied("it would make " + N(frames * entries) + " positions out of " +
-                             N(held));
+    result.Note =
+        NotApplied("it would make " + N(frames * entries) + " positions out of " + N(held));
     return result;
   }
   result.Positions.reserve(static_cast<size_t>(frames * entries));
   for (int64_t f = 0; f < frames; ++f)
-    for (int32_t old : remap) result.Positions.push_back(vertices[static_cast<size_t>(f * previous + old)]);
+    for (int32_t old : remap)
+      result.Positions.push_back(vertices[static_cast<size_t>(f * previous + old)]);
   result.Applied = true;
   return result;
 }

@@ -46,7 +46,8 @@ std::shared_ptr<const std::vector<uint8_t>> ReadWholeFile(const std::string& fil
   // Read through a descriptor checked to be a regular file (a FIFO would hang, a device never
   // end).
   try {
-    return std::make_shared<std::vector<uint8_t>>(files::ReadFileBytes(fileName, kMaxUTPackageFileSize));
+    return std::make_shared<std::vector<uint8_t>>(
+        files::ReadFileBytes(fileName, kMaxUTPackageFileSize));
   } catch (const FileError& e) {
     throw EUTPackageError(Format("Cannot open file \"%s\". %s", {fileName, e.what()}));
   }
@@ -299,7 +300,8 @@ std::vector<uint8_t> TUTPackage::ReadObjectData(int32_t offset, int32_t size,
   } catch (const FileError& e) {
     // The file shrank since it was opened, or the read itself failed.
     throw EProcessingUTPackage(ProcessingPackageMessage(
-        fileName_, Format("The data of object %s cannot be read: %s", {objectName, std::string(e.what())})));
+        fileName_,
+        Format("The data of object %s cannot be read: %s", {objectName, std::string(e.what())})));
   }
 }
 

@@ -331,7 +331,6 @@ std::vector<std::string> EnumValues(TUTPackage& package, int32_t enumRef) {
   return values;
 }
 
-
 // The value names of the enum the Byte property `name` is declared with, in the class
 // className or a parent class defined in this package; none when the package does not hold
 // the declaration. Only this package's own exports are read, never another file.
@@ -364,7 +363,8 @@ std::vector<std::string> ByteEnumOf(TUTPackage& package, const std::string& clas
       try {
         field->ReadObject(true);
         child = field->Next;
-        if (auto* bp = dynamic_cast<TUTObjectClassByteProperty*>(field); bp && SameText(e->GetObjectName(), name))
+        if (auto* bp = dynamic_cast<TUTObjectClassByteProperty*>(field);
+            bp && SameText(e->GetObjectName(), name))
           enumRef = bp->EnumRef;
       } catch (const std::exception&) {
         child = 0;
@@ -643,7 +643,8 @@ TUTValue TUTProperty::StructValue(bool exactFloats) {
 std::string TUTProperty::EnumName() const {
   if (PropertyType != kPropByte || Value.size() != 1 || !Package || !Owner) return std::string();
   // Class defaults are the class's own; any other object's class is named by its export.
-  const std::string className = Owner->ClassRef() == 0 ? Owner->GetObjectName() : Owner->GetClassName();
+  const std::string className =
+      Owner->ClassRef() == 0 ? Owner->GetObjectName() : Owner->GetClassName();
   const std::vector<std::string> values = ByteEnumOf(*Package, className, Name);
   return Value[0] < values.size() ? values[Value[0]] : std::string();
 }
@@ -771,10 +772,10 @@ bool TUTPackage::ReadProperty(TUTProperty& property, ByteReader& stream) {
     std::string structName;
     if (type == kPropStruct) {
       if (!IsValidName(tag.StructNameIndex))
-        throw EReadingUTProperty(
-            Format("Exception reading property %s: struct name index %d is outside the name table (%d names)",
-                   {name, tag.StructNameIndex, NameCount()}),
-            start);
+        throw EReadingUTProperty(Format("Exception reading property %s: struct name index %d is "
+                                        "outside the name table (%d names)",
+                                        {name, tag.StructNameIndex, NameCount()}),
+                                 start);
       structName = names_[static_cast<size_t>(tag.StructNameIndex)].Name;
     }
     const int64_t size = tag.Size;

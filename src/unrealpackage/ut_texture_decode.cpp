@@ -158,7 +158,8 @@ std::vector<uint8_t> DecodeTextureAlpha(uint8_t format, int width, int height,
   std::vector<uint8_t> alpha(static_cast<size_t>(width) * static_cast<size_t>(height));
   const uint8_t* src = pixels.data();
   for (int by = 0; by < StoredBlockRows(height); ++by)
-    for (int bx = 0; bx < StoredBlockColumns(width); ++bx, src += kDxtAlphaBlockBytes + kDxtColorBlockBytes) {
+    for (int bx = 0; bx < StoredBlockColumns(width);
+         ++bx, src += kDxtAlphaBlockBytes + kDxtColorBlockBytes) {
       uint8_t block[kTextureBlockSize * kTextureBlockSize];
       DecodeDxt5AlphaBlock(src, block);
       for (int py = 0; py < kTextureBlockSize; ++py)
@@ -173,7 +174,8 @@ std::vector<uint8_t> DecodeTextureAlpha(uint8_t format, int width, int height,
 }
 
 Bitmap PictureWithHoles(const Bitmap& picture, const std::vector<uint8_t>& alpha) {
-  const size_t pixels = static_cast<size_t>(picture.Width()) * static_cast<size_t>(picture.Height());
+  const size_t pixels =
+      static_cast<size_t>(picture.Width()) * static_cast<size_t>(picture.Height());
   if (alpha.size() != pixels ||
       std::none_of(alpha.begin(), alpha.end(), [](uint8_t a) { return a < kHoleAlphaBelow; }))
     return picture;

@@ -39,7 +39,7 @@ constexpr bool IsBlockTextureFormat(uint8_t format) {
 // "P8", "RGBA7", "RGB16", "DXT1", "RGB8", "RGBA8", "NODATA", "DXT5", "BLOCK16"; "UNKNOWN"
 // for any other code.
 constexpr const char* UTTextureFormatName(int32_t format) {
-  constexpr const char* kNames[] = {"P8",    "RGBA7",  "RGB16", "DXT1", "RGB8",
+  constexpr const char* kNames[] = {"P8",    "RGBA7",  "RGB16", "DXT1",   "RGB8",
                                     "RGBA8", "NODATA", "DXT5",  "BLOCK16"};
   return format >= 0 && format <= kLastKnownTextureFormat ? kNames[format] : "UNKNOWN";
 }

@@ -149,9 +149,9 @@ void TUTObjectClassTexture::ReadMipLevels(int32_t format, std::vector<Bitmap>& b
       // More bytes than the size needs is as damaged as fewer: the recorded size is wrong,
       // and a picture made from it would be made up.
       if (needed != end - start)
-        throw ReadError(where + " is damaged: " + dimensions + " in format " + std::to_string(format) +
-                        " needs " + std::to_string(needed) + " bytes of pixels, " +
-                        std::to_string(end - start) + " are stored");
+        throw ReadError(where + " is damaged: " + dimensions + " in format " +
+                        std::to_string(format) + " needs " + std::to_string(needed) +
+                        " bytes of pixels, " + std::to_string(end - start) + " are stored");
       if (DecodePixels) {
         const Palette* palette =
             code == static_cast<uint8_t>(UTTextureFormat::P8) ? LevelPalette() : nullptr;

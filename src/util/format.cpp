@@ -51,7 +51,8 @@ std::string Convert(const FormatArg& arg, const Shape& shape, char separator) {
   switch (shape.type) {
     case 'd':
     case 'u': {
-      if (!std::holds_alternative<int64_t>(v)) throw std::invalid_argument("Format: %d needs an integer");
+      if (!std::holds_alternative<int64_t>(v))
+        throw std::invalid_argument("Format: %d needs an integer");
       int64_t n = std::get<int64_t>(v);
       if (shape.type == 'u') n = static_cast<uint32_t>(n);
       bool neg = n < 0;
@@ -62,11 +63,13 @@ std::string Convert(const FormatArg& arg, const Shape& shape, char separator) {
       return Pad(neg ? "-" + digits : digits, shape);
     }
     case 'x': {
-      if (!std::holds_alternative<int64_t>(v)) throw std::invalid_argument("Format: %x needs an integer");
+      if (!std::holds_alternative<int64_t>(v))
+        throw std::invalid_argument("Format: %x needs an integer");
       int64_t n = std::get<int64_t>(v);
-      uint64_t u = (n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<uint32_t>::max())
-                       ? static_cast<uint32_t>(n)
-                       : static_cast<uint64_t>(n);
+      uint64_t u =
+          (n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<uint32_t>::max())
+              ? static_cast<uint32_t>(n)
+              : static_cast<uint64_t>(n);
       char buf[32];
       auto res = std::to_chars(buf, buf + sizeof buf, u, 16);
       std::string digits(buf, res.ptr);
@@ -78,18 +81,27 @@ std::string Convert(const FormatArg& arg, const Shape& shape, char separator) {
     }
     case 's': {
       std::string s;
-      if (std::holds_alternative<std::string_view>(v)) s = std::string(std::get<std::string_view>(v));
-      else throw std::invalid_argument("Format: %s needs a text");
-      if (shape.precision >= 0 && static_cast<int>(s.size()) > shape.precision) s.resize(shape.precision);
+      if (std::holds_alternative<std::string_view>(v))
+        s = std::string(std::get<std::string_view>(v));
+      else
+        throw std::invalid_argument("Format: %s needs a text");
+      if (shape.precision >= 0 && static_cast<int>(s.size()) > shape.precision)
+        s.resize(shape.precision);
       return Pad(s, shape);
     }
     case 'f':
     case 'g': {
       double d;
-      if (std::holds_alternative<double>(v)) d = std::get<double>(v);
-      else if (std::holds_alternative<int64_t>(v)) d = static_cast<double>(std::get<int64_t>(v));
-      else throw std::invalid_argument("Format: %f needs a number");
-      if (shape.type == 'f') return Pad(WithSeparator(FixedDigits(d, shape.precision < 0 ? 2 : shape.precision), separator), shape);
+      if (std::holds_alternative<double>(v))
+        d = std::get<double>(v);
+      else if (std::holds_alternative<int64_t>(v))
+        d = static_cast<double>(std::get<int64_t>(v));
+      else
+        throw std::invalid_argument("Format: %f needs a number");
+      if (shape.type == 'f')
+        return Pad(
+            WithSeparator(FixedDigits(d, shape.precision < 0 ? 2 : shape.precision), separator),
+            shape);
       return Pad(FormatGeneral(d, separator), shape);
     }
     default:
@@ -97,7 +109,8 @@ std::string Convert(const FormatArg& arg, const Shape& shape, char separator) {
   }
 }
 
-std::string DoFormat(std::string_view pattern, std::initializer_list<FormatArg> args, char separator) {
+std::string DoFormat(std::string_view pattern, std::initializer_list<FormatArg> args,
+                     char separator) {
   std::vector<const FormatArg*> list;
   for (const auto& a : args) list.push_back(&a);
   std::string out;
@@ -117,7 +130,8 @@ std::string DoFormat(std::string_view pattern, std::initializer_list<FormatArg> 
     auto readNumber = [&](int& target) {
       size_t s = j;
       int n = 0;
-      while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9' && n < 100000) n = n * 10 + (pattern[j++] - '0');
+      while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9' && n < 100000)
+        n = n * 10 + (pattern[j++] - '0');
       if (j > s) target = n;
       return j > s;
     };
@@ -164,10 +178,16 @@ std::string FormatLocale(std::string_view pattern, std::initializer_list<FormatA
   return DoFormat(pattern, args, g_decimalSeparator);
 }
 
-char LocaleDecimalSeparator() { return g_decimalSeparator; }
-void SetLocaleDecimalSeparator(char separator) { g_decimalSeparator = separator; }
+char LocaleDecimalSeparator() {
+  return g_decimalSeparator;
+}
+void SetLocaleDecimalSeparator(char separator) {
+  g_decimalSeparator = separator;
+}
 
-std::string FormatFixed(double value, int decimals) { return FixedDigits(value, decimals); }
+std::string FormatFixed(double value, int decimals) {
+  return FixedDigits(value, decimals);
+}
 
 std::string FormatGeneral(double value, char decimalSeparator) {
   if (value == 0.0) return "0";
@@ -215,7 +235,8 @@ bool ParseInteger(std::string_view text, int64_t& out) {
   for (; i < text.size(); ++i) {
     char c = text[i];
     if (c < '0' || c > '9') return false;
-    const uint64_t limit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + (neg ? 1 : 0);
+    const uint64_t limit =
+        static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + (neg ? 1 : 0);
     const auto digit = static_cast<unsigned>(c - '0');
     if (value > (limit - digit) / 10) return false;
     value = value * 10 + digit;
@@ -226,7 +247,8 @@ bool ParseInteger(std::string_view text, int64_t& out) {
 
 bool ParseInteger(std::string_view text, int& out) {
   int64_t v;
-  if (!ParseInteger(text, v) || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+  if (!ParseInteger(text, v) || v < std::numeric_limits<int>::min() ||
+      v > std::numeric_limits<int>::max())
     return false;
   out = static_cast<int>(v);
   return true;

@@ -4,8 +4,12 @@ namespace korvane {
 
 namespace {
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAsciiLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsAsciiDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 std::string Shown(char c) {
   if (c == ' ') return "a blank";
@@ -18,11 +22,13 @@ std::string Shown(char c) {
 std::optional<std::string> NameLengthProblem(const std::string& kind, const std::string& name) {
   if (name.size() <= kMaxGameNameLength) return std::nullopt;
   return "The " + kind + " \"" + name + "\" has " + std::to_string(name.size()) +
-         " characters; the game reads names of at most " + std::to_string(kMaxGameNameLength) + " characters.";
+         " characters; the game reads names of at most " + std::to_string(kMaxGameNameLength) +
+         " characters.";
 }
 
 std::optional<std::string> PackageNameProblem(const std::string& name) {
-  const std::string rule = " The game accepts only letters, digits and \"_\" in a package name, starting with a letter.";
+  const std::string rule =
+      " The game accepts only letters, digits and \"_\" in a package name, starting with a letter.";
   if (name.empty()) return "The package name is empty." + rule;
   if (auto tooLong = NameLengthProblem("package name", name)) return tooLong;
   if (!IsAsciiLetter(name[0]))

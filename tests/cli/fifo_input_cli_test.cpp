@@ -21,8 +21,8 @@ test::CliResult RunWithin10s(const std::vector<std::string>& args) {
   test::TempDir capture;
   std::string command = "timeout -k 5 10 " + test::ShellQuote(KORVANE_CLI_PATH);
   for (const std::string& a : args) command += " " + test::ShellQuote(a);
-  command += " >" + test::ShellQuote(capture.File("out")) + " 2>" + test::ShellQuote(capture.File("err")) +
-             " </dev/null";
+  command += " >" + test::ShellQuote(capture.File("out")) + " 2>" +
+             test::ShellQuote(capture.File("err")) + " </dev/null";
   const int status = std::system(command.c_str());
   test::CliResult r;
   r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -33,7 +33,8 @@ test::CliResult RunWithin10s(const std::vector<std::string>& args) {
 
 TEST(FifoInput, EveryCommandRefusesAFifoAtOnce) {
   test::TempDir dir;
-  for (const char* name : {"p.utx", "p.u", "p.kvr", "p.png", "p.int", "p.3ds", "p.p3d", "p.ms3d", "p_d.3d", "p_a.3d"})
+  for (const char* name :
+       {"p.utx", "p.u", "p.kvr", "p.png", "p.int", "p.3ds", "p.p3d", "p.ms3d", "p_d.3d", "p_a.3d"})
     ASSERT_EQ(::mkfifo(dir.File(name).c_str(), 0600), 0) << name;
   const std::string utx = dir.File("p.utx"), kvr = dir.File("p.kvr"), png = dir.File("p.png");
   const std::vector<std::vector<std::string>> commands = {

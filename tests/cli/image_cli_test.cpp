@@ -1,7 +1,6 @@
 // korvane-cli image info | convert | reduce, run as a user runs them.
 #include <gtest/gtest.h>
 
-
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -120,14 +119,19 @@ TEST(ImageCli, ReduceRefinesThePaletteUnlessAskedNotTo) {
   const Bitmap picture = test::PlasmaPicture(64, 3);
   WriteImageFile(dir.File("plasma.bmp"), picture);
   ASSERT_EQ(RunCli({"image", "reduce", dir.File("plasma.bmp"), dir.File("refined.bmp")}).Code, 0);
-  ASSERT_EQ(RunCli({"image", "reduce", dir.File("plasma.bmp"), dir.File("plain.bmp"), "--no-refine"}).Code, 0);
+  ASSERT_EQ(
+      RunCli({"image", "reduce", dir.File("plasma.bmp"), dir.File("plain.bmp"), "--no-refine"})
+          .Code,
+      0);
   const Bitmap plain = ReadImageFile(dir.File("plain.bmp"));
   EXPECT_EQ(plain, ReduceFloydSteinberg(picture, OctreePalette(picture, 256)));
   // A refined palette is dithered with the edge-aware diffusion it was tuned for.
   const Diffusion gentle = Diffusion::EdgeAware;
-  EXPECT_EQ(ReadImageFile(dir.File("refined.bmp")),
-            ReduceFloydSteinberg(picture, OptimisedPalette({&picture}, 256, true, gentle), 1, gentle));
-  EXPECT_GT(test::Psnr(picture, ReadImageFile(dir.File("refined.bmp"))), test::Psnr(picture, plain));
+  EXPECT_EQ(
+      ReadImageFile(dir.File("refined.bmp")),
+      ReduceFloydSteinberg(picture, OptimisedPalette({&picture}, 256, true, gentle), 1, gentle));
+  EXPECT_GT(test::Psnr(picture, ReadImageFile(dir.File("refined.bmp"))),
+            test::Psnr(picture, plain));
 }
 
 TEST(ImageCli, WrongCommandLinesExitWithTwo) {
@@ -171,7 +175,8 @@ TEST(ImageCli, UnreadableOrDamagedInputExitsWithOneAndSaysWhy) {
   test::WriteFileBytes(dir.File("cut.bmp"), {'B', 'M', 1, 2, 3});
   r = RunCli({"image", "convert", dir.File("cut.bmp"), dir.File("out.png")});
   EXPECT_EQ(r.Code, 1);
-  EXPECT_EQ(r.Err, "korvane-cli: " + dir.File("cut.bmp") + " is damaged: the picture data ends early\n");
+  EXPECT_EQ(r.Err,
+            "korvane-cli: " + dir.File("cut.bmp") + " is damaged: the picture data ends early\n");
   EXPECT_FALSE(std::filesystem::exists(dir.File("out.png")));
 
   test::WriteFileText(dir.File("notes.txt"), "hello");

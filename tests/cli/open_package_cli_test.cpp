@@ -73,14 +73,17 @@ TEST(OpenPackageCli, TheIntFileIsFoundInTheConfiguredGamesSystemFolder) {
   fs::create_directories(dir.Path() / "Game/System");
   fs::create_directories(dir.Path() / "Game/Textures");
   fs::create_directories(dir.Path() / "Downloads");
-  fs::rename(home + "/KorvaneDemoSkins_Demo.int", dir.File("Game/System/KorvaneDemoSkins_Demo.int"));
+  fs::rename(home + "/KorvaneDemoSkins_Demo.int",
+             dir.File("Game/System/KorvaneDemoSkins_Demo.int"));
   fs::rename(home + "/KorvaneDemoSkins_Demo.utx", dir.File("Downloads/KorvaneDemoSkins_Demo.utx"));
   const std::string utx = dir.File("Downloads/KorvaneDemoSkins_Demo.utx");
 
-  auto unconfigured = test::RunCli({"open-package", utx, "-o", dir.File("out"), "--home", home}, {"HOME=" + dir.File("nohome")});
+  auto unconfigured = test::RunCli({"open-package", utx, "-o", dir.File("out"), "--home", home},
+                                   {"HOME=" + dir.File("nohome")});
   EXPECT_EQ(unconfigured.Code, 1);
   WriteGameSettings(home, dir.File("Game"), true, {});
-  auto opened = test::RunCli({"open-package", utx, "-o", dir.File("out"), "--home", home}, {"HOME=" + dir.File("nohome")});
+  auto opened = test::RunCli({"open-package", utx, "-o", dir.File("out"), "--home", home},
+                             {"HOME=" + dir.File("nohome")});
   EXPECT_EQ(opened.Code, 0) << opened.Err;
   EXPECT_TRUE(fs::exists(dir.File("out/KorvaneDemoSkins_Demo.kvr")));
 }
@@ -93,12 +96,21 @@ TEST(OpenPackageCli, CommandLineMistakes) {
     std::string Err;
   };
   const Case cases[] = {
-      {{"open-package"}, 2, "korvane-cli: open-package needs a package file (.utx) or an archive (.zip, .umod)\nTry \"korvane-cli --help\".\n"},
-      {{"open-package", "x.utx"}, 2,
-       "korvane-cli: open-package needs the folder for the project: -o DIR\nTry \"korvane-cli --help\".\n"},
-      {{"open-package", "x.utx", "-o"}, 2, "korvane-cli: -o needs a value\nTry \"korvane-cli --help\".\n"},
-      {{"open-package", dir.File("none.utx"), "-o", dir.File("o"), "--home", dir.File("h")}, 1,
-       "korvane-cli: No INT file was found beside \"" + dir.File("none.utx") + "\". Give it with --int FILE.\n"},
+      {{"open-package"},
+       2,
+       "korvane-cli: open-package needs a package file (.utx) or an archive (.zip, .umod)\nTry "
+       "\"korvane-cli --help\".\n"},
+      {{"open-package", "x.utx"},
+       2,
+       "korvane-cli: open-package needs the folder for the project: -o DIR\nTry \"korvane-cli "
+       "--help\".\n"},
+      {{"open-package", "x.utx", "-o"},
+       2,
+       "korvane-cli: -o needs a value\nTry \"korvane-cli --help\".\n"},
+      {{"open-package", dir.File("none.utx"), "-o", dir.File("o"), "--home", dir.File("h")},
+       1,
+       "korvane-cli: No INT file was found beside \"" + dir.File("none.utx") +
+           "\". Give it with --int FILE.\n"},
   };
   for (const Case& c : cases) {
     auto r = test::RunCli(c.Args);
@@ -107,28 +119,35 @@ TEST(OpenPackageCli, CommandLineMistakes) {
   }
 }
 
-
 TEST(OpenPackageCli, AnArchiveOpensAsItsPackageDoes) {
   test::TempDir dir;
   const std::string home = dir.File("home");
   ASSERT_EQ(test::RunCli({"demo", home}).Code, 0);
-  auto compiled = test::RunCli({"compile", home + "/KorvaneDemoSkins_Demo.kvr", "--umod", "--home", home});
+  auto compiled =
+      test::RunCli({"compile", home + "/KorvaneDemoSkins_Demo.kvr", "--umod", "--home", home});
   ASSERT_EQ(compiled.Code, 0) << compiled.Err;
   const std::string umod = home + "/KorvaneDemoSkins_Demo.umod";
-  auto fromUtx = test::RunCli({"open-package", home + "/KorvaneDemoSkins_Demo.utx", "-o", dir.File("a"), "--home", home});
+  auto fromUtx = test::RunCli(
+      {"open-package", home + "/KorvaneDemoSkins_Demo.utx", "-o", dir.File("a"), "--home", home});
   auto fromUmod = test::RunCli({"open-package", umod, "-o", dir.File("b"), "--home", home});
   ASSERT_EQ(fromUmod.Code, 0) << fromUmod.Err;
   EXPECT_EQ(fromUmod.Out, dir.File("b") + "/KorvaneDemoSkins_Demo.kvr\n");
   EXPECT_EQ(test::ReadFileText(dir.File("b/KorvaneDemoSkins_Demo.kvr")),
             test::ReadFileText(dir.File("a/KorvaneDemoSkins_Demo.kvr")));
-  EXPECT_EQ(test::ReadFileBytes(dir.File("b/stel1t_0.png")), test::ReadFileBytes(dir.File("a/stel1t_0.png")));
+  EXPECT_EQ(test::ReadFileBytes(dir.File("b/stel1t_0.png")),
+            test::ReadFileBytes(dir.File("a/stel1t_0.png")));
 
-  const auto withInt = test::RunCli({"open-package", umod, "--int", "x.int", "-o", dir.File("c"), "--home", home});
+  const auto withInt =
+      test::RunCli({"open-package", umod, "--int", "x.int", "-o", dir.File("c"), "--home", home});
   EXPECT_EQ(withInt.Code, 2);
-  EXPECT_NE(withInt.Err.find("--int is for a package file; an archive brings its own"), std::string::npos) << withInt.Err;
-  const auto missing = test::RunCli({"open-package", umod, "--package", "Textures/None.utx", "-o", dir.File("c"), "--home", home});
+  EXPECT_NE(withInt.Err.find("--int is for a package file; an archive brings its own"),
+            std::string::npos)
+      << withInt.Err;
+  const auto missing = test::RunCli({"open-package", umod, "--package", "Textures/None.utx", "-o",
+                                     dir.File("c"), "--home", home});
   EXPECT_EQ(missing.Code, 1);
-  EXPECT_EQ(missing.Err, "korvane-cli: The archive \"" + umod + "\" holds no file \"Textures/None.utx\".\n");
+  EXPECT_EQ(missing.Err,
+            "korvane-cli: The archive \"" + umod + "\" holds no file \"Textures/None.utx\".\n");
   EXPECT_FALSE(fs::exists(dir.File("c")));
 }
 

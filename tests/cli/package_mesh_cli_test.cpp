@@ -268,8 +268,9 @@ TEST_F(PackageMeshCli, MaskedTexturesKeepIndexZeroTransparent) {
     if (maskedProperty) p.Bool("bMasked", true);
     std::vector<uint8_t> props = p.End().Take();
     const int32_t ref = b.AddExport(texture, name);
-    b.SetExportDataGenerator(ref,
-                             [=](int32_t offset) { return TextureData(props, 2, 1, {0, 5}, offset); });
+    b.SetExportDataGenerator(ref, [=](int32_t offset) {
+      return TextureData(props, 2, 1, {0, 5}, offset);
+    });
     return ref;
   };
   add("Plain", false);
@@ -282,8 +283,8 @@ TEST_F(PackageMeshCli, MaskedTexturesKeepIndexZeroTransparent) {
   b.WriteTo(file);
   CliResult r = RunCli({"package", "textures", file, dir_.File("out")});
   ASSERT_EQ(r.Code, 0) << r.Err;
-  for (const auto& [name, masked] :
-       std::vector<std::pair<std::string, bool>>{{"Plain", false}, {"Flagged", true}, {"Drawn", true}}) {
+  for (const auto& [name, masked] : std::vector<std::pair<std::string, bool>>{
+           {"Plain", false}, {"Flagged", true}, {"Drawn", true}}) {
     SCOPED_TRACE(name);
     const std::string png = test::ReadFileText(dir_.File("out/" + name + ".png"));
     const size_t chunk = png.find("tRNS");

@@ -71,9 +71,10 @@ TEST(PackageNamesFixtures, ByteValuesOfADeclaredEnumPrintTheirNames) {
     EXPECT_NE(("\n" + text.Out).find(line), std::string::npos) << line << text.Out;
   const test::CliResult json = test::RunCli({"package", "props", "--json", engine, "Class'Actor'"});
   ASSERT_EQ(json.Code, 0) << json.Err;
-  EXPECT_NE(json.Out.find("\"name\": \"Physics\",\n      \"index\": -1,\n      \"type\": \"Byte\",\n"
-                          "      \"value\": 0,\n      \"enum\": \"PHYS_None\"\n"),
-            std::string::npos)
+  EXPECT_NE(
+      json.Out.find("\"name\": \"Physics\",\n      \"index\": -1,\n      \"type\": \"Byte\",\n"
+                    "      \"value\": 0,\n      \"enum\": \"PHYS_None\"\n"),
+      std::string::npos)
       << json.Out;
 }
 

@@ -29,7 +29,8 @@ TEST(ProjectInfoCli, ListsTheDemoAndExitsZero) {
   std::filesystem::path copied = other.File("copy") / std::filesystem::path(project).filename();
   std::string damaged;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(other.File("copy")))
-    if (damaged.empty() && (entry.path().extension() == ".bmp" || entry.path().extension() == ".png") &&
+    if (damaged.empty() &&
+        (entry.path().extension() == ".bmp" || entry.path().extension() == ".png") &&
         entry.path().string().find("CustomModels") == std::string::npos)
       damaged = entry.path().string();
   ASSERT_FALSE(damaged.empty());
@@ -58,14 +59,16 @@ TEST(ProjectInfoCli, AWindowsMadeProjectAndItsFindings) {
   ASSERT_FALSE(model.empty());
   // Elsewhere than the program folder, as a project copied from Windows would be.
   const std::string project = top.File(model + "SkinsWin.kvr");
-  test::WriteFileText(project, "[General]\r\nModel=" + model +
-                                   "\r\n[Groups]\r\nabcd=Old Skin\r\n"
-                                   "[abcd#1#< Default > ()]\r\nFilename=Skins\\odd.bmp\r\n"
-                                   "[abcd#2#< Default > ()]\r\nFilename=C:\\UnrealTournament\\gone.bmp\r\n");
+  test::WriteFileText(project,
+                      "[General]\r\nModel=" + model +
+                          "\r\n[Groups]\r\nabcd=Old Skin\r\n"
+                          "[abcd#1#< Default > ()]\r\nFilename=Skins\\odd.bmp\r\n"
+                          "[abcd#2#< Default > ()]\r\nFilename=C:\\UnrealTournament\\gone.bmp\r\n");
   auto run = test::RunCli({"project", "info", project, "--home", home});
   EXPECT_EQ(run.Code, 1);
   EXPECT_NE(run.Out.find("skin\tabcd\tOld Skin\n"), std::string::npos) << run.Out;
-  EXPECT_NE(run.Out.find(home + "/Skins/odd.bmp\twrong size (100x60"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find(home + "/Skins/odd.bmp\twrong size (100x60"), std::string::npos)
+      << run.Out;
   EXPECT_NE(run.Out.find("C:/UnrealTournament/gone.bmp\tmissing\n"), std::string::npos) << run.Out;
   // The findings: the reasons, then each missing texture on a line of its own.
   const std::string findings = run.Out.substr(run.Out.find("incomplete\n"));

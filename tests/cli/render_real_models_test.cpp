@@ -57,8 +57,8 @@ Bitmap CompileAndRender(const test::TempDir& home, const std::vector<std::string
   const std::string project = home.File(prefix + ".kvr");
   test::WriteFileText(project, "[General]\r\nModel=" + prefix + "\r\n[Groups]\r\n");
   const std::string out = home.File(prefix + ".png");
-  test::CliResult shot = test::RunCli(
-      {"render", project, "-o", out, "--home", home.Path().string()}, kNoWine);
+  test::CliResult shot =
+      test::RunCli({"render", project, "-o", out, "--home", home.Path().string()}, kNoWine);
   if (shot.Code == 1 && shot.Err.find("no OpenGL to draw with") != std::string::npos) {
     noOpenGL = shot.Err;
     return Bitmap();
@@ -104,8 +104,8 @@ TEST(RenderCliRealModels, TheSkullLooksTheSameFromItsPackageAndFromItsModelFiles
   KORVANE_REQUIRE_FIXTURES();
   test::TempDir fromPackage, fromFiles;
   const Bitmap a = CompileAndRender(
-      fromPackage, {(test::SharedFixtures() / "ut99" / "HeadHunter.u").string(), "--model", "Skull"},
-      "Skull");
+      fromPackage,
+      {(test::SharedFixtures() / "ut99" / "HeadHunter.u").string(), "--model", "Skull"}, "Skull");
   const Bitmap b = CompileAndRender(
       fromFiles, {(test::SharedFixtures() / "models" / "Skull_d.3d").string()}, "Skull");
   if (!noOpenGL.empty()) GTEST_SKIP() << noOpenGL;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "compiler/compile_project.h"
-#include "project/palettes.h"
 #include "models/model_description.h"
+#include "project/palettes.h"
 #include "project/texture_tree.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
@@ -20,7 +20,9 @@ inline Bitmap Picture(int w, int h, int salt) {
   Bitmap b(w, h, PixelFormat::Bits24);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      b.SetPixel(x, y, Rgb{static_cast<uint8_t>(x * 4 + salt), static_cast<uint8_t>(y * 4), static_cast<uint8_t>(salt)});
+      b.SetPixel(x, y,
+                 Rgb{static_cast<uint8_t>(x * 4 + salt), static_cast<uint8_t>(y * 4),
+                     static_cast<uint8_t>(salt)});
   return b;
 }
 
@@ -48,7 +50,9 @@ struct CompileFixture {
     model.Parts.push_back({"Body", std::move(part)});
     tree.AddProject("soldierSkins_x (soldier)");
   }
-  TreeNode* Skin(const std::string& code) { return SkinCaptioned("Skin " + code + " (" + code + ")"); }
+  TreeNode* Skin(const std::string& code) {
+    return SkinCaptioned("Skin " + code + " (" + code + ")");
+  }
   TreeNode* SkinCaptioned(const std::string& caption) {
     TreeNode* s = tree.AddSkin(caption);
     tree.AddSection(s, "Body", model.Parts[0].Part.get());
@@ -70,8 +74,10 @@ struct CompileFixture {
   CompileRequest Request() {
     GeneratePalettes(tree, options, dialogs);
     dialogs.Log.clear();
-    return CompileRequest{tree, model, options, File(".kvr"), dir.File("game"), dialogs, {},
-                          [this](bool e) { enabledLog.push_back(e); }};
+    return CompileRequest{
+        tree, model, options, File(".kvr"), dir.File("game"), dialogs, {}, [this](bool e) {
+          enabledLog.push_back(e);
+        }};
   }
 };
 

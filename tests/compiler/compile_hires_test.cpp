@@ -8,10 +8,10 @@
 
 #include "compiler/compile_project.h"
 #include "compiler/compressed_chain.h"
-#include "project/palettes.h"
 #include "image/resample.h"
 #include "models/model_description.h"
 #include "platform/ini_file.h"
+#include "project/palettes.h"
 #include "project/project_file.h"
 #include "project/texture_files.h"
 #include "project/texture_tree.h"
@@ -33,11 +33,14 @@ namespace {
 Bitmap MaskedPicture(int size) {
   Bitmap b(size, size, PixelFormat::Bits8);
   b.Colors()[0] = Rgb{255, 0, 255};
-  for (int i = 1; i < 256; ++i) b.Colors()[static_cast<size_t>(i)] = Rgb{static_cast<uint8_t>(i), 120, static_cast<uint8_t>(255 - i)};
+  for (int i = 1; i < 256; ++i)
+    b.Colors()[static_cast<size_t>(i)] =
+        Rgb{static_cast<uint8_t>(i), 120, static_cast<uint8_t>(255 - i)};
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
       const int dx = x - size / 2, dy = y - size / 2;
-      b.SetIndex(x, y, dx * dx + dy * dy < size * size / 16 ? 0 : static_cast<uint8_t>(1 + (x + y) % 255));
+      b.SetIndex(
+          x, y, dx * dx + dy * dy < size * size / 16 ? 0 : static_cast<uint8_t>(1 + (x + y) % 255));
     }
   return b;
 }
@@ -76,7 +79,8 @@ struct Project {
   }
   std::string Compile() {
     GeneratePalettes(tree, options, dialogs);
-    CompileRequest request{tree, model, options, dir.File("soldierSkins_fox.kvr"), dir.File("game"), dialogs, {}, {}};
+    CompileRequest request{
+        tree, model, options, dir.File("soldierSkins_fox.kvr"), dir.File("game"), dialogs, {}, {}};
     return WritePackageFiles(request).Utx;
   }
 };
@@ -84,7 +88,9 @@ struct Project {
 // The texture abcd1 of the package, read; the caller releases it.
 TUTObjectClassTexture* ReadTexture(TUTPackage& package) {
   const int32_t index = package.FindExport("abcd1", "Texture");
-  auto* object = index < 0 ? nullptr : dynamic_cast<TUTObjectClassTexture*>(package.GetExport(index)->GetInstance());
+  auto* object =
+      index < 0 ? nullptr
+                : dynamic_cast<TUTObjectClassTexture*>(package.GetExport(index)->GetInstance());
   if (!object) throw std::runtime_error("the package has no texture abcd1");
   object->ReadObject(true);
   return object;
@@ -124,7 +130,8 @@ TEST(CompileHighRes, BothChainsReadBackWithSizesFormatsAndColours) {
     ASSERT_TRUE(got);
     ASSERT_EQ(got->Width(), side);
     ASSERT_EQ(got->Height(), side);
-    const Bitmap want = k == 0 ? *texture->Processed : ResampleLanczos3(*texture->Processed, side, side);
+    const Bitmap want =
+        k == 0 ? *texture->Processed : ResampleLanczos3(*texture->Processed, side, side);
     // The library widens 5:6:5 colours with zero low bits, which alone costs a few dB; the
     // smallest levels are a block or a few, four colours each, of a busy picture.
     EXPECT_GT(test::Psnr(want, *got), side >= 32 ? 30.0 : 24.0) << side;
@@ -180,7 +187,8 @@ TEST(CompileHighRes, MaskedSectionsGetAlphaBlocksTransparentExactlyAtTheMaskingC
   // No level shows the masking colour (magenta) where it is opaque: the picture's own colours
   // all have red + blue = 255 and green 120.
   for (const CompressedLevel& level : chains[0].Levels) {
-    RgbaPicture picture = DecompressBlocks(level.Data, level.Width, level.Height, BlockFormat::Dxt5);
+    RgbaPicture picture =
+        DecompressBlocks(level.Data, level.Width, level.Height, BlockFormat::Dxt5);
     int opaque = 0;
     for (size_t i = 0; i < picture.Pixels.size(); i += 4) {
       if (picture.Pixels[i + 3] == 0) continue;
@@ -210,7 +218,8 @@ TEST(CompileHighRes, SourcesThatAreNoPowerOfTwoMultipleGetNoCompressedChain) {
   section.Width = section.Height = 64;
   struct Case {
     int Width, Height, Multiple;
-  } cases[] = {{64, 64, 0}, {128, 128, 2}, {512, 512, 8}, {192, 192, 0}, {128, 256, 0}, {32, 32, 0}};
+  } cases[] = {{64, 64, 0},   {128, 128, 2}, {512, 512, 8},
+               {192, 192, 0}, {128, 256, 0}, {32, 32, 0}};
   for (const Case& c : cases)
     EXPECT_EQ(HighResMultiple(Bitmap(c.Width, c.Height, PixelFormat::Bits24), section), c.Multiple)
         << c.Width << "x" << c.Height;
@@ -234,14 +243,16 @@ TEST(CompileHighRes, ChainsDoNotDependOnTheThreadsThatMadeThem) {
   std::vector<CompressedChain> together = BuildCompressedChains({{&a, false}, {&b, false}});
   std::vector<CompressedChain> alone = BuildCompressedChains({{&b, false}});
   ASSERT_EQ(together[1].Levels.size(), alone[0].Levels.size());
-  for (size_t k = 0; k < alone[0].Levels.size(); ++k) EXPECT_EQ(together[1].Levels[k].Data, alone[0].Levels[k].Data);
+  for (size_t k = 0; k < alone[0].Levels.size(); ++k)
+    EXPECT_EQ(together[1].Levels[k].Data, alone[0].Levels[k].Data);
 }
 
 TEST(CompileHighRes, ANotResizableSectionTakesAHighResolutionSourceWithoutAWord) {
   for (bool on : {false, true}) {
     Project p;
     p.options.HighResTextures = on;
-    p.Texture("Body", p.Section("Body", 1, TModeloPart::CannotResample, 32), test::PlasmaPicture(64, 6));
+    p.Texture("Body", p.Section("Body", 1, TModeloPart::CannotResample, 32),
+              test::PlasmaPicture(64, 6));
     TUTPackage package(p.Compile());
     auto* object = ReadTexture(package);
     // Off: the wrong-size message of before, and the texture left at its own size.
@@ -263,7 +274,9 @@ uint64_t StableHash(const std::string& utx) {
     if (package.Names()[i].Name == "InternalTime") name = static_cast<uint8_t>(i);
   for (size_t i = 0; i + 7 < bytes.size(); ++i) {
     if (bytes[i] != name) continue;
-    const size_t value = bytes[i + 1] == 0x22 ? i + 2 : bytes[i + 1] == 0xA2 && bytes[i + 2] == 1 ? i + 3 : 0;
+    const size_t value = bytes[i + 1] == 0x22                        ? i + 2
+                         : bytes[i + 1] == 0xA2 && bytes[i + 2] == 1 ? i + 3
+                                                                     : 0;
     if (value) std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(value), 4, uint8_t{0});
   }
   return test::Fnv1a(bytes);
@@ -316,8 +329,11 @@ TEST(CompileHighRes, TheEngineSavesTheHighResolutionPackageToTheSameBytes) {
   p.Texture("Head", head, MaskedPicture(128));
   const test::GameCheckResult check = test::RunGameCheck({"--resave", p.Compile()});
   EXPECT_EQ(check.Code, 0) << check.Out;
-  EXPECT_NE(check.Out.find("ok   soldierSkins_fox.utx: 2 of 2 textures exported"), std::string::npos) << check.Out;
-  EXPECT_NE(check.Out.find("ok   resave soldierSkins_fox.utx: identical"), std::string::npos) << check.Out;
+  EXPECT_NE(check.Out.find("ok   soldierSkins_fox.utx: 2 of 2 textures exported"),
+            std::string::npos)
+      << check.Out;
+  EXPECT_NE(check.Out.find("ok   resave soldierSkins_fox.utx: identical"), std::string::npos)
+      << check.Out;
 }
 
 }  // namespace
@@ -332,7 +348,8 @@ Bitmap BlockMaskedPicture(int size) {
   Bitmap b = MaskedPicture(size);
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x)
-      b.SetIndex(x, y, (x / 16 + (y / 16) * 3) % 6 == 0 ? 0 : static_cast<uint8_t>(1 + (x * 3 + y) % 255));
+      b.SetIndex(
+          x, y, (x / 16 + (y / 16) * 3) % 6 == 0 ? 0 : static_cast<uint8_t>(1 + (x * 3 + y) % 255));
   return b;
 }
 
@@ -375,7 +392,8 @@ TEST(CompileHighRes, AMaskedSourceLargerThanItsSectionKeepsItsHolesInEveryLevel)
       ASSERT_EQ(mip->Width(), level->Width) << k;
       for (int y = 0; y < mip->Height(); ++y)
         for (int x = 0; x < mip->Width(); ++x)
-          ASSERT_EQ(level->Alpha[static_cast<size_t>(y) * level->Width + x] == 0, mip->Index(x, y) == 0)
+          ASSERT_EQ(level->Alpha[static_cast<size_t>(y) * level->Width + x] == 0,
+                    mip->Index(x, y) == 0)
               << "level " << k << " at " << x << "," << y;
     }
     object->ReleaseObject();
@@ -404,7 +422,8 @@ TEST(CompileHighRes, OnlyAPictureWithHolesGetsAChainWithAlpha) {
     auto* object = ReadTexture(package);
     EXPECT_EQ(object->CompFormat, c.Format) << c.What;
     const UTMipLevel* top = object->GetCompressedMipLevel(0);
-    const bool anyTransparent = std::find(top->Alpha.begin(), top->Alpha.end(), 0) != top->Alpha.end();
+    const bool anyTransparent =
+        std::find(top->Alpha.begin(), top->Alpha.end(), 0) != top->Alpha.end();
     EXPECT_EQ(anyTransparent, c.Format == 7) << c.What;
     object->ReleaseObject();
   }

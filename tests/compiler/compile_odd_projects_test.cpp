@@ -55,7 +55,9 @@ class ReadBack {
   TUTPackage package_;
 };
 
-std::string Repeat(char c, size_t n) { return std::string(n, c); }
+std::string Repeat(char c, size_t n) {
+  return std::string(n, c);
+}
 
 TEST(CompileOdd, NamesOfTheGamesLimitReadBackEverywhere) {
   CompileFixture f;
@@ -84,10 +86,13 @@ TEST(CompileOdd, NamesAboveTheLimitAreRefusedBeforeWriting) {
   };
   const Case cases[] = {
       {"abcd", Repeat('f', 59),
-       "The texture name \"abcd1" + Repeat('f', 59) + "\" has 64 characters; the game reads names of at most 63 "
-       "characters."},
-      {Repeat('s', 64), "", "The skin code \"" + Repeat('s', 64) + "\" has 64 characters; the game reads names of at "
-                            "most 63 characters."},
+       "The texture name \"abcd1" + Repeat('f', 59) +
+           "\" has 64 characters; the game reads names of at most 63 "
+           "characters."},
+      {Repeat('s', 64), "",
+       "The skin code \"" + Repeat('s', 64) +
+           "\" has 64 characters; the game reads names of at "
+           "most 63 characters."},
   };
   for (const auto& c : cases) {
     CompileFixture f;
@@ -105,7 +110,8 @@ TEST(CompileOdd, NamesAboveTheLimitAreRefusedBeforeWriting) {
 }
 
 TEST(CompileOdd, PackageNamesTheGameCannotUseAreRefused) {
-  const std::string rule = " The game accepts only letters, digits and \"_\" in a package name, starting with a letter.";
+  const std::string rule =
+      " The game accepts only letters, digits and \"_\" in a package name, starting with a letter.";
   struct Case {
     std::string Name, Expected;
   };
@@ -115,7 +121,8 @@ TEST(CompileOdd, PackageNamesTheGameCannotUseAreRefused) {
       {"1rgrSkins", "The package name \"1rgrSkins\" starts with \"1\"." + rule},
       {"rgrSkins-x", "The package name \"rgrSkins-x\" holds \"-\"." + rule},
       {"s" + Repeat('k', 63),
-       "The package name \"s" + Repeat('k', 63) + "\" has 64 characters; the game reads names of at most 63 characters."},
+       "The package name \"s" + Repeat('k', 63) +
+           "\" has 64 characters; the game reads names of at most 63 characters."},
   };
   for (const auto& c : cases) {
     CompileFixture f;
@@ -149,8 +156,9 @@ TEST(CompileOdd, SkinCodeIsTheCaptionsLastGroup) {
   CompiledFiles files = WritePackageFiles(f.Request());
   auto names = StrictNames(files.Utx);
   EXPECT_NE(std::find(names.begin(), names.end(), "abcd1"), names.end());
-  EXPECT_EQ(test::ReadFileText(files.Int),
-            "[Public]\r\nObject=(Name=soldierSkins_x.abcd1,Class=Texture,Description=\"Red (Fox)\")\r\n");
+  EXPECT_EQ(
+      test::ReadFileText(files.Int),
+      "[Public]\r\nObject=(Name=soldierSkins_x.abcd1,Class=Texture,Description=\"Red (Fox)\")\r\n");
 }
 
 TEST(CompileOdd, QuotesInDescriptionsBecomeSingleQuotesWithANote) {
@@ -166,10 +174,12 @@ TEST(CompileOdd, QuotesInDescriptionsBecomeSingleQuotesWithANote) {
   EXPECT_EQ(f.dialogs.Messages().back().Text,
             "Project compiled!\r\n\r\nFiles written in " + f.dir.Path().string() +
                 ":\r\nsoldierSkins_x.utx\r\nsoldierSkins_x.int\r\n"
-                "\r\nThe description The \"Fox\" of abcd1 holds a double quote, which the game reads as the end of the text; "
-            "it is written as The 'Fox' in the INT file."
-            "\r\nThe description Big \"Head\" of abcd1big holds a double quote, which the game reads as the end of the "
-            "text; it is written as Big 'Head' in the INT file.");
+                "\r\nThe description The \"Fox\" of abcd1 holds a double quote, which the game "
+                "reads as the end of the text; "
+                "it is written as The 'Fox' in the INT file."
+                "\r\nThe description Big \"Head\" of abcd1big holds a double quote, which the game "
+                "reads as the end of the "
+                "text; it is written as Big 'Head' in the INT file.");
 }
 
 TEST(CompileOdd, SizesThatAreNotPowersOfTwoAreResampled) {
@@ -189,9 +199,10 @@ TEST(CompileOdd, SizesThatAreNotPowersOfTwoAreResampled) {
     f.model.Parts[0].Part->Height = c.SectionH;
     f.TextureOf(f.Skin("abcd"), "", test::Picture(c.PictureW, c.PictureH, 3));
     EXPECT_EQ(CompileProject(f.Request(), CompileTarget::Files), CompileOutcome::Compiled);
-    EXPECT_NE(f.dialogs.Messages().back().Text.find(
-                  "it was resampled to " + std::to_string(c.WantW) + "x" + std::to_string(c.WantH) + "."),
-              std::string::npos)
+    EXPECT_NE(
+        f.dialogs.Messages().back().Text.find("it was resampled to " + std::to_string(c.WantW) +
+                                              "x" + std::to_string(c.WantH) + "."),
+        std::string::npos)
         << f.dialogs.Messages().back().Text;
     ReadBack back(f.File(".utx"));
     auto* t = back.Texture("abcd1");
@@ -207,24 +218,31 @@ TEST(CompileOdd, SizesThatAreNotPowersOfTwoAreResampled) {
 
 TEST(CompileOdd, AWrongSizeInASectionThatMayNotBeResampledIsKeptOnlyAtPowersOfTwo) {
   const std::string refusal =
-      "A texture on section \"Body\" does not have the right size (16x16) and its marked as No Resizable in the "
+      "A texture on section \"Body\" does not have the right size (16x16) and its marked as No "
+      "Resizable in the "
       "model.\r\nPlease remove the texture, resize it and load again.";
   struct Case {
     int PictureW, PictureH;
     const char* Outcome;  // the closing note, or the refusal
   } cases[] = {
       {32, 8,
-       "The texture abcd1 is 32x8, not the 16x16 of its section, which may not be resampled: it was kept at 32x8."},
+       "The texture abcd1 is 32x8, not the 16x16 of its section, which may not be resampled: it "
+       "was kept at 32x8."},
       {128, 128,
-       "The texture abcd1 is 128x128, not the 16x16 of its section, which may not be resampled: it was kept at "
+       "The texture abcd1 is 128x128, not the 16x16 of its section, which may not be resampled: it "
+       "was kept at "
        "128x128."},
       {48, 40,
-       "The texture abcd1 (Skin abcd (abcd) / Body / < Default > ()) is 48x40: the game needs sides that are powers "
-       "of two, and its section is marked as No Resizable in the model, so it cannot be resampled. Resize the "
+       "The texture abcd1 (Skin abcd (abcd) / Body / < Default > ()) is 48x40: the game needs "
+       "sides that are powers "
+       "of two, and its section is marked as No Resizable in the model, so it cannot be resampled. "
+       "Resize the "
        "picture to 16x16 and load it again."},
       {16, 24,
-       "The texture abcd1 (Skin abcd (abcd) / Body / < Default > ()) is 16x24: the game needs sides that are powers "
-       "of two, and its section is marked as No Resizable in the model, so it cannot be resampled. Resize the "
+       "The texture abcd1 (Skin abcd (abcd) / Body / < Default > ()) is 16x24: the game needs "
+       "sides that are powers "
+       "of two, and its section is marked as No Resizable in the model, so it cannot be resampled. "
+       "Resize the "
        "picture to 16x16 and load it again."},
   };
   for (const Case& c : cases) {
@@ -248,7 +266,8 @@ TEST(CompileOdd, AWrongSizeInASectionThatMayNotBeResampledIsKeptOnlyAtPowersOfTw
     EXPECT_EQ(messages[0].Title, "WARNING");
     EXPECT_EQ(messages[0].Icon, MsgIcon::Warning);
     EXPECT_EQ(messages[0].Text, refusal);
-    EXPECT_NE(messages[1].Text.find(std::string("\r\n") + c.Outcome), std::string::npos) << messages[1].Text;
+    EXPECT_NE(messages[1].Text.find(std::string("\r\n") + c.Outcome), std::string::npos)
+        << messages[1].Text;
     ReadBack back(f.File(".utx"));
     auto* t = back.Texture("abcd1");
     ASSERT_TRUE(t);
@@ -268,11 +287,13 @@ TEST(CompileOdd, TexturesThatWouldShareANameAreRefusedNamingBoth) {
     const char* Message;
   } cases[] = {
       {"T_cow_%TEAM%", "t_0", "t_0", true,
-       "The textures Skin abcd (abcd) / Body / <Red Team>t_0 (t_0) and Skin abcd (abcd) / Legs / <Red Team>t_0 "
+       "The textures Skin abcd (abcd) / Body / <Red Team>t_0 (t_0) and Skin abcd (abcd) / Legs / "
+       "<Red Team>t_0 "
        "(t_0) would both be named T_cow_0 in the package"},
       {"%SKIN%%SECTION%T_%TEAM%", "t_0", "t_0", true, nullptr},
       {nullptr, "dr.who", "drwho", false,
-       "The textures Skin abcd (abcd) / Body / <Red Team>dr.who (dr.who) and Skin abcd (abcd) / Body / <Red "
+       "The textures Skin abcd (abcd) / Body / <Red Team>dr.who (dr.who) and Skin abcd (abcd) / "
+       "Body / <Red "
        "Team>drwho (drwho) would both be named abcd1drwho in the package"},
       {nullptr, "Big", "big", false, "would both be named abcd1big in the package"},
   };
@@ -321,16 +342,20 @@ TEST(CompileOdd, MaskedTexturesHaveHolesOnlyWhereTheMaskIs) {
   Bitmap picture(16, 16, PixelFormat::Bits24);
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x)
-      picture.SetPixel(x, y, Rgb{static_cast<uint8_t>((x * y) % 7), static_cast<uint8_t>(x * 15), static_cast<uint8_t>(y)});
+      picture.SetPixel(x, y,
+                       Rgb{static_cast<uint8_t>((x * y) % 7), static_cast<uint8_t>(x * 15),
+                           static_cast<uint8_t>(y)});
   TreeNode* skin = f.Skin("abcd");
   f.TextureOf(skin, "", picture);
   // A paletted picture: its index 0 pixels (the left column) are the mask.
   Bitmap paletted(16, 16, PixelFormat::Bits8);
   Palette colours(256);
-  for (int i = 0; i < 256; ++i) colours[i] = Rgb{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 9};
+  for (int i = 0; i < 256; ++i)
+    colours[i] = Rgb{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 9};
   paletted.Colors() = colours;
   for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x) paletted.SetIndex(x, y, static_cast<uint8_t>(x == 0 ? 0 : 1 + (x + y) % 3));
+    for (int x = 0; x < 16; ++x)
+      paletted.SetIndex(x, y, static_cast<uint8_t>(x == 0 ? 0 : 1 + (x + y) % 3));
   f.TextureOf(skin, "t_0", paletted);
   CompiledFiles files = WritePackageFiles(f.Request());
   ReadBack back(files.Utx);
@@ -339,7 +364,8 @@ TEST(CompileOdd, MaskedTexturesHaveHolesOnlyWhereTheMaskIs) {
   for (int k = 0; k < plain->MipCount(); ++k) {
     const Bitmap* mip = plain->GetMip(k);
     for (int y = 0; y < mip->Height(); ++y)
-      for (int x = 0; x < mip->Width(); ++x) ASSERT_NE(mip->Index(x, y), 0) << k << " " << x << "," << y;
+      for (int x = 0; x < mip->Width(); ++x)
+        ASSERT_NE(mip->Index(x, y), 0) << k << " " << x << "," << y;
   }
   plain->ReleaseObject();
   auto* masked = back.Texture("abcd1T_0");
@@ -360,11 +386,14 @@ TEST(CompileOdd, InstallReplacesAFileSpelledInAnotherCase) {
   test::WriteFileText(f.dir.File("game/system/RGRSKINSI.int"), "stale");
   EXPECT_EQ(CompileProject(f.Request(), CompileTarget::Install), CompileOutcome::Compiled);
   std::vector<std::string> textures, system;
-  for (const auto& e : fs::directory_iterator(f.dir.Path() / "game" / "Textures")) textures.push_back(e.path().filename());
-  for (const auto& e : fs::directory_iterator(f.dir.Path() / "game" / "system")) system.push_back(e.path().filename());
+  for (const auto& e : fs::directory_iterator(f.dir.Path() / "game" / "Textures"))
+    textures.push_back(e.path().filename());
+  for (const auto& e : fs::directory_iterator(f.dir.Path() / "game" / "system"))
+    system.push_back(e.path().filename());
   EXPECT_EQ(textures, std::vector<std::string>{"rgrSkinsI.utx"});
   EXPECT_EQ(system, std::vector<std::string>{"rgrSkinsI.int"});
-  EXPECT_EQ(test::ReadFileBytes(f.dir.File("game/Textures/rgrSkinsI.utx")), test::ReadFileBytes(f.File(".utx")));
+  EXPECT_EQ(test::ReadFileBytes(f.dir.File("game/Textures/rgrSkinsI.utx")),
+            test::ReadFileBytes(f.File(".utx")));
 }
 
 TEST(CompileOdd, InstallWritesThroughALinkOnlyWhenItPointsInsideTheGameFolder) {
@@ -388,12 +417,15 @@ TEST(CompileOdd, InstallWritesThroughALinkOnlyWhenItPointsInsideTheGameFolder) {
     test::WriteFileText(outside, "someone's file");
     const fs::path link = f.dir.Path() / "game" / "Textures" / "soldierSkins_x.utx";
     fs::create_symlink(outside, link);
-    EXPECT_EQ(CompileProject(f.Request(), CompileTarget::Install), CompileOutcome::Compiled) << c.Where;
+    EXPECT_EQ(CompileProject(f.Request(), CompileTarget::Install), CompileOutcome::Compiled)
+        << c.Where;
     const auto compiled = test::ReadFileBytes(f.File(".utx"));
     EXPECT_EQ(fs::is_symlink(link), c.KeepsLink) << c.Where;
     EXPECT_EQ(test::ReadFileBytes(link), compiled) << c.Where;
-    if (c.KeepsLink) EXPECT_EQ(test::ReadFileBytes(outside), compiled) << c.Where;
-    else EXPECT_EQ(test::ReadFileText(outside), "someone's file") << c.Where;
+    if (c.KeepsLink)
+      EXPECT_EQ(test::ReadFileBytes(outside), compiled) << c.Where;
+    else
+      EXPECT_EQ(test::ReadFileText(outside), "someone's file") << c.Where;
   }
 }
 
@@ -418,7 +450,8 @@ TEST(CompileOdd, ACompileKilledBetweenItsRenamesIsCompletedAndItsLeftoversCleare
   FinishInterruptedCompile(f.File(".kvr"));
   EXPECT_EQ(test::ReadFileText(f.File(".int")).rfind("[Public]", 0), 0u);
   std::vector<std::string> left;
-  for (const auto& e : fs::directory_iterator(f.dir.Path())) left.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(f.dir.Path()))
+    left.push_back(e.path().filename().string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"soldierSkins_x.int", "soldierSkins_x.utx"}));
   // And a compile clears them itself.
@@ -438,7 +471,9 @@ TEST(CompileOdd, AFailedWriteLeavesTheEarlierFilesTogether) {
   const Case cases[] = {
       {CompileTarget::Files, "soldierSkins_x.int", {"soldierSkins_x.utx"}},
       {CompileTarget::Umod, "soldierSkins_x.umod", {"soldierSkins_x.utx", "soldierSkins_x.int"}},
-      {CompileTarget::Install, "game/System/soldierSkins_x.int", {"game/Textures/soldierSkins_x.utx"}},
+      {CompileTarget::Install,
+       "game/System/soldierSkins_x.int",
+       {"game/Textures/soldierSkins_x.utx"}},
   };
   for (const auto& c : cases) {
     CompileFixture f;
@@ -453,7 +488,8 @@ TEST(CompileOdd, AFailedWriteLeavesTheEarlierFilesTogether) {
     } else {
       EXPECT_THROW(CompileProject(f.Request(), c.Target), FileError);
     }
-    for (const auto& name : c.Untouched) EXPECT_EQ(test::ReadFileText(f.dir.File(name)), "old " + name);
+    for (const auto& name : c.Untouched)
+      EXPECT_EQ(test::ReadFileText(f.dir.File(name)), "old " + name);
     for (const auto& e : fs::recursive_directory_iterator(f.dir.Path()))
       EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
   }
@@ -484,9 +520,11 @@ TEST(CompileOdd, UmodPacksOnlyTheProjectsOwnReadmeAndBitmap) {
       {"docs\\ReadMe.txt", "logo.bmp", false, ""},
       {secret, "", true, ""},
       {secret, "", false,
-       "The UMOD read-me \"" + secret + "\" is not inside the project's folder (%F). Only files there, or files chosen "
-       "with the field's browse button, are packed."},
-      {"../" + std::filesystem::path(outside.Path()).filename().string() + "/secret.txt", "", false, "not inside"},
+       "The UMOD read-me \"" + secret +
+           "\" is not inside the project's folder (%F). Only files there, or files chosen "
+           "with the field's browse button, are packed."},
+      {"../" + std::filesystem::path(outside.Path()).filename().string() + "/secret.txt", "", false,
+       "not inside"},
       {"", "readme.bmp", false, "is not a BMP picture"},
       {"logo.bmp", "", false, "is not a text file (.txt, .htm or .html)."},
       {"binary.txt", "", false, "is not a text file: it holds binary data."},
@@ -510,7 +548,8 @@ TEST(CompileOdd, UmodPacksOnlyTheProjectsOwnReadmeAndBitmap) {
         ADD_FAILURE() << c.Readme << c.Bitmap;
       } catch (const std::runtime_error& e) {
         std::string want = c.Refusal;
-        if (auto at = want.find("%F"); at != std::string::npos) want.replace(at, 2, f.dir.Path().string());
+        if (auto at = want.find("%F"); at != std::string::npos)
+          want.replace(at, 2, f.dir.Path().string());
         EXPECT_NE(std::string(e.what()).find(want), std::string::npos) << e.what();
       }
       EXPECT_FALSE(std::filesystem::exists(f.File(".umod")));
@@ -522,17 +561,23 @@ TEST(CompileOdd, UmodPacksOnlyTheProjectsOwnReadmeAndBitmap) {
     if (c.Chosen) {
       ASSERT_EQ(entries.size(), 5u);
       EXPECT_EQ(entries[4].Name, "Help\\soldierSkins_x_readme.txt");
-      EXPECT_NE(text.find("\r\nHelp\\soldierSkins_x_readme.txt (from " + secret + ")"), std::string::npos) << text;
+      EXPECT_NE(text.find("\r\nHelp\\soldierSkins_x_readme.txt (from " + secret + ")"),
+                std::string::npos)
+          << text;
     } else {
       ASSERT_EQ(entries.size(), 6u);
       EXPECT_EQ(entries[5].Name, "Help\\soldierSkins_x.bmp");
-      EXPECT_NE(text.find("\r\nHelp\\soldierSkins_x_readme.txt (from " + f.dir.File("docs/ReadMe.txt") + ")\r\n"
-                          "Help\\soldierSkins_x.bmp (from " + f.dir.File("logo.bmp") + ")"),
-                std::string::npos)
+      EXPECT_NE(
+          text.find("\r\nHelp\\soldierSkins_x_readme.txt (from " + f.dir.File("docs/ReadMe.txt") +
+                    ")\r\n"
+                    "Help\\soldierSkins_x.bmp (from " +
+                    f.dir.File("logo.bmp") + ")"),
+          std::string::npos)
           << text;
     }
   }
-  EXPECT_EQ(StoredUmodPath(outside.File("secret.txt"), outside.Path().string() + "/"), "secret.txt");
+  EXPECT_EQ(StoredUmodPath(outside.File("secret.txt"), outside.Path().string() + "/"),
+            "secret.txt");
   EXPECT_EQ(StoredUmodPath("/elsewhere/a.txt", outside.Path().string() + "/"), "/elsewhere/a.txt");
 }
 

@@ -65,7 +65,8 @@ std::vector<std::string> Names(const std::vector<ExportInfo>& e) {
 }
 
 TEST(Compile, ExportOrderPerPaletteMode) {
-  for (PaletteMode mode : {PaletteMode::OnePerTexture, PaletteMode::OnePerSkin, PaletteMode::OneForAll}) {
+  for (PaletteMode mode :
+       {PaletteMode::OnePerTexture, PaletteMode::OnePerSkin, PaletteMode::OneForAll}) {
     Fixture f;
     f.options.ReducePalettes = mode;
     TreeNode* a = f.Skin("abcd");
@@ -79,10 +80,12 @@ TEST(Compile, ExportOrderPerPaletteMode) {
     std::vector<std::string> want;
     switch (mode) {
       case PaletteMode::OnePerTexture:
-        want = {"abcd", "Palette1", "abcd1", "Palette2", "abcd1T_0", "efgh", "Palette3", "efgh1", "Palette4", "efgh1T_0"};
+        want = {"abcd", "Palette1", "abcd1", "Palette2", "abcd1T_0",
+                "efgh", "Palette3", "efgh1", "Palette4", "efgh1T_0"};
         break;
       case PaletteMode::OnePerSkin:
-        want = {"abcd", "Palette_abcd", "abcd1", "abcd1T_0", "efgh", "Palette_efgh", "efgh1", "efgh1T_0"};
+        want = {"abcd", "Palette_abcd", "abcd1", "abcd1T_0",
+                "efgh", "Palette_efgh", "efgh1", "efgh1T_0"};
         break;
       case PaletteMode::OneForAll:
         want = {"abcd", "Palette_All", "abcd1", "abcd1T_0", "efgh", "efgh1", "efgh1T_0"};
@@ -127,7 +130,8 @@ TEST(Compile, CompletenessQuestion) {
   test::ScriptedDialogs d;
   d.Answers = {MsgResult::Yes};
   EXPECT_TRUE(CheckProjectComplete(empty, d));
-  EXPECT_EQ(d.Messages()[0].Text, "There isn't any skins in the project.\r\n\r\nDo you want to continue?");
+  EXPECT_EQ(d.Messages()[0].Text,
+            "There isn't any skins in the project.\r\n\r\nDo you want to continue?");
 }
 
 // Faces, team faces and a section without any texture or need; a long list is cut short.
@@ -165,9 +169,10 @@ TEST(Compile, CompletenessListNamesEachMissingTexture) {
     f.dialogs.Answers = {MsgResult::No};
     EXPECT_FALSE(CheckProjectComplete(f.tree, f.dialogs));
     const std::string text = f.dialogs.Messages()[0].Text;
-    EXPECT_NE(text.find("\r\nSkin cccc (cccc).Body: < Default >\r\nSkin cccc (cccc).Body: <Red Team>"
-                        "\r\n... and 3 more"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("\r\nSkin cccc (cccc).Body: < Default >\r\nSkin cccc (cccc).Body: <Red Team>"
+                  "\r\n... and 3 more"),
+        std::string::npos)
         << text;
     const std::string tail = "... and 3 more\r\n\r\nDo you want to continue?";
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
@@ -181,9 +186,11 @@ TEST(Compile, InstallUmodAndMessages) {
   std::filesystem::create_directories(f.dir.Path() / "game" / "System");
   EXPECT_EQ(CompileProject(f.Request(), CompileTarget::Install), CompileOutcome::Compiled);
   EXPECT_EQ(f.dialogs.Messages().back().Text,
-            "Project compiled and installed under " + f.dir.File("game") + "\r\n\r\nFiles written in " +
-                f.dir.Path().string() + ":\r\nsoldierSkins_x.utx\r\nsoldierSkins_x.int\r\n\r\nInstalled as:\r\n" +
-                f.dir.File("game/textures/soldierSkins_x.utx") + "\r\n" + f.dir.File("game/System/soldierSkins_x.int"));
+            "Project compiled and installed under " + f.dir.File("game") +
+                "\r\n\r\nFiles written in " + f.dir.Path().string() +
+                ":\r\nsoldierSkins_x.utx\r\nsoldierSkins_x.int\r\n\r\nInstalled as:\r\n" +
+                f.dir.File("game/textures/soldierSkins_x.utx") + "\r\n" +
+                f.dir.File("game/System/soldierSkins_x.int"));
   EXPECT_TRUE(std::filesystem::exists(f.dir.Path() / "game" / "textures" / "soldierSkins_x.utx"));
   EXPECT_TRUE(std::filesystem::exists(f.dir.Path() / "game" / "System" / "soldierSkins_x.int"));
   EXPECT_EQ(f.enabledLog, (std::vector<bool>{false, true}));
@@ -194,20 +201,24 @@ TEST(Compile, InstallUmodAndMessages) {
   EXPECT_EQ(CompileProject(g.Request(), CompileTarget::Install), CompileOutcome::NotInstalled);
   EXPECT_EQ(g.dialogs.Messages().back().Title, "Compilation");
   EXPECT_EQ(g.dialogs.Messages().back().Icon, MsgIcon::Warning);
-  EXPECT_EQ(g.dialogs.Messages().back().Text.rfind("Project compiled, but it could not be installed: ", 0), 0u);
+  EXPECT_EQ(g.dialogs.Messages().back().Text.rfind(
+                "Project compiled, but it could not be installed: ", 0),
+            0u);
 
   EXPECT_EQ(CompileProject(g.Request(), CompileTarget::Umod), CompileOutcome::Compiled);
-  EXPECT_EQ(g.dialogs.Messages().back().Text,
-            "Project compiled and UMOD created!\r\n\r\nFiles written in " + g.dir.Path().string() +
-                ":\r\nsoldierSkins_x.utx\r\nsoldierSkins_x.int\r\nsoldierSkins_x.umod"
-                "\r\n\r\nThe archive holds:\r\nSystem\\Manifest.ini\r\n"
-            "System\\Manifest.int\r\nTextures\\soldierSkins_x.utx\r\nSystem\\soldierSkins_x.int");
+  EXPECT_EQ(
+      g.dialogs.Messages().back().Text,
+      "Project compiled and UMOD created!\r\n\r\nFiles written in " + g.dir.Path().string() +
+          ":\r\nsoldierSkins_x.utx\r\nsoldierSkins_x.int\r\nsoldierSkins_x.umod"
+          "\r\n\r\nThe archive holds:\r\nSystem\\Manifest.ini\r\n"
+          "System\\Manifest.int\r\nTextures\\soldierSkins_x.utx\r\nSystem\\soldierSkins_x.int");
   EXPECT_TRUE(std::filesystem::exists(g.dir.Path() / "soldierSkins_x.umod"));
   EXPECT_FALSE(std::filesystem::exists(g.dir.Path() / "game"));
 
   EXPECT_EQ(CompileProject(g.Request(), CompileTarget::Files), CompileOutcome::Compiled);
-  EXPECT_EQ(g.dialogs.Messages().back().Text, "Project compiled!\r\n\r\nFiles written in " + g.dir.Path().string() +
-                                                   ":\r\nsoldierSkins_x.utx\r\nsoldierSkins_x.int");
+  EXPECT_EQ(g.dialogs.Messages().back().Text, "Project compiled!\r\n\r\nFiles written in " +
+                                                  g.dir.Path().string() +
+                                                  ":\r\nsoldierSkins_x.utx\r\nsoldierSkins_x.int");
   EXPECT_EQ(g.dialogs.Messages().back().Icon, MsgIcon::Information);
 }
 

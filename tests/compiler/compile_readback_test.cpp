@@ -4,8 +4,8 @@
 
 #include "compiler/compile_project.h"
 #include "compiler/mipmaps.h"
-#include "project/palettes.h"
 #include "models/model_description.h"
+#include "project/palettes.h"
 #include "project/texture_tree.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
@@ -38,14 +38,17 @@ TEST(CompileReadBack, TexturesAndPalettesAsWritten) {
   t->Description = "< Default >";
   t->Image = std::make_unique<Bitmap>(32, 16, PixelFormat::Bits24);
   for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 32; ++x) t->Image.Edit().SetPixel(x, y, Rgb{static_cast<uint8_t>(x * 8), static_cast<uint8_t>(y * 16), 77});
+    for (int x = 0; x < 32; ++x)
+      t->Image.Edit().SetPixel(x, y,
+                               Rgb{static_cast<uint8_t>(x * 8), static_cast<uint8_t>(y * 16), 77});
   TObjetoTextura* texture = t.get();
   tree.AddTexture(section, std::move(t));
 
   ProjectOptions options;
   test::ScriptedDialogs dialogs;
   GeneratePalettes(tree, options, dialogs);
-  CompileRequest request{tree, model, options, dir.File("soldierSkins_fox.kvr"), dir.File("game"), dialogs, {}, {}};
+  CompileRequest request{
+      tree, model, options, dir.File("soldierSkins_fox.kvr"), dir.File("game"), dialogs, {}, {}};
   CompiledFiles files = WritePackageFiles(request);
 
   TUTPackage package(files.Utx);
@@ -63,7 +66,8 @@ TEST(CompileReadBack, TexturesAndPalettesAsWritten) {
   EXPECT_EQ(props.GetPropertyValueOrZero("VBits").AsInteger(), 4);
   EXPECT_TRUE(props.FindProperty("InternalTime[1]"));
 
-  std::vector<Bitmap> want = MakeMipmaps(*texture->Processed, *texture->Palette, MipLevelCount(32, 16, false));
+  std::vector<Bitmap> want =
+      MakeMipmaps(*texture->Processed, *texture->Palette, MipLevelCount(32, 16, false));
   ASSERT_EQ(object->MipCount(), static_cast<int32_t>(want.size()));
   for (int k = 0; k < object->MipCount(); ++k) {
     const Bitmap* got = object->GetMip(k);

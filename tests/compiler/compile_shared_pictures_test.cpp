@@ -25,8 +25,10 @@ std::vector<uint8_t> WithoutStamps(std::vector<uint8_t> bytes) {
     if (package.GetExport(i)->GetClassName() != "Texture") continue;
     TUTObject* o = package.GetExport(i)->GetInstance();
     o->ReadObject(true);
-    times[0] = static_cast<uint32_t>(o->GetProperties().GetPropertyValueOrZero("InternalTime[0]").AsInteger());
-    times[1] = static_cast<uint32_t>(o->GetProperties().GetPropertyValueOrZero("InternalTime[1]").AsInteger());
+    times[0] = static_cast<uint32_t>(
+        o->GetProperties().GetPropertyValueOrZero("InternalTime[0]").AsInteger());
+    times[1] = static_cast<uint32_t>(
+        o->GetProperties().GetPropertyValueOrZero("InternalTime[1]").AsInteger());
     o->ReleaseObject();
     found = true;
   }
@@ -62,11 +64,13 @@ TEST(CompileSharedPictures, SharingChangesNoByteOfThePackage) {
       f.options.ReducePalettes = c.Mode;
       // More textures than one batch of levels holds, the shared ones interleaved with
       // pictures of their own, over several skins.
-      const SharedBitmap pictures[2] = {SharedBitmap(test::Picture(16, 16, 10)), SharedBitmap(test::Picture(16, 16, 99))};
+      const SharedBitmap pictures[2] = {SharedBitmap(test::Picture(16, 16, 10)),
+                                        SharedBitmap(test::Picture(16, 16, 99))};
       for (int skin = 0; skin < 4; ++skin) {
         TreeNode* s = f.Skin("s" + std::to_string(skin));
         for (int face = 0; face < 24; ++face) {
-          TObjetoTextura* t = f.Texture(s, "f" + std::to_string(face), face % 3 == 0 ? face + skin : 0);
+          TObjetoTextura* t =
+              f.Texture(s, "f" + std::to_string(face), face % 3 == 0 ? face + skin : 0);
           if (face % 3 == 0) continue;
           const SharedBitmap& picture = pictures[face % 3 - 1];
           t->Image = share ? picture : SharedBitmap(*picture);

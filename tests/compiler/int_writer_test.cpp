@@ -28,7 +28,9 @@ std::vector<std::string> Skin(const std::vector<Tex>& textures, const IntSetting
 }
 
 TEST(IntWriter, DescriptionRules) {
-  auto lines = Skin({{"< Default >", ""}, {"< Default >", ""}, {"<Red Team>Ivan", "t_0Ivan"},
+  auto lines = Skin({{"< Default >", ""},
+                     {"< Default >", ""},
+                     {"<Red Team>Ivan", "t_0Ivan"},
                      {"<Blue Team>ivan", "t_1ivan"}},
                     {});
   ASSERT_EQ(lines.size(), 4u);
@@ -40,7 +42,8 @@ TEST(IntWriter, DescriptionRules) {
 
 TEST(IntWriter, SameFaceInTwoSkinsAndReducedOrAms) {
   EXPECT_EQ(Skin({{"x", "a"}}, {})[0], Skin({{"x", "a"}}, {})[0]);
-  auto reduced = Skin({{"<Red Team>Ivan", "t_0Ivan"}, {"<Red Team>Ivan", "t_0Ivan"}}, {true, false});
+  auto reduced =
+      Skin({{"<Red Team>Ivan", "t_0Ivan"}, {"<Red Team>Ivan", "t_0Ivan"}}, {true, false});
   ASSERT_EQ(reduced.size(), 1u);
   EXPECT_NE(reduced[0].find("Description=\"Ivan\""), std::string::npos);
   EXPECT_EQ(Skin({{"<Red Team>Ivan", "i"}, {"<Red Team>Ivan", "i"}}, {false, true}).size(), 1u);

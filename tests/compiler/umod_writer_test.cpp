@@ -19,7 +19,9 @@ TEST(UnrealCrc, CheckValueAndChaining) {
   EXPECT_EQ(UnrealCrc(text, 0, 0), 0u);
 }
 
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> Bytes(const std::string& s) {
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
 
 struct ParsedEntry {
   std::string Name;
@@ -50,7 +52,8 @@ std::vector<ParsedEntry> ParseTable(const std::vector<uint8_t>& archive) {
 
 TEST(Umod, FourEntriesLayoutAndTrailer) {
   UmodOptions o;
-  auto files = UmodFileEntries("SoldierSkins_x", Bytes("UTXDATA"), Bytes("INT"), o, nullptr, nullptr);
+  auto files =
+      UmodFileEntries("SoldierSkins_x", Bytes("UTXDATA"), Bytes("INT"), o, nullptr, nullptr);
   auto archive = BuildUmodArchive("SoldierSkins_x", o, files);
   auto entries = ParseTable(archive);
   ASSERT_EQ(entries.size(), 4u);
@@ -62,8 +65,11 @@ TEST(Umod, FourEntriesLayoutAndTrailer) {
   EXPECT_EQ(entries[1].Offset, entries[0].Size);
   EXPECT_EQ(entries[0].Flags, 3);
   EXPECT_EQ(entries[2].Flags, 0);
-  EXPECT_EQ(std::string(archive.begin() + entries[2].Offset, archive.begin() + entries[2].Offset + 7), "UTXDATA");
-  EXPECT_EQ(archive[static_cast<size_t>(entries[3].Offset + entries[3].Size)], 4);  // the count byte
+  EXPECT_EQ(
+      std::string(archive.begin() + entries[2].Offset, archive.begin() + entries[2].Offset + 7),
+      "UTXDATA");
+  EXPECT_EQ(archive[static_cast<size_t>(entries[3].Offset + entries[3].Size)],
+            4);  // the count byte
 }
 
 // A package read from its file as the archive is written gives the very bytes it gives from
@@ -93,7 +99,8 @@ TEST(Umod, AnEntryStreamedFromItsFile) {
     WriteUmodArchive("SoldierSkins_x", o, fromFile, [](const uint8_t*, size_t) {});
     ADD_FAILURE() << "a short file went into the archive";
   } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot read " + path + " into the UMOD archive: it is shorter than it was");
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot read " + path + " into the UMOD archive: it is shorter than it was");
   }
 }
 
@@ -111,7 +118,8 @@ TEST(Umod, ManifestsLineByLine) {
   std::string mini = BuildManifestIni("BossSkins", o, mint.size(), files);
   EXPECT_EQ(mini,
             "[Setup]\r\nProduct=BossSkins\r\nVersion=100\r\nArchive=BossSkins.umod\r\nSrcPath=.\r\n"
-            "MasterPath=..\r\nRequires=UnrealTournamentRequirement\r\nGroup=SetupGroup\r\nGroup=SkinGroup\r\n"
+            "MasterPath=..\r\nRequires=UnrealTournamentRequirement\r\nGroup=SetupGroup\r\nGroup="
+            "SkinGroup\r\n"
             "\r\n[UnrealTournamentRequirement]\r\nProduct=UnrealTournament\r\nVersion=400\r\n\r\n"
             "[SetupGroup]\r\n"
             "Copy=(Src=System\\Manifest.ini,Master=System\\Manifest.ini,Size=393,Flags=3)\r\n"
@@ -131,10 +139,12 @@ TEST(Umod, OptionalFieldsAndServerSupport) {
   o.BitmapFile = "/tmp/logo.bmp";
   std::string mint = BuildManifestInt("BossSkins", o);
   EXPECT_NE(mint.find("LocalProduct=Boss Pack\r\n"), std::string::npos);
-  EXPECT_NE(mint.find("Developer=Me\r\nProductURL=http://example.org/\r\nVersionURL=http://example.org/\r\n"
-                      "DeveloperURL=http://example.org/\r\nLogo=Help\\BossSkins.bmp\r\n"
-                      "ReadMe=Help\\BossSkins_readme.TXT\r\n\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      mint.find(
+          "Developer=Me\r\nProductURL=http://example.org/\r\nVersionURL=http://example.org/\r\n"
+          "DeveloperURL=http://example.org/\r\nLogo=Help\\BossSkins.bmp\r\n"
+          "ReadMe=Help\\BossSkins_readme.TXT\r\n\r\n"),
+      std::string::npos);
   auto readme = Bytes("read me"), bmp = Bytes("BM");
   auto files = UmodFileEntries("BossSkins", Bytes("u"), Bytes("i"), o, &readme, &bmp);
   ASSERT_EQ(files.size(), 4u);
@@ -143,8 +153,9 @@ TEST(Umod, OptionalFieldsAndServerSupport) {
   std::string mini = BuildManifestIni("BossSkins", o, mint.size(), files);
   EXPECT_NE(mini.find("Version=210\r\n"), std::string::npos);
   EXPECT_NE(mini.find("Group=SkinGroup\r\nGroup=umodINIGroup\r\n"), std::string::npos);
-  EXPECT_TRUE(mini.ends_with("\r\n[umodINIGroup]\r\nAddIni=UnrealTournament.ini,"
-                             "Engine.GameEngine.ServerPackages=BossSkins\r\n\r\n"));
+  EXPECT_TRUE(
+      mini.ends_with("\r\n[umodINIGroup]\r\nAddIni=UnrealTournament.ini,"
+                     "Engine.GameEngine.ServerPackages=BossSkins\r\n\r\n"));
   // Only the bitmap set: it takes the read-me's place.
   o.ReadmeFile.clear();
   files = UmodFileEntries("BossSkins", Bytes("u"), Bytes("i"), o, nullptr, &bmp);

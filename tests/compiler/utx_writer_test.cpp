@@ -94,13 +94,14 @@ TEST(UtxWriter, OneSkinOneTextureLayout) {
 
   EXPECT_EQ(rb.Flags, 1u);
   ASSERT_GE(rb.Names.size(), 8u);
-  const char* first[] = {"SoldierSkins_abcd", "Color", "Core", "Package", "Engine", "Class", "Texture", "Palette"};
+  const char* first[] = {"SoldierSkins_abcd", "Color",  "Core", "Package", "Engine", "Class",
+                         "Texture",           "Palette"};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(rb.Names[i].first, first[i]);
   for (const auto& [name, flags] : rb.Names) {
     uint32_t want = 0x70010;
     if (name == "None" || name == "Color" || name == "Package" || name == "Class") want |= 0x400;
-    if (name == "None" || name == "Color" || name == "Core" || name == "Engine" || name == "Package" ||
-        name == "Class" || name == "Texture")
+    if (name == "None" || name == "Color" || name == "Core" || name == "Engine" ||
+        name == "Package" || name == "Class" || name == "Texture")
       want |= 0x4000000;
     EXPECT_EQ(flags, want) << name;
   }

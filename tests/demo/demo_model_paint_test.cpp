@@ -79,7 +79,9 @@ TEST_F(DemoModelPaint, ADragAcrossTheChestPaintsTheChestOfTheBodyTextureOnly) {
   painter_->OnPainted = [&](const std::vector<TObjetoTextura*>& t) {
     painted.insert(painted.end(), t.begin(), t.end());
   };
-  painter_->OnStrokeFinished = [&](std::vector<ModelStroke::Touched>& t) { finished = std::move(t); };
+  painter_->OnStrokeFinished = [&](std::vector<ModelStroke::Touched>& t) {
+    finished = std::move(t);
+  };
 
   auto a = Chest(-6), b = Chest(6);
   ASSERT_TRUE(painter_->Press(a[0], a[1], {EditorTool::Brush, 3, 100, {255, 0, 0}}));
@@ -124,7 +126,9 @@ TEST_F(DemoModelPaint, ThePickerTakesTheColourAndOffTheModelNothingHappens) {
 
   // A stroke from the background onto the chest paints from where it reaches the model.
   std::vector<ModelStroke::Touched> finished;
-  painter_->OnStrokeFinished = [&](std::vector<ModelStroke::Touched>& t) { finished = std::move(t); };
+  painter_->OnStrokeFinished = [&](std::vector<ModelStroke::Touched>& t) {
+    finished = std::move(t);
+  };
   EXPECT_TRUE(painter_->Press(a[0], 2, {EditorTool::Brush, 3, 100, {}}));
   EXPECT_TRUE(painter_->Stroking());
   painter_->Release(a[0], a[1]);
@@ -158,7 +162,8 @@ TEST_F(DemoModelPaint, TheBrushKeepsItsSizeOnScreenAsTheCameraZooms) {
     painter_->Release(a[0], a[1]);
     int changed = 0;
     for (int y = 0; y < before.Height(); ++y)
-      for (int x = 0; x < before.Width(); ++x) changed += body->Image->Pixel(x, y) != before.Pixel(x, y);
+      for (int x = 0; x < before.Width(); ++x)
+        changed += body->Image->Pixel(x, y) != before.Pixel(x, y);
     dabbed.push_back(changed);
   }
   EXPECT_EQ(radii, (std::vector<double>{6, 6}));

@@ -30,7 +30,8 @@ TEST(DemoReduceBytes, OctreeTexturesReduceToTheBytesTheyAlwaysDid) {
     EXPECT_EQ(palette, OctreePalette(texture, c.Colours));
     for (int threads : {1, 0}) {
       const Bitmap reduced = ReduceFloydSteinberg(texture, palette, threads);
-      EXPECT_EQ(test::Fnv1a(reduced.Pixels()), c.Hash) << "material " << c.Material << ", " << threads << " threads";
+      EXPECT_EQ(test::Fnv1a(reduced.Pixels()), c.Hash)
+          << "material " << c.Material << ", " << threads << " threads";
     }
   }
 }

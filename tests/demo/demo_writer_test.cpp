@@ -8,13 +8,13 @@
 #include <string>
 
 #include "compiler/compile_project.h"
-#include "project/palettes.h"
 #include "demo/demo_figure.h"
 #include "image/image_io.h"
 #include "models/catalogue.h"
 #include "models/model_description.h"
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "project/palettes.h"
 #include "project/project_commands.h"
 #include "project/texture_tree.h"
 #include "project/workspace.h"
@@ -187,7 +187,9 @@ TEST_F(DemoFolder, ProjectCompilesIntoAReadablePackage) {
                          game,    dialogs,         {},         {}};
   ASSERT_EQ(CompileProject(request, CompileTarget::Install), CompileOutcome::Compiled);
   ASSERT_FALSE(dialogs.Messages().empty());
-  EXPECT_EQ(dialogs.Messages().back().Text.rfind("Project compiled and installed under " + game + "\r\n", 0), 0u);
+  EXPECT_EQ(dialogs.Messages().back().Text.rfind(
+                "Project compiled and installed under " + game + "\r\n", 0),
+            0u);
   const std::string utx = files::ChangeFileExt(output_->Project, ".utx");
   EXPECT_TRUE(files::FileExists(files::ChangeFileExt(output_->Project, ".int")));
   EXPECT_EQ(test::ReadFileBytes(utx),

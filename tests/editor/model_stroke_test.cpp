@@ -76,8 +76,9 @@ TEST(ModelStroke, TexturesThatCannotBePaintedAreRefusedAndCancelRestores) {
   ModelStroke picker({EditorTool::Picker, 8, 100, {}});
   EXPECT_EQ(picker.Segment(*body, 1, 1, 1, 1), PaintRefusal::None);
   EXPECT_TRUE(picker.Empty());
-  EXPECT_EQ(PaintRefusalText(PaintRefusal::Paletted, "Body"),
-            "The texture of section Body is kept at 8 bits with its palette: it cannot be painted.");
+  EXPECT_EQ(
+      PaintRefusalText(PaintRefusal::Paletted, "Body"),
+      "The texture of section Body is kept at 8 bits with its palette: it cannot be painted.");
 }
 
 }  // namespace

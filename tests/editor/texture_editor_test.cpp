@@ -443,7 +443,8 @@ TEST(TextureEditorFiles, APngThatExistsIsNamedInTheQuestion) {
   f.Stroke({{1, 1}, {1, 1}});
   f.dialogs.Answers = {MsgResult::No};
   EXPECT_FALSE(f.editor.Save());
-  EXPECT_NE(f.dialogs.Messages()[0].Text.find("The file \"" + dir.File("skin.png") + "\" exists and will be replaced."),
+  EXPECT_NE(f.dialogs.Messages()[0].Text.find("The file \"" + dir.File("skin.png") +
+                                              "\" exists and will be replaced."),
             std::string::npos);
 }
 

@@ -15,13 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& r : *renames) {
     const std::filesystem::path temporary(r.Temporary), target(r.Target);
     if (temporary.parent_path() != target.parent_path()) std::abort();
-    if (temporary.filename().string().rfind("." + target.filename().string() + ".tmp-", 0) != 0) std::abort();
+    if (temporary.filename().string().rfind("." + target.filename().string() + ".tmp-", 0) != 0)
+      std::abort();
   }
   const auto again = korvane::files::ParseJournal(korvane::files::JournalText(*renames));
   if (!again || again->size() != renames->size()) std::abort();
   for (size_t i = 0; i < renames->size(); ++i)
-    if ((*again)[i].Temporary != (*renames)[i].Temporary || (*again)[i].Target != (*renames)[i].Target ||
-        (*again)[i].Backup != (*renames)[i].Backup)
+    if ((*again)[i].Temporary != (*renames)[i].Temporary ||
+        (*again)[i].Target != (*renames)[i].Target || (*again)[i].Backup != (*renames)[i].Backup)
       std::abort();
   return 0;
 }

@@ -23,7 +23,8 @@ inline std::string& ScratchFolderPath() {
 
 inline std::filesystem::path ScratchBase() {
   std::error_code ec;
-  if (std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0) return "/dev/shm";
+  if (std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0)
+    return "/dev/shm";
   return std::filesystem::temp_directory_path(ec);
 }
 

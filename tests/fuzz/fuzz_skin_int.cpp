@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text = korvane::DecodeIntText(std::span<const uint8_t>(data, size));
   for (const korvane::IntObject& o : korvane::ParseIntTextures(text)) {
     auto decoded = korvane::DecodeTextureName(DefaultModel(), o.Name);
-    if (decoded && (decoded->Code.size() != 4 || decoded->Section < 0 || decoded->Section > 9)) __builtin_trap();
+    if (decoded && (decoded->Code.size() != 4 || decoded->Section < 0 || decoded->Section > 9))
+      __builtin_trap();
   }
   return 0;
 }

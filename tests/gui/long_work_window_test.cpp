@@ -77,7 +77,8 @@ class PaintWatch : public QObject {
     if (event->type() == QEvent::Paint)
       if (auto* window = qobject_cast<Tfrm_mensaje*>(object)) {
         const QCursor* pointer = QGuiApplication::overrideCursor();
-        Seen.push_back({window->Message->text(), pointer && pointer->shape() == Qt::WaitCursor, main_->isEnabled()});
+        Seen.push_back({window->Message->text(), pointer && pointer->shape() == Qt::WaitCursor,
+                        main_->isEnabled()});
       }
     return false;
   }
@@ -125,7 +126,8 @@ class LongWorkWindowTest : public QObject {
     project_ = home_.File("giantSkins_big.kvr");
     ini.Save(project_);
     WriteImageFile(home_.File("small.png"), test::PlasmaPicture(512, 5, 0));
-    // Enough files that the import outlasts the progress delay with its pictures read on every core.
+    // Enough files that the import outlasts the progress delay with its pictures read on every
+    // core.
     for (int i = 0; i < 160; ++i) {
       imports_.push_back(home_.File("wxyz1g" + std::to_string(i) + ".png"));
       fs::copy_file(home_.File("small.png"), imports_.back());
@@ -148,8 +150,10 @@ class LongWorkWindowTest : public QObject {
       QString Message;
       std::function<void()> Run;
     } cases[] = {
-        {"load", "Loading project giantSkins_big.kvr...", [&] { window.LoadProjectCommand(project_); }},
-        {"compile", "Compiling project giantSkins_big.kvr...", [&] { window.Action("compile.files")->trigger(); }},
+        {"load", "Loading project giantSkins_big.kvr...",
+         [&] { window.LoadProjectCommand(project_); }},
+        {"compile", "Compiling project giantSkins_big.kvr...",
+         [&] { window.Action("compile.files")->trigger(); }},
         {"import", "Importing textures...",
          [&] {
            boxes.OpenAnswers.push_back(imports_);
@@ -162,7 +166,8 @@ class LongWorkWindowTest : public QObject {
       took.start();
       c.Run();
       const qint64 ms = took.elapsed();
-      QVERIFY2(ms > 2 * QtDialogs::kProgressDelayMs, qPrintable(QString("%1 took only %2 ms").arg(c.Name).arg(ms)));
+      QVERIFY2(ms > 2 * QtDialogs::kProgressDelayMs,
+               qPrintable(QString("%1 took only %2 ms").arg(c.Name).arg(ms)));
       QVERIFY2(watch.Showed(c.Message), c.Name);
       for (const Painted& p : watch.Seen) {
         QVERIFY2(p.BusyPointer, qPrintable(p.Message));

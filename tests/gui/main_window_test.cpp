@@ -29,10 +29,10 @@
 #include "app/editor_area.h"
 #include "app/main_window.h"
 #include "app/options_page.h"
-#include "app/texture_editor_panel.h"
-#include "platform/ini_file.h"
 #include "app/preview/preview_panel.h"
 #include "app/preview/preview_view.h"
+#include "app/texture_editor_panel.h"
+#include "platform/ini_file.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 
@@ -103,10 +103,11 @@ class MainWindowTest : public QObject {
     QCOMPARE(Captions(w.Action("menu.view")->menu()),
              QStringList({"Project", "Preview", "Tool Bar", "Zoom In", "Zoom Out",
                           "Actual Size (1X)", "Fit in Window", "Reset Layout"}));
-    QCOMPARE(Captions(w.Action("menu.file")->menu()),
-             QStringList({"New Project...", "Load Project...", "Open Skin Package...", "Skin Library...", "Recent Projects", "Save Project",
-                          "Save Project As...", "Load Animations", "Show Advanced Mode",
-                          "Model Compiler...", "Exit"}));
+    QCOMPARE(
+        Captions(w.Action("menu.file")->menu()),
+        QStringList({"New Project...", "Load Project...", "Open Skin Package...", "Skin Library...",
+                     "Recent Projects", "Save Project", "Save Project As...", "Load Animations",
+                     "Show Advanced Mode", "Model Compiler...", "Exit"}));
     QCOMPARE(Captions(w.Action("menu.actions")->menu()),
              QStringList({"Refresh Textures", "Import Textures...", "Export template textures...",
                           "Compile Project to UTX/INT...",
@@ -202,8 +203,9 @@ class MainWindowTest : public QObject {
     QVERIFY(w.Action("file.load_animations")->isChecked());
     QVERIFY(!w.Action("file.advanced_mode")->isChecked());
     // Nothing to paint, save, revert or undo without a project.
-    for (const char* id : {"tool.brush", "tool.tint", "tool.lighten", "tool.darken", "tool.picker",
-                           "texture.save", "texture.revert", "texture.undo", "edit.undo", "edit.redo"})
+    for (const char* id :
+         {"tool.brush", "tool.tint", "tool.lighten", "tool.darken", "tool.picker", "texture.save",
+          "texture.revert", "texture.undo", "edit.undo", "edit.redo"})
       QVERIFY2(!w.Action(id)->isEnabled(), id);
     QVERIFY(!w.PageControl->isEnabled());
     QVERIFY(!w.PreviewTools->ToolColumn->isEnabled());
@@ -444,7 +446,8 @@ class MainWindowTest : public QObject {
     Tmain_unificada& w = *s.Window;
     QVERIFY(w.Action("file.recent")->isEnabled());
     QStringList paths;
-    for (QAction* item : w.Action("file.recent")->menu()->actions()) paths << item->data().toString();
+    for (QAction* item : w.Action("file.recent")->menu()->actions())
+      paths << item->data().toString();
     // Newest first.
     QCOMPARE(paths, QStringList({QString::fromStdString(b), QString::fromStdString(a)}));
     // The "&" is shown, not taken as an accelerator.
@@ -457,7 +460,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(w.Action("file.recent")->menu()->actions().size(), 3);
     s.Restart();
     paths.clear();
-    for (QAction* item : s.Window->Action("file.recent")->menu()->actions()) paths << item->data().toString();
+    for (QAction* item : s.Window->Action("file.recent")->menu()->actions())
+      paths << item->data().toString();
     QCOMPARE(paths, QStringList({QString::fromStdString(a), "/elsewhere/c.kvr",
                                  QString::fromStdString(b)}));
     korvane::IniFile ini = korvane::IniFile::Load(s.Home + "/korvane.ini");
@@ -500,7 +504,8 @@ class MainWindowTest : public QObject {
       QVERIFY(messages[0].Icon == korvane::MsgIcon::Question);
       QVERIFY(messages[0].Buttons == korvane::MsgButtons::YesNoCancel);
       if (c.SaveFails) QCOMPARE(messages[1].Title, std::string("ERROR"));
-      QCOMPARE(std::filesystem::is_regular_file(project), c.Answer == MsgResult::Yes && !c.SaveFails);
+      QCOMPARE(std::filesystem::is_regular_file(project),
+               c.Answer == MsgResult::Yes && !c.SaveFails);
       QCOMPARE(w.isVisible(), !c.Closes);
       // The project stays as it was when the window stays.
       if (!c.Closes) QVERIFY(w.Work().ProjectModified);

@@ -17,8 +17,8 @@
 #include <map>
 #include <memory>
 
-#include "app/widgets.h"
 #include "app/modelcompiler/model_compiler_window.h"
+#include "app/widgets.h"
 #include "platform/byte_reader.h"
 #include "platform/registry.h"
 #include "project/workspace.h"
@@ -371,10 +371,13 @@ void ModelCompilerTest::compilesAPlayerModelFromAnIntFile() {
   // where it was compiled from, and the message says so.
   QCOMPARE(s.Boxes.MessageTexts().size(), size_t{1});
   const std::string finished = s.Boxes.MessageTexts()[0];
-  const std::string note = "Compilation: Model compilation finished!\r\n\r\nThe preview finds the "
-                           "mesh package MyPkg.u only in " + s.Files.File("") + ", the folder";
+  const std::string note =
+      "Compilation: Model compilation finished!\r\n\r\nThe preview finds the "
+      "mesh package MyPkg.u only in " +
+      s.Files.File("") + ", the folder";
   QCOMPARE(finished.substr(0, note.size()), note);
-  QVERIFY(finished.find("set the game folder in Edit > Preferences and copy MyPkg.u") != std::string::npos);
+  QVERIFY(finished.find("set the game folder in Edit > Preferences and copy MyPkg.u") !=
+          std::string::npos);
   QCOMPARE(w.StatusText(),
            std::string("End of compilation, press the \"Finish\" button to leave."));
   QVERIFY(w.TabUnrealMesh->isEnabled());

@@ -6,8 +6,8 @@
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QToolButton>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QtTest/QtTest>
 #include <memory>
 
@@ -109,7 +109,8 @@ class ModelPaintTest : public QObject {
 
     QCOMPARE(preview.Scene.GLCamera.Position, camera);  // painting does not orbit
     QVERIFY(body->Modified);
-    QCOMPARE(window_->EditorPage->EditorPanel->Editor().Texture(), body);  // the flat editor follows
+    QCOMPARE(window_->EditorPage->EditorPanel->Editor().Texture(),
+             body);  // the flat editor follows
     const DemoRect torso = TorsoFront();
     int red = 0, outside = 0;
     for (int y = 0; y < before.Height(); ++y)
@@ -156,8 +157,10 @@ class ModelPaintTest : public QObject {
       const QPointF a = Chest(-8);
       SendMouse(view, QEvent::MouseButtonPress, a, d.Button, d.Button, d.Modifiers);
       for (int i = 1; i <= 5; ++i)
-        SendMouse(view, QEvent::MouseMove, a + QPointF(8 * i, 0), Qt::NoButton, d.Button, d.Modifiers);
-      SendMouse(view, QEvent::MouseButtonRelease, a + QPointF(40, 0), d.Button, Qt::NoButton, d.Modifiers);
+        SendMouse(view, QEvent::MouseMove, a + QPointF(8 * i, 0), Qt::NoButton, d.Button,
+                  d.Modifiers);
+      SendMouse(view, QEvent::MouseButtonRelease, a + QPointF(40, 0), d.Button, Qt::NoButton,
+                d.Modifiers);
       // A pan moves what the camera looks at; an orbit moves the camera round it.
       QVERIFY2(!(preview.Scene.DummyCubeTarget.Position == target) == d.Pans, d.Name);
       QVERIFY2(!(preview.Scene.GLCamera.Position == camera) == !d.Pans, d.Name);

@@ -16,19 +16,19 @@
 #include <filesystem>
 #include <memory>
 
-#include "project/palettes.h"
+#include "app/preview/offscreen_render.h"
+#include "app/preview/preview_panel.h"
+#include "app/preview/preview_view.h"
+#include "app/preview/render_frame.h"
 #include "demo/demo_figure.h"
 #include "demo/demo_package.h"
 #include "image/image_io.h"
 #include "models/model_description.h"
 #include "models/model_extension_file.h"
 #include "platform/registry.h"
-#include "app/preview/offscreen_render.h"
-#include "app/preview/preview_panel.h"
-#include "app/preview/preview_view.h"
-#include "app/preview/render_frame.h"
 #include "preview/preview.h"
 #include "preview/preview_texturing.h"
+#include "project/palettes.h"
 #include "project/project_commands.h"
 #include "project/workspace.h"
 #include "support/scripted_dialogs.h"
@@ -433,8 +433,8 @@ class PreviewViewTest : public QObject {
       slot.Masked = kind.Masked;
       slot.Translucent = kind.Translucent;
       slot.Paletted = kind.Masked;
-      slot.Image = std::make_shared<const Bitmap>(kind.Masked ? MaskedStripes(256)
-                                                              : Solid(256, kBody));
+      slot.Image =
+          std::make_shared<const Bitmap>(kind.Masked ? MaskedStripes(256) : Solid(256, kBody));
       bool last = false;
       s.ThePreview.Scene.Actor(1).Material = MaterialForSlot(slot, true, last);
       const QImage window = s.Grab();

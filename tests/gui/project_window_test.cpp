@@ -22,7 +22,6 @@
 
 #include "app/editor_area.h"
 #include "app/main_window.h"
-#include "project/project_controller.h"
 #include "app/options_page.h"
 #include "app/select_model_dialog.h"
 #include "app/skin_dialogs.h"
@@ -31,6 +30,7 @@
 #include "image/image_io.h"
 #include "models/model_description.h"
 #include "models/model_extension_file.h"
+#include "project/project_controller.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 
@@ -623,7 +623,8 @@ class ProjectWindowTest : public QObject {
     QVERIFY(fs::exists(home.File("soldierSkins_a.int")));
     auto messages = s.Boxes.Messages();
     QCOMPARE(messages.size(), size_t{1});
-    QCOMPARE(messages[0].Text, "Project compiled!\r\n\r\nFiles written in " + home.Dir.Path().string() +
+    QCOMPARE(messages[0].Text, "Project compiled!\r\n\r\nFiles written in " +
+                                   home.Dir.Path().string() +
                                    ":\r\nsoldierSkins_a.utx\r\nsoldierSkins_a.int");
     QCOMPARE(messages[0].Title, std::string("Compilation"));
     QVERIFY(messages[0].Icon == korvane::MsgIcon::Information);
@@ -640,7 +641,8 @@ class ProjectWindowTest : public QObject {
     auto messages = s.Boxes.Messages();
     QCOMPARE(messages.size(), size_t{1});
     QCOMPARE(messages[0].Title, std::string("NOTE"));
-    QVERIFY(messages[0].Text.rfind("Imported 2 of 3 texture files.\r\n\r\nSkipped:\r\nabcd2.bmp: ", 0) == 0);
+    QVERIFY(messages[0].Text.rfind("Imported 2 of 3 texture files.\r\n\r\nSkipped:\r\nabcd2.bmp: ",
+                                   0) == 0);
     QVERIFY(messages[0].Text.find(home.File("abcd2.bmp")) != std::string::npos);
     QVERIFY(Find(s.Model(), "< Default > ()").isValid());
     QVERIFY(Find(s.Model(), "< Default > ()").isValid());

@@ -82,7 +82,8 @@ class QtDialogsTest : public QObject {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("cut");
     QStringList many;
-    for (int i = 1; i <= 300; ++i) many << QString("/home/p/skins/Texture%1.pcx: the picture data ends early").arg(i);
+    for (int i = 1; i <= 300; ++i)
+      many << QString("/home/p/skins/Texture%1.pcx: the picture data ends early").arg(i);
     QTest::newRow("300 lines") << ("These textures could not be read:\n" + many.join('\n')) << true;
     QTest::newRow("one long line") << QString("word ").repeated(2000) << true;
     QTest::newRow("long path without spaces") << ("/" + QString("x").repeated(3000)) << true;
@@ -104,7 +105,8 @@ class QtDialogsTest : public QObject {
       okVisible = box->button(QMessageBox::Ok)->isVisible();
       box->button(QMessageBox::Ok)->click();
     });
-    QCOMPARE(dialogs.MessageBox(text.toStdString(), "Open Skin Package", MsgIcon::Warning), MsgResult::Ok);
+    QCOMPARE(dialogs.MessageBox(text.toStdString(), "Open Skin Package", MsgIcon::Warning),
+             MsgResult::Ok);
     QVERIFY2(size.width() <= 1280 && size.height() <= 720,
              qPrintable(QString("%1x%2").arg(size.width()).arg(size.height())));
     QVERIFY(okVisible);
@@ -148,9 +150,8 @@ class QtDialogsTest : public QObject {
       directories = dialog->fileMode() == QFileDialog::Directory;
       static_cast<QDialog*>(dialog)->accept();
     });
-    const auto chosen =
-        dialogs.ChooseFolder(FolderDialogOptions{"Exporting Template Textures",
-                                                 dir.Path().string(), "Select save directory"});
+    const auto chosen = dialogs.ChooseFolder(FolderDialogOptions{
+        "Exporting Template Textures", dir.Path().string(), "Select save directory"});
     QCOMPARE(title, QString("Exporting Template Textures"));
     QCOMPARE(prompt, QString("Select save directory"));
     QVERIFY(directories);

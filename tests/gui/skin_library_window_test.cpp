@@ -36,8 +36,9 @@ struct InstalledDemo {
     const auto r = korvane::test::RunCli(
         {"compile", Home + "/KorvaneDemoSkins_Demo.kvr", "--install", "--yes", "--home", Home});
     QVERIFY2(r.Code == 0, r.Err.c_str());
-    korvane::test::WriteFileText(Game + "/System/SoldierSkins.int",
-                                 "[Public]\r\nObject=(Name=SoldierSkins.blkt1,Class=Texture,Description=\"Marine\")\r\n");
+    korvane::test::WriteFileText(
+        Game + "/System/SoldierSkins.int",
+        "[Public]\r\nObject=(Name=SoldierSkins.blkt1,Class=Texture,Description=\"Marine\")\r\n");
   }
   SkinLibraryWindow::Settings Settings() const {
     SkinLibraryWindow::Settings s;
@@ -101,8 +102,9 @@ class SkinLibraryWindowTest : public QObject {
 
   void OpeningASkinGivesTheProjectOpenPackageGives() {
     InstalledDemo demo;
-    const auto cli = korvane::test::RunCli({"open-package", demo.Game + "/Textures/KorvaneDemoSkins_Demo.utx", "-o",
-                                            demo.Dir.File("cli"), "--home", demo.Home});
+    const auto cli =
+        korvane::test::RunCli({"open-package", demo.Game + "/Textures/KorvaneDemoSkins_Demo.utx",
+                               "-o", demo.Dir.File("cli"), "--home", demo.Home});
     QVERIFY2(cli.Code == 0, cli.Err.c_str());
 
     korvane::test::ScriptedDialogs boxes;
@@ -119,7 +121,8 @@ class SkinLibraryWindowTest : public QObject {
     bool opened = false;
     window.OnOpen = [&](const LibrarySkin& skin) {
       boxes.FolderAnswers.push_back(demo.Dir.File("window"));
-      opened = korvane::OpenSkinPackageFrom(main.Work(), boxes, {}, {skin.Location.File, skin.Location.Member});
+      opened = korvane::OpenSkinPackageFrom(main.Work(), boxes, {},
+                                            {skin.Location.File, skin.Location.Member});
     };
     window.Grid->setCurrentItem(window.Grid->item(1));
     QVERIFY(window.OpenButton->isEnabled());
@@ -129,9 +132,12 @@ class SkinLibraryWindowTest : public QObject {
     QVERIFY(!cell.isEmpty());
     QTest::mouseClick(window.Grid->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(window.Grid->viewport(), Qt::LeftButton, {}, cell.center());
-    QVERIFY2(opened, boxes.Log.empty() ? "nothing shown" : (boxes.Log.back().Kind + ": " + boxes.Log.back().Text).c_str());
+    QVERIFY2(opened, boxes.Log.empty()
+                         ? "nothing shown"
+                         : (boxes.Log.back().Kind + ": " + boxes.Log.back().Text).c_str());
     QVERIFY(korvane::SaveProject(main.Work(), boxes, false));
-    QCOMPARE(korvane::test::ReadFileText(demo.Dir.File("window/KorvaneDemoSkins_Demo/KorvaneDemoSkins_Demo.kvr")),
+    QCOMPARE(korvane::test::ReadFileText(
+                 demo.Dir.File("window/KorvaneDemoSkins_Demo/KorvaneDemoSkins_Demo.kvr")),
              korvane::test::ReadFileText(demo.Dir.File("cli/KorvaneDemoSkins_Demo.kvr")));
   }
 };

@@ -7,10 +7,10 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QtTest/QtTest>
 #include <memory>
 

@@ -17,12 +17,12 @@
 
 #include "app/editor_area.h"
 #include "app/main_window.h"
-#include "app/skin_dialogs.h"
-#include "app/texture_tree_view.h"
-#include "demo/demo_writer.h"
 #include "app/modelcompiler/model_compiler_window.h"
 #include "app/preview/preview_panel.h"
 #include "app/preview/preview_view.h"
+#include "app/skin_dialogs.h"
+#include "app/texture_tree_view.h"
+#include "demo/demo_writer.h"
 #include "support/demo_window.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
@@ -96,7 +96,8 @@ class WindowIntegrationTest : public QObject {
   }
 
   void init() {
-    window_ = korvane::test::OpenDemoWindow(demo_, boxes_, home_.File("no-wine"), {1100, 760}, false);
+    window_ =
+        korvane::test::OpenDemoWindow(demo_, boxes_, home_.File("no-wine"), {1100, 760}, false);
     QVERIFY(window_);
   }
 

@@ -21,8 +21,8 @@ TEST(BlockCompress, DecodesColourAndAlphaBlocksAsHardwareDoes) {
   EXPECT_EQ(px(3, 0), (std::vector<int>{85, 0, 170, 255}));
   EXPECT_EQ(px(3, 3), (std::vector<int>{255, 0, 0, 255}));
   // Alpha 255 and 0 as the two end points (eight-step mode): index 1 everywhere is 0.
-  const std::vector<uint8_t> dxt5 = {255, 0, 0x49, 0x92, 0x24, 0x49, 0x92, 0x24,
-                                     0x00, 0xF8, 0x1F, 0x00, 0b11100100, 0, 0, 0};
+  const std::vector<uint8_t> dxt5 = {255,  0,    0x49, 0x92, 0x24,       0x49, 0x92, 0x24,
+                                     0x00, 0xF8, 0x1F, 0x00, 0b11100100, 0,    0,    0};
   RgbaPicture a = DecompressBlocks(dxt5, 4, 4, BlockFormat::Dxt5);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(a.Pixels[static_cast<size_t>(i) * 4 + 3], 0) << i;
   EXPECT_THROW(DecompressBlocks(dxt1, 8, 4, BlockFormat::Dxt1), ImageError);
@@ -37,15 +37,19 @@ TEST(BlockCompress, FlatAreasAndPunchThroughAlphaSurviveExactly) {
       transparent[static_cast<size_t>(y) * 8 + x] = (x + y) % 3 == 0;
     }
   const RgbaPicture rgba = ToRgba(image, transparent);
-  RgbaPicture opaque = DecompressBlocks(CompressBlocks(ToRgba(image), BlockFormat::Dxt1), 8, 8, BlockFormat::Dxt1);
+  RgbaPicture opaque =
+      DecompressBlocks(CompressBlocks(ToRgba(image), BlockFormat::Dxt1), 8, 8, BlockFormat::Dxt1);
   EXPECT_EQ(test::Psnr(image, ToBitmap(opaque)), 99.0);
-  RgbaPicture masked = DecompressBlocks(CompressBlocks(rgba, BlockFormat::Dxt5), 8, 8, BlockFormat::Dxt5);
-  for (size_t i = 0; i < 64; ++i) EXPECT_EQ(masked.Pixels[i * 4 + 3], transparent[i] ? 0 : 255) << i;
+  RgbaPicture masked =
+      DecompressBlocks(CompressBlocks(rgba, BlockFormat::Dxt5), 8, 8, BlockFormat::Dxt5);
+  for (size_t i = 0; i < 64; ++i)
+    EXPECT_EQ(masked.Pixels[i * 4 + 3], transparent[i] ? 0 : 255) << i;
 }
 
 TEST(BlockCompress, PicturesNotAMultipleOfFourRepeatTheirEdge) {
   Bitmap image(6, 2, PixelFormat::Bits24);
-  for (int x = 0; x < 6; ++x) image.SetPixel(x, 0, Rgb{0, 0, 255}), image.SetPixel(x, 1, Rgb{0, 0, 255});
+  for (int x = 0; x < 6; ++x)
+    image.SetPixel(x, 0, Rgb{0, 0, 255}), image.SetPixel(x, 1, Rgb{0, 0, 255});
   const std::vector<uint8_t> blocks = CompressBlocks(ToRgba(image), BlockFormat::Dxt1);
   EXPECT_EQ(blocks.size(), 2u * 8u);
   EXPECT_EQ(test::Psnr(image, ToBitmap(DecompressBlocks(blocks, 6, 2, BlockFormat::Dxt1))), 99.0);

@@ -205,11 +205,11 @@ TEST(BmpReader, Rle8RunsAbsoluteRunsDeltaEndOfLineAndEnd) {
   //   absolute 4,5,6 (odd: one pad byte), end of line;
   //   delta +2, run 2x9, end of bitmap.
   BmpShape s{.Width = 4,
-            .Height = 3,
-            .Bits = 8,
-            .Compression = 1,
-            .Palette = {kRed, kGreen},
-            .Pixels = {3, 1, 0, 0, 0, 3, 4, 5, 6, 0, 0, 0, 0, 2, 2, 0, 2, 9, 0, 1}};
+             .Height = 3,
+             .Bits = 8,
+             .Compression = 1,
+             .Palette = {kRed, kGreen},
+             .Pixels = {3, 1, 0, 0, 0, 3, 4, 5, 6, 0, 0, 0, 0, 2, 2, 0, 2, 9, 0, 1}};
   Bitmap image = DecodeImage(BuildBmp(s), ImageFormat::Bmp);
   EXPECT_EQ(Row(image, 0), (std::vector<uint8_t>{0, 0, 9, 9}));
   EXPECT_EQ(Row(image, 1), (std::vector<uint8_t>{4, 5, 6, 0}));
@@ -219,11 +219,11 @@ TEST(BmpReader, Rle8RunsAbsoluteRunsDeltaEndOfLineAndEnd) {
 TEST(BmpReader, Rle4NibbleRunsAndAbsoluteRun) {
   // 5x2: bottom row a run of 5 alternating 1,2; top row absolute 3,4,5 (two bytes, no pad).
   BmpShape s{.Width = 5,
-            .Height = 2,
-            .Bits = 4,
-            .Compression = 2,
-            .Palette = {kRed, kGreen, kBlue},
-            .Pixels = {5, 0x12, 0, 0, 0, 3, 0x34, 0x50, 0, 1}};
+             .Height = 2,
+             .Bits = 4,
+             .Compression = 2,
+             .Palette = {kRed, kGreen, kBlue},
+             .Pixels = {5, 0x12, 0, 0, 0, 3, 0x34, 0x50, 0, 1}};
   Bitmap image = DecodeImage(BuildBmp(s), ImageFormat::Bmp);
   EXPECT_EQ(Row(image, 0), (std::vector<uint8_t>{3, 4, 5, 0, 0}));
   EXPECT_EQ(Row(image, 1), (std::vector<uint8_t>{1, 2, 1, 2, 1}));
@@ -233,10 +233,10 @@ TEST(BmpReader, RleThatOverrunsTheBitmapIsClipped) {
   // 2x1: a run of 255, a delta far below the picture, then more runs: nothing is written
   // outside, and the delta ends the picture.
   BmpShape s{.Width = 2,
-            .Height = 1,
-            .Bits = 8,
-            .Compression = 1,
-            .Pixels = {255, 7, 0, 2, 200, 200, 255, 8, 0, 1}};
+             .Height = 1,
+             .Bits = 8,
+             .Compression = 1,
+             .Pixels = {255, 7, 0, 2, 200, 200, 255, 8, 0, 1}};
   Bitmap image = DecodeImage(BuildBmp(s), ImageFormat::Bmp);
   EXPECT_EQ(Row(image, 0), (std::vector<uint8_t>{7, 7}));
 }
@@ -352,10 +352,10 @@ TEST(PcxReader, EightBitWithEndPaletteAndRuns) {
   // 3x2, 4 bytes per line. Top row: a run of three 5s, then a literal pad byte. Bottom row: a
   // one-byte run for 0xC7 (too big for a literal), literals 1 and 2, a pad.
   PcxShape s{.Width = 3,
-            .Height = 2,
-            .BytesPerLine = 4,
-            .Data = {0xC3, 5, 0, 0xC1, 0xC7, 1, 2, 0},
-            .EndPalette = palette};
+             .Height = 2,
+             .BytesPerLine = 4,
+             .Data = {0xC3, 5, 0, 0xC1, 0xC7, 1, 2, 0},
+             .EndPalette = palette};
   Bitmap image = DecodeImage(BuildPcx(s), ImageFormat::Pcx);
   ASSERT_EQ(image.Format(), PixelFormat::Bits8);
   EXPECT_EQ(Row(image, 0), (std::vector<uint8_t>{5, 5, 5}));
@@ -368,10 +368,10 @@ TEST(PcxReader, TwentyFourBitThreePlanesAndRunsAcrossLines) {
   // 2x2, planes red, green, blue per line. The last byte of the first line and the first of
   // the second come from one run of two 0x60s.
   PcxShape s{.Planes = 3,
-            .Width = 2,
-            .Height = 2,
-            .BytesPerLine = 2,
-            .Data = {0x10, 0x20, 0x30, 0x40, 0x50, 0xC2, 0x60, 0x61, 0x62, 0x63, 0x64, 0x65}};
+             .Width = 2,
+             .Height = 2,
+             .BytesPerLine = 2,
+             .Data = {0x10, 0x20, 0x30, 0x40, 0x50, 0xC2, 0x60, 0x61, 0x62, 0x63, 0x64, 0x65}};
   Bitmap image = DecodeImage(BuildPcx(s), ImageFormat::Pcx);
   ASSERT_EQ(image.Format(), PixelFormat::Bits24);
   EXPECT_EQ(RowColours(image, 0), (std::vector<Rgb>{{0x10, 0x30, 0x50}, {0x20, 0x40, 0x60}}));
@@ -482,15 +482,15 @@ TEST(TgaReader, RleColourMappedPacketsRunAcrossRows) {
   // Colour map of two BGR entries starting at index 1. 3x2 from the bottom: a run packet of
   // four 1s (crossing into the second row), then a raw packet 2, 1.
   TgaShape s{.Type = 9,
-            .MapType = 1,
-            .MapFirst = 1,
-            .MapLength = 2,
-            .Width = 3,
-            .Height = 2,
-            .Depth = 8,
-            .Id = "id",
-            .Map = {0, 0, 255, 255, 0, 0},
-            .Data = {0x83, 1, 0x01, 2, 1}};
+             .MapType = 1,
+             .MapFirst = 1,
+             .MapLength = 2,
+             .Width = 3,
+             .Height = 2,
+             .Depth = 8,
+             .Id = "id",
+             .Map = {0, 0, 255, 255, 0, 0},
+             .Data = {0x83, 1, 0x01, 2, 1}};
   Bitmap image = DecodeImage(BuildTga(s), ImageFormat::Tga);
   ASSERT_EQ(image.Format(), PixelFormat::Bits8);
   EXPECT_EQ(Row(image, 0), (std::vector<uint8_t>{1, 2, 1}));

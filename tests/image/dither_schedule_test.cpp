@@ -16,11 +16,11 @@ TEST(DitherSchedule, ThreadsFollowTheWorkAndTheAsk) {
   const struct {
     int Max, Width, Height, Groups, Threads;
   } cases[] = {
-      {8, 256, 256, 128, 1},      // below 128K pixels a second thread never starts
-      {8, 1024, 1024, 512, 8},    // eight 128K-pixel parts
-      {3, 1024, 1024, 512, 3},    // the caller's limit
-      {8, 4096, 32, 16, 1},       // two groups per thread at most would be too few
-      {8, 2048, 2048, 1024, 8},   // the cap
+      {8, 256, 256, 128, 1},     // below 128K pixels a second thread never starts
+      {8, 1024, 1024, 512, 8},   // eight 128K-pixel parts
+      {3, 1024, 1024, 512, 3},   // the caller's limit
+      {8, 4096, 32, 16, 1},      // two groups per thread at most would be too few
+      {8, 2048, 2048, 1024, 8},  // the cap
       {1, 2048, 2048, 1024, 1},
   };
   for (const auto& c : cases)

@@ -130,10 +130,10 @@ TEST(PngReader, ColourTypesAndDepths) {
 
 TEST(PngReader, PaletteKeepsItsIndicesAndInterlacingIsUndone) {
   PngShape shape{.Width = 8,
-               .Height = 8,
-               .ColourType = PNG_COLOR_TYPE_PALETTE,
-               .Interlaced = true,
-               .Palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}};
+                 .Height = 8,
+                 .ColourType = PNG_COLOR_TYPE_PALETTE,
+                 .Interlaced = true,
+                 .Palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}};
   for (int y = 0; y < 8; ++y) {
     Bytes row;
     for (int x = 0; x < 8; ++x) row.push_back(static_cast<uint8_t>((x + y) % 3));
@@ -181,23 +181,29 @@ TEST(PngWriter, RoundTripsEightAndTwentyFourBits) {
 TEST(PngWriter, FastEffortKeepsEveryPixel) {
   Bitmap paletted(64, 48, PixelFormat::Bits8);
   Bitmap direct(64, 48, PixelFormat::Bits24);
-  for (int i = 0; i < 256; ++i) paletted.Colors()[i] = Rgb{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 9};
+  for (int i = 0; i < 256; ++i)
+    paletted.Colors()[i] = Rgb{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 9};
   for (int y = 0; y < 48; ++y)
     for (int x = 0; x < 64; ++x) {
       paletted.SetIndex(x, y, static_cast<uint8_t>((x * 7 + y * 13) % 256));
-      direct.SetPixel(x, y, Rgb{static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 5), static_cast<uint8_t>(x ^ y)});
+      direct.SetPixel(x, y,
+                      Rgb{static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 5),
+                          static_cast<uint8_t>(x ^ y)});
     }
   struct Case {
     const char* what;
     const Bitmap& picture;
     int transparentIndex;
-  } cases[] = {{"paletted", paletted, -1}, {"paletted, index 0 transparent", paletted, 0}, {"true colour", direct, -1}};
+  } cases[] = {{"paletted", paletted, -1},
+               {"paletted, index 0 transparent", paletted, 0},
+               {"true colour", direct, -1}};
   for (const Case& c : cases) {
-    const Bytes small = c.transparentIndex < 0 ? EncodePng(c.picture)
-                                               : EncodePngWithTransparentIndex(c.picture, c.transparentIndex);
-    const Bytes fast = c.transparentIndex < 0
-                           ? EncodePng(c.picture, PngEffort::Fast)
-                           : EncodePngWithTransparentIndex(c.picture, c.transparentIndex, PngEffort::Fast);
+    const Bytes small = c.transparentIndex < 0
+                            ? EncodePng(c.picture)
+                            : EncodePngWithTransparentIndex(c.picture, c.transparentIndex);
+    const Bytes fast = c.transparentIndex < 0 ? EncodePng(c.picture, PngEffort::Fast)
+                                              : EncodePngWithTransparentIndex(
+                                                    c.picture, c.transparentIndex, PngEffort::Fast);
     EXPECT_EQ(DecodeImage(fast, ImageFormat::Png), c.picture) << c.what;
     EXPECT_EQ(DecodeImage(fast, ImageFormat::Png), DecodeImage(small, ImageFormat::Png)) << c.what;
   }
@@ -451,9 +457,11 @@ Bytes DirectoryFirstTiff(int width, int height, int samples, int rowsPerStrip) {
   entry(278, 3, 1, static_cast<uint32_t>(rowsPerStrip));
   entry(279, 4, static_cast<uint32_t>(strips), strips == 1 ? stripBytes : tables + 4u * strips);
   put32(0);
-  for (int i = 0; strips > 1 && i < strips; ++i) put32(data + stripBytes * static_cast<uint32_t>(i));
+  for (int i = 0; strips > 1 && i < strips; ++i)
+    put32(data + stripBytes * static_cast<uint32_t>(i));
   for (int i = 0; strips > 1 && i < strips; ++i) put32(stripBytes);
-  for (uint32_t i = 0; i < stripBytes * static_cast<uint32_t>(strips); ++i) out.push_back(static_cast<uint8_t>(i * 7));
+  for (uint32_t i = 0; i < stripBytes * static_cast<uint32_t>(strips); ++i)
+    out.push_back(static_cast<uint8_t>(i * 7));
   return out;
 }
 
@@ -476,7 +484,8 @@ Bytes CutToTwoThirds(const Bytes& whole) {
 TEST(ImageReaders, CutJpegAndTiffPicturesAreDamaged) {
   // Noise, so the entropy-coded data is most of the file.
   std::vector<uint8_t> noise(64 * 64 * 3);
-  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+  for (size_t i = 0; i < noise.size(); ++i)
+    noise[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
   Bytes jpeg = WriteJpegWithLibjpeg(64, 64, false, noise);
   Bytes progressive = WriteJpegWithLibjpeg(64, 64, false, noise, true);
   struct Case {
@@ -489,7 +498,8 @@ TEST(ImageReaders, CutJpegAndTiffPicturesAreDamaged) {
       {"jpeg", jpeg, ImageFormat::Jpeg, CutToTwoThirds(jpeg)},
       {"progressive jpeg", progressive, ImageFormat::Jpeg, CutToTwoThirds(progressive)},
       // Whole files, properly ended, whose frame claims far more than their scans hold.
-      {"jpeg frame larger than its scan", jpeg, ImageFormat::Jpeg, WithJpegFrameSize(jpeg, 1024, 1024)},
+      {"jpeg frame larger than its scan", jpeg, ImageFormat::Jpeg,
+       WithJpegFrameSize(jpeg, 1024, 1024)},
       {"progressive jpeg frame larger than its scans", progressive, ImageFormat::Jpeg,
        WithJpegFrameSize(progressive, 64, 1024)},
       {"grey tiff, one strip", DirectoryFirstTiff(32, 32, 1, 32), ImageFormat::Tiff, {}},

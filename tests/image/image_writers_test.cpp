@@ -14,13 +14,17 @@ Bitmap Colourful(int w, int h) {
   Bitmap b(w, h, PixelFormat::Bits24);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      b.SetPixel(x, y, {static_cast<uint8_t>(x * 40), static_cast<uint8_t>(y * 30), static_cast<uint8_t>(x < 3 ? 7 : 200)});
+      b.SetPixel(x, y,
+                 {static_cast<uint8_t>(x * 40), static_cast<uint8_t>(y * 30),
+                  static_cast<uint8_t>(x < 3 ? 7 : 200)});
   return b;
 }
 
 Bitmap Paletted(int w, int h) {
   Bitmap b(w, h, PixelFormat::Bits8);
-  for (int i = 0; i < 256; ++i) b.Colors()[static_cast<size_t>(i)] = Rgb{static_cast<uint8_t>(i), 9, static_cast<uint8_t>(255 - i)};
+  for (int i = 0; i < 256; ++i)
+    b.Colors()[static_cast<size_t>(i)] =
+        Rgb{static_cast<uint8_t>(i), 9, static_cast<uint8_t>(255 - i)};
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) b.ScanLine(y)[x] = static_cast<uint8_t>(x < 4 ? 17 : x * 11 + y);
   return b;
@@ -32,7 +36,8 @@ TEST(ImageWriters, EveryLosslessFormatReadsBackTheSamePicture) {
     for (const Bitmap& picture : {Colourful(7, 5), Paletted(9, 4)}) {
       test::TempDir dir;
       const std::string path = dir.File(name);
-      ASSERT_TRUE(CanWriteImageFormat(ImageFormatForExtension(files::ExtractFileExt(path)))) << name;
+      ASSERT_TRUE(CanWriteImageFormat(ImageFormatForExtension(files::ExtractFileExt(path))))
+          << name;
       WriteImageFile(path, picture);
       const Bitmap back = ReadImageFile(path);
       ASSERT_EQ(back.Width(), picture.Width()) << name;
@@ -40,7 +45,8 @@ TEST(ImageWriters, EveryLosslessFormatReadsBackTheSamePicture) {
       for (int y = 0; y < picture.Height(); ++y)
         for (int x = 0; x < picture.Width(); ++x)
           ASSERT_EQ(back.Pixel(x, y), picture.Pixel(x, y)) << name << " at " << x << "," << y;
-      if (picture.Format() == PixelFormat::Bits8 && std::string(name).find(".p") == std::string::npos) {
+      if (picture.Format() == PixelFormat::Bits8 &&
+          std::string(name).find(".p") == std::string::npos) {
         EXPECT_EQ(back.Format(), PixelFormat::Bits8) << name << ": the palette stays";
       }
     }
@@ -67,7 +73,10 @@ TEST(ImageWriters, ATargaFileKeepsItsCompressionAndOrigin) {
 TEST(ImageWriters, GreyMapsStayGrey) {
   Bitmap grey(3, 2, PixelFormat::Bits24);
   for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 3; ++x) grey.SetPixel(x, y, {static_cast<uint8_t>(x * 9), static_cast<uint8_t>(x * 9), static_cast<uint8_t>(x * 9)});
+    for (int x = 0; x < 3; ++x)
+      grey.SetPixel(
+          x, y,
+          {static_cast<uint8_t>(x * 9), static_cast<uint8_t>(x * 9), static_cast<uint8_t>(x * 9)});
   const auto p5 = codecs::EncodePnm(grey, true);
   EXPECT_EQ(std::string(p5.begin(), p5.begin() + 2), "P5");
   EXPECT_EQ(p5.size(), std::string("P5\n3 2\n255\n").size() + 6);

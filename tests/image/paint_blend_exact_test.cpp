@@ -12,7 +12,9 @@
 namespace korvane {
 namespace {
 
-uint8_t Trunc(double v) { return v <= 0 ? 0 : v >= 255 ? 255 : static_cast<uint8_t>(v); }
+uint8_t Trunc(double v) {
+  return v <= 0 ? 0 : v >= 255 ? 255 : static_cast<uint8_t>(v);
+}
 
 struct W {
   float A, OneMinusA;
@@ -32,9 +34,12 @@ uint8_t Direct(int mode, int p, int c, int weight) {
   if (weight == 0) return static_cast<uint8_t>(p);
   W w = WeightOf(weight);
   switch (mode) {
-    case kPaintBrush: return Mix(p, c, w);
-    case kPaintLighten: return Trunc(std::min(p + 255.0 * w.A, 255.0));
-    default: return Trunc(std::max(p - 255.0 * w.A, 0.0));
+    case kPaintBrush:
+      return Mix(p, c, w);
+    case kPaintLighten:
+      return Trunc(std::min(p + 255.0 * w.A, 255.0));
+    default:
+      return Trunc(std::max(p - 255.0 * w.A, 0.0));
   }
 }
 
@@ -66,10 +71,9 @@ TEST(PaintBlendExact, ChannelModesForEveryValueWeightAndColour) {
                          Direct(mode, x, colour.B, y)};
           const Rgb got = target.Pixel(x, y);
           if (got != want && ++wrong <= 5)
-            ADD_FAILURE() << "mode " << mode << " value " << x << " weight " << y << " colour "
-                          << c << ": got " << int(got.R) << "," << int(got.G) << ","
-                          << int(got.B) << " want " << int(want.R) << "," << int(want.G) << ","
-                          << int(want.B);
+            ADD_FAILURE() << "mode " << mode << " value " << x << " weight " << y << " colour " << c
+                          << ": got " << int(got.R) << "," << int(got.G) << "," << int(got.B)
+                          << " want " << int(want.R) << "," << int(want.G) << "," << int(want.B);
         }
     }
   }
@@ -83,7 +87,8 @@ TEST(PaintBlendExact, ColourConversionModesOverRandomPixels) {
   for (int y = 0; y < 512; ++y)
     for (int x = 0; x < 512; ++x) {
       if (y % 3 == 0) source.SetPixel(x, y, Rgb{uint8_t(x / 64 * 30), 90, 200});
-      uint8_t weight = y % 4 == 1 ? static_cast<uint8_t>(random()) : static_cast<uint8_t>(x / 40 * 21);
+      uint8_t weight =
+          y % 4 == 1 ? static_cast<uint8_t>(random()) : static_cast<uint8_t>(x / 40 * 21);
       mask.SetPixel(x, y, Rgb{0, 0, weight});
     }
   for (int mode : {kPaintTint, kPaintBrightness, kPaintSaturation}) {

@@ -12,7 +12,9 @@ Bitmap Filled(Rgb c, int w = 2, int h = 2) {
   return b;
 }
 
-Bitmap Weight(uint8_t w, int width = 2, int height = 2) { return Filled(Rgb{0, 0, w}, width, height); }
+Bitmap Weight(uint8_t w, int width = 2, int height = 2) {
+  return Filled(Rgb{0, 0, w}, width, height);
+}
 
 Rgb Blend(Rgb pixel, uint8_t weight, Rgb colour, int mode) {
   Bitmap src = Filled(pixel);
@@ -42,8 +44,8 @@ TEST(PaintBlend, EdgeCasesOfTheRounding) {
   };
   for (const auto& c : cases) {
     Rgb got = Blend(c.pixel, c.weight, c.colour, c.mode);
-    EXPECT_EQ(got, c.want) << "mode " << c.mode << " weight " << int(c.weight) << " got " << int(got.R)
-                           << "," << int(got.G) << "," << int(got.B);
+    EXPECT_EQ(got, c.want) << "mode " << c.mode << " weight " << int(c.weight) << " got "
+                           << int(got.R) << "," << int(got.G) << "," << int(got.B);
   }
 }
 
@@ -94,8 +96,8 @@ TEST(PaintBlend, HexconeConversions) {
     Rgb rgb;
     float h, s, v;
   } cases[] = {
-      {{255, 0, 0}, 0, 1, 255},   {{0, 255, 0}, 120, 1, 255}, {{0, 0, 255}, 240, 1, 255},
-      {{255, 0, 255}, 300, 1, 255}, {{0, 0, 0}, 0, 0, 0},     {{128, 128, 128}, 0, 0, 128},
+      {{255, 0, 0}, 0, 1, 255},     {{0, 255, 0}, 120, 1, 255}, {{0, 0, 255}, 240, 1, 255},
+      {{255, 0, 255}, 300, 1, 255}, {{0, 0, 0}, 0, 0, 0},       {{128, 128, 128}, 0, 0, 128},
   };
   for (const auto& c : cases) {
     Hsv hsv = RgbToHsv(c.rgb.R, c.rgb.G, c.rgb.B);

@@ -18,7 +18,7 @@ namespace {
 TEST(PaletteRefine, CountsColoursInCellsOfFourLevelsWithTheirMeans) {
   Bitmap image(3, 2, PixelFormat::Bits24);
   image.SetPixel(0, 0, Rgb{4, 8, 12});
-  image.SetPixel(1, 0, Rgb{6, 10, 14});   // same cell as the first: the mean (5, 9, 13)
+  image.SetPixel(1, 0, Rgb{6, 10, 14});  // same cell as the first: the mean (5, 9, 13)
   image.SetPixel(2, 1, Rgb{255, 0, 0});
   Bitmap paletted(1, 1, PixelFormat::Bits8);
   paletted.Colors()[0] = Rgb{1, 2, 3};  // joins the three black pixels
@@ -38,7 +38,7 @@ TEST(PaletteRefine, EntriesMoveToTheWeightedMeanOfTheirColours) {
   Palette start = {Rgb{0, 0, 0}, Rgb{255, 255, 255}};
   Palette refined = RefinePalette(colours, start);
   ASSERT_EQ(refined.size(), 2u);
-  EXPECT_EQ(refined[0], (Rgb{13, 13, 13}));    // (3*10 + 20) / 4 = 12.5, rounded up
+  EXPECT_EQ(refined[0], (Rgb{13, 13, 13}));  // (3*10 + 20) / 4 = 12.5, rounded up
   EXPECT_EQ(refined[1], (Rgb{225, 225, 225}));
 }
 
@@ -54,8 +54,10 @@ TEST(PaletteRefine, UnreachedEntriesAndEmptyInputsStayAsTheyAre) {
 TEST(PaletteRefine, RefinedPalettesReduceSmoothPicturesCloserThanTheOctree) {
   for (int size : {64, 256}) {
     Bitmap picture = test::PlasmaPicture(size, 7);
-    const double octree = test::Psnr(picture, ReduceFloydSteinberg(picture, OptimisedPalette({&picture}, 256, false)));
-    const double refined = test::Psnr(picture, ReduceFloydSteinberg(picture, OptimisedPalette({&picture}, 256, true)));
+    const double octree = test::Psnr(
+        picture, ReduceFloydSteinberg(picture, OptimisedPalette({&picture}, 256, false)));
+    const double refined =
+        test::Psnr(picture, ReduceFloydSteinberg(picture, OptimisedPalette({&picture}, 256, true)));
     EXPECT_GT(refined, octree + 0.5) << size;
   }
 }
@@ -82,7 +84,8 @@ TEST(PaletteRefine, DistinctColoursAreCountedExactlyUpToTheLimit) {
 
 TEST(PaletteRefine, UnusedEntriesGoToTheColoursServedWorst) {
   // Entry 2 duplicates entry 0 and entry 3 is black padding no colour is nearest to.
-  const std::vector<ColourCount> colours = {{0x101010, 50}, {0xF0F0F0, 50}, {0x800000, 3}, {0x008000, 1}, {0x121212, 9}};
+  const std::vector<ColourCount> colours = {
+      {0x101010, 50}, {0xF0F0F0, 50}, {0x800000, 3}, {0x008000, 1}, {0x121212, 9}};
   const Palette start = {Rgb{16, 16, 16}, Rgb{240, 240, 240}, Rgb{16, 16, 16}, Rgb{}};
   const Palette filled = FillUnusedEntries(colours, start);
   EXPECT_EQ(filled[0], start[0]);
@@ -102,7 +105,8 @@ TEST(PaletteRefine, RefinedPalettesAreNeverWorseThanTheOctreeAndUseEveryEntry) {
   const Bitmap resampled = ResampleLanczos3(skin, 200, 200);
   const Bitmap plasma = test::PlasmaPicture(128, 5);
   Bitmap noise(64, 64, PixelFormat::Bits24);
-  for (size_t i = 0; i < noise.Pixels().size(); ++i) noise.Pixels()[i] = static_cast<uint8_t>((i * 2654435761u) >> 11);
+  for (size_t i = 0; i < noise.Pixels().size(); ++i)
+    noise.Pixels()[i] = static_cast<uint8_t>((i * 2654435761u) >> 11);
   const Bitmap* const pictures[] = {&resampled, &plasma, &noise, &skin};
   for (const Bitmap* picture : pictures) {
     for (Diffusion how : {Diffusion::Full, Diffusion::EdgeAware}) {
@@ -116,7 +120,9 @@ TEST(PaletteRefine, RefinedPalettesAreNeverWorseThanTheOctreeAndUseEveryEntry) {
         // Every entry is the nearest of some colour.
         std::vector<bool> used(256, false);
         PaletteSearch search(refined);
-        for (const ColourCount& c : colours) used[static_cast<size_t>(search.Nearest(c.Rgb >> 16, (c.Rgb >> 8) & 0xFF, c.Rgb & 0xFF))] = true;
+        for (const ColourCount& c : colours)
+          used[static_cast<size_t>(
+              search.Nearest(c.Rgb >> 16, (c.Rgb >> 8) & 0xFF, c.Rgb & 0xFF))] = true;
         EXPECT_EQ(std::count(used.begin(), used.end(), true), 256) << picture->Width();
       }
     }
@@ -134,8 +140,11 @@ TEST(PaletteRefine, RefinedPalettesAreNeverWorseThanTheOctreeAndUseEveryEntry) {
     EXPECT_GT(better, plain + 1) << "diffusion " << static_cast<int>(how);
   }
   // The resampled art gains far more than noise could: its flat colours are kept.
-  const double octree = test::Psnr(resampled, ReduceFloydSteinberg(resampled, OptimisedPalette({&resampled}, 256, false)));
-  EXPECT_GT(test::Psnr(resampled, ReduceFloydSteinberg(resampled, OptimisedPalette({&resampled}, 256, true))), octree + 2);
+  const double octree = test::Psnr(
+      resampled, ReduceFloydSteinberg(resampled, OptimisedPalette({&resampled}, 256, false)));
+  EXPECT_GT(test::Psnr(resampled,
+                       ReduceFloydSteinberg(resampled, OptimisedPalette({&resampled}, 256, true))),
+            octree + 2);
 }
 
 TEST(PaletteRefine, VarianceSplitsSeparateDistantColoursAndPadWithBlack) {
@@ -145,7 +154,8 @@ TEST(PaletteRefine, VarianceSplitsSeparateDistantColoursAndPadWithBlack) {
     for (int x = 0; x < 4; ++x) image.SetPixel(x, y, colours[(x + y) % 4]);
   Palette palette = VarianceSplitPalette({&image}, 8);
   ASSERT_EQ(palette.size(), 8u);
-  for (const Rgb& c : colours) EXPECT_NE(std::find(palette.begin(), palette.begin() + 4, c), palette.begin() + 4);
+  for (const Rgb& c : colours)
+    EXPECT_NE(std::find(palette.begin(), palette.begin() + 4, c), palette.begin() + 4);
   for (size_t i = 4; i < 8; ++i) EXPECT_EQ(palette[i], Rgb{});
   EXPECT_THROW(VarianceSplitPalette({}, 8), ImageError);
   EXPECT_THROW(VarianceSplitPalette({&image}, 0), ImageError);
@@ -161,7 +171,8 @@ TEST(PaletteRefine, TuningForDitheringGainsOnSmoothPictures) {
   // Pictures where the samples show the gain (on others the palette is kept as it was).
   for (auto [size, seed] : {std::pair{128, 2u}, std::pair{256, 1u}}) {
     const Bitmap picture = test::PlasmaPicture(size, seed);
-    const Palette refined = RefinePalette(CountColours({&picture}), VarianceSplitPalette({&picture}, 256));
+    const Palette refined =
+        RefinePalette(CountColours({&picture}), VarianceSplitPalette({&picture}, 256));
     const Palette tuned = TuneForDithering({&picture}, refined);
     ASSERT_EQ(tuned.size(), refined.size());
     EXPECT_GT(test::Psnr(picture, ReduceFloydSteinberg(picture, tuned)),

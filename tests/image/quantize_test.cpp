@@ -170,7 +170,8 @@ TEST(ReduceFloydSteinbergTest, ErrorGoesSevenRightThreeFiveOneBelow) {
     int Right, BelowLeft, Below, BelowRight;
   } cases[] = {{Diffusion::Full, 142, 134, 138, 130}, {Diffusion::EdgeAware, 132, 133, 131, 130}};
   for (const auto& c : cases) {
-    Palette palette = {grey(128), grey(0), grey(c.Right), grey(c.BelowLeft), grey(c.Below), grey(c.BelowRight)};
+    Palette palette = {grey(128),         grey(0),       grey(c.Right),
+                       grey(c.BelowLeft), grey(c.Below), grey(c.BelowRight)};
     Bitmap image(4, 3, PixelFormat::Bits24);
     for (int y = 0; y < 3; ++y)
       for (int x = 0; x < 4; ++x) image.SetPixel(x, y, grey(128));
@@ -178,7 +179,8 @@ TEST(ReduceFloydSteinbergTest, ErrorGoesSevenRightThreeFiveOneBelow) {
     Bitmap out = ReduceFloydSteinberg(image, palette, 1, c.How);
     const int want[3][4] = {{0, 1, 2, 0}, {3, 4, 5, 0}, {0, 0, 0, 0}};
     for (int y = 0; y < 3; ++y)
-      for (int x = 0; x < 4; ++x) EXPECT_EQ(out.Index(x, y), want[y][x]) << x << "," << y << ", " << c.Right;
+      for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(out.Index(x, y), want[y][x]) << x << "," << y << ", " << c.Right;
   }
 }
 
@@ -195,10 +197,12 @@ TEST(ReduceFloydSteinbergTest, MidGreyBecomesAnEvenMixOfBlackAndWhite) {
 
 TEST(ReduceFloydSteinbergTest, PicturesReduceToTheBytesTheyAlwaysDid) {
   // Recorded from the ditherer before it was made faster: any change of its output shows.
-  const Bitmap plasma = test::PlasmaPicture(256, 4), skin = test::FlatShadedSkinPicture(128), noise = Noise(96, 64, 7);
+  const Bitmap plasma = test::PlasmaPicture(256, 4), skin = test::FlatShadedSkinPicture(128),
+               noise = Noise(96, 64, 7);
   Palette clustered;  // long candidate lists, duplicates and ties
   for (int i = 0; i < 120; ++i)
-    clustered.push_back(Rgb{static_cast<uint8_t>(i % 5 * 3), static_cast<uint8_t>(i % 7 * 2), static_cast<uint8_t>(i % 3 * 4)});
+    clustered.push_back(Rgb{static_cast<uint8_t>(i % 5 * 3), static_cast<uint8_t>(i % 7 * 2),
+                            static_cast<uint8_t>(i % 3 * 4)});
   clustered.push_back(Rgb{250, 250, 250});
   const struct {
     const Bitmap& Picture;
@@ -214,8 +218,8 @@ TEST(ReduceFloydSteinbergTest, PicturesReduceToTheBytesTheyAlwaysDid) {
   };
   for (const auto& c : cases) {
     const Bitmap out = ReduceFloydSteinberg(c.Picture, c.Colours);
-    EXPECT_EQ(test::Fnv1a(out.Pixels()), c.Hash) << c.Picture.Width() << "x" << c.Picture.Height() << ", "
-                                                 << c.Colours.size() << " colours";
+    EXPECT_EQ(test::Fnv1a(out.Pixels()), c.Hash)
+        << c.Picture.Width() << "x" << c.Picture.Height() << ", " << c.Colours.size() << " colours";
   }
 }
 
@@ -223,7 +227,8 @@ TEST(ReduceFloydSteinbergTest, ThreadsShareAPictureWithoutChangingAByte) {
   // Odd sizes: a last group of one row, rows that are not a whole number of chunks.
   const Bitmap plasma = test::PlasmaPicture(512, 8);
   Bitmap picture(509, 487, PixelFormat::Bits24);
-  for (int y = 0; y < picture.Height(); ++y) std::copy_n(plasma.ScanLine(y), 509 * 3, picture.ScanLine(y));
+  for (int y = 0; y < picture.Height(); ++y)
+    std::copy_n(plasma.ScanLine(y), 509 * 3, picture.ScanLine(y));
   Bitmap paletted = picture;
   paletted.SetFormat(PixelFormat::Bits8);
   for (const Bitmap* source : {&picture, &paletted}) {
@@ -231,11 +236,13 @@ TEST(ReduceFloydSteinbergTest, ThreadsShareAPictureWithoutChangingAByte) {
     const Bitmap alone = ReduceFloydSteinberg(*source, palette, 1);
     for (int threads : {0, 2, 3, kMaxDitherThreads}) {
       const Bitmap shared = ReduceFloydSteinberg(*source, palette, threads);
-      EXPECT_EQ(shared.Pixels(), alone.Pixels()) << threads << " threads, " << static_cast<int>(source->Format()) << " bits";
+      EXPECT_EQ(shared.Pixels(), alone.Pixels())
+          << threads << " threads, " << static_cast<int>(source->Format()) << " bits";
       EXPECT_EQ(shared.Colors(), alone.Colors());
     }
     const Bitmap gentle = ReduceFloydSteinberg(*source, palette, 1, Diffusion::EdgeAware);
-    EXPECT_EQ(ReduceFloydSteinberg(*source, palette, 3, Diffusion::EdgeAware).Pixels(), gentle.Pixels());
+    EXPECT_EQ(ReduceFloydSteinberg(*source, palette, 3, Diffusion::EdgeAware).Pixels(),
+              gentle.Pixels());
   }
 }
 
@@ -248,14 +255,16 @@ TEST(ReduceFloydSteinbergTest, ABuiltSearchChangesNoByte) {
   const Bitmap corner = StretchNearest(picture, 128, 128);
   TallyFloydSteinberg({&corner}, palette, built);
   for (int threads : {1, 3, kMaxDitherThreads})
-    EXPECT_EQ(ReduceFloydSteinberg(picture, palette, threads, built).Pixels(), alone.Pixels()) << threads << " threads";
+    EXPECT_EQ(ReduceFloydSteinberg(picture, palette, threads, built).Pixels(), alone.Pixels())
+        << threads << " threads";
   // A search for another palette is not used.
   Palette other = palette;
   other[0] = Rgb{1, 2, 3};
   const PaletteSearch wrong(other);
   EXPECT_FALSE(wrong.Serves(palette));
   EXPECT_EQ(ReduceFloydSteinberg(picture, palette, 2, wrong).Pixels(), alone.Pixels());
-  EXPECT_EQ(TallyFloydSteinberg({&corner}, palette, wrong).Error, TallyFloydSteinberg({&corner}, palette).Error);
+  EXPECT_EQ(TallyFloydSteinberg({&corner}, palette, wrong).Error,
+            TallyFloydSteinberg({&corner}, palette).Error);
 }
 
 TEST(ReduceFloydSteinbergTest, PalettedInputsAndEdgeCases) {

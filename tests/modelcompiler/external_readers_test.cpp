@@ -193,8 +193,8 @@ TEST(Unreal3DReader, AnimationFilesThatCannotHoldTheirFramesAreRefused) {
   }
   auto fewTriangles = data;
   fewTriangles.resize(48 + 16 + 5);
-  ExpectModelFileError([&] { ReadUnreal3DInfo(fewTriangles, whole, "x_d.3d", "x_a.3d"); },
-                       "x_d.3d", "declares 3 triangles but holds only 1");
+  ExpectModelFileError([&] { ReadUnreal3DInfo(fewTriangles, whole, "x_d.3d", "x_a.3d"); }, "x_d.3d",
+                       "declares 3 triangles but holds only 1");
 }
 
 TEST(Unreal3DReader, RealSkullModel) {
@@ -519,7 +519,8 @@ TEST(Painter3DReader, DamagedFilesGiveClearErrors) {
        "the data ends early"},
       {"no triangle", FileP3D({m}), 0, "holds no triangle"},
       // The chosen mesh is whole, but the file was cut in the next one.
-      {"cut in a later mesh", [&] {
+      {"cut in a later mesh",
+       [&] {
          P3DMesh whole = m;
          whole.Triangles = {{"1,0,1", "1,0,1", "1,0,1"}};
          const std::string two = FileP3D({whole, whole});

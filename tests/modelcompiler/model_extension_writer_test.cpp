@@ -197,7 +197,8 @@ TEST(ModelExtensionGeneration, ExternalFileKeys) {
         << c.kind;
     // Then the four presets framing the model, and the sections.
     for (int i = 0; i < 4; ++i)
-      EXPECT_EQ(lines[static_cast<size_t>(14 + i)].rfind("Preset" + std::to_string(i + 1) + "=", 0), 0u);
+      EXPECT_EQ(lines[static_cast<size_t>(14 + i)].rfind("Preset" + std::to_string(i + 1) + "=", 0),
+                0u);
     EXPECT_EQ(lines[18], "");
   }
   auto lines = ModelExtensionLines(mesh, r);
@@ -365,7 +366,8 @@ TEST(ModelExtensionGeneration, OverwriteQuestionWithoutCompression) {
   r.UseCompression = false;
   ScriptedDialogs loose;
   loose.Answers = {MsgResult::Yes};
-  EXPECT_TRUE(GenerateModelExtension(SoldierMesh(), r, home.Path().string(), loose).ExtensionWritten);
+  EXPECT_TRUE(
+      GenerateModelExtension(SoldierMesh(), r, home.Path().string(), loose).ExtensionWritten);
   EXPECT_EQ(loose.Messages().size(), 1u);
   EXPECT_TRUE(fs::exists(kvre));
   EXPECT_FALSE(fs::exists(packed.ArchiveFile));

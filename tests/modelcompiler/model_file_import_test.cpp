@@ -172,8 +172,10 @@ TEST_F(ImportTest, MissingUnrealPartnerIsNamedWithItsFolder) {
     const char* choose;
     std::string message;
   } cases[] = {
-      {"Boy_D.3D", "Boy_D.3D", "Unreal 3D animation file Boy_A.3D not found in: {dir} (it goes with Boy_D.3D)"},
-      {"boy_a.3d", "boy_a.3d", "Unreal 3D data file boy_d.3d not found in: {dir} (it goes with boy_a.3d)"},
+      {"Boy_D.3D", "Boy_D.3D",
+       "Unreal 3D animation file Boy_A.3D not found in: {dir} (it goes with Boy_D.3D)"},
+      {"boy_a.3d", "boy_a.3d",
+       "Unreal 3D data file boy_d.3d not found in: {dir} (it goes with boy_a.3d)"},
       {"", "gone_d.3d", "Unreal 3D data file gone_d.3d not found in: {dir}"},
   };
   for (const auto& c : cases) {
@@ -272,9 +274,8 @@ TEST_F(ImportTest, ReorderedMilkShapeMaterialsAndCompilingTwice) {
   }
   std::vector<std::string> entries = zip::ListEntries(home.File("CustomModels/Knight.kvrez"));
   std::sort(entries.begin(), entries.end());
-  EXPECT_EQ(entries,
-            (std::vector<std::string>{"Knight.kvre", "Knight.kvrm", "KnightWire2.bmp",
-                                      "KnightWire3.bmp"}));
+  EXPECT_EQ(entries, (std::vector<std::string>{"Knight.kvre", "Knight.kvrm", "KnightWire2.bmp",
+                                               "KnightWire3.bmp"}));
 }
 
 TEST_F(ImportTest, PainterMeshesAndRecreatedMaterials) {

@@ -99,7 +99,7 @@ TEST(ModelPlacement, PresetsFrameTheModel) {
   const double pixels = 200 * (600.0 * 96 / 25.4) / distance;
   EXPECT_NEAR(pixels, 0.8 * kPresetViewHeight, 1);
   EXPECT_FLOAT_EQ(view.Presets[2].CameraZ, -view.Presets[0].CameraZ);
-  EXPECT_GT(view.Presets[3].TargetY, 0);                       // the head is up
+  EXPECT_GT(view.Presets[3].TargetY, 0);                        // the head is up
   EXPECT_LT(view.Presets[3].CameraZ, view.Presets[0].CameraZ);  // and seen from closer
 }
 

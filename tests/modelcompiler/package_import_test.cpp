@@ -265,12 +265,14 @@ TEST_F(PackageImport, LongIntFileListsEveryLine) {
   std::string text = "[Public]\r\n";
   for (int i = 0; i < 20000; ++i) {
     text += "Object=(Name=MyPkg.MyBoy,Class=Class,MetaClass=Botpack.TournamentPlayer)\r\n";
-    text += "Object=(Name=MyPkg.Nobody" + std::to_string(i) + ",Class=Class,MetaClass=Botpack.TournamentPlayer)\r\n";
+    text += "Object=(Name=MyPkg.Nobody" + std::to_string(i) +
+            ",Class=Class,MetaClass=Botpack.TournamentPlayer)\r\n";
     text += "Object=(Name=MyPkg.Ghost,Class=Class,MetaClass=Botpack.TournamentPlayer)\r\n";
     text += "Object=(Name=MyPkg.OldTimer,Class=Class,MetaClass=Botpack.TournamentPlayer)\r\n";
     text += "Object=(Name=MyPkg.MyBoyVoice,Class=Class,MetaClass=Botpack.VoiceMale)\r\n";
   }
-  ASSERT_TRUE(import_.ListPackageModels(dir_.File("mypkg.int"), std::vector<uint8_t>(text.begin(), text.end())));
+  ASSERT_TRUE(import_.ListPackageModels(dir_.File("mypkg.int"),
+                                        std::vector<uint8_t>(text.begin(), text.end())));
   ASSERT_EQ(import_.Page.Models.size(), 40000u);
   EXPECT_EQ(import_.Page.Models.front().Caption, "My Boy");
   EXPECT_EQ(import_.Page.Models.back().Caption, "OldTimer");
@@ -316,7 +318,8 @@ TEST_F(PackageImport, ListingMessages) {
       {"Broken.int", true, "ERROR", kMsgNotAPackage, MsgIcon::Error},
       {"Broken.u", false, "ERROR", kMsgNotAPackage, MsgIcon::Error},
       {"Lonely.int", true, "ERROR",
-       "Package file Lonely.u not found in: " + dir_.File("") + " (the package of the INT file Lonely.int)",
+       "Package file Lonely.u not found in: " + dir_.File("") +
+           " (the package of the INT file Lonely.int)",
        MsgIcon::Error},
       {"NoMeshes.u", false, "NOTE", kMsgNoMeshObjects, MsgIcon::None},
   };
@@ -446,8 +449,9 @@ TEST_F(PackageImport, ImportedMeshThatCannotBeReached) {
     bool writeFile;
     std::string message;
   } cases[] = {
-      {"Missing", false, "Mesh package Missing.u not found in: {inner}, {empty}, {dir} (the model's mesh "
-                         "Missing.FarMesh is stored in it)"},
+      {"Missing", false,
+       "Mesh package Missing.u not found in: {inner}, {empty}, {dir} (the model's mesh "
+       "Missing.FarMesh is stored in it)"},
       {"../OtherPkg", true,
        "The mesh FarMesh is imported from \"../OtherPkg\", which names no "
        "package file."},
@@ -472,16 +476,19 @@ TEST_F(PackageImport, ImportedMeshThatCannotBeReached) {
     // Every folder named once, in the order searched.
     std::filesystem::create_directories(dir.Path() / "empty");
     // Names that lead elsewhere are refused before any folder is searched.
-    import.MeshPackageFolders = {dir.File("empty"), dir.File("inner"), dir.File(""), dir.File("empty/")};
+    import.MeshPackageFolders = {dir.File("empty"), dir.File("inner"), dir.File(""),
+                                 dir.File("empty/")};
     EXPECT_TRUE(import.ListPackageModels((dir.Path() / "inner" / "Pkg.int").string()));
     EXPECT_FALSE(import.ModelRead());
     EXPECT_FALSE(import.Page.ModelPanelVisible);
     ASSERT_EQ(dialogs.Messages().size(), 1u);
     EXPECT_EQ(dialogs.Messages()[0].Title, "ERROR");
     std::string message = c.message;
-    for (auto [key, folder] : {std::pair{"{inner}", dir.File("inner/")}, {"{dir}", dir.File("")},
+    for (auto [key, folder] : {std::pair{"{inner}", dir.File("inner/")},
+                               {"{dir}", dir.File("")},
                                {"{empty}", dir.File("empty/")}})
-      if (size_t at = message.find(key); at != std::string::npos) message.replace(at, std::string(key).size(), folder);
+      if (size_t at = message.find(key); at != std::string::npos)
+        message.replace(at, std::string(key).size(), folder);
     EXPECT_EQ(dialogs.Messages()[0].Text.substr(0, message.size()), message);
     EXPECT_TRUE(import.Page.PageEnabled);
   }
@@ -783,7 +790,8 @@ TEST_F(PackageImport, CompileHandsTheModelToTheGenerator) {
   // It can be compiled again; a note goes under the closing message.
   import_.FinishedNote = [](const PackageModelOutput& out) { return "Note on " + out.MeshPackage; };
   EXPECT_TRUE(import_.CompilePackageModel(mesh, {}, {}));
-  EXPECT_EQ(dialogs_.Messages().back().Text, std::string(kMsgCompilationFinished) + "\r\n\r\nNote on MyPkg");
+  EXPECT_EQ(dialogs_.Messages().back().Text,
+            std::string(kMsgCompilationFinished) + "\r\n\r\nNote on MyPkg");
 }
 
 TEST_F(PackageImport, NothingWrittenIsNotCalledFinished) {
@@ -825,10 +833,10 @@ TEST_F(PackageImport, GeneratedModelExtension) {
                 "Preset2=Side;34.40;0.00;0.00;0.00;0.00;0.00\r\n"
                 "Preset3=Back;0.00;0.00;-55.40;0.00;0.00;0.00\r\n"
                 "Preset4=Head;0.00;2.36;20.85;0.00;2.36;0.00\r\n"
-            "\r\n[Section1]\r\nName=SKIN0\r\nMasked=Yes\r\n"
-            "\r\n[Section2]\r\nName=SKIN1\r\nTeam=Yes\r\nFormatTeamNoFace=T_boy_%TEAM%\r\n"
-            "\r\n[Section5]\r\nName=Talk Texture\r\nFace=Yes\r\nOneMipMap=Yes\r\n"
-            "LODSetWorld=Yes\r\nTextureSize=64x64\r\nTalkTexture=Yes\r\n");
+                "\r\n[Section1]\r\nName=SKIN0\r\nMasked=Yes\r\n"
+                "\r\n[Section2]\r\nName=SKIN1\r\nTeam=Yes\r\nFormatTeamNoFace=T_boy_%TEAM%\r\n"
+                "\r\n[Section5]\r\nName=Talk Texture\r\nFace=Yes\r\nOneMipMap=Yes\r\n"
+                "LODSetWorld=Yes\r\nTextureSize=64x64\r\nTalkTexture=Yes\r\n");
 
   // The imported mesh with Advanced Model Support, mirrored.
   Select("A Far One");

@@ -99,8 +99,10 @@ TEST_F(CatalogueTest, EachFolderInTheOrderWindowsListsIt) {
   for (const char* name : {"zed.kvre", "Beta.kvre", "alpha.kvre", "ALPHA2.kvre"})
     WriteText(Models() / name, SimpleModel("same"));
   std::vector<std::string> names;
-  for (const auto& path : ListModelExtensionFiles(Home())) names.push_back(fs::path(path).filename().string());
-  EXPECT_EQ(names, (std::vector<std::string>{"alpha.kvre", "ALPHA2.kvre", "Beta.kvre", "zed.kvre"}));
+  for (const auto& path : ListModelExtensionFiles(Home()))
+    names.push_back(fs::path(path).filename().string());
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"alpha.kvre", "ALPHA2.kvre", "Beta.kvre", "zed.kvre"}));
   Rebuild();
   ASSERT_EQ(catalogue_.Entries.size(), 1u);
   EXPECT_EQ(catalogue_.Entries[0]->FileRef, (Models() / "alpha.kvre").string() + "|Model");
@@ -208,8 +210,9 @@ TEST_F(CatalogueTest, UpdateModePacksAFileWhoseSectionIsModelUnchanged) {
 }
 
 TEST_F(CatalogueTest, UpdateModePacksTheModelsMeshFileWithIt) {
-  const std::string text = "[Model]\r\nFormatVersion=2\r\nName=Boy\r\nPrefix=Boy\r\n"
-                           "3DFile=Boy.kvrm\r\n\r\n[Section1]\r\nName=Body\r\n";
+  const std::string text =
+      "[Model]\r\nFormatVersion=2\r\nName=Boy\r\nPrefix=Boy\r\n"
+      "3DFile=Boy.kvrm\r\n\r\n[Section1]\r\nName=Body\r\n";
   WriteText(Models() / "Boy.kvre", text);
   test::WriteFileBytes(Models() / "Boy.kvrm", {'K', 'V', 'R', 'M'});
   Rebuild(true);

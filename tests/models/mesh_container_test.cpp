@@ -145,4 +145,3 @@ TEST(MeshContainer, AddressableLimits) {
 
 }  // namespace
 }  // namespace korvane
-

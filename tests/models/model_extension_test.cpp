@@ -586,7 +586,7 @@ TEST(ModelAssign, DroppedSectionsStayAliveWithTheModel) {
   current.Assign(small);
   ASSERT_EQ(current.Parts.size(), 1u);
   EXPECT_EQ(current.Parts[0].Part.get(), first);  // reused in place
-  EXPECT_EQ(third->SectionNumber(), 3);            // still alive (checked by the sanitizer build)
+  EXPECT_EQ(third->SectionNumber(), 3);           // still alive (checked by the sanitizer build)
 }
 
 }  // namespace
@@ -608,8 +608,9 @@ TEST(ModelExtensionRead, TextureSizesBetweenPowersOfTwoGoUp) {
   EXPECT_EQ(m->Parts[0].Part->Height, 128);
   EXPECT_EQ(m->Parts[1].Part->Width, 128);
   EXPECT_EQ(m->Parts[1].Part->Height, 64);
-  EXPECT_EQ(warnings, std::vector<std::string>{"Model extension \"/m/B.kvre\": section \"Body\" has the texture size "
-                                               "200x100, which is not a power of two; 256x128 is used."});
+  EXPECT_EQ(warnings, std::vector<std::string>{
+                          "Model extension \"/m/B.kvre\": section \"Body\" has the texture size "
+                          "200x100, which is not a power of two; 256x128 is used."});
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ TEST(ByteReader, RemainingAfterEverySeek) {
     size_t seek;
     size_t remaining;
     bool atEnd;
-  } cases[] = {{0, 10, false}, {4, 6, false}, {9, 1, false}, {10, 0, true}, {11, 0, true}, {1000, 0, true}};
+  } cases[] = {{0, 10, false}, {4, 6, false}, {9, 1, false},
+               {10, 0, true},  {11, 0, true}, {1000, 0, true}};
   for (const Case& c : cases) {
     ByteReader r(bytes);
     r.Seek(c.seek);

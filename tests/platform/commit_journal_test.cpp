@@ -21,7 +21,9 @@ using test::WriteFileText;
 struct Killed {};
 
 struct SeamScope {
-  explicit SeamScope(std::function<void(size_t)> seam) { files::AfterJournalledRename = std::move(seam); }
+  explicit SeamScope(std::function<void(size_t)> seam) {
+    files::AfterJournalledRename = std::move(seam);
+  }
   ~SeamScope() { files::AfterJournalledRename = nullptr; }
 };
 
@@ -34,7 +36,8 @@ std::set<std::string> Entries(const fs::path& folder) {
 // An old pair on disk and a new one staged over it.
 struct Pair {
   TempDir dir;
-  std::string Utx = dir.File("P.utx"), Int = dir.File("P.int"), Journal = dir.File(".P.kvr.pending-renames");
+  std::string Utx = dir.File("P.utx"), Int = dir.File("P.int"),
+              Journal = dir.File(".P.kvr.pending-renames");
   files::StagedFiles staged;
   Pair() {
     WriteFileText(Utx, "old utx");
@@ -42,7 +45,9 @@ struct Pair {
     staged.Write(Utx, std::string("new utx"));
     staged.Write(Int, std::string("new int"));
   }
-  std::pair<std::string, std::string> OnDisk() const { return {ReadFileText(Utx), ReadFileText(Int)}; }
+  std::pair<std::string, std::string> OnDisk() const {
+    return {ReadFileText(Utx), ReadFileText(Int)};
+  }
 };
 
 TEST(CommitJournal, AFailureBetweenTheRenamesPutsTheOldPairBack) {
@@ -52,7 +57,8 @@ TEST(CommitJournal, AFailureBetweenTheRenamesPutsTheOldPairBack) {
       if (renamed == failAfter) throw std::runtime_error("injected");
     });
     EXPECT_THROW(p.staged.Commit(p.Journal), FileError);
-    EXPECT_EQ(p.OnDisk(), std::make_pair(std::string("old utx"), std::string("old int"))) << failAfter;
+    EXPECT_EQ(p.OnDisk(), std::make_pair(std::string("old utx"), std::string("old int")))
+        << failAfter;
     EXPECT_EQ(Entries(p.dir.Path()), (std::set<std::string>{"P.int", "P.utx"})) << failAfter;
   }
 }
@@ -71,7 +77,8 @@ TEST(CommitJournal, AKillBetweenTheRenamesIsCompletedNextTime) {
     }
     EXPECT_TRUE(fs::exists(p.Journal));
     EXPECT_TRUE(files::FinishJournalledCommit(p.Journal));
-    EXPECT_EQ(p.OnDisk(), std::make_pair(std::string("new utx"), std::string("new int"))) << killAfter;
+    EXPECT_EQ(p.OnDisk(), std::make_pair(std::string("new utx"), std::string("new int")))
+        << killAfter;
     EXPECT_EQ(Entries(p.dir.Path()), (std::set<std::string>{"P.int", "P.utx"})) << killAfter;
     EXPECT_FALSE(files::FinishJournalledCommit(p.Journal));
   }
@@ -94,15 +101,15 @@ TEST(CommitJournal, OnlyJournalsNamingTheProgramsOwnFilesBesideTheirTargetsAreRe
       {head + "/d/.P.utx.tmp-0a1b2c\t/d/P.utx\t\n", true},
       {head, true},
       {"Korvane pending renames 2\n", false},
-      {head + "/d/.P.utx.tmp-0a1b2c\t/d/P.utx\t", false},                    // cut short
-      {head + "/e/.P.utx.tmp-0a1b2c\t/d/P.utx\t\n", false},                   // another folder
-      {head + "/d/.Q.utx.tmp-0a1b2c\t/d/P.utx\t\n", false},                   // another file's
-      {head + "/d/.P.utx.tmp-\t/d/P.utx\t\n", false},                         // no suffix
-      {head + "/d/.P.utx.tmp-0A\t/d/P.utx\t\n", false},                       // not the program's digits
-      {head + "/d/.P.utx.tmp-0a/../../etc\t/d/P.utx\t\n", false},             // a path in the suffix
-      {head + "/d/.P.utx.tmp-0a\t/d/P.utx\t/d/important\n", false},           // a backup not its own
-      {head + "/d/.P.utx.tmp-0a\t/d/P.utx\t\tmore\n", false},                 // a field too many
-      {head + "/d/.P.utx.tmp-0a\t\t\n", false},                               // no target
+      {head + "/d/.P.utx.tmp-0a1b2c\t/d/P.utx\t", false},            // cut short
+      {head + "/e/.P.utx.tmp-0a1b2c\t/d/P.utx\t\n", false},          // another folder
+      {head + "/d/.Q.utx.tmp-0a1b2c\t/d/P.utx\t\n", false},          // another file's
+      {head + "/d/.P.utx.tmp-\t/d/P.utx\t\n", false},                // no suffix
+      {head + "/d/.P.utx.tmp-0A\t/d/P.utx\t\n", false},              // not the program's digits
+      {head + "/d/.P.utx.tmp-0a/../../etc\t/d/P.utx\t\n", false},    // a path in the suffix
+      {head + "/d/.P.utx.tmp-0a\t/d/P.utx\t/d/important\n", false},  // a backup not its own
+      {head + "/d/.P.utx.tmp-0a\t/d/P.utx\t\tmore\n", false},        // a field too many
+      {head + "/d/.P.utx.tmp-0a\t\t\n", false},                      // no target
       {head + std::string(17, 'x'), false},
   };
   for (const Case& c : cases) EXPECT_EQ(files::ParseJournal(c.Text).has_value(), c.Valid) << c.Text;
@@ -119,7 +126,8 @@ TEST(CommitJournal, ADamagedJournalIsRemovedAndTouchesNothing) {
   WriteFileText(dir.File("P.utx"), "old utx");
   WriteFileText(dir.File("important"), "keep");
   const std::string journal = dir.File(".P.kvr.pending-renames");
-  WriteFileText(journal, "Korvane pending renames 1\n" + dir.File("important") + "\t" + dir.File("P.utx") + "\t\n");
+  WriteFileText(journal, "Korvane pending renames 1\n" + dir.File("important") + "\t" +
+                             dir.File("P.utx") + "\t\n");
   EXPECT_TRUE(files::FinishJournalledCommit(journal));
   EXPECT_EQ(ReadFileText(dir.File("P.utx")), "old utx");
   EXPECT_EQ(ReadFileText(dir.File("important")), "keep");
@@ -129,8 +137,8 @@ TEST(CommitJournal, ADamagedJournalIsRemovedAndTouchesNothing) {
 TEST(CommitJournal, StaleTemporariesOfTheProgramsNamingGo) {
   TempDir dir;
   const std::vector<std::string> stale = {".P.utx.tmp-0123456789ab", ".P.utx.old-00ff"};
-  const std::vector<std::string> kept = {"P.utx", ".P.utx.tmp-notours", ".Q.utx.tmp-0123", "P.utx.tmp-0123",
-                                         ".P.utx.tmp-01.bak"};
+  const std::vector<std::string> kept = {"P.utx", ".P.utx.tmp-notours", ".Q.utx.tmp-0123",
+                                         "P.utx.tmp-0123", ".P.utx.tmp-01.bak"};
   for (const auto& name : stale) WriteFileText(dir.File(name), "x");
   for (const auto& name : kept) WriteFileText(dir.File(name), "x");
   fs::create_directory(dir.Path() / ".P.utx.tmp-0abc");

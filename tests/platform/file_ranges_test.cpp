@@ -43,8 +43,9 @@ TEST(FileRanges, RefusesRangesOutsideTheFile) {
   } cases[] = {{8, 3}, {11, 0}, {0, uint64_t{1} << 62}, {UINT64_MAX, 2}};
   for (const Case& c : cases) {
     EXPECT_FALSE(ranges.Holds(c.Offset, c.Size)) << c.Offset << "+" << c.Size;
-    EXPECT_NE(ErrorOf([&] { ranges.Read(c.Offset, c.Size); }).find("lie outside the file (10 bytes)"),
-              std::string::npos);
+    EXPECT_NE(
+        ErrorOf([&] { ranges.Read(c.Offset, c.Size); }).find("lie outside the file (10 bytes)"),
+        std::string::npos);
   }
 }
 
@@ -54,17 +55,21 @@ TEST(FileRanges, SaysWhenTheFileShrankSinceItWasOpened) {
   test::WriteFileText(file, "0123456789");
   files::FileRanges ranges(file);
   std::filesystem::resize_file(file, 4);
-  EXPECT_EQ(ErrorOf([&] { ranges.Read(2, 6); }),
-            "Cannot read " + file + ": the file ends early, at 4 bytes, before the 6 bytes at offset 2");
+  EXPECT_EQ(
+      ErrorOf([&] { ranges.Read(2, 6); }),
+      "Cannot read " + file + ": the file ends early, at 4 bytes, before the 6 bytes at offset 2");
 }
 
 TEST(FileRanges, OpensOnlyRegularFiles) {
   test::TempDir dir;
   const std::string fifo = dir.File("pipe");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_EQ(ErrorOf([&] { files::FileRanges ranges(fifo); }), "Cannot read " + fifo + ": not a regular file");
-  EXPECT_EQ(ErrorOf([] { files::FileRanges ranges("/dev/zero"); }), "Cannot read /dev/zero: not a regular file");
-  EXPECT_NE(ErrorOf([&] { files::FileRanges ranges(dir.File("missing")); }).find("No such file"), std::string::npos);
+  EXPECT_EQ(ErrorOf([&] { files::FileRanges ranges(fifo); }),
+            "Cannot read " + fifo + ": not a regular file");
+  EXPECT_EQ(ErrorOf([] { files::FileRanges ranges("/dev/zero"); }),
+            "Cannot read /dev/zero: not a regular file");
+  EXPECT_NE(ErrorOf([&] { files::FileRanges ranges(dir.File("missing")); }).find("No such file"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -187,7 +187,8 @@ TEST(Files, WritesMadeDurableTogether) {
     files::RenameDurably(folder, target);
     ADD_FAILURE() << "a missing folder was renamed";
   } catch (const FileError& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot rename " + folder + " to " + target + ": No such file or directory");
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot rename " + folder + " to " + target + ": No such file or directory");
   }
 }
 

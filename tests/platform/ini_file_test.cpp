@@ -238,9 +238,12 @@ TEST(IniFile, UnicodeFilesReadAndAreWrittenBackAsTheyWere) {
   struct Case {
     std::string Bytes;  // "[Model]\r\nName=Caf<e acute>\r\n" in the file's encoding
   };
-  std::string le = Utf16("[Model]\r\nName=Caf", true) + "\xE9" + std::string(1, '\0') + Utf16("\r\n", true).substr(2);
-  std::string be = Utf16("[Model]\r\nName=Caf", false) + std::string(1, '\0') + "\xE9" + Utf16("\r\n", false).substr(2);
-  const Case cases[] = {{le}, {be}, {"\xEF\xBB\xBF[Model]\r\nName=Caf\xC3\xA9\r\n"}, {"[Model]\r\nName=Caf\xE9\r\n"}};
+  std::string le = Utf16("[Model]\r\nName=Caf", true) + "\xE9" + std::string(1, '\0') +
+                   Utf16("\r\n", true).substr(2);
+  std::string be = Utf16("[Model]\r\nName=Caf", false) + std::string(1, '\0') + "\xE9" +
+                   Utf16("\r\n", false).substr(2);
+  const Case cases[] = {
+      {le}, {be}, {"\xEF\xBB\xBF[Model]\r\nName=Caf\xC3\xA9\r\n"}, {"[Model]\r\nName=Caf\xE9\r\n"}};
   for (const auto& c : cases) {
     TempDir dir;
     const std::string path = dir.File("m.kvre");

@@ -380,8 +380,9 @@ TEST_F(PackageMesh, TheFolderTheModelWasCompiledFromIsSearchedLast) {
     LoadPackageMesh(mesh, "Far.Figure", false, game_, program_);
     ADD_FAILURE() << "loaded";
   } catch (const PreviewMeshError& e) {
-    EXPECT_EQ(std::string(e.what()), std::string(kMeshPackageNotFound) + ": Far.u is in none of the folders " +
-                                         game_ + " and " + program_ + ".");
+    EXPECT_EQ(std::string(e.what()), std::string(kMeshPackageNotFound) +
+                                         ": Far.u is in none of the folders " + game_ + " and " +
+                                         program_ + ".");
   }
   LoadPackageMesh(mesh, "Far.Figure", false, game_, program_, mods);
   EXPECT_EQ(mesh.Triangles().size(), 2u);
@@ -411,7 +412,8 @@ TEST_F(PackageMesh, ReachNoteSaysWhenOnlyTheSourceFolderHoldsThePackage) {
             "The preview finds the mesh package Far.u only in " + mods +
                 ", the folder the model was compiled from: it is neither in the game's System "
                 "folder nor in the program folder. If that folder is moved or deleted, the "
-                "preview cannot show this model. " + fix);
+                "preview cannot show this model. " +
+                fix);
   std::filesystem::remove(mods + "Far.u");
   EXPECT_EQ(MeshPackageReachNote(game_, program_, "Far", mods),
             MeshPackageNotFoundMessage(game_, program_, "Far", mods) +
@@ -461,8 +463,7 @@ TEST_F(PackageMesh, ReadPackageMeshShowsItsErrorAndAnswersFalse) {
   EXPECT_FALSE(ReadPackageMesh(mesh, model, game_, program_, dialogs));
   ASSERT_EQ(dialogs.Messages().size(), 1u);
   EXPECT_EQ(dialogs.Messages()[0].Title, "ERROR");
-  EXPECT_EQ(dialogs.Messages()[0].Text,
-            MeshPackageNotFoundMessage(game_, program_, "Nothing"));
+  EXPECT_EQ(dialogs.Messages()[0].Text, MeshPackageNotFoundMessage(game_, program_, "Nothing"));
   EXPECT_EQ(dialogs.Messages()[0].Icon, MsgIcon::Error);
   EXPECT_FALSE(dialogs.Busy);
 

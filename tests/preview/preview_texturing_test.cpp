@@ -63,7 +63,8 @@ class Texturing : public testing::Test {
     korvane::LoadFaces(skins, faces_);
     Select(teams_, team);
     Select(faces_, face);
-    return FillSectionSlots(model_, modelFile, {skins.SelectedNode(), &teams_, &faces_, highRes}, dialogs);
+    return FillSectionSlots(model_, modelFile, {skins.SelectedNode(), &teams_, &faces_, highRes},
+                            dialogs);
   }
   static void Select(SelectionList& list, const std::string& text) {
     list.Selected = -1;
@@ -95,7 +96,8 @@ TEST_F(Texturing, HighResolutionSourcesAreShownWholeInFullColourWhenAsked) {
   EXPECT_EQ(whole[3].Image->Width(), 32);
   // A source that is no power-of-two multiple of its section is shown as without the box.
   head->Processed = std::make_unique<Bitmap>(24, 24, PixelFormat::Bits24);
-  EXPECT_EQ(Slots("< Default >", "< Default >", dialogs, {}, true)[3].Image->Format(), PixelFormat::Bits8);
+  EXPECT_EQ(Slots("< Default >", "< Default >", dialogs, {}, true)[3].Image->Format(),
+            PixelFormat::Bits8);
 }
 
 TEST_F(Texturing, ListsComeFromTheSelectedSkin) {

@@ -109,7 +109,8 @@ TEST(AppConfigTest, ReadsTheStoredValues) {
   AppConfig config = ReadAppConfig(home.Path().string());
   EXPECT_EQ(config.UmodRequirement.VersionUrl, "http://example.org/ut/");
   EXPECT_EQ(config.UmodRequirement.ProductUrl, "http://www.unrealtournament.com/");
-  EXPECT_EQ(ReadAppConfig(home.File("nothing-here")).UmodRequirement.DeveloperUrl, "http://www.epicgames.com/");
+  EXPECT_EQ(ReadAppConfig(home.File("nothing-here")).UmodRequirement.DeveloperUrl,
+            "http://www.epicgames.com/");
   EXPECT_FALSE(config.LoadAnimations);
   EXPECT_EQ(config.UnrealTournamentDirectory, "D:\\Games\\UT\\");
   EXPECT_EQ(config.Recent.Items(), (std::vector<std::string>{"/p/a.kvr", "/p/b.kvr"}));
@@ -174,12 +175,14 @@ TEST(CommandLineTest, Arguments) {
     EXPECT_EQ(line.Home, c.Home) << testing::PrintToString(c.Args);
   }
   EXPECT_TRUE(ParseCommandLine({"--help"}).ShowHelp);
-  EXPECT_EQ(ParseCommandLine({"--home", "/h", "demo/soldierSkins_Demo.KVR"}).ProjectFile, "demo/soldierSkins_Demo.KVR");
+  EXPECT_EQ(ParseCommandLine({"--home", "/h", "demo/soldierSkins_Demo.KVR"}).ProjectFile,
+            "demo/soldierSkins_Demo.KVR");
 }
 
 TEST(CommandLineTest, WrongArgumentsAreRefused) {
   const std::vector<std::string> wrong[] = {
-      {"--home"}, {"--home="}, {"--home", ""}, {"--home", "/h", "/updatekvre"}, {"-x"}, {"a.txt"}, {"a.kvr", "b.kvr"}};
+      {"--home"}, {"--home="}, {"--home", ""},    {"--home", "/h", "/updatekvre"},
+      {"-x"},     {"a.txt"},   {"a.kvr", "b.kvr"}};
   for (const auto& args : wrong)
     EXPECT_THROW(ParseCommandLine(args), CommandLineError) << testing::PrintToString(args);
 }
@@ -322,7 +325,8 @@ TEST(GameFolderTest, AFolderWithSystemAndTexturesIsAccepted) {
     EXPECT_EQ(problem.empty(), c.Usable) << problem;
     EXPECT_TRUE(problem.ends_with(c.Problem)) << problem;
     if (!c.Usable) {
-      EXPECT_EQ(problem.find("The folder " + game.string() + " is not an Unreal Tournament folder"), 0u);
+      EXPECT_EQ(problem.find("The folder " + game.string() + " is not an Unreal Tournament folder"),
+                0u);
     }
     EXPECT_EQ(IsNativeGameFolder(game.string()), c.Native) << game;
   }

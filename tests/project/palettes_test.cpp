@@ -59,8 +59,10 @@ TEST(Palettes, PalettedTextureKeepsItsTransparentColour) {
     for (int x = 0; x < 8; ++x) {
       int src = (x + y) % 3;
       uint8_t idx = t->Processed->ScanLine(y)[x];
-      if (src != 1) EXPECT_EQ(idx, 0) << x << "," << y;
-      else EXPECT_EQ(t->Processed->Colors()[idx], (Rgb{10, 200, 30}));
+      if (src != 1)
+        EXPECT_EQ(idx, 0) << x << "," << y;
+      else
+        EXPECT_EQ(t->Processed->Colors()[idx], (Rgb{10, 200, 30}));
     }
   EXPECT_FALSE(d.ProgressOpen);
   EXPECT_EQ(d.Log.front().Text, "Generating palettes...");

@@ -59,13 +59,15 @@ TEST(ProjectCommands, NewProjectPrefixRule) {
   struct Case {
     const char* name;
     const char* error;
-  } cases[] = {{"soldierSkins.kvr", "Filename needs something more after the prefix. Will not create."},
-               {"mySkins.kvr", "Filename prefix is incorrect. Will not create."},
-               {"soldierSkins.v2 b.kvr",
-                "The package name \"soldierSkins.v2 b\" holds \".\". The game accepts only letters, digits and \"_\" "
-                "in a package name, starting with a letter. Will not create."},
-               {"soldierSkinsRed.kvr", nullptr},
-               {"SOLDIERSKINSred.kvr", nullptr}};
+  } cases[] = {
+      {"soldierSkins.kvr", "Filename needs something more after the prefix. Will not create."},
+      {"mySkins.kvr", "Filename prefix is incorrect. Will not create."},
+      {"soldierSkins.v2 b.kvr",
+       "The package name \"soldierSkins.v2 b\" holds \".\". The game accepts only letters, digits "
+       "and \"_\" "
+       "in a package name, starting with a letter. Will not create."},
+      {"soldierSkinsRed.kvr", nullptr},
+      {"SOLDIERSKINSred.kvr", nullptr}};
   for (const auto& c : cases) {
     Fixture f;
     EXPECT_EQ(f.New(c.name), c.error == nullptr) << c.name;
@@ -82,7 +84,8 @@ TEST(ProjectCommands, NewProjectPrefixRule) {
       EXPECT_EQ(f.ws.Tree.Project()->Caption(),
                 std::filesystem::path(c.name).stem().string() + " (soldier)");
       EXPECT_EQ(f.previews, 1);
-      EXPECT_FALSE(std::filesystem::exists(f.dir.File(c.name))) << "nothing is written before the first save";
+      EXPECT_FALSE(std::filesystem::exists(f.dir.File(c.name)))
+          << "nothing is written before the first save";
     }
   }
   Fixture f;
@@ -99,7 +102,8 @@ TEST(ProjectCommands, SaveAsRefusesAPackageNameTheGameCannotUse) {
   EXPECT_FALSE(SaveProjectAs(f.ws, f.dialogs, f.hooks));
   EXPECT_EQ(f.dialogs.Messages().back().Title, "Saving");
   EXPECT_EQ(f.dialogs.Messages().back().Text,
-            "The package name \"soldierSkins a\" holds a blank. The game accepts only letters, digits and \"_\" in a "
+            "The package name \"soldierSkins a\" holds a blank. The game accepts only letters, "
+            "digits and \"_\" in a "
             "package name, starting with a letter. Will not save.");
   EXPECT_EQ(f.ws.ProjectFile, f.dir.File("soldierSkins_a.kvr"));
   EXPECT_FALSE(std::filesystem::exists(f.dir.File("soldierSkins a.kvr")));
@@ -126,7 +130,8 @@ TEST(ProjectCommands, SaveAskingAndLoadBack) {
   f.dialogs.Answers = {MsgResult::Yes};
   EXPECT_TRUE(SaveProject(f.ws, f.dialogs, true));
   EXPECT_FALSE(f.ws.ProjectModified);
-  EXPECT_EQ(IniFile::Load(f.ws.ProjectFile).ReadString("abcd#1#< Default > ()", "Filename"), "abcd1.bmp");
+  EXPECT_EQ(IniFile::Load(f.ws.ProjectFile).ReadString("abcd#1#< Default > ()", "Filename"),
+            "abcd1.bmp");
   EXPECT_EQ(f.ws.Recent.Items().back(), f.ws.ProjectFile);
 
   Fixture g;
@@ -143,7 +148,8 @@ TEST(ProjectCommands, SaveAskingAndLoadBack) {
 TEST(ProjectCommands, LoadRefusals) {
   Fixture f;
   EXPECT_FALSE(LoadProject(f.ws, f.dialogs, f.hooks, f.dir.File("nothing.kvr")));
-  EXPECT_EQ(f.dialogs.Messages()[0].Text, "The project file \"" + f.dir.File("nothing.kvr") + "\" does not exist.");
+  EXPECT_EQ(f.dialogs.Messages()[0].Text,
+            "The project file \"" + f.dir.File("nothing.kvr") + "\" does not exist.");
   EXPECT_TRUE(f.ws.Tree.Empty());
 
   test::WriteFileText(f.dir.File("other.kvr"), "[General]\r\nModel=boss\r\n");
@@ -164,8 +170,8 @@ TEST(ProjectCommands, LoadCountsItsTexturesAndHoldsTheWindowThroughout) {
   std::string text = "[General]\r\nModel=soldier\r\n[Groups]\r\nabcd=Red Fox\r\n";
   for (const char* id : {"f1", "f2", "f3"}) {
     WriteImageFile(f.dir.File(std::string(id) + ".bmp"), Bitmap(4, 4, PixelFormat::Bits24));
-    text += std::string("[abcd#1#< Default >") + id + " (" + id + ")]\r\nIdentifier=" + id + "\r\nFilename=" + id +
-            ".bmp\r\n";
+    text += std::string("[abcd#1#< Default >") + id + " (" + id + ")]\r\nIdentifier=" + id +
+            "\r\nFilename=" + id + ".bmp\r\n";
   }
   test::WriteFileText(file, text);
   std::vector<bool> windowLocked;
@@ -176,8 +182,8 @@ TEST(ProjectCommands, LoadCountsItsTexturesAndHoldsTheWindowThroughout) {
   };
   std::vector<Seen> seen;
   auto look = [&] {
-    seen.push_back({f.dialogs.Busy, f.dialogs.ProgressOpen, f.dialogs.ProgressPosition, f.dialogs.ProgressMaximum,
-                    f.ws.BusyCount});
+    seen.push_back({f.dialogs.Busy, f.dialogs.ProgressOpen, f.dialogs.ProgressPosition,
+                    f.dialogs.ProgressMaximum, f.ws.BusyCount});
   };
   f.hooks.GeneratePalettes = look;
   f.hooks.InitializePreview = look;
@@ -261,9 +267,10 @@ TEST(ProjectCommands, APartlyUnreadableProjectLoadsWithAWarningAndMarkedModified
   auto boxes = f.dialogs.Messages();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Title, "WARNING");
-  EXPECT_EQ(boxes[0].Text, "Parts of the project file \"" + file +
-                               "\" could not be read and were skipped:\r\n[abcd#7#< Default > ()]: the model "
-                               "\"Soldier\" has no section 7\r\nSaving the project leaves them out.");
+  EXPECT_EQ(boxes[0].Text,
+            "Parts of the project file \"" + file +
+                "\" could not be read and were skipped:\r\n[abcd#7#< Default > ()]: the model "
+                "\"Soldier\" has no section 7\r\nSaving the project leaves them out.");
   EXPECT_TRUE(f.ws.ProjectModified);
   EXPECT_EQ(f.ws.Tree.Nodes().size(), 4u);
 }
@@ -302,14 +309,18 @@ TEST(ProjectCommands, ADamagedLineSkipsItsSectionWithAWarningNamingTheLine) {
        "line 7: the section header \"[abcd#1#<Red Team> ()\" has no closing \"]\"; the lines up "
        "to the next section were skipped",
        4},
-      {"texture", good + "[abcd#1#<Red Team> ()]\r\nIdentifier=t_0\r\ngarbage here\r\nFilename=abcd1.bmp\r\n",
+      {"texture",
+       good + "[abcd#1#<Red Team> ()]\r\nIdentifier=t_0\r\ngarbage here\r\nFilename=abcd1.bmp\r\n",
        "line 9: \"garbage here\" is neither a section header nor a key=value line; the section "
        "[abcd#1#<Red Team> ()] was skipped",
        4},
       {"general", "[General]\r\nModel=soldier\r\n\x96\x96 broken\r\n" + good.substr(26),
-       "line 3: \"\x96\x96 broken\" is neither a section header nor a key=value line; the line was skipped",
+       "line 3: \"\x96\x96 broken\" is neither a section header nor a key=value line; the line was "
+       "skipped",
        4},
-      {"groups", "[General]\r\nModel=soldier\r\n[Groups]\r\nabcd=Red Fox\r\nx\r\n[abcd#1#< Default > ()]\r\nFilename=abcd1.bmp\r\n",
+      {"groups",
+       "[General]\r\nModel=soldier\r\n[Groups]\r\nabcd=Red Fox\r\nx\r\n[abcd#1#< Default > "
+       "()]\r\nFilename=abcd1.bmp\r\n",
        "line 5: \"x\" is neither a section header nor a key=value line; the section [Groups] was "
        "skipped",
        1},
@@ -323,7 +334,8 @@ TEST(ProjectCommands, ADamagedLineSkipsItsSectionWithAWarningNamingTheLine) {
     auto boxes = f.dialogs.Messages();
     ASSERT_GE(boxes.size(), 1u) << c.Name;
     EXPECT_EQ(boxes[0].Title, "WARNING");
-    const std::string head = "Parts of the project file \"" + file + "\" could not be read and were skipped:\r\n";
+    const std::string head =
+        "Parts of the project file \"" + file + "\" could not be read and were skipped:\r\n";
     EXPECT_EQ(boxes[0].Text.substr(0, head.size()), head) << c.Name;
     EXPECT_NE(boxes[0].Text.find(std::string("\r\n") + c.Damage + "\r\n"), std::string::npos)
         << c.Name << ": " << boxes[0].Text;
@@ -374,7 +386,8 @@ TEST(ProjectCommands, AnUnreadableTextureStaysInTheProjectAndComesBackWhenMended
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Title, "WARNING");
   const std::string head =
-      "These texture files cannot be read; their textures stay in the project and come back when the files are "
+      "These texture files cannot be read; their textures stay in the project and come back when "
+      "the files are "
       "mended:\r\n";
   EXPECT_EQ(boxes[0].Text.rfind(head, 0), 0u) << boxes[0].Text;
   const std::string listed = boxes[0].Text.substr(head.size());
@@ -388,7 +401,8 @@ TEST(ProjectCommands, AnUnreadableTextureStaysInTheProjectAndComesBackWhenMended
 
   // Saved again with its entry.
   ASSERT_TRUE(SaveProject(g.ws, g.dialogs, false));
-  EXPECT_EQ(IniFile::Load(f.ws.ProjectFile).ReadString("abcd#1#< Default > ()", "Filename"), "abcd1.bmp");
+  EXPECT_EQ(IniFile::Load(f.ws.ProjectFile).ReadString("abcd#1#< Default > ()", "Filename"),
+            "abcd1.bmp");
   // Mended: the refresh reads it.
   test::WriteFileBytes(picture, whole);
   EXPECT_TRUE(g.ws.Refresher.RefreshTextures(g.ws.Tree, g.dialogs));
@@ -411,7 +425,8 @@ TEST(ProjectCommands, AProjectFolderMovedElsewhereOpensWithItsTextures) {
   t->Filename = folder + "/tex/abcd1.bmp";
   f.ws.Tree.AddTexture(body, std::move(t));
   ASSERT_TRUE(SaveProject(f.ws, f.dialogs, false));
-  EXPECT_EQ(IniFile::Load(f.ws.ProjectFile).ReadString("abcd#1#< Default > ()", "Filename"), "tex/abcd1.bmp");
+  EXPECT_EQ(IniFile::Load(f.ws.ProjectFile).ReadString("abcd#1#< Default > ()", "Filename"),
+            "tex/abcd1.bmp");
 
   // Another place and another program folder.
   test::TempDir elsewhere;

@@ -107,7 +107,8 @@ void ExpectAsFullGeneration(Fixture& f, const char* label) {
     if (!t) return;
     ASSERT_LT(i, expected.size());
     ASSERT_TRUE(t->Processed && t->Palette) << label << " " << t->Identifier;
-    EXPECT_TRUE(t->Processed->Pixels() == expected[i].Processed.Pixels()) << label << " " << t->Identifier;
+    EXPECT_TRUE(t->Processed->Pixels() == expected[i].Processed.Pixels())
+        << label << " " << t->Identifier;
     EXPECT_EQ(*t->Palette, expected[i].Colours) << label << " " << t->Identifier;
     EXPECT_EQ(t->PaletteGroup, expected[i].Group) << label << " " << t->Identifier;
     ++i;
@@ -115,7 +116,8 @@ void ExpectAsFullGeneration(Fixture& f, const char* label) {
 }
 
 TEST(ProjectController, AnEditShowsAtOnceAndItsPalettesFollowAsAFullGenerationMakesThem) {
-  for (PaletteMode mode : {PaletteMode::OnePerTexture, PaletteMode::OnePerSkin, PaletteMode::OneForAll}) {
+  for (PaletteMode mode :
+       {PaletteMode::OnePerTexture, PaletteMode::OnePerSkin, PaletteMode::OneForAll}) {
     Fixture f;
     f.ws.Options.ReducePalettes = mode;
     const std::vector<TObjetoTextura*> textures = f.Build();
@@ -123,7 +125,8 @@ TEST(ProjectController, AnEditShowsAtOnceAndItsPalettesFollowAsAFullGenerationMa
     Scribble(*textures[2], 250);
     f.controller.Changed(ProjectChange::Pictures);
     // The command's own steps are done before any palette exists.
-    EXPECT_EQ(f.steps, (std::vector<std::string>{"pictures", "undo menu"})) << static_cast<int>(mode);
+    EXPECT_EQ(f.steps, (std::vector<std::string>{"pictures", "undo menu"}))
+        << static_cast<int>(mode);
     EXPECT_EQ(f.shown, (std::vector<TObjetoTextura*>{textures[2]}));
     EXPECT_TRUE(f.ws.ProjectModified);
     EXPECT_FALSE(f.controller.PalettesCurrent());
@@ -159,9 +162,11 @@ TEST(ProjectController, OnlyTheEditedTexturesGroupIsMadeAgain) {
     f.controller.Changed(ProjectChange::Pictures);
     f.controller.WaitUntilIdle();
     for (size_t i = 0; i < textures.size(); ++i) {
-      EXPECT_EQ(textures[i]->Palette.get() != palettes[i], c.Remade[i]) << static_cast<int>(c.Mode) << " " << i;
+      EXPECT_EQ(textures[i]->Palette.get() != palettes[i], c.Remade[i])
+          << static_cast<int>(c.Mode) << " " << i;
       // Only the edited picture is processed again.
-      EXPECT_EQ(textures[i]->Processed.get() != processed[i], i == 2) << static_cast<int>(c.Mode) << " " << i;
+      EXPECT_EQ(textures[i]->Processed.get() != processed[i], i == 2)
+          << static_cast<int>(c.Mode) << " " << i;
     }
   }
 }
@@ -177,7 +182,8 @@ TEST(ProjectController, RepeatedEditsMakeOneMoreJobAndTheLastPictureWins) {
   EXPECT_EQ(f.controller.JobsStarted(), 1);
   f.controller.WaitUntilIdle();
   EXPECT_EQ(f.controller.JobsStarted(), 2);
-  EXPECT_EQ(std::count(f.steps.begin(), f.steps.end(), "palettes"), 1) << "the dropped result is not shown";
+  EXPECT_EQ(std::count(f.steps.begin(), f.steps.end(), "palettes"), 1)
+      << "the dropped result is not shown";
   ExpectAsFullGeneration(f, "after five edits");
 }
 

@@ -63,12 +63,14 @@ TEST(ProjectFile, WriteLayoutAndRoundTrip) {
   WriteProjectFile(f.context, file);
 
   IniFile ini = IniFile::Load(file);
-  EXPECT_EQ(ini.Sections(), (std::vector<std::string>{"General", "Groups", "abcd#1#<Red Team>Big Head (t_0bighead)",
-                                                      "abcd#2#< Default > ()"}));
+  EXPECT_EQ(ini.Sections(),
+            (std::vector<std::string>{"General", "Groups", "abcd#1#<Red Team>Big Head (t_0bighead)",
+                                      "abcd#2#< Default > ()"}));
   EXPECT_EQ(ini.ReadSectionKeys("General"),
-            (std::vector<std::string>{"Model", "OnlyFirstMipMap", "ReducePalettes", "ClientOptional", "ReducedINT",
-                                      "Brightness", "Saturation", "UMODProductName", "UMODURL", "UMODDeveloper",
-                                      "UMODVersion", "UMODBitmap", "UMODReadMe"}));
+            (std::vector<std::string>{"Model", "OnlyFirstMipMap", "ReducePalettes",
+                                      "ClientOptional", "ReducedINT", "Brightness", "Saturation",
+                                      "UMODProductName", "UMODURL", "UMODDeveloper", "UMODVersion",
+                                      "UMODBitmap", "UMODReadMe"}));
   EXPECT_EQ(ini.ReadString("General", "Model"), "soldier");
   EXPECT_EQ(ini.ReadString("General", "OnlyFirstMipMap"), "0");
   EXPECT_EQ(ini.ReadString("Groups", "abcd"), "Red Fox");
@@ -99,7 +101,8 @@ TEST(ProjectFile, WriteLayoutAndRoundTrip) {
 }
 
 TEST(ProjectFile, HighResolutionAndRefinedPalettesAreStoredOnlyWhenOn) {
-  for (const auto& [highRes, refine] : {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
+  for (const auto& [highRes, refine] :
+       {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
     Fixture f;
     f.tree.AddProject("soldierSkins_x (soldier)");
     f.options.HighResTextures = highRes;
@@ -125,9 +128,12 @@ TEST(ProjectFile, WindowsMadeFileMissingFilesAndOldDescriptions) {
   Fixture f;
   std::string text =
       "[General]\r\nModel=Soldier\r\n[Groups]\r\nabcd=Red Fox\r\n"
-      "[abcd#1#Big Head (t_1bighead)]\r\nIdentifier=t_1bighead\r\nDescription=Big Head\r\nFilename=tex\\body.bmp\r\n"
-      "[abcd#2#x (x)]\r\nIdentifier=x\r\nDescription=<Red Team>x\r\nFilename=C:\\Skins\\gone.bmp\r\n"
-      "[abcd#2#y (y)]\r\nIdentifier=y\r\nDescription=<Red Team>y\r\nFilename=C:\\Skins\\gone.bmp\r\n";
+      "[abcd#1#Big Head (t_1bighead)]\r\nIdentifier=t_1bighead\r\nDescription=Big "
+      "Head\r\nFilename=tex\\body.bmp\r\n"
+      "[abcd#2#x (x)]\r\nIdentifier=x\r\nDescription=<Red "
+      "Team>x\r\nFilename=C:\\Skins\\gone.bmp\r\n"
+      "[abcd#2#y (y)]\r\nIdentifier=y\r\nDescription=<Red "
+      "Team>y\r\nFilename=C:\\Skins\\gone.bmp\r\n";
   IniFile ini = IniFile::Parse(text);
   f.tree.AddProject("P (soldier)");
   ProjectReadNotes notes;
@@ -155,7 +161,8 @@ TEST(ProjectFile, SectionsThatCannotBePlacedAreSkippedAndListed) {
   f.tree.AddProject("P (soldier)");
   ProjectReadNotes notes;
   IniFile bad = IniFile::Parse(
-      "[Groups]\nabcd=A\n[abcd#9#x (x)]\nFilename=tex/body.bmp\n[zzzz#1#x (x)]\nFilename=tex/body.bmp\n"
+      "[Groups]\nabcd=A\n[abcd#9#x (x)]\nFilename=tex/body.bmp\n[zzzz#1#x "
+      "(x)]\nFilename=tex/body.bmp\n"
       "[abcd#1]\nFilename=tex/body.bmp\n[abcd#1#< Default > ()]\nIdentifier=\n"
       "[abcd#2#< Default > ()]\nFilename=tex/body.bmp\n");
   ReadProjectTextures(f.context, bad, notes);
@@ -176,11 +183,16 @@ TEST(ProjectFile, ProjectTextCheck) {
     bool Project;
   } cases[] = {
       {"[General]\r\nModel=soldier\r\n", true},
-      {"; comment\n\n[General]\nModel=soldier\n  \n[abcd#1#< Default > ()]\nFilename=a b.bmp\n", true},
+      {"; comment\n\n[General]\nModel=soldier\n  \n[abcd#1#< Default > ()]\nFilename=a b.bmp\n",
+       true},
       {"[General]\nModel=soldier\nthis is not a key\n", false},
       {"[General\nModel=soldier\n", false},
-      {"[General]\nModel=sol\x01" "dier\n", false},
-      {"\x7f" "ELF", false},
+      {"[General]\nModel=sol\x01"
+       "dier\n",
+       false},
+      {"\x7f"
+       "ELF",
+       false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsProjectText(c.Text), c.Project) << c.Text;
   EXPECT_FALSE(IsProjectText(std::string("[General]\nModel=soldier\n\0\0\0", 27)));
@@ -202,13 +214,15 @@ TEST(ProjectFile, TexturePathsFollowTheProjectFolder) {
   EXPECT_EQ(AbsoluteTextureFilename("tex\\a.bmp", project, program), project + "/tex/a.bmp");
   // A ".\\" step is dropped, so the file is stored as the same relative name again.
   EXPECT_EQ(AbsoluteTextureFilename(".\\tex\\a.bmp", project, program), project + "/tex/a.bmp");
-  EXPECT_EQ(StoredTextureFilename(AbsoluteTextureFilename(".\\tex\\.\\a.bmp", project, program), project),
-            "tex/a.bmp");
+  EXPECT_EQ(
+      StoredTextureFilename(AbsoluteTextureFilename(".\\tex\\.\\a.bmp", project, program), project),
+      "tex/a.bmp");
   EXPECT_EQ(AbsoluteTextureFilename("tex\\b.bmp", project, program), f.dir.File("tex/b.bmp"));
   EXPECT_EQ(AbsoluteTextureFilename("TEX\\B.BMP", project, program), f.dir.File("tex/b.bmp"))
       << "Windows-made names match ignoring case";
   EXPECT_EQ(AbsoluteTextureFilename("tex/none.bmp", project, program), project + "/tex/none.bmp");
-  EXPECT_EQ(AbsoluteTextureFilename(f.dir.File("tex/b.bmp"), project, program), f.dir.File("tex/b.bmp"));
+  EXPECT_EQ(AbsoluteTextureFilename(f.dir.File("tex/b.bmp"), project, program),
+            f.dir.File("tex/b.bmp"));
   EXPECT_EQ(AbsoluteTextureFilename("C:\\Skins\\x.bmp", project, program), "C:/Skins/x.bmp");
 }
 
@@ -218,7 +232,8 @@ TEST(ProjectFile, MoreTexturesThanTheModelCanUseAreRefused) {
   auto project = [](int count) {
     std::string text = "[Groups]\nabcd=A\n";
     for (int i = 0; i < count; ++i)
-      text += "[abcd#1#f" + std::to_string(i) + " (f" + std::to_string(i) + ")]\nFilename=tex/body.bmp\n";
+      text += "[abcd#1#f" + std::to_string(i) + " (f" + std::to_string(i) +
+              ")]\nFilename=tex/body.bmp\n";
     return IniFile::Parse(text);
   };
   Fixture f;
@@ -229,7 +244,8 @@ TEST(ProjectFile, MoreTexturesThanTheModelCanUseAreRefused) {
     ADD_FAILURE() << "loaded";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(),
-                 "The project file names 20481 textures, more than the model \"Soldier\" can use (at most 20480).");
+                 "The project file names 20481 textures, more than the model \"Soldier\" can use "
+                 "(at most 20480).");
   }
   EXPECT_EQ(f.tree.Nodes().size(), 1u);
 }
@@ -251,7 +267,8 @@ TEST(ProjectFile, ModifiedTexturesAreOfferedForSaving) {
   auto boxes = f.dialogs.Messages();
   ASSERT_EQ(boxes.size(), 4u);
   EXPECT_EQ(boxes[0].Text,
-            "These textures have unsaved changes:\r\nRed Fox/Body/< Default > ()\r\nRed Fox/Head/< Default > ()"
+            "These textures have unsaved changes:\r\nRed Fox/Body/< Default > ()\r\nRed Fox/Head/< "
+            "Default > ()"
             "\r\n\r\nSave them before the project?");
   EXPECT_EQ(boxes[0].Title, "Saving...");
   EXPECT_EQ(boxes[0].Buttons, MsgButtons::SaveAllDiscardChooseCancel);
@@ -271,7 +288,8 @@ TEST(ProjectFile, ModifiedTexturesAreOfferedForSaving) {
   EXPECT_TRUE(WriteProjectFile(f.context, f.dir.File("p.kvr")));
   EXPECT_EQ(f.dialogs.Messages().size(), 1u);
   EXPECT_EQ(f.dialogs.Messages()[0].Text,
-            "These textures have unsaved changes:\r\nRed Fox/Head/< Default > ()\r\n\r\nSave them before the project?");
+            "These textures have unsaved changes:\r\nRed Fox/Head/< Default > ()\r\n\r\nSave them "
+            "before the project?");
   EXPECT_TRUE(jpg->Modified);
 }
 
@@ -281,8 +299,9 @@ TEST(ProjectFile, SaveAllSavesEveryModifiedTextureAfterOneQuestion) {
   TreeNode* skin = f.Skin("Red Fox (abcd)");
   std::vector<TObjetoTextura*> edited;
   for (int i = 0; i < 8; ++i) {
-    TObjetoTextura* t = f.Texture(skin->Child(i % 2), i < 2 ? "< Default >" : "<Red Team>",
-                                  "f" + std::to_string(i), f.dir.File("tex/t" + std::to_string(i) + ".bmp"));
+    TObjetoTextura* t =
+        f.Texture(skin->Child(i % 2), i < 2 ? "< Default >" : "<Red Team>", "f" + std::to_string(i),
+                  f.dir.File("tex/t" + std::to_string(i) + ".bmp"));
     t->Image.Edit().SetPixel(0, 0, {static_cast<uint8_t>(10 * i), 1, 2});
     t->Modified = true;
     edited.push_back(t);
@@ -292,11 +311,14 @@ TEST(ProjectFile, SaveAllSavesEveryModifiedTextureAfterOneQuestion) {
   const auto boxes = f.dialogs.Messages();
   ASSERT_EQ(boxes.size(), 1u) << "asked once";
   size_t listed = 0;
-  for (size_t at = 0; (at = boxes[0].Text.find("\r\nRed Fox/", at)) != std::string::npos; ++at) ++listed;
+  for (size_t at = 0; (at = boxes[0].Text.find("\r\nRed Fox/", at)) != std::string::npos; ++at)
+    ++listed;
   EXPECT_EQ(listed, 8u) << boxes[0].Text;
   for (size_t i = 0; i < edited.size(); ++i) {
     EXPECT_FALSE(edited[i]->Modified) << i;
-    EXPECT_EQ(ReadImageFile(edited[i]->Filename).Pixel(0, 0), (Rgb{static_cast<uint8_t>(10 * i), 1, 2})) << i;
+    EXPECT_EQ(ReadImageFile(edited[i]->Filename).Pixel(0, 0),
+              (Rgb{static_cast<uint8_t>(10 * i), 1, 2}))
+        << i;
   }
 }
 
@@ -325,7 +347,8 @@ TEST(ProjectFile, ATextureThatCannotBeWrittenIsReportedAndTheProjectStillSaved) 
   auto boxes = f.dialogs.Messages();
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[1].Title, "ERROR");
-  EXPECT_EQ(boxes[1].Text.rfind("The texture file \"" + lost + "\" could not be saved: ", 0), 0u) << boxes[1].Text;
+  EXPECT_EQ(boxes[1].Text.rfind("The texture file \"" + lost + "\" could not be saved: ", 0), 0u)
+      << boxes[1].Text;
   EXPECT_TRUE(body->Modified);
   EXPECT_TRUE(files::FileExists(f.dir.File("p.kvr")));
 }

@@ -22,7 +22,8 @@ namespace {
 Bitmap Picture(uint8_t salt) {
   Bitmap b(4, 4, PixelFormat::Bits24);
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) b.SetPixel(x, y, Rgb{uint8_t(x * 40 + salt), uint8_t(y * 40), salt});
+    for (int x = 0; x < 4; ++x)
+      b.SetPixel(x, y, Rgb{uint8_t(x * 40 + salt), uint8_t(y * 40), salt});
   return b;
 }
 

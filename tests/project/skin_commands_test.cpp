@@ -34,7 +34,9 @@ struct Fixture {
     return path;
   }
   AskSkin Answer(std::string description, std::string code) {
-    return [=](const SkinDialogValues&) { return std::optional<SkinDialogValues>({description, code}); };
+    return [=](const SkinDialogValues&) {
+      return std::optional<SkinDialogValues>({description, code});
+    };
   }
 };
 
@@ -55,8 +57,9 @@ TEST(SkinCommands, NewSkinFormsItsCode) {
     EXPECT_EQ(skin->ChildCount(), 2u);
   }
   Fixture f;
-  EXPECT_FALSE(NewSkin(f.tree, f.model, [](const SkinDialogValues&) { return std::optional<SkinDialogValues>(); },
-                       f.dialogs));
+  EXPECT_FALSE(NewSkin(
+      f.tree, f.model, [](const SkinDialogValues&) { return std::optional<SkinDialogValues>(); },
+      f.dialogs));
   EXPECT_EQ(f.tree.Project()->ChildCount(), 0u);
 }
 
@@ -76,13 +79,16 @@ TEST(SkinCommands, TextThatWouldBreakCaptionsIsRefused) {
   Fixture f;
   EXPECT_FALSE(NewSkin(f.tree, f.model, f.Answer("Fox (red)", "abcd"), f.dialogs));
   ASSERT_EQ(f.dialogs.Messages().size(), 1u);
-  EXPECT_EQ(f.dialogs.Messages()[0].Text, "A skin description cannot contain \"(\": \"Fox (red)\". Please choose another one.");
+  EXPECT_EQ(f.dialogs.Messages()[0].Text,
+            "A skin description cannot contain \"(\": \"Fox (red)\". Please choose another one.");
   EXPECT_TRUE(NewSkin(f.tree, f.model, f.Answer("Fox > red", "abcd"), f.dialogs));
   EXPECT_FALSE(NewSkin(f.tree, f.model, f.Answer("The \"Fox\"", "efgh"), f.dialogs));
-  EXPECT_EQ(f.dialogs.Messages().back().Text,
-            "A skin description cannot contain \"\"\": \"The \"Fox\"\". Please choose another one.");
+  EXPECT_EQ(
+      f.dialogs.Messages().back().Text,
+      "A skin description cannot contain \"\"\": \"The \"Fox\"\". Please choose another one.");
   for (const char* face : {"Big (Head)", "Big \"Head\""})
-    EXPECT_EQ(ValidateTextureDialog("a.bmp", face), "Face names cannot contain \"<\", \">\", \"(\", \")\" or \"\"\".");
+    EXPECT_EQ(ValidateTextureDialog("a.bmp", face),
+              "Face names cannot contain \"<\", \">\", \"(\", \")\" or \"\"\".");
   ImportReport report;
   EXPECT_EQ(ImportTextures(f.tree, f.model, {f.Picture("abcd1face(2).bmp")}, &report), 0);
   EXPECT_EQ(report.Skipped.size(), 1u);
@@ -92,10 +98,13 @@ TEST(SkinCommands, EditSkinStartsFromTheCaption) {
   Fixture f;
   TreeNode* skin = NewSkin(f.tree, f.model, f.Answer("Red Fox", "abcd"), f.dialogs);
   SkinDialogValues seen;
-  EditSkin(f.tree, skin, [&](const SkinDialogValues& v) {
-    seen = v;
-    return std::optional<SkinDialogValues>({"Blue Fox", "abcd"});
-  }, f.dialogs);
+  EditSkin(
+      f.tree, skin,
+      [&](const SkinDialogValues& v) {
+        seen = v;
+        return std::optional<SkinDialogValues>({"Blue Fox", "abcd"});
+      },
+      f.dialogs);
   EXPECT_EQ(seen.Description, "Red Fox");
   EXPECT_EQ(seen.Code, "abcd");
   EXPECT_EQ(skin->Caption(), "Blue Fox (abcd)");
@@ -108,7 +117,8 @@ TEST(SkinCommands, TextureDialogRules) {
   FaceHistory faces;
   TextureDialogSetup s = PrepareTextureDialog(body, nullptr, faces);
   EXPECT_EQ(s.Title, "New Texture");
-  EXPECT_EQ(s.Teams, (std::vector<std::string>{"< Default >", "<Blue Team>", "<Gold Team>", "<Green Team>", "<Red Team>"}));
+  EXPECT_EQ(s.Teams, (std::vector<std::string>{"< Default >", "<Blue Team>", "<Gold Team>",
+                                               "<Green Team>", "<Red Team>"}));
   EXPECT_EQ(ValidateTextureDialog("", "x"), "Please select a texture file.");
   EXPECT_EQ(ValidateTextureDialog("a.bmp", "T_x"), "Faces cannot start with \"T_\".");
   EXPECT_FALSE(ValidateTextureDialog("a.bmp", "Big Head"));
@@ -157,7 +167,8 @@ TEST(SkinCommands, ImportByFileName) {
     EXPECT_EQ(in.Naming.Description, c.description) << c.file;
   }
   Fixture f;
-  std::vector<std::string> files = {f.Picture("abcd2t_1bighead.bmp"), f.Picture("abcdx.bmp"), f.Picture("abcd9.bmp")};
+  std::vector<std::string> files = {f.Picture("abcd2t_1bighead.bmp"), f.Picture("abcdx.bmp"),
+                                    f.Picture("abcd9.bmp")};
   EXPECT_EQ(ImportTextures(f.tree, f.model, files), 2);
   TreeNode* skin = f.tree.FindSkinByCode("abcd");
   ASSERT_TRUE(skin);
@@ -173,22 +184,29 @@ TEST(SkinCommands, ImportEndsWithASummaryOfWhatItSkipped) {
   f.model.Parts[1].Part->Width = f.model.Parts[1].Part->Height = 4;
   const std::string bad = f.dir.File("abcd1t_1broken.png");
   test::WriteFileText(bad, "not a picture");
-  const std::vector<std::string> files = {
-      f.Picture("abcd1t_0face (1).bmp"), f.Picture("abcd9.bmp"),       f.Picture("abcd2t_1.bmp"),
-      f.Picture("abcd1t_0face.bmp"),     f.Picture("ABCD1T_0FACE.bmp"), bad,
-      f.Picture("abcd2.bmp")};
+  const std::vector<std::string> files = {f.Picture("abcd1t_0face (1).bmp"),
+                                          f.Picture("abcd9.bmp"),
+                                          f.Picture("abcd2t_1.bmp"),
+                                          f.Picture("abcd1t_0face.bmp"),
+                                          f.Picture("ABCD1T_0FACE.bmp"),
+                                          bad,
+                                          f.Picture("abcd2.bmp")};
   ImportReport report;
   EXPECT_EQ(ImportTextures(f.tree, f.model, files, &report), 2);
   EXPECT_EQ(ImportSummary(files.size(), report),
             "Imported 2 of 7 texture files.\r\n\r\nSkipped:\r\n"
-            "abcd1t_1broken.png: The texture file \"" + bad + "\" cannot be read: Not a PNG file\r\n"
-            "abcd1t_0face.bmp: The section \"Body\" of the skin \"abcd (abcd)\" already has the texture "
-            "\"<Red Team>face (t_0face)\". Choose another team or face name.\r\n"
-            "abcd2t_1.bmp: a team texture, and the section \"Head\" takes no team textures\r\n"
-            "abcd9.bmp: the model has no section 9\r\n"
-            "abcd1t_0face (1).bmp: the name holds \"(\", \")\", \"<\", \">\" or a double quote, which texture names "
-            "cannot carry"
-            "\r\n\r\nNotes:\r\nabcd2.bmp: 2x2, resized to 4x4 when the project is compiled");
+            "abcd1t_1broken.png: The texture file \"" +
+                bad +
+                "\" cannot be read: Not a PNG file\r\n"
+                "abcd1t_0face.bmp: The section \"Body\" of the skin \"abcd (abcd)\" already has "
+                "the texture "
+                "\"<Red Team>face (t_0face)\". Choose another team or face name.\r\n"
+                "abcd2t_1.bmp: a team texture, and the section \"Head\" takes no team textures\r\n"
+                "abcd9.bmp: the model has no section 9\r\n"
+                "abcd1t_0face (1).bmp: the name holds \"(\", \")\", \"<\", \">\" or a double "
+                "quote, which texture names "
+                "cannot carry"
+                "\r\n\r\nNotes:\r\nabcd2.bmp: 2x2, resized to 4x4 when the project is compiled");
   // The import's new skin carries its textures for the undo history.
   ASSERT_EQ(report.Added.size(), 1u);
   EXPECT_EQ(report.Added[0]->Level(), 1);
@@ -248,20 +266,26 @@ TEST(SkinCommands, TwoTexturesOfOneTeamAndFaceInASectionAreRefused) {
   TreeNode* skin = NewSkin(f.tree, f.model, f.Answer("Red Fox", "abcd"), f.dialogs);
   TreeNode* body = skin->Child(0);
   TreeNode* head = skin->Child(1);
-  ASSERT_TRUE(AddTextureChecked(f.tree, body, f.Picture("a.bmp"), NameFromDialog("< Default >", ""), f.dialogs));
-  EXPECT_FALSE(AddTextureChecked(f.tree, body, f.Picture("b.bmp"), NameFromDialog("< Default >", ""), f.dialogs));
+  ASSERT_TRUE(AddTextureChecked(f.tree, body, f.Picture("a.bmp"), NameFromDialog("< Default >", ""),
+                                f.dialogs));
+  EXPECT_FALSE(AddTextureChecked(f.tree, body, f.Picture("b.bmp"),
+                                 NameFromDialog("< Default >", ""), f.dialogs));
   ASSERT_EQ(f.dialogs.Messages().size(), 1u);
   EXPECT_EQ(f.dialogs.Messages()[0].Title, "ERROR");
   EXPECT_EQ(f.dialogs.Messages()[0].Text,
-            "The section \"Body\" of the skin \"Red Fox (abcd)\" already has the texture \"< Default > ()\". Choose "
+            "The section \"Body\" of the skin \"Red Fox (abcd)\" already has the texture \"< "
+            "Default > ()\". Choose "
             "another team or face name.");
   EXPECT_EQ(body->ChildCount(), 1u);
   // Faces match as the project file's section names do, ignoring case.
-  TreeNode* big = AddTextureChecked(f.tree, body, f.Picture("c.bmp"), NameFromDialog("<Red Team>", "Big Head"), f.dialogs);
+  TreeNode* big = AddTextureChecked(f.tree, body, f.Picture("c.bmp"),
+                                    NameFromDialog("<Red Team>", "Big Head"), f.dialogs);
   ASSERT_TRUE(big);
-  EXPECT_FALSE(AddTextureChecked(f.tree, body, f.Picture("d.bmp"), NameFromDialog("<Red Team>", "BIG HEAD"), f.dialogs));
+  EXPECT_FALSE(AddTextureChecked(f.tree, body, f.Picture("d.bmp"),
+                                 NameFromDialog("<Red Team>", "BIG HEAD"), f.dialogs));
   // Another section may hold the same.
-  TreeNode* other = AddTextureChecked(f.tree, head, f.Picture("e.bmp"), NameFromDialog("< Default >", ""), f.dialogs);
+  TreeNode* other = AddTextureChecked(f.tree, head, f.Picture("e.bmp"),
+                                      NameFromDialog("< Default >", ""), f.dialogs);
   ASSERT_TRUE(other);
   // Renaming into a name its section has is refused.
   EXPECT_FALSE(EditTexture(f.tree, big, NameFromDialog("< Default >", ""), &f.dialogs));
@@ -276,26 +300,32 @@ TEST(SkinCommands, AddingAppliesTheSizeRule) {
   f.model.Parts[0].Part->Width = f.model.Parts[0].Part->Height = 4;  // the pictures are 2x2
   const std::string picture = f.Picture("a.bmp");
   f.dialogs.Answers = {MsgResult::No};
-  EXPECT_FALSE(AddTextureChecked(f.tree, body, picture, NameFromDialog("< Default >", ""), f.dialogs));
+  EXPECT_FALSE(
+      AddTextureChecked(f.tree, body, picture, NameFromDialog("< Default >", ""), f.dialogs));
   EXPECT_EQ(f.dialogs.Messages()[0].Text,
             "The picture \"" + picture +
-                "\" is 2x2, but the section \"Body\" takes 4x4 textures. Add it anyway? It is resized to 4x4 when the "
+                "\" is 2x2, but the section \"Body\" takes 4x4 textures. Add it anyway? It is "
+                "resized to 4x4 when the "
                 "project is compiled.");
   EXPECT_EQ(f.dialogs.Messages()[0].Buttons, MsgButtons::YesNo);
   f.dialogs.Answers = {MsgResult::Yes};
-  EXPECT_TRUE(AddTextureChecked(f.tree, body, picture, NameFromDialog("< Default >", ""), f.dialogs));
+  EXPECT_TRUE(
+      AddTextureChecked(f.tree, body, picture, NameFromDialog("< Default >", ""), f.dialogs));
 
   f.model.Parts[0].Part->Flags |= TModeloPart::CannotResample;
-  EXPECT_FALSE(AddTextureChecked(f.tree, body, picture, NameFromDialog("<Red Team>", ""), f.dialogs));
+  EXPECT_FALSE(
+      AddTextureChecked(f.tree, body, picture, NameFromDialog("<Red Team>", ""), f.dialogs));
   EXPECT_EQ(f.dialogs.Messages().back().Title, "ERROR");
   EXPECT_EQ(f.dialogs.Messages().back().Text,
-            "A texture on section \"Body\" does not have the right size (4x4) and its marked as No Resizable in the "
+            "A texture on section \"Body\" does not have the right size (4x4) and its marked as No "
+            "Resizable in the "
             "model.\r\nPlease remove the texture, resize it and load again.");
   ImportReport report;
   EXPECT_EQ(ImportTextures(f.tree, f.model, {f.Picture("abcd1t_1.bmp")}, &report), 0);
   ASSERT_EQ(report.Skipped.size(), 1u);
   EXPECT_EQ(report.Skipped[0],
-            "abcd1t_1.bmp: the picture is 2x2, and the section \"Body\" takes only 4x4 textures (it cannot be resized)");
+            "abcd1t_1.bmp: the picture is 2x2, and the section \"Body\" takes only 4x4 textures "
+            "(it cannot be resized)");
 }
 
 TEST(SkinCommands, EditSkinKeepsACodeWithDigits) {
@@ -304,10 +334,13 @@ TEST(SkinCommands, EditSkinKeepsACodeWithDigits) {
   TreeNode* skin = f.tree.FindSkinByCode("sk10");
   ASSERT_TRUE(skin);
   SkinDialogValues seen;
-  EXPECT_TRUE(EditSkin(f.tree, skin, [&](const SkinDialogValues& v) {
-    seen = v;
-    return std::optional<SkinDialogValues>({"Ten", v.Code});
-  }, f.dialogs));
+  EXPECT_TRUE(EditSkin(
+      f.tree, skin,
+      [&](const SkinDialogValues& v) {
+        seen = v;
+        return std::optional<SkinDialogValues>({"Ten", v.Code});
+      },
+      f.dialogs));
   EXPECT_EQ(seen.Code, "sk10");
   EXPECT_EQ(skin->Caption(), "Ten (sk10)");
 }

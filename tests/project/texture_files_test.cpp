@@ -16,7 +16,8 @@ namespace {
 
 Bitmap Paletted(int w, int h) {
   Bitmap b(w, h, PixelFormat::Bits8);
-  for (int i = 0; i < 256; ++i) b.Colors()[i] = Rgb{static_cast<uint8_t>(i), 0, static_cast<uint8_t>(255 - i)};
+  for (int i = 0; i < 256; ++i)
+    b.Colors()[i] = Rgb{static_cast<uint8_t>(i), 0, static_cast<uint8_t>(255 - i)};
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) b.ScanLine(y)[x] = static_cast<uint8_t>(x * 7 + y);
   return b;
@@ -58,7 +59,8 @@ TEST(TextureFiles, FitToSectionResizesACopyOrRefuses) {
   EXPECT_EQ(dialogs.Messages()[0].Title, "ERROR");
   EXPECT_EQ(dialogs.Messages()[0].Icon, MsgIcon::Error);
   EXPECT_EQ(dialogs.Messages()[0].Text,
-            "A texture on section \"Body\" does not have the right size (256x256) and its marked as No Resizable "
+            "A texture on section \"Body\" does not have the right size (256x256) and its marked "
+            "as No Resizable "
             "in the model.\r\nPlease remove the texture, resize it and load again.");
 
   Bitmap same = image;
@@ -101,7 +103,8 @@ TEST(TextureFiles, RefreshWarnsOnceAndReloadsWhenTheFileReturns) {
   EXPECT_TRUE(refresher.RefreshTextures(f.tree, dialogs));
   EXPECT_FALSE(refresher.RefreshTextures(f.tree, dialogs));
   ASSERT_EQ(dialogs.Messages().size(), 1u);
-  EXPECT_EQ(dialogs.Messages()[0].Text, "The texture file \"" + f.texture->Filename + "\" has been deleted!");
+  EXPECT_EQ(dialogs.Messages()[0].Text,
+            "The texture file \"" + f.texture->Filename + "\" has been deleted!");
   EXPECT_EQ(dialogs.Messages()[0].Title, "WARNING");
   EXPECT_EQ(f.texture->FileStamp, -1);
 
@@ -168,7 +171,8 @@ TEST(TextureFiles, NoRefreshInsideARefresh) {
     TextureRefresher* refresher = nullptr;
     ArbolTexturas* tree = nullptr;
     bool inner = true;
-    MsgResult MessageBox(const std::string& t, const std::string& ti, MsgIcon i, MsgButtons b) override {
+    MsgResult MessageBox(const std::string& t, const std::string& ti, MsgIcon i,
+                         MsgButtons b) override {
       inner = refresher->RefreshTextures(*tree, *this);
       return test::ScriptedDialogs::MessageBox(t, ti, i, b);
     }
@@ -206,7 +210,8 @@ TEST(TextureFiles, AChangedFileOverUnsavedEditsAsksFirst) {
     EXPECT_EQ(boxes[0].Buttons, MsgButtons::YesNo);
     EXPECT_EQ(boxes[0].Text,
               "The texture file \"" + f.texture->Filename +
-                  "\" has changed on disk, and the texture has edits that are not saved. Reload the file and lose "
+                  "\" has changed on disk, and the texture has edits that are not saved. Reload "
+                  "the file and lose "
                   "the edits?\r\n(No keeps the edits; the next save writes them over the file.)");
     EXPECT_EQ(f.texture->FileStamp, files::ModificationStamp(f.texture->Filename));
     if (answer == MsgResult::No) {
@@ -217,7 +222,8 @@ TEST(TextureFiles, AChangedFileOverUnsavedEditsAsksFirst) {
       EXPECT_EQ(f.texture->Image->Pixel(0, 0), (Rgb{9, 8, 7}));
       EXPECT_FALSE(f.texture->Modified);
       ASSERT_TRUE(replaced);
-      EXPECT_EQ(replaced->Pixel(2, 2), (Rgb{255, 0, 0})) << "the edited picture goes to the undo history";
+      EXPECT_EQ(replaced->Pixel(2, 2), (Rgb{255, 0, 0}))
+          << "the edited picture goes to the undo history";
     }
     // Asked once per version of the file.
     EXPECT_FALSE(refresher.RefreshTextures(f.tree, dialogs));

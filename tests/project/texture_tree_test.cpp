@@ -7,7 +7,8 @@
 namespace korvane {
 namespace {
 
-std::unique_ptr<TObjetoTextura> Texture(const std::string& description, const std::string& identifier) {
+std::unique_ptr<TObjetoTextura> Texture(const std::string& description,
+                                        const std::string& identifier) {
   auto t = std::make_unique<TObjetoTextura>();
   t->Description = description;
   t->Identifier = identifier;
@@ -39,8 +40,9 @@ TEST(TextureTree, SortOrder) {
   tree.AddTexture(bodyNode, Texture("Zed", "zed"));
   tree.AddTexture(bodyNode, Texture("<Red Team>Zack", "T_0zack"));
   tree.AddTexture(bodyNode, Texture("< Default >", ""));
-  EXPECT_EQ(Captions(bodyNode), (std::vector<std::string>{"< Default > ()", "Zed (zed)", "<Red Team>Zack (T_0zack)",
-                                                          "<Blue Team>Aaron (t_1aaron)", "<Gold Team> (t_3)"}));
+  EXPECT_EQ(Captions(bodyNode),
+            (std::vector<std::string>{"< Default > ()", "Zed (zed)", "<Red Team>Zack (T_0zack)",
+                                      "<Blue Team>Aaron (t_1aaron)", "<Gold Team> (t_3)"}));
 }
 
 TEST(TextureTree, CaptionsTeamsAndFinding) {

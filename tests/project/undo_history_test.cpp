@@ -146,14 +146,16 @@ TEST(UndoHistory, MemoryIsBoundedAndTheNewestStepsStay) {
   const int side = 592;  // 592 * 3 bytes a row, 592 rows: a little over 1 MiB
   const size_t steps = UndoHistory::kByteBudget / (size_t{1} << 20) + 100;
   for (size_t i = 0; i < steps; ++i)
-    RecordPicture(f.history, t, "Reload Texture", std::make_unique<Bitmap>(side, side, PixelFormat::Bits24), false);
+    RecordPicture(f.history, t, "Reload Texture",
+                  std::make_unique<Bitmap>(side, side, PixelFormat::Bits24), false);
   EXPECT_LE(f.history.Bytes(), UndoHistory::kByteBudget);
   EXPECT_GE(f.history.Steps(), UndoHistory::kMinimumSteps);
   EXPECT_LT(f.history.Steps(), steps);
   // Small steps are kept by the hundred.
   Fixture g;
   TObjetoTextura& u = *g.Texture("", {0, 0, 0})->Texture();
-  for (int i = 0; i < 500; ++i) RecordPatch(g.history, u, "Paint Stroke", 0, 0, Bitmap(4, 4, PixelFormat::Bits24), true);
+  for (int i = 0; i < 500; ++i)
+    RecordPatch(g.history, u, "Paint Stroke", 0, 0, Bitmap(4, 4, PixelFormat::Bits24), true);
   EXPECT_EQ(g.history.Steps(), 500u);
 }
 
@@ -182,10 +184,13 @@ TEST(UndoHistory, DeletesAskNamingWhatGoes) {
   EXPECT_EQ(boxes[0].Title, "WARNING");
   EXPECT_EQ(boxes[0].Buttons, MsgButtons::YesNo);
   EXPECT_EQ(boxes[0].Text,
-            "Delete the texture \"< Default >a (a)\" of the section \"Body\" of the skin \"Red Fox (abcd)\"? Its paint "
-            "that is not saved goes with it. The picture files stay on disk; Edit > Undo brings it back.");
+            "Delete the texture \"< Default >a (a)\" of the section \"Body\" of the skin \"Red Fox "
+            "(abcd)\"? Its paint "
+            "that is not saved goes with it. The picture files stay on disk; Edit > Undo brings it "
+            "back.");
   EXPECT_EQ(boxes[1].Text,
-            "Delete the skin \"Red Fox (abcd)\" with its 2 textures? Paint that is not saved goes with 1 of them. The "
+            "Delete the skin \"Red Fox (abcd)\" with its 2 textures? Paint that is not saved goes "
+            "with 1 of them. The "
             "picture files stay on disk; Edit > Undo brings it back.");
 }
 

@@ -26,7 +26,9 @@ void WriteZip(const std::string& path, const std::vector<std::pair<std::string, 
   zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   ASSERT_NE(z, nullptr);
   for (const auto& [name, data] : entries)
-    ASSERT_GE(zip_file_add(z, name.c_str(), zip_source_buffer(z, data.data(), data.size(), 0), ZIP_FL_ENC_RAW), 0);
+    ASSERT_GE(zip_file_add(z, name.c_str(), zip_source_buffer(z, data.data(), data.size(), 0),
+                           ZIP_FL_ENC_RAW),
+              0);
   ASSERT_EQ(zip_close(z), 0);
 }
 
@@ -43,13 +45,16 @@ struct Archived {
     const std::string path = dir.File("downloads/KorvaneDemoSkins_Demo.umod");
     fs::create_directories(dir.Path() / "downloads");
     test::WriteFileBytes(path, BuildUmodArchive("KorvaneDemoSkins_Demo", o,
-                                                UmodFileEntries("KorvaneDemoSkins_Demo", utx, intFile, o, nullptr, nullptr)));
+                                                UmodFileEntries("KorvaneDemoSkins_Demo", utx,
+                                                                intFile, o, nullptr, nullptr)));
     return path;
   }
-  // Opens source through the window's command into folder, saves the project there and returns its text.
+  // Opens source through the window's command into folder, saves the project there and returns its
+  // text.
   std::string OpenAndSave(const SkinPackageSource& source, const std::string& folder) {
     dialogs.FolderAnswers.push_back(folder);
-    EXPECT_TRUE(OpenSkinPackageFrom(*ws, dialogs, {}, source)) << (dialogs.Messages().empty() ? "" : dialogs.Messages()[0].Text);
+    EXPECT_TRUE(OpenSkinPackageFrom(*ws, dialogs, {}, source))
+        << (dialogs.Messages().empty() ? "" : dialogs.Messages()[0].Text);
     EXPECT_TRUE(SaveProject(*ws, dialogs, false));
     return test::ReadFileText(ws->ProjectFile);
   }
@@ -61,8 +66,9 @@ TEST(ArchivedSkinPackage, AnArchiveGivesTheProjectItsPackageGives) {
   const std::string fromUmod = a.OpenAndSave({a.Umod(), {}}, a.dir.File("fromUmod"));
   EXPECT_EQ(fromUmod, fromFile);
   for (const char* picture : {"stel1.png", "stel1t_0.png", "dsrt5.png"})
-    EXPECT_EQ(test::ReadFileBytes(a.dir.File(std::string("fromUmod/KorvaneDemoSkins_Demo/") + picture)),
-              test::ReadFileBytes(a.dir.File(std::string("fromFile/KorvaneDemoSkins_Demo/") + picture)))
+    EXPECT_EQ(
+        test::ReadFileBytes(a.dir.File(std::string("fromUmod/KorvaneDemoSkins_Demo/") + picture)),
+        test::ReadFileBytes(a.dir.File(std::string("fromFile/KorvaneDemoSkins_Demo/") + picture)))
         << picture;
 }
 
@@ -78,24 +84,32 @@ TEST(ArchivedSkinPackage, ANameLeadingOutsideIsNeverReadNorWritten) {
   const std::string fromZip = a.OpenAndSave({zip, {}}, a.dir.File("fromZip"));
   EXPECT_NE(fromZip.find("stel=Steel Guard"), std::string::npos) << fromZip;
   // Only the chosen folder is new.
-  EXPECT_EQ(std::distance(fs::directory_iterator(a.dir.Path()), fs::directory_iterator()), before + 1);
-  EXPECT_EQ(std::distance(fs::directory_iterator(a.dir.Path() / "downloads"), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(a.dir.Path()), fs::directory_iterator()),
+            before + 1);
+  EXPECT_EQ(
+      std::distance(fs::directory_iterator(a.dir.Path() / "downloads"), fs::directory_iterator()),
+      1);
   EXPECT_FALSE(fs::exists(a.dir.File("evil.utx")));
 }
 
 TEST(ArchivedSkinPackage, Refusals) {
   Archived a;
-  const std::string none = a.dir.File("none.zip"), two = a.dir.File("two.zip"), noInt = a.dir.File("noint.zip");
+  const std::string none = a.dir.File("none.zip"), two = a.dir.File("two.zip"),
+                    noInt = a.dir.File("noint.zip");
   WriteZip(none, {{"readme.txt", Bytes{'r'}}});
   WriteZip(two, {{"A.utx", a.utx}, {"B.utx", a.utx}, {"B.int", a.intFile}});
   WriteZip(noInt, {{"KorvaneDemoSkins_Demo.utx", a.utx}, {"Other.int", Bytes{'['}}});
   test::WriteFileText(a.dir.File("junk.umod"), "junk");
   const std::vector<std::pair<SkinPackageSource, std::string>> cases = {
       {{none, {}}, "The archive \"" + none + "\" holds no skin package."},
-      {{two, {}}, "The archive \"" + two + "\" holds several skin packages: A.utx, B.utx. Choose one."},
+      {{two, {}},
+       "The archive \"" + two + "\" holds several skin packages: A.utx, B.utx. Choose one."},
       {{two, "C.utx"}, "The archive \"" + two + "\" holds no file \"C.utx\"."},
-      {{noInt, {}}, "The archive \"" + noInt + "\" holds no INT file for the package \"KorvaneDemoSkins_Demo\"."},
-      {{a.dir.File("junk.umod"), {}}, "The archive \"" + a.dir.File("junk.umod") + "\" is not a UMOD archive"},
+      {{noInt, {}},
+       "The archive \"" + noInt +
+           "\" holds no INT file for the package \"KorvaneDemoSkins_Demo\"."},
+      {{a.dir.File("junk.umod"), {}},
+       "The archive \"" + a.dir.File("junk.umod") + "\" is not a UMOD archive"},
   };
   for (const auto& [source, message] : cases) {
     try {

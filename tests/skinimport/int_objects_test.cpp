@@ -9,7 +9,9 @@
 namespace korvane {
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> Bytes(const std::string& s) {
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
 
 TEST(IntObjects, TextureLinesOfThePublicSection) {
   const std::string text =
@@ -37,13 +39,16 @@ TEST(IntObjects, TextureLinesOfThePublicSection) {
 }
 
 TEST(IntObjects, ByteOrderMarksAndCodePage) {
-  const std::string line = "[Public]\nObject=(Name=p.caf,Class=Texture,Description=\"Caf\xc3\xa9 \xe2\x82\xac \xe4\xb8\x80\")\n";
+  const std::string line =
+      "[Public]\nObject=(Name=p.caf,Class=Texture,Description=\"Caf\xc3\xa9 \xe2\x82\xac "
+      "\xe4\xb8\x80\")\n";
   auto utf8 = ParseIntTextures(DecodeIntText(Bytes("\xEF\xBB\xBF" + line)));
   ASSERT_EQ(utf8.size(), 1u);
   EXPECT_EQ(utf8[0].Description, "Caf\xe9 \x80 ?");
 
   std::vector<uint8_t> utf16{0xFF, 0xFE};
-  for (char16_t c : std::u16string(u"[Public]\nObject=(Name=p.t,Class=Texture,Description=\"\u00e9\u20ac\")\n")) {
+  for (char16_t c : std::u16string(
+           u"[Public]\nObject=(Name=p.t,Class=Texture,Description=\"\u00e9\u20ac\")\n")) {
     utf16.push_back(static_cast<uint8_t>(c & 0xFF));
     utf16.push_back(static_cast<uint8_t>(c >> 8));
   }
@@ -52,7 +57,8 @@ TEST(IntObjects, ByteOrderMarksAndCodePage) {
   EXPECT_EQ(wide[0].Description, "\xe9\x80");
 
   // Plain 8-bit text stays as it is.
-  auto plain = ParseIntTextures(DecodeIntText(Bytes("[public]\nObject=(Name=p.t,Class=Texture,Description=\xe9)\n")));
+  auto plain = ParseIntTextures(
+      DecodeIntText(Bytes("[public]\nObject=(Name=p.t,Class=Texture,Description=\xe9)\n")));
   ASSERT_EQ(plain.size(), 1u);
   EXPECT_EQ(plain[0].Description, "\xe9");
 }
@@ -72,7 +78,8 @@ TEST(IntObjects, UnreadableFileIsAClearError) {
     ReadIntTextures("/nonexistent/x.int");
     FAIL();
   } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("The INT file \"/nonexistent/x.int\" cannot be read"), std::string::npos);
+    EXPECT_NE(std::string(e.what()).find("The INT file \"/nonexistent/x.int\" cannot be read"),
+              std::string::npos);
   }
 }
 

@@ -25,7 +25,8 @@ struct Compiled {
   std::vector<ModelScore> offered;
   SkinPackageHooks Hooks() {
     SkinPackageHooks hooks;
-    hooks.ChooseModel = [this](const ModelCatalogue&, const std::vector<ModelScore>& ranking) -> std::optional<size_t> {
+    hooks.ChooseModel = [this](const ModelCatalogue&,
+                               const std::vector<ModelScore>& ranking) -> std::optional<size_t> {
       offered = ranking;
       return ranking.front().Entry;
     };
@@ -52,9 +53,10 @@ TEST(OpenSkinPackage, OpensTheNewProjectUnsavedWithThePicturesWritten) {
   EXPECT_EQ(c.dialogs.Log[1].Text, "Opening skin package KorvaneDemoSkins_Demo.utx...");
   EXPECT_EQ(c.dialogs.Log[2].Kind, "folder");
   EXPECT_EQ(c.dialogs.Log[2].Title, "Folder for the pictures of KorvaneDemoSkins_Demo");
-  EXPECT_EQ(c.dialogs.Log[2].Text, files::ExcludeTrailingSeparator(files::ExtractFilePath(c.files.Utx)) +
-                                       "|The pictures and the project go into a new folder \"KorvaneDemoSkins_Demo\" "
-                                       "inside the folder you choose.");
+  EXPECT_EQ(c.dialogs.Log[2].Text,
+            files::ExcludeTrailingSeparator(files::ExtractFilePath(c.files.Utx)) +
+                "|The pictures and the project go into a new folder \"KorvaneDemoSkins_Demo\" "
+                "inside the folder you choose.");
   EXPECT_EQ(c.dialogs.Log[3].Text, "Opening skin package KorvaneDemoSkins_Demo.utx...");
   EXPECT_FALSE(c.dialogs.Busy);
   EXPECT_FALSE(c.dialogs.ProgressOpen);
@@ -69,7 +71,8 @@ TEST(OpenSkinPackage, AnIntFileNotBesideThePackageIsAskedFor) {
   c.dialogs.OpenAnswers.push_back({});  // cancelled
   EXPECT_FALSE(OpenSkinPackage(*c.ws, c.dialogs, c.Hooks()));
   ASSERT_EQ(c.dialogs.Log.size(), 2u);
-  EXPECT_EQ(c.dialogs.Log[1].Title, "Select the INT file of KorvaneDemoSkins_Demo (none was found beside the package)");
+  EXPECT_EQ(c.dialogs.Log[1].Title,
+            "Select the INT file of KorvaneDemoSkins_Demo (none was found beside the package)");
   EXPECT_TRUE(c.ws->ProjectFile.empty());
 
   c.dialogs.Log.clear();
@@ -105,7 +108,8 @@ TEST(OpenSkinPackage, RefusalsAreShownAsErrors) {
   auto messages = c.dialogs.Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].Title, "ERROR");
-  EXPECT_EQ(messages[0].Text, "The package \"" + garbage + "\" cannot be read: ERROR! This isn't an Unreal package");
+  EXPECT_EQ(messages[0].Text,
+            "The package \"" + garbage + "\" cannot be read: ERROR! This isn't an Unreal package");
   EXPECT_FALSE(c.dialogs.Busy);
 }
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "compiler/compile_project.h"
-#include "project/palettes.h"
 #include "demo/demo_writer.h"
+#include "project/palettes.h"
 #include "project/project_commands.h"
 #include "project/workspace.h"
 #include "unrealpackage/ut_class_factory.h"
@@ -31,7 +31,8 @@ DemoProject::DemoProject(const TempDir& dir) {
 
 CompiledFiles CompileWorkspace(Workspace& ws, Dialogs& dialogs) {
   RegeneratePalettes(ws, dialogs);
-  CompileRequest request{ws.Tree, ws.CurrentModel, ws.Options, ws.ProjectFile, ws.GameFolder, dialogs, {}, {}};
+  CompileRequest request{ws.Tree,       ws.CurrentModel, ws.Options, ws.ProjectFile,
+                         ws.GameFolder, dialogs,         {},         {}};
   return WritePackageFiles(request);
 }
 
@@ -47,8 +48,10 @@ void AddPictureTexture(Workspace& ws, TreeNode* section, const std::string& iden
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       noise = noise * 1103515245u + 12345u;
-      t->Image.Edit().SetPixel(x, y, Rgb{static_cast<uint8_t>(x * 3 + seed * 40), static_cast<uint8_t>(y * 5 + (noise >> 28)),
-                                   static_cast<uint8_t>((x ^ y) + seed * 17)});
+      t->Image.Edit().SetPixel(
+          x, y,
+          Rgb{static_cast<uint8_t>(x * 3 + seed * 40), static_cast<uint8_t>(y * 5 + (noise >> 28)),
+              static_cast<uint8_t>((x ^ y) + seed * 17)});
     }
   t->Wire = part.Wire;
   ws.Tree.AddTexture(section, std::move(t));
@@ -61,7 +64,8 @@ PackageView ViewPackage(const std::string& utx) {
   view.Flags = package.PackageFlags();
   for (int32_t i = 0; i < package.ExportCount(); ++i) {
     TUTExportTableObjectData& entry = *package.GetExport(i);
-    std::string line = entry.GetClassName() + " " + entry.GetPackagePath() + "." + entry.GetObjectName();
+    std::string line =
+        entry.GetClassName() + " " + entry.GetPackagePath() + "." + entry.GetObjectName();
     auto* texture = dynamic_cast<TUTObjectClassTexture*>(entry.GetInstance());
     if (texture) {
       texture->ReadObject(true);
@@ -70,7 +74,8 @@ PackageView ViewPackage(const std::string& utx) {
         line += " compressed=" + std::to_string(texture->CompressedMipCount()) + " from " +
                 std::to_string(texture->GetCompressedMipLevel(0)->Width) + "x" +
                 std::to_string(texture->GetCompressedMipLevel(0)->Height);
-      if (texture->MipCount() > 0) view.TexturePixels.emplace(entry.GetObjectName(), *texture->GetMip(0));
+      if (texture->MipCount() > 0)
+        view.TexturePixels.emplace(entry.GetObjectName(), *texture->GetMip(0));
       texture->ReleaseObject();
     }
     view.Exports.push_back(line);

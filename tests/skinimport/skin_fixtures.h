@@ -40,8 +40,10 @@ void AddPictureTexture(Workspace& ws, TreeNode* section, const std::string& iden
 // A package as the comparison sees it.
 struct PackageView {
   uint32_t Flags = 0;
-  std::vector<std::string> Exports;             // "Class Group.Name" in export order, textures with their mip count
-  std::map<std::string, Bitmap> TexturePixels;  // name -> first level as stored (8-bit with palette)
+  std::vector<std::string>
+      Exports;  // "Class Group.Name" in export order, textures with their mip count
+  std::map<std::string, Bitmap>
+      TexturePixels;  // name -> first level as stored (8-bit with palette)
 };
 PackageView ViewPackage(const std::string& utx);
 

@@ -33,7 +33,8 @@ std::vector<Bitmap> OneMip(int w, int h) {
 }
 
 // A package of the compiler's layout holding the named textures (and a palette).
-std::string WritePackage(const test::TempDir& dir, const std::string& file, const std::vector<std::string>& textures) {
+std::string WritePackage(const test::TempDir& dir, const std::string& file,
+                         const std::vector<std::string>& textures) {
   const std::string name = files::ChangeFileExt(file, "");
   UtxWriter writer(name);
   const int32_t group = writer.AddGroup("abcd");
@@ -77,7 +78,9 @@ TEST(SkinImportBadInput, PackagesThatCannotBeRead) {
   test::WriteFileBytes(damaged, std::vector<uint8_t>(bytes.begin(), bytes.end() - 120));
   const std::string message = ErrorOf([&] { ReadSkinPackage(damaged, ""); });
   EXPECT_EQ(message.rfind("The package \"" + damaged + "\" cannot be read: ", 0) == 0 ||
-                message.rfind("These textures of the package \"" + damaged + "\" cannot be read:\r\nabcd.abcd1: ", 0) == 0,
+                message.rfind("These textures of the package \"" + damaged +
+                                  "\" cannot be read:\r\nabcd.abcd1: ",
+                              0) == 0,
             true)
       << message;
 }
@@ -86,25 +89,31 @@ TEST(SkinImportBadInput, ShippedPackageWithoutPixels) {
   KORVANE_REQUIRE_FIXTURES();
   const std::string utx = (test::SharedFixtures() / "ut99/BossSkins.utx").string();
   const std::string message = ErrorOf([&] { ReadSkinPackage(utx, FindIntFile(utx)); });
-  EXPECT_EQ(message.rfind("These textures of the package \"" + utx + "\" cannot be read:\r\n", 0), 0u) << message;
+  EXPECT_EQ(message.rfind("These textures of the package \"" + utx + "\" cannot be read:\r\n", 0),
+            0u)
+      << message;
   EXPECT_NE(message.find("\r\nboss1: it holds no mip levels"), std::string::npos) << message;
 }
 
 TEST(SkinImportBadInput, NamesTheModelDoesNotExplainAreListed) {
   Opening o;
-  const std::string utx = WritePackage(o.dir, "KorvaneDemoSkins_x.utx", {"abcd1", "zz", "abcd1t_7"});
+  const std::string utx =
+      WritePackage(o.dir, "KorvaneDemoSkins_x.utx", {"abcd1", "zz", "abcd1t_7"});
   const std::string intFile = o.dir.File("KorvaneDemoSkins_x.int");
-  test::WriteFileText(intFile,
-                      "[Public]\r\nObject=(Name=KorvaneDemoSkins_x.abcd1,Class=Texture,Description=\"Red Fox\")\r\n"
-                      "Object=(Name=KorvaneDemoSkins_x.abcd9,Class=Texture)\r\n"
-                      "Object=(Name=OtherSkins.abcd1,Class=Texture)\r\n");
+  test::WriteFileText(
+      intFile,
+      "[Public]\r\nObject=(Name=KorvaneDemoSkins_x.abcd1,Class=Texture,Description=\"Red Fox\")\r\n"
+      "Object=(Name=KorvaneDemoSkins_x.abcd9,Class=Texture)\r\n"
+      "Object=(Name=OtherSkins.abcd1,Class=Texture)\r\n");
   SkinPackage p = ReadSkinPackage(utx, intFile);
   SkinImportResult r = o.Import(p, o.dir.File("out"));
   EXPECT_EQ(r.Imported, 1);
   EXPECT_EQ(r.Unexplained, (std::vector<std::string>{"zz", "abcd1t_7"}));
-  EXPECT_EQ(r.NotInPackage, (std::vector<std::string>{"KorvaneDemoSkins_x.abcd9", "OtherSkins.abcd1"}));
+  EXPECT_EQ(r.NotInPackage,
+            (std::vector<std::string>{"KorvaneDemoSkins_x.abcd9", "OtherSkins.abcd1"}));
   EXPECT_EQ(SkinImportReport(r),
-            "These textures are not named as the model names its textures and were left out:\r\nzz\r\nabcd1t_7"
+            "These textures are not named as the model names its textures and were left "
+            "out:\r\nzz\r\nabcd1t_7"
             "\r\n\r\nThe INT file names these textures, which the package does not hold:\r\n"
             "KorvaneDemoSkins_x.abcd9\r\nOtherSkins.abcd1");
   EXPECT_TRUE(fs::exists(o.dir.File("out/abcd1.png")));
@@ -130,7 +139,8 @@ TEST(SkinImportBadInput, AnIntFileLackingALineIsReducedOnlyWhenItWas) {
   };
   for (const Case& c : cases) {
     Opening o;
-    const std::string utx = WritePackage(o.dir, "KorvaneDemoSkins_x.utx", {"abcd1", "abcd2", "abcd3"});
+    const std::string utx =
+        WritePackage(o.dir, "KorvaneDemoSkins_x.utx", {"abcd1", "abcd2", "abcd3"});
     const std::string intFile = o.dir.File("KorvaneDemoSkins_x.int");
     test::WriteFileText(intFile, "[Public]\r\n" + c.lines);
     o.Import(ReadSkinPackage(utx, intFile), o.dir.File("out"));
@@ -146,15 +156,16 @@ TEST(SkinImportBadInput, NothingExplainedOrUnusableNamesWriteNothing) {
   const std::string none = WritePackage(o.dir, "KorvaneDemoSkins_x.utx", {"zz", "q"});
   SkinPackage p = ReadSkinPackage(none, "");
   EXPECT_EQ(ErrorOf([&] { o.Import(p, o.dir.File("out")); }),
-            "No texture of the package \"KorvaneDemoSkins_x\" is named as the model \"" + o.Model().Name +
-                "\" names its textures.");
+            "No texture of the package \"KorvaneDemoSkins_x\" is named as the model \"" +
+                o.Model().Name + "\" names its textures.");
   EXPECT_FALSE(fs::exists(o.dir.File("out")));
   EXPECT_TRUE(RankModels(o.ws->Catalogue, p).empty());
 
   const std::string spaced = WritePackage(o.dir, "Korvane Skins.utx", {"abcd1"});
   SkinPackage q = ReadSkinPackage(spaced, "");
   EXPECT_EQ(ErrorOf([&] { o.Import(q, o.dir.File("out")); }),
-            "The package name \"Korvane Skins\" is not a name the game accepts (letters, digits and \"_\", at most 63).");
+            "The package name \"Korvane Skins\" is not a name the game accepts (letters, digits "
+            "and \"_\", at most 63).");
   EXPECT_FALSE(fs::exists(o.dir.File("out")));
 }
 
@@ -165,8 +176,9 @@ TEST(SkinImportBadInput, AFolderInUseIsLeftAlone) {
   fs::create_directories(o.dir.File("busy"));
   test::WriteFileText(o.dir.File("busy/keep.txt"), "mine");
   o.ws->Tree.AddProject("before");
-  EXPECT_EQ(ErrorOf([&] { o.Import(p, o.dir.File("busy")); }),
-            "The folder \"" + o.dir.File("busy") + "\" is not empty. Choose a new or an empty folder.");
+  EXPECT_EQ(
+      ErrorOf([&] { o.Import(p, o.dir.File("busy")); }),
+      "The folder \"" + o.dir.File("busy") + "\" is not empty. Choose a new or an empty folder.");
   EXPECT_EQ(test::ReadFileText(o.dir.File("busy/keep.txt")), "mine");
   EXPECT_EQ(std::distance(fs::directory_iterator(o.dir.File("busy")), fs::directory_iterator()), 1);
   EXPECT_EQ(o.ws->Tree.Project()->Caption(), "before");

@@ -32,15 +32,16 @@ bool SamePixels(const Bitmap& a, const Bitmap& b, bool masked) {
 }
 
 // Opens the compiled files as a new project in folder.
-std::unique_ptr<Workspace> Open(const std::string& programFolder, const CompiledFiles& compiled, const std::string& folder) {
+std::unique_ptr<Workspace> Open(const std::string& programFolder, const CompiledFiles& compiled,
+                                const std::string& folder) {
   auto ws = test::OpenWorkspace(programFolder);
   SkinPackage package = ReadSkinPackage(compiled.Utx, FindIntFile(compiled.Utx));
   EXPECT_EQ(package.Int, compiled.Int);
   auto ranking = RankModels(ws->Catalogue, package);
   EXPECT_EQ(ranking.size(), 1u);
   if (ranking.empty()) return ws;
-  SkinImportResult result =
-      ImportSkinPackage(*ws, package, *ws->Catalogue.Entries[ranking[0].Entry], folder, ProjectHooks{});
+  SkinImportResult result = ImportSkinPackage(
+      *ws, package, *ws->Catalogue.Entries[ranking[0].Entry], folder, ProjectHooks{});
   EXPECT_EQ(SkinImportReport(result), "");
   EXPECT_TRUE(ws->ProjectModified);
   EXPECT_EQ(ws->ProjectFile, folder + "/" + package.Name + ".kvr");
@@ -49,7 +50,8 @@ std::unique_ptr<Workspace> Open(const std::string& programFolder, const Compiled
 
 // Compiles the opened project and compares it with the first package; returns the names of
 // the textures whose pixels differ.
-std::vector<std::string> CompareCompiled(Workspace& ws, const CompiledFiles& compiled, bool masked = false) {
+std::vector<std::string> CompareCompiled(Workspace& ws, const CompiledFiles& compiled,
+                                         bool masked = false) {
   test::ScriptedDialogs dialogs;
   CompiledFiles again = test::CompileWorkspace(ws, dialogs);
   EXPECT_EQ(test::ReadFileText(again.Int), test::ReadFileText(compiled.Int));
@@ -59,13 +61,15 @@ std::vector<std::string> CompareCompiled(Workspace& ws, const CompiledFiles& com
   std::vector<std::string> changed;
   for (const auto& [name, pixels] : a.TexturePixels) {
     auto other = b.TexturePixels.find(name);
-    if (other == b.TexturePixels.end() || !SamePixels(pixels, other->second, masked)) changed.push_back(name);
+    if (other == b.TexturePixels.end() || !SamePixels(pixels, other->second, masked))
+      changed.push_back(name);
   }
   return changed;
 }
 
-std::unique_ptr<Workspace> RoundTrip(const std::string& programFolder, const CompiledFiles& compiled,
-                                     const std::string& folder, bool masked = false) {
+std::unique_ptr<Workspace> RoundTrip(const std::string& programFolder,
+                                     const CompiledFiles& compiled, const std::string& folder,
+                                     bool masked = false) {
   auto ws = Open(programFolder, compiled, folder);
   EXPECT_EQ(CompareCompiled(*ws, compiled, masked), std::vector<std::string>{});
   return ws;
@@ -78,8 +82,12 @@ TEST(SkinRoundTrip, DemoProject) {
   auto ws = RoundTrip(demo.ProgramFolder, compiled, dir.File("opened"));
   // The tree reads as the original: skins with their descriptions, teams, faces.
   std::vector<std::string> want, got;
-  demo.Ws->Tree.ForEach([&](TreeNode& n) { if (n.Level() > 0) want.push_back(n.Caption()); });
-  ws->Tree.ForEach([&](TreeNode& n) { if (n.Level() > 0) got.push_back(n.Caption()); });
+  demo.Ws->Tree.ForEach([&](TreeNode& n) {
+    if (n.Level() > 0) want.push_back(n.Caption());
+  });
+  ws->Tree.ForEach([&](TreeNode& n) {
+    if (n.Level() > 0) got.push_back(n.Caption());
+  });
   EXPECT_EQ(got, want);
 }
 
@@ -136,18 +144,22 @@ TEST(SkinRoundTrip, MaskedTexturesKeepTheirTransparentIndex) {
   first->ProjectFile = dir.File("maskSkins_x.kvr");
   first->Tree.AddProject("maskSkins_x (mask)");
   TreeNode* skin = first->Tree.AddSkin(SkinCaption("Ghost", "ghst"));
-  TreeNode* section = first->Tree.AddSection(skin, "Cloak", first->CurrentModel.Parts[0].Part.get());
+  TreeNode* section =
+      first->Tree.AddSection(skin, "Cloak", first->CurrentModel.Parts[0].Part.get());
   for (int team = 0; team < 2; ++team) {
     auto t = std::make_unique<TObjetoTextura>();
     t->Identifier = Team(team).Code;
     t->Description = Team(team).Tag;
     t->Image = std::make_unique<Bitmap>(16, 16, PixelFormat::Bits8);
     Palette colours(256);
-    for (int i = 0; i < 256; ++i) colours[i] = Rgb{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(team * 90)};
+    for (int i = 0; i < 256; ++i)
+      colours[i] = Rgb{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
+                       static_cast<uint8_t>(team * 90)};
     colours[0] = Rgb{255, 0, 255};
     t->Image.Edit().Colors() = colours;
     for (int y = 0; y < 16; ++y)
-      for (int x = 0; x < 16; ++x) t->Image.Edit().SetIndex(x, y, static_cast<uint8_t>((x + y) % 5 == 0 ? 0 : 1 + x * 16 + y));
+      for (int x = 0; x < 16; ++x)
+        t->Image.Edit().SetIndex(x, y, static_cast<uint8_t>((x + y) % 5 == 0 ? 0 : 1 + x * 16 + y));
     first->Tree.AddTexture(section, std::move(t));
   }
   test::ScriptedDialogs dialogs;
@@ -166,8 +178,9 @@ TEST(SkinRoundTrip, HighResolutionTexturesComeBackFromTheirCompressedChain) {
   test::AddPictureTexture(ws, skin->Child(1), "", "< Default >", 2, 2);
   CompiledFiles compiled = test::CompileWorkspace(ws, demo.Dialogs);
   const auto exports = test::ViewPackage(compiled.Utx).Exports;
-  ASSERT_EQ(std::count_if(exports.begin(), exports.end(),
-                          [](const std::string& e) { return e.find(" compressed=") != std::string::npos; }),
+  ASSERT_EQ(std::count_if(
+                exports.begin(), exports.end(),
+                [](const std::string& e) { return e.find(" compressed=") != std::string::npos; }),
             2);
 
   auto opened = Open(demo.ProgramFolder, compiled, dir.File("opened"));
@@ -184,7 +197,9 @@ std::vector<bool> CompressedHoles(const std::string& utx, const std::string& tex
   RegisterReaderClasses();
   TUTPackage package(utx);
   const int32_t index = package.FindExport(texture, "Texture");
-  auto* object = index < 0 ? nullptr : dynamic_cast<TUTObjectClassTexture*>(package.GetExport(index)->GetInstance());
+  auto* object =
+      index < 0 ? nullptr
+                : dynamic_cast<TUTObjectClassTexture*>(package.GetExport(index)->GetInstance());
   if (!object) throw std::runtime_error(utx + " has no texture " + texture);
   object->ReadObject(true);
   std::vector<bool> holes;
@@ -202,11 +217,14 @@ TEST(SkinRoundTrip, AMaskedHighResolutionTextureKeepsItsHoles) {
   first->ProjectFile = dir.File("maskSkins_x.kvr");
   first->Tree.AddProject("maskSkins_x (mask)");
   TreeNode* skin = first->Tree.AddSkin(SkinCaption("Ghost", "ghst"));
-  TreeNode* section = first->Tree.AddSection(skin, "Cloak", first->CurrentModel.Parts[0].Part.get());
+  TreeNode* section =
+      first->Tree.AddSection(skin, "Cloak", first->CurrentModel.Parts[0].Part.get());
   auto t = std::make_unique<TObjetoTextura>();
   t->Description = "< Default >";
   Bitmap source(64, 64, PixelFormat::Bits8);
-  for (int i = 1; i < 256; ++i) source.Colors()[static_cast<size_t>(i)] = Rgb{static_cast<uint8_t>(i), 90, static_cast<uint8_t>(255 - i)};
+  for (int i = 1; i < 256; ++i)
+    source.Colors()[static_cast<size_t>(i)] =
+        Rgb{static_cast<uint8_t>(i), 90, static_cast<uint8_t>(255 - i)};
   source.Colors()[0] = Rgb{255, 0, 255};
   int holes = 0;
   for (int y = 0; y < 64; ++y)
@@ -224,7 +242,8 @@ TEST(SkinRoundTrip, AMaskedHighResolutionTextureKeepsItsHoles) {
 
   // Opened, the picture is the chain's largest level with its holes as index 0 ...
   auto opened = Open(dir.Path().string(), compiled, dir.File("opened"));
-  const Bitmap& picture = *opened->Tree.FindSkinByCode("ghst")->Child(0)->Child(0)->Texture()->Image;
+  const Bitmap& picture =
+      *opened->Tree.FindSkinByCode("ghst")->Child(0)->Child(0)->Texture()->Image;
   ASSERT_EQ(picture.Width(), 64);
   ASSERT_TRUE(picture.IsPaletted());
   for (int y = 0; y < 64; ++y)
@@ -250,7 +269,8 @@ TEST_P(SkinRoundTripModes, SkinsTeamsFacesAndTalkTexture) {
     test::AddPictureTexture(ws, s, "", "< Default >", seed++);
     for (int team = 1; team <= 4; ++team) {
       test::AddPictureTexture(ws, s, Team(team).Code, Team(team).Tag, seed++);
-      test::AddPictureTexture(ws, s, std::string(Team(team).Code) + "bighead", std::string(Team(team).Tag) + "Big Head", seed++);
+      test::AddPictureTexture(ws, s, std::string(Team(team).Code) + "bighead",
+                              std::string(Team(team).Tag) + "Big Head", seed++);
     }
     test::AddPictureTexture(ws, s, "bighead", "< Default >Big Head", seed++);
     test::AddPictureTexture(ws, s, "ann", "< Default >Ann", seed++);
@@ -261,7 +281,8 @@ TEST_P(SkinRoundTripModes, SkinsTeamsFacesAndTalkTexture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PaletteModes, SkinRoundTripModes,
-                         ::testing::Values(PaletteMode::OnePerTexture, PaletteMode::OnePerSkin, PaletteMode::OneForAll));
+                         ::testing::Values(PaletteMode::OnePerTexture, PaletteMode::OnePerSkin,
+                                           PaletteMode::OneForAll));
 
 }  // namespace
 }  // namespace korvane

@@ -51,7 +51,8 @@ void Check(const TModelo& model, const Case& c) {
   EXPECT_EQ(d->Section, c.Section);
   EXPECT_EQ(d->Identifier, c.Identifier);
   // The compiler names the reading as the package did.
-  EXPECT_TRUE(SameText(MakeTextureName(model, d->Code, std::to_string(d->Section), d->Identifier), c.Name));
+  EXPECT_TRUE(
+      SameText(MakeTextureName(model, d->Code, std::to_string(d->Section), d->Identifier), c.Name));
 }
 
 TEST(DecodeTextureName, DefaultPatterns) {
@@ -63,11 +64,11 @@ TEST(DecodeTextureName, DefaultPatterns) {
       {"Boss4Xan", true, "boss", 4, "xan"},
       {"blkt5Malcom", true, "blkt", 5, "malcom"},
       {"abcd3T_3", true, "abcd", 3, "t_3"},
-      {"abcd3t_9", false, "", 0, ""},      // a face may not start with t_, and team 9 has no tag
-      {"abcd9", false, "", 0, ""},         // no section 9
-      {"abc1", false, "", 0, ""},          // codes have four characters
+      {"abcd3t_9", false, "", 0, ""},  // a face may not start with t_, and team 9 has no tag
+      {"abcd9", false, "", 0, ""},     // no section 9
+      {"abc1", false, "", 0, ""},      // codes have four characters
       {"abcd", false, "", 0, ""},
-      {"abcd1 big", false, "", 0, ""},     // not a name the game takes
+      {"abcd1 big", false, "", 0, ""},  // not a name the game takes
       {"abcd1.x", false, "", 0, ""},
       {"", false, "", 0, ""},
   };
@@ -75,16 +76,13 @@ TEST(DecodeTextureName, DefaultPatterns) {
 }
 
 TEST(DecodeTextureName, PatternsWithOtherKeys) {
-  const auto zeroBased = Model({"%SKIN%%SECTION0%", "%SKIN%%SECTION0%%FACE%", "%SKIN%_%TEAMNAME%%SECTION%",
-                                   "%SKIN%%SECTION%x%TEAM%%FACE%"},
-                                  {1, 2});
+  const auto zeroBased = Model({"%SKIN%%SECTION0%", "%SKIN%%SECTION0%%FACE%",
+                                "%SKIN%_%TEAMNAME%%SECTION%", "%SKIN%%SECTION%x%TEAM%%FACE%"},
+                               {1, 2});
   const Case cases[] = {
-      {"abcd0", true, "abcd", 1, ""},
-      {"abcd1", true, "abcd", 2, ""},
-      {"abcd0joe", true, "abcd", 1, "joe"},
-      {"abcd_Green2", true, "abcd", 2, "t_2"},
-      {"abcd_Gold1", true, "abcd", 1, "t_3"},
-      {"abcd2x1ann", true, "abcd", 2, "t_1ann"},
+      {"abcd0", true, "abcd", 1, ""},         {"abcd1", true, "abcd", 2, ""},
+      {"abcd0joe", true, "abcd", 1, "joe"},   {"abcd_Green2", true, "abcd", 2, "t_2"},
+      {"abcd_Gold1", true, "abcd", 1, "t_3"}, {"abcd2x1ann", true, "abcd", 2, "t_1ann"},
       {"abcd_Purple1", false, "", 0, ""},
   };
   for (const Case& c : cases) Check(*zeroBased, c);
@@ -92,8 +90,8 @@ TEST(DecodeTextureName, PatternsWithOtherKeys) {
 
 TEST(DecodeTextureName, AFaceBeforeTheSection) {
   const auto model = Model({"%SKIN%%SECTION%", "%SKIN%%FACE%%SECTION%", "%SKIN%%SECTION%T_%TEAM%",
-                               "%SKIN%%SECTION%T_%TEAM%%FACE%"},
-                              {1});
+                            "%SKIN%%SECTION%T_%TEAM%%FACE%"},
+                           {1});
   Check(*model, {"abcdxy1", true, "abcd", 1, "xy"});
   Check(*model, {"abcd1", true, "abcd", 1, ""});
 }

@@ -11,14 +11,20 @@
 namespace korvane {
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> Bytes(const std::string& s) {
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
 
 std::vector<uint8_t> SmallArchive() {
   UmodOptions o;
-  return BuildUmodArchive("BossSkins", o, UmodFileEntries("BossSkins", Bytes("UTX-BYTES"), Bytes("INT"), o, nullptr, nullptr));
+  return BuildUmodArchive(
+      "BossSkins", o,
+      UmodFileEntries("BossSkins", Bytes("UTX-BYTES"), Bytes("INT"), o, nullptr, nullptr));
 }
 
-void PutInt32(std::vector<uint8_t>& bytes, size_t at, int32_t value) { std::memcpy(bytes.data() + at, &value, 4); }
+void PutInt32(std::vector<uint8_t>& bytes, size_t at, int32_t value) {
+  std::memcpy(bytes.data() + at, &value, 4);
+}
 
 int32_t GetInt32(const std::vector<uint8_t>& bytes, size_t at) {
   int32_t v;
@@ -32,7 +38,8 @@ TEST(UmodReader, ReadsWhatTheWriterWrote) {
   test::WriteFileBytes(dir.File("a.umod"), archive);
   UmodArchive umod(dir.File("a.umod"));
   std::vector<std::string> names;
-  for (const auto& e : umod.Entries()) names.push_back(e.Name + " " + std::to_string(e.Size) + " " + std::to_string(e.Flags));
+  for (const auto& e : umod.Entries())
+    names.push_back(e.Name + " " + std::to_string(e.Size) + " " + std::to_string(e.Flags));
   ASSERT_EQ(names.size(), 4u);
   EXPECT_EQ(names[2], "Textures\\BossSkins.utx 9 0");
   EXPECT_EQ(names[3], "System\\BossSkins.int 3 0");
@@ -55,15 +62,25 @@ TEST(UmodReader, DamagedArchivesAreRefusedWithTheReason) {
       {"too short", [&](auto& b) { b.resize(10); }, "The archive is not a UMOD archive"},
       {"cut short", [&](auto& b) { b.erase(b.begin(), b.begin() + 4); },
        "The archive is damaged: it states a size of 1110 bytes but holds 1106"},
-      {"table past the end", [&](auto& b) { PutInt32(b, trailer + 4, static_cast<int32_t>(b.size())); },
+      {"table past the end",
+       [&](auto& b) { PutInt32(b, trailer + 4, static_cast<int32_t>(b.size())); },
        "The archive is damaged: its file table lies outside the file"},
-      {"more files than the table holds", [&](auto& b) { b[table] = 0x40 | 0x3F; b[table + 1] = 0x7F; },
+      {"more files than the table holds",
+       [&](auto& b) {
+         b[table] = 0x40 | 0x3F;
+         b[table + 1] = 0x7F;
+       },
        "The archive is damaged: its file table ends early"},
-      {"a name longer than the table", [&](auto& b) { b[table + 1] = 0x40 | 0x3F; b[table + 2] = 0x7F; },
+      {"a name longer than the table",
+       [&](auto& b) {
+         b[table + 1] = 0x40 | 0x3F;
+         b[table + 2] = 0x7F;
+       },
        "The archive is damaged: file 1 has a name of 8191 bytes"},
       {"a file outside the data",
        [&](auto& b) {
-         const size_t firstOffset = table + 2 + 20;  // count, length, "System\Manifest.ini" and its zero
+         const size_t firstOffset =
+             table + 2 + 20;  // count, length, "System\Manifest.ini" and its zero
          PutInt32(b, firstOffset + 4, 0x7FFFFFF0);
        },
        "The archive is damaged: the file \"System\\Manifest.ini\" lies outside the archive's data"},

@@ -14,7 +14,8 @@ namespace korvane::test {
 namespace fs = std::filesystem;
 
 void WriteGameConfig(const std::string& home, const std::string& game) {
-  WriteFileText(home + "/korvane.ini", "[Configuration]\r\nUnrealTournamentDirectory=" + game + "\r\n");
+  WriteFileText(home + "/korvane.ini",
+                "[Configuration]\r\nUnrealTournamentDirectory=" + game + "\r\n");
 }
 
 DemoGameFolder::DemoGameFolder(const TempDir& dir) {
@@ -29,7 +30,8 @@ DemoGameFolder::DemoGameFolder(const TempDir& dir) {
   TreeNode* skin = ws.Tree.AddSkin(SkinCaption("Night Owl", "nowl"));
   for (auto& entry : ws.CurrentModel.Parts) ws.Tree.AddSection(skin, entry.Name, entry.Part.get());
   int seed = 1;
-  for (const auto& section : skin->Children()) AddPictureTexture(ws, section.get(), "", "< Default >", seed++);
+  for (const auto& section : skin->Children())
+    AddPictureTexture(ws, section.get(), "", "< Default >", seed++);
   AddPictureTexture(ws, skin->Child(0), "t_1", "<Blue Team>", seed++);
   AddPictureTexture(ws, skin->Child(1), "ann", "< Default >Ann", seed++);
   AddPictureTexture(ws, skin->Child(3), "ann", "< Default >Ann", seed++);
@@ -43,8 +45,10 @@ DemoGameFolder::DemoGameFolder(const TempDir& dir) {
   fs::copy_file(DemoUtx, Game + "/Textures/KorvaneDemoSkins_Demo.utx");
   fs::copy_file(DemoInt, Game + "/System/KorvaneDemoSkins_Demo.int");
   fs::copy_file(OwlUtx, Game + "/Textures/KorvaneDemoSkins_Owl.utx");
-  WriteFileText(Game + "/System/KorvaneDemoSkins_Owl.int",
-                ReadFileText(OwlInt) + "Object=(Name=KorvaneDemoSkins_Owl.nowl2zed,Class=Texture,Description=\"Zed\")\r\n");
+  WriteFileText(
+      Game + "/System/KorvaneDemoSkins_Owl.int",
+      ReadFileText(OwlInt) +
+          "Object=(Name=KorvaneDemoSkins_Owl.nowl2zed,Class=Texture,Description=\"Zed\")\r\n");
   fs::copy_file(DemoUtx, Game + "/Textures/KorvaneDemoSkins_Loose.utx");
   WriteGameConfig(Home, Game);
 }

@@ -13,8 +13,9 @@ namespace korvane::test {
 
 // dir/"home": the demo's program folder, its korvane.ini naming dir/"game" as the game folder.
 // The game folder holds, in Textures/ and System/:
-//   KorvaneDemoSkins_Demo  the demo project compiled (dsrt; stel with a red team texture; talk textures)
-//   KorvaneDemoSkins_Owl   the same project with a third skin nowl "Night Owl": a blue team
+//   KorvaneDemoSkins_Demo  the demo project compiled (dsrt; stel with a red team texture; talk
+//   textures) KorvaneDemoSkins_Owl   the same project with a third skin nowl "Night Owl": a blue
+//   team
 //                          texture, the face ann "Ann" with its talk texture, and an INT line
 //                          for a face zed "Zed" whose texture the package lacks
 //   KorvaneDemoSkins_Loose the demo's package again, with no INT file

@@ -10,9 +10,11 @@ namespace {
 
 std::string Line(const LibrarySkin& s) {
   std::string faces, teams;
-  for (const LibraryFace& f : s.Faces) faces += (faces.empty() ? "" : ",") + f.Key + "=" + f.Description;
+  for (const LibraryFace& f : s.Faces)
+    faces += (faces.empty() ? "" : ",") + f.Key + "=" + f.Description;
   for (int t : s.Teams) teams += std::to_string(t);
-  return s.ModelName + "|" + s.Code + "|" + s.Description + "|" + faces + "|" + teams + "|" + s.State();
+  return s.ModelName + "|" + s.Code + "|" + s.Description + "|" + faces + "|" + teams + "|" +
+         s.State();
 }
 
 // "Name" or "Name=Description" per line, all of package pkg.
@@ -44,28 +46,34 @@ struct GroupCase {
 };
 
 TEST(GroupSkins, TablesOfLines) {
-  const std::vector<std::string> soldier = {"blkt1=Marine", "blkt2", "blkt4Malcom=Malcom", "blkt5Malcom",
-                                            "blkt1T_0", "blkt2T_3", "Gard1=Metal Guard", "Gard4Von=Von"};
+  const std::vector<std::string> soldier = {
+      "blkt1=Marine", "blkt2",    "blkt4Malcom=Malcom", "blkt5Malcom",
+      "blkt1T_0",     "blkt2T_3", "Gard1=Metal Guard",  "Gard4Von=Von"};
   const std::vector<GroupCase> cases = {
       {"multi-skinned, no model installed: codes, faces, teams",
        Package("SoldierSkins", soldier,
-               std::vector<std::string>{"blkt1", "blkt2", "blkt4Malcom", "blkt5Malcom", "blkt1T_0", "blkt2T_3",
-                                        "Gard1", "Gard4Von"}),
+               std::vector<std::string>{"blkt1", "blkt2", "blkt4Malcom", "blkt5Malcom", "blkt1T_0",
+                                        "blkt2T_3", "Gard1", "Gard4Von"}),
        {"Soldier|blkt|Marine|malcom=Malcom|03|model not installed",
         "Soldier|gard|Metal Guard|von=Von||model not installed"}},
       {"the package lacks some textures",
        Package("SoldierSkins", soldier, std::vector<std::string>{"blkt1", "blkt2", "Gard1"}),
-       {"Soldier|blkt|Marine|malcom=Malcom|03|model not installed; 4 textures missing: SoldierSkins.blkt4Malcom, "
+       {"Soldier|blkt|Marine|malcom=Malcom|03|model not installed; 4 textures missing: "
+        "SoldierSkins.blkt4Malcom, "
         "SoldierSkins.blkt5Malcom, SoldierSkins.blkt1T_0, SoldierSkins.blkt2T_3",
-        "Soldier|gard|Metal Guard|von=Von||model not installed; 1 texture missing: SoldierSkins.Gard4Von"}},
-      {"no package file", Package("SoldierSkins", {"blkt1=Marine"}, std::nullopt),
+        "Soldier|gard|Metal Guard|von=Von||model not installed; 1 texture missing: "
+        "SoldierSkins.Gard4Von"}},
+      {"no package file",
+       Package("SoldierSkins", {"blkt1=Marine"}, std::nullopt),
        {"Soldier|blkt|Marine|||model not installed; package not found"}},
       {"single-skinned: one texture a skin, shared team textures",
        Package("TCowMeshSkins", {"WarCow=War Cow", "AtomicCow=Atomic Cow", "T_Cow_0", "T_Cow_1"},
                std::vector<std::string>{"WarCow", "AtomicCow", "T_Cow_0", "T_Cow_1"}),
-       {"TCowMesh|AtomicCow|Atomic Cow||01|model not installed", "TCowMesh|WarCow|War Cow||01|model not installed"}},
+       {"TCowMesh|AtomicCow|Atomic Cow||01|model not installed",
+        "TCowMesh|WarCow|War Cow||01|model not installed"}},
       {"a code alone carries the skin's description; a team's face is no face",
-       Package("tskmskins", {"MekS=Cyborg Trooper", "MekS2", "MekS2Firewall=Firewall", "MekS3T_2tina=Tina"},
+       Package("tskmskins",
+               {"MekS=Cyborg Trooper", "MekS2", "MekS2Firewall=Firewall", "MekS3T_2tina=Tina"},
                std::vector<std::string>{"MekS", "MekS2", "MekS2Firewall", "MekS3T_2tina"}),
        {"tskm|meks|Cyborg Trooper|firewall=Firewall|2|model not installed"}},
       {"no description anywhere",
@@ -76,7 +84,8 @@ TEST(GroupSkins, TablesOfLines) {
        {"Zed|zzzz|Zed|||model not installed"}},
       {"lines no pattern reads stay listed",
        Package("OddSkins", {"x", "odd1=Odd"}, std::vector<std::string>{"x", "odd1"}),
-       {"Odd|odd1|Odd|||model not installed", "Odd|x||||model not installed; no description (the game's menu leaves it out)"}},
+       {"Odd|odd1|Odd|||model not installed",
+        "Odd|x||||model not installed; no description (the game's menu leaves it out)"}},
   };
   ModelCatalogue none;
   for (const GroupCase& c : cases) {
@@ -93,15 +102,21 @@ TEST(GroupSkins, PackageWithoutIntLinesIsReadFromItsTextures) {
   ModelCatalogue none;
   const auto skins = GroupSkins({p}, none);
   ASSERT_EQ(skins.size(), 1u);
-  EXPECT_EQ(Line(skins[0]), "Loose|abcd|||2|model not installed; no INT file names it (the game does not list it)");
-  EXPECT_EQ(skins[0].Textures, (std::vector<std::string>{"LooseSkins.abcd1", "LooseSkins.abcd1T_2", "LooseSkins.abcd3bob"}));
+  EXPECT_EQ(Line(skins[0]),
+            "Loose|abcd|||2|model not installed; no INT file names it (the game does not list it)");
+  EXPECT_EQ(skins[0].Textures, (std::vector<std::string>{"LooseSkins.abcd1", "LooseSkins.abcd1T_2",
+                                                         "LooseSkins.abcd3bob"}));
 }
 
 TEST(GroupSkins, ModelNameOfPackage) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"SoldierSkins", "Soldier"}, {"tskmskins", "tskm"}, {"KorvaneDemoSkins_Demo", "KorvaneDemo"},
-      {"Skins", "Skins"}, {"Plain", "Plain"}};
-  for (const auto& [package, model] : cases) EXPECT_EQ(ModelNameOfPackage(package), model) << package;
+      {"SoldierSkins", "Soldier"},
+      {"tskmskins", "tskm"},
+      {"KorvaneDemoSkins_Demo", "KorvaneDemo"},
+      {"Skins", "Skins"},
+      {"Plain", "Plain"}};
+  for (const auto& [package, model] : cases)
+    EXPECT_EQ(ModelNameOfPackage(package), model) << package;
 }
 
 }  // namespace

@@ -12,6 +12,8 @@ inline uint64_t Fnv1a(const uint8_t* bytes, size_t size, uint64_t hash = 1469598
   return hash;
 }
 
-inline uint64_t Fnv1a(const std::vector<uint8_t>& bytes) { return Fnv1a(bytes.data(), bytes.size()); }
+inline uint64_t Fnv1a(const std::vector<uint8_t>& bytes) {
+  return Fnv1a(bytes.data(), bytes.size());
+}
 
 }  // namespace korvane::test

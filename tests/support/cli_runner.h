@@ -24,14 +24,16 @@ inline std::string ShellQuote(const std::string& s) {
 }
 
 // env: "NAME=value" settings put before the command.
-inline CliResult RunCli(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+inline CliResult RunCli(const std::vector<std::string>& args,
+                        const std::vector<std::string>& env = {}) {
   TempDir capture;
   std::string command;
   for (const std::string& e : env) command += ShellQuote(e) + " ";
   if (!env.empty()) command = "env " + command;
   command += ShellQuote(KORVANE_CLI_PATH);
   for (const std::string& a : args) command += " " + ShellQuote(a);
-  command += " >" + ShellQuote(capture.File("out")) + " 2>" + ShellQuote(capture.File("err")) + " </dev/null";
+  command += " >" + ShellQuote(capture.File("out")) + " 2>" + ShellQuote(capture.File("err")) +
+             " </dev/null";
   int status = std::system(command.c_str());
   CliResult r;
   r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

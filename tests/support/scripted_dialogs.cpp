@@ -31,8 +31,8 @@ T Take(std::deque<T>& queue, const std::string& what) {
 }
 }  // namespace
 
-MsgResult ScriptedDialogs::MessageBox(const std::string& text, const std::string& title, MsgIcon icon,
-                                      MsgButtons buttons) {
+MsgResult ScriptedDialogs::MessageBox(const std::string& text, const std::string& title,
+                                      MsgIcon icon, MsgButtons buttons) {
   Log.push_back({"message", title, text, icon, buttons});
   if (buttons == MsgButtons::Ok) return MsgResult::Ok;
   if (Answers.empty()) {
@@ -45,16 +45,19 @@ MsgResult ScriptedDialogs::MessageBox(const std::string& text, const std::string
 }
 
 std::vector<std::string> ScriptedDialogs::OpenFiles(const FileDialogOptions& options) {
-  Log.push_back({"open", options.Title, options.Filter, MsgIcon::None, MsgButtons::Ok, options.InitialDir});
+  Log.push_back(
+      {"open", options.Title, options.Filter, MsgIcon::None, MsgButtons::Ok, options.InitialDir});
   return Take(OpenAnswers, "open dialog \"" + options.Title + "\"");
 }
 
 std::optional<std::string> ScriptedDialogs::SaveFile(const FileDialogOptions& options) {
-  Log.push_back({"save", options.Title, options.Filter, MsgIcon::None, MsgButtons::Ok, options.InitialDir});
+  Log.push_back(
+      {"save", options.Title, options.Filter, MsgIcon::None, MsgButtons::Ok, options.InitialDir});
   return Take(SaveAnswers, "save dialog \"" + options.Title + "\"");
 }
 
-std::optional<std::string> ScriptedDialogs::ChooseFolder(const std::string& title, const std::string& initialDir) {
+std::optional<std::string> ScriptedDialogs::ChooseFolder(const std::string& title,
+                                                         const std::string& initialDir) {
   Log.push_back({"folder", title, initialDir});
   return Take(FolderAnswers, "folder dialog \"" + title + "\"");
 }
@@ -66,7 +69,8 @@ std::optional<std::string> ScriptedDialogs::ChooseFolderWithPrompt(
   return Take(FolderAnswers, "folder dialog \"" + options.Title + "\"");
 }
 
-std::optional<std::string> ScriptedDialogs::InputBox(const std::string& title, const std::string& prompt,
+std::optional<std::string> ScriptedDialogs::InputBox(const std::string& title,
+                                                     const std::string& prompt,
                                                      const std::string& initialValue) {
   Log.push_back({"input", title, prompt + "|" + initialValue});
   return Take(InputAnswers, "input box \"" + title + "\"");
@@ -87,7 +91,9 @@ void ScriptedDialogs::SetProgress(int position, int maximum) {
   ProgressMaximum = maximum;
 }
 
-void ScriptedDialogs::CloseProgress() { ProgressOpen = false; }
+void ScriptedDialogs::CloseProgress() {
+  ProgressOpen = false;
+}
 
 std::vector<ShownBox> ScriptedDialogs::Messages() const {
   std::vector<ShownBox> out;

@@ -43,7 +43,8 @@ class ScriptedDialogs : public Dialogs {
   std::vector<std::string> OpenFiles(const FileDialogOptions& options) override;
   std::optional<std::string> SaveFile(const FileDialogOptions& options) override;
   using Dialogs::ChooseFolder;
-  std::optional<std::string> ChooseFolder(const std::string& title, const std::string& initialDir) override;
+  std::optional<std::string> ChooseFolder(const std::string& title,
+                                          const std::string& initialDir) override;
   std::optional<std::string> InputBox(const std::string& title, const std::string& prompt,
                                       const std::string& initialValue) override;
   std::optional<Rgb> ChooseColor(Rgb initial) override;

@@ -13,8 +13,13 @@ class SilentDialogs : public Dialogs {
   std::vector<std::string> OpenFiles(const FileDialogOptions&) override { return {}; }
   std::optional<std::string> SaveFile(const FileDialogOptions&) override { return {}; }
   using Dialogs::ChooseFolder;
-  std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override { return {}; }
-  std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&) override { return {}; }
+  std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override {
+    return {};
+  }
+  std::optional<std::string> InputBox(const std::string&, const std::string&,
+                                      const std::string&) override {
+    return {};
+  }
   std::optional<Rgb> ChooseColor(Rgb) override { return {}; }
   void ShowProgress(const std::string&, bool) override {}
   void SetProgress(int, int) override {}

@@ -45,18 +45,23 @@ class Cursor {
     const size_t start = pos_;
     const int32_t length = Compact(what);
     if (length < 1 || length > maxLength)
-      Fail(std::string("length ") + std::to_string(length) + " of " + what + " at " + std::to_string(start));
+      Fail(std::string("length ") + std::to_string(length) + " of " + what + " at " +
+           std::to_string(start));
     std::string text;
     for (int32_t i = 0; i + 1 < length; ++i) {
       const uint8_t c = Byte(what);
-      if (c == 0) Fail(std::string(what) + " at " + std::to_string(start) + " holds a 0 byte before its end");
+      if (c == 0)
+        Fail(std::string(what) + " at " + std::to_string(start) + " holds a 0 byte before its end");
       text += static_cast<char>(c);
     }
-    if (Byte(what) != 0) Fail(std::string(what) + " at " + std::to_string(start) + " is not null-terminated");
+    if (Byte(what) != 0)
+      Fail(std::string(what) + " at " + std::to_string(start) + " is not null-terminated");
     return text;
   }
   size_t Position() const { return pos_; }
-  [[noreturn]] void Fail(const std::string& message) const { throw std::runtime_error("strict reader: " + message); }
+  [[noreturn]] void Fail(const std::string& message) const {
+    throw std::runtime_error("strict reader: " + message);
+  }
 
  private:
   const std::vector<uint8_t>& bytes_;
@@ -67,11 +72,13 @@ class Cursor {
 
 std::vector<StrictName> StrictPackageNames(const std::vector<uint8_t>& file) {
   Cursor header(file, 0);
-  if (static_cast<uint32_t>(header.Int32("the header")) != 0x9E2A83C1u) header.Fail("not a package");
+  if (static_cast<uint32_t>(header.Int32("the header")) != 0x9E2A83C1u)
+    header.Fail("not a package");
   if ((header.Int32("the header") & 0xFFFF) < 64) header.Fail("a version without sized names");
   header.Int32("the header");
   const int32_t count = header.Int32("the header"), offset = header.Int32("the header");
-  if (count < 0 || offset < 0 || static_cast<size_t>(offset) > file.size()) header.Fail("a bad name table position");
+  if (count < 0 || offset < 0 || static_cast<size_t>(offset) > file.size())
+    header.Fail("a bad name table position");
   Cursor r(file, static_cast<size_t>(offset));
   std::vector<StrictName> names;
   for (int32_t i = 0; i < count; ++i) {
@@ -90,7 +97,8 @@ std::vector<StrictUmodEntry> StrictUmodDirectory(const std::vector<uint8_t>& fil
   if (static_cast<uint32_t>(t.Int32("the trailer")) != 0x9FE3C5A3u) t.Fail("no UMOD signature");
   const int32_t table = t.Int32("the trailer");
   if (table < 0 || static_cast<size_t>(table) > trailer) t.Fail("a directory outside the file");
-  if (t.Int32("the trailer") != static_cast<int32_t>(file.size())) t.Fail("a wrong file size in the trailer");
+  if (t.Int32("the trailer") != static_cast<int32_t>(file.size()))
+    t.Fail("a wrong file size in the trailer");
   Cursor r(file, static_cast<size_t>(table));
   const int32_t count = r.Compact("the entry count");
   if (count < 0 || count > static_cast<int32_t>(trailer)) r.Fail("a bad entry count");

@@ -33,8 +33,8 @@ std::filesystem::path SharedFixtures();
 }  // namespace korvane::test
 
 // Skips the current test with a message when the shared fixtures are absent.
-#define KORVANE_REQUIRE_FIXTURES()                                                   \
-  do {                                                                               \
-    if (::korvane::test::SharedFixtures().empty())                                   \
+#define KORVANE_REQUIRE_FIXTURES()                                                      \
+  do {                                                                                  \
+    if (::korvane::test::SharedFixtures().empty())                                      \
       GTEST_SKIP() << "shared fixtures folder not found (" KORVANE_SHARED_FIXTURES ")"; \
   } while (0)

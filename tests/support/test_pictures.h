@@ -20,7 +20,8 @@ inline Bitmap PlasmaPicture(int size, unsigned seed, int blurRadius = 2) {
   Bitmap out(size, size, PixelFormat::Bits24);
   std::vector<double> grid(static_cast<size_t>(size) * size);
   auto at = [&](int x, int y) -> double& {
-    return grid[static_cast<size_t>((y + size) % size) * size + static_cast<size_t>((x + size) % size)];
+    return grid[static_cast<size_t>((y + size) % size) * size +
+                static_cast<size_t>((x + size) % size)];
   };
   for (int channel = 0; channel < 3; ++channel) {
     std::uniform_real_distribution<double> noise(-1.0, 1.0);
@@ -31,7 +32,8 @@ inline Bitmap PlasmaPicture(int size, unsigned seed, int blurRadius = 2) {
       for (int y = 0; y < size; y += step)
         for (int x = 0; x < size; x += step)
           at(x + half, y + half) =
-              (at(x, y) + at(x + step, y) + at(x, y + step) + at(x + step, y + step)) / 4 + spread * noise(rng);
+              (at(x, y) + at(x + step, y) + at(x, y + step) + at(x + step, y + step)) / 4 +
+              spread * noise(rng);
       for (int y = 0; y < size; y += half)
         for (int x = (y / half) % 2 == 0 ? half : 0; x < size; x += step)
           at(x, y) = (at(x - half, y) + at(x + half, y) + at(x, y - half) + at(x, y + half)) / 4 +
@@ -43,7 +45,8 @@ inline Bitmap PlasmaPicture(int size, unsigned seed, int blurRadius = 2) {
         double sum = 0;
         for (int dy = -blurRadius; dy <= blurRadius; ++dy)
           for (int dx = -blurRadius; dx <= blurRadius; ++dx) sum += at(x + dx, y + dy);
-        blurred[static_cast<size_t>(y) * size + x] = sum / ((2 * blurRadius + 1) * (2 * blurRadius + 1));
+        blurred[static_cast<size_t>(y) * size + x] =
+            sum / ((2 * blurRadius + 1) * (2 * blurRadius + 1));
       }
     for (int y = 0; y < size; ++y) {
       uint8_t* row = out.ScanLine(y);
@@ -59,12 +62,14 @@ inline Bitmap PlasmaPicture(int size, unsigned seed, int blurRadius = 2) {
 // Bands of a few flat colours (cloth, skin, metal) crossed by hard seams, each area shaded
 // by a gentle vertical light, with a few thin dark detail lines.
 inline Bitmap FlatShadedSkinPicture(int size) {
-  const Rgb areas[] = {{150, 40, 30}, {220, 180, 150}, {60, 70, 90}, {200, 200, 210}, {40, 90, 40}, {120, 90, 60}};
+  const Rgb areas[] = {{150, 40, 30},   {220, 180, 150}, {60, 70, 90},
+                       {200, 200, 210}, {40, 90, 40},    {120, 90, 60}};
   Bitmap out(size, size, PixelFormat::Bits24);
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
       const int area = ((x * 6 / size) + (y * 3 / size) * 2 + ((x + y) * 4 / size)) % 6;
-      const double light = 0.75 + 0.25 * std::sin(3.14159 * y / size) + 0.05 * std::cos(6.28318 * x * 3 / size);
+      const double light =
+          0.75 + 0.25 * std::sin(3.14159 * y / size) + 0.05 * std::cos(6.28318 * x * 3 / size);
       const bool line = (x % (size / 8)) == 0 || (y % (size / 4)) == size / 16;
       Rgb c = areas[area];
       auto shade = [&](uint8_t v) {
@@ -81,7 +86,9 @@ inline Bitmap GradientPicture(int w, int h, int salt = 0) {
   Bitmap b(w, h, PixelFormat::Bits24);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      b.SetPixel(x, y, Rgb{static_cast<uint8_t>(x * 16 + salt), static_cast<uint8_t>(y * 16), static_cast<uint8_t>(salt * 3)});
+      b.SetPixel(x, y,
+                 Rgb{static_cast<uint8_t>(x * 16 + salt), static_cast<uint8_t>(y * 16),
+                     static_cast<uint8_t>(salt * 3)});
   return b;
 }
 

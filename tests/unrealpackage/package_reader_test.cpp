@@ -146,7 +146,9 @@ TEST_F(PackageReader, Flag0x20TellsTheGameAndNeverEmptiesTheTables) {
   test::PatchInt32(bytes, test::kHeaderExportOffset, 0x10000000);
   const std::string damaged = Write("Damaged.dat", bytes);
   EXPECT_EQ(OpenError<EProcessingUTPackage>(damaged).rfind(
-                "Exception processing package " + damaged + "\r\nThe export table offset 268435456 lies outside the file", 0),
+                "Exception processing package " + damaged +
+                    "\r\nThe export table offset 268435456 lies outside the file",
+                0),
             0u);
 }
 
@@ -323,8 +325,8 @@ TEST_F(PackageReader, ObjectDataIsReadOnlyFromARegularFile) {
     o->ReadObject(true);
     ADD_FAILURE() << "no error";
   } catch (const EProcessingUTPackage& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Exception processing package " + path + "\r\nCannot read " + path + ": not a regular file");
+    EXPECT_EQ(std::string(e.what()), "Exception processing package " + path + "\r\nCannot read " +
+                                         path + ": not a regular file");
   }
   EXPECT_FALSE(o->Loaded);
   o->ReleaseObject();

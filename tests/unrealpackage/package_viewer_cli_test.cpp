@@ -39,13 +39,14 @@ class PackageViewerCli : public ::testing::Test {
     const int32_t skins = b.AddExport(package, "Skins");
     const int32_t farts = b.AddExport(package, "Farts");
     const int32_t boom = b.AddExport(sound, "Boom", Props(b, [](auto&) {}), farts);
-    b.AddExport(b.ImportClass("Texture"), "Face", Props(b, [&](PropertyListWriter& p) {
-                  p.Float("Scale", 0.73f).Object("Other", boom);
-                }),
-                skins);
+    b.AddExport(
+        b.ImportClass("Texture"), "Face",
+        Props(b, [&](PropertyListWriter& p) { p.Float("Scale", 0.73f).Object("Other", boom); }),
+        skins);
     b.AddExport(sound, "Twin", Props(b, [](auto&) {}));
     test::AddScriptClass(b, "Twin", [](PropertyListWriter& p) { p.Int("Level", 3); });
-    std::vector<uint8_t> cut = Props(b, [](PropertyListWriter& p) { p.Int("Kept", 1).Int("Lost", 2); });
+    std::vector<uint8_t> cut =
+        Props(b, [](PropertyListWriter& p) { p.Int("Kept", 1).Int("Lost", 2); });
     cut.resize(cut.size() - 3);  // the "None" and two bytes of Lost's value
     const int32_t decoration = b.ImportClass("Decoration");
     b.AddExport(decoration, "Cut", cut);
@@ -116,8 +117,10 @@ TEST(PackageViewerBareName, TheTopLevelObjectWinsAndTheOthersAreListed) {
   CliResult r = RunCli({"package", "props", path, "Canvas"});
   EXPECT_EQ(r.Code, 0) << r.Err;
   EXPECT_EQ(r.Out, "Top\tInt\t2\n");
-  EXPECT_EQ(r.Err, "korvane-cli: note: \"Canvas\" is the top-level Sound'Probe.Canvas'; 1 other export has that "
-                   "name (name one by its class and path or by its number):\n  #1\tSound'Probe.Farts.Canvas'\n");
+  EXPECT_EQ(
+      r.Err,
+      "korvane-cli: note: \"Canvas\" is the top-level Sound'Probe.Canvas'; 1 other export has that "
+      "name (name one by its class and path or by its number):\n  #1\tSound'Probe.Farts.Canvas'\n");
   CliResult exact = RunCli({"package", "props", path, "Farts.Canvas"});
   EXPECT_EQ(exact.Out, "InGroup\tInt\t1\n");
   EXPECT_EQ(exact.Err, "");
@@ -130,8 +133,9 @@ TEST_F(PackageViewerCli, DamageKeepsWhatWasReadAndNamesTheOffset) {
   };
   const Case cases[] = {
       {"Cut", "Decoration'Probe.Cut': Exception reading property Lost"},
-      {"Odd", "Decoration'Probe.Odd': Exception reading property Weird: unknown property type "
-              "0x00"},
+      {"Odd",
+       "Decoration'Probe.Odd': Exception reading property Weird: unknown property type "
+       "0x00"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -151,11 +151,13 @@ TEST_F(StructDefinitions, ClassDefaultsFollowTheParentChain) {
   lib.WriteTo(dir_.File("Lib.u"));
   PackageBuilder base(69);
   const int32_t root = base.AddImport("Core", "Class", "Root", base.ImportPackage("Lib"));
-  test::AddScriptClass(base, "Parent", [](PropertyListWriter&) {}, root);
+  test::AddScriptClass(
+      base, "Parent", [](PropertyListWriter&) {}, root);
   base.WriteTo(dir_.File("Base.u"));
   PackageBuilder main(69);
   const int32_t parent = main.AddImport("Core", "Class", "Parent", main.ImportPackage("Base"));
-  const int32_t middle = test::AddScriptClass(main, "Middle", [](PropertyListWriter&) {}, parent);
+  const int32_t middle = test::AddScriptClass(
+      main, "Middle", [](PropertyListWriter&) {}, parent);
   test::AddScriptClass(
       main, "Child", [](PropertyListWriter& p) { p.Struct("Where", "Pair", kPairValue); }, middle);
   main.WriteTo(dir_.File("Main.u"));

@@ -266,7 +266,8 @@ TEST_F(PropertyLists, FailuresNameTheProperty) {
       {{0x7F}, "Exception reading property <unknown>"},  // the index itself cut short
       {{}, "Exception reading property <unknown>"},
       {{static_cast<uint8_t>(health), 0x0A, 0x3F},
-       "Exception reading property Health: struct name index 63 is outside the name table (" + names},
+       "Exception reading property Health: struct name index 63 is outside the name table (" +
+           names},
       {{static_cast<uint8_t>(health), 0x0A, 0x7F},
        "Exception reading property Health"},  // struct name cut short
       {{static_cast<uint8_t>(health), 0x72, 0xFF, 0xFF, 0xFF, 0x7F},

@@ -164,13 +164,15 @@ TEST(TextureDecode, Format7AlphaIsInterpolatedAsDxt5) {
       {"a0 <= a1: four between, then 0 and 255", 0, 250, {0, 250, 50, 100, 150, 200, 0, 255}},
   };
   for (const Case& c : cases) {
-    std::vector<uint8_t> data = AlphaBlock(c.a0, c.a1, {0, 1, 2, 3, 4, 5, 6, 7, 7, 6, 5, 4, 3, 2, 1, 0});
+    std::vector<uint8_t> data =
+        AlphaBlock(c.a0, c.a1, {0, 1, 2, 3, 4, 5, 6, 7, 7, 6, 5, 4, 3, 2, 1, 0});
     const auto colours = ColorBlock(0xF800, 0, {0, 0, 0, 0});
     data.insert(data.end(), colours.begin(), colours.end());
     const std::vector<uint8_t> alpha = DecodeTextureAlpha(kDxt5, 4, 4, data);
     ASSERT_EQ(alpha.size(), 16u) << c.what;
     for (int i = 0; i < 8; ++i) {
-      EXPECT_EQ(alpha[static_cast<size_t>(i)], c.values[static_cast<size_t>(i)]) << c.what << " " << i;
+      EXPECT_EQ(alpha[static_cast<size_t>(i)], c.values[static_cast<size_t>(i)])
+          << c.what << " " << i;
       EXPECT_EQ(alpha[static_cast<size_t>(15 - i)], c.values[static_cast<size_t>(i)]) << c.what;
     }
     // The colours are read as before.

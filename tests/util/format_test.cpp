@@ -63,7 +63,8 @@ TEST(Format, ParseNumbers) {
   EXPECT_TRUE(ParseInteger("-7", i));
   EXPECT_EQ(i, -7);
   EXPECT_TRUE(ParseInteger("+7", i));
-  for (const char* bad : {"", "-", " 1", "1 ", "1.0", "0x10", "12a", "99999999999", "18446744073709551620", "9223372036854775808"})
+  for (const char* bad : {"", "-", " 1", "1 ", "1.0", "0x10", "12a", "99999999999",
+                          "18446744073709551620", "9223372036854775808"})
     EXPECT_FALSE(ParseInteger(bad, i)) << bad;
   int64_t big = 0;
   EXPECT_TRUE(ParseInteger("-9223372036854775808", big));

@@ -30,9 +30,8 @@ TEST(Strings, FieldAndRest) {
     const char* field;
     const char* rest;
   } cases[] = {
-      {"a,b,c", 0, "a", "b,c"}, {"a,b,c", 1, "b", "c"}, {"a,b,c", 2, "c", ""},
-      {"a,b,c", 3, "", ""},     {"abc", 0, "abc", ""},  {"", 0, "", ""},
-      {"a,", 1, "", ""},        {",x", 0, "", "x"},
+      {"a,b,c", 0, "a", "b,c"}, {"a,b,c", 1, "b", "c"}, {"a,b,c", 2, "c", ""}, {"a,b,c", 3, "", ""},
+      {"abc", 0, "abc", ""},    {"", 0, "", ""},        {"a,", 1, "", ""},     {",x", 0, "", "x"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Field(c.text, ',', c.n), c.field) << c.text << " field " << c.n;

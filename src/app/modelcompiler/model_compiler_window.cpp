@@ -165,8 +165,8 @@ Tmodelcompiler::Tmodelcompiler(Workspace& workspace, Dialogs& dialogs, const Reg
   package_ = std::make_unique<PackageModelImport>(dialogs_, status);
   // Where the game and the preview find packages: an imported mesh is looked for there too,
   // and a new model whose mesh package the preview would miss gets a note.
-  const std::string meshFolder = MeshPackageFolder(kModelGameUnrealTournament, workspace_.GameFolder,
-                                                   registry_, workspace_.ProgramFolder());
+  const std::string meshFolder = MeshPackageFolder(
+      kModelGameUnrealTournament, workspace_.GameFolder, registry_, workspace_.ProgramFolder());
   package_->MeshPackageFolders = {meshFolder};
   package_->FinishedNote = [this, meshFolder](const PackageModelOutput& out) {
     return MeshPackageReachNote(meshFolder, workspace_.ProgramFolder(), out.MeshPackage,

@@ -98,8 +98,7 @@ void FacePickBuffer::Draw(const PreviewScene& scene) {
     const ActorDrawItem& item = frame_.Actors[i];
     const SceneMaterial& material = *item.Material;
     // Wire lines are seen through, as the picker sees them.
-    if (material.FrontMode != PolygonMode::Fill && material.BackMode != PolygonMode::Fill)
-      continue;
+    if (material.FrontMode != PolygonMode::Fill && material.BackMode != PolygonMode::Fill) continue;
     gl_->glPolygonMode(GL_FRONT, material.FrontMode == PolygonMode::Fill ? GL_FILL : GL_LINE);
     gl_->glPolygonMode(GL_BACK, material.BackMode == PolygonMode::Fill ? GL_FILL : GL_LINE);
     const size_t faces = std::min(item.FaceCount, kMaxFaces - 1);

@@ -34,8 +34,8 @@ class FacePickBuffer {
   // back the rectangle from (left, top), right and bottom exclusive, clipped to the view.
   // The context must be current; the framebuffer bound before is bound again after.
   // Throws OpenGLError when the driver offers no framebuffer.
-  void Capture(QOpenGLContext& context, const PreviewScene& scene, int width, int height,
-               int left, int top, int right, int bottom);
+  void Capture(QOpenGLContext& context, const PreviewScene& scene, int width, int height, int left,
+               int top, int right, int bottom);
   // The face drawn at a logical pixel of the last capture; none outside what was read.
   FaceId At(int x, int y) const;
   // Frees the framebuffer; with the same context current.

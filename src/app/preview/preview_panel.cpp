@@ -17,9 +17,9 @@
 #include <QVBoxLayout>
 #include <exception>
 
-#include "platform/dialogs.h"
 #include "app/preview/opengl_info_dialog.h"
 #include "app/preview/preview_view.h"
+#include "platform/dialogs.h"
 #include "preview/model_painter.h"
 #include "preview/preview.h"
 #include "project/workspace.h"
@@ -201,8 +201,9 @@ QWidget* PreviewPanel::CreateToolColumn() {
   column->addWidget(cbPaintOnModel);
   cbHighRes = new QCheckBox("High-resolution", ToolColumn);
   cbHighRes->setObjectName("cbHighRes");
-  cbHighRes->setToolTip("Textures larger than their section shown whole, as clients with compressed "
-                        "textures show them (with the project's \"High-resolution textures\")");
+  cbHighRes->setToolTip(
+      "Textures larger than their section shown whole, as clients with compressed "
+      "textures show them (with the project's \"High-resolution textures\")");
   column->addWidget(cbHighRes);
 
   auto* animation = new QGroupBox("Animation", ToolColumn);
@@ -303,7 +304,8 @@ void PreviewPanel::Connect() {
     if (!on && painter_->Outline()) painter_->Leave();
     view_->update();
   });
-  connect(cbHighRes, &QCheckBox::toggled, this, [this](bool on) { Run([&] { preview_.SetHighRes(on); }); });
+  connect(cbHighRes, &QCheckBox::toggled, this,
+          [this](bool on) { Run([&] { preview_.SetHighRes(on); }); });
   connect(animseq_selection, &QComboBox::currentIndexChanged, this,
           [this](int row) { Run([&] { preview_.AnimSeqSelectionChange(row); }); });
   connect(btn_animationstopped, &QToolButton::toggled, this, [this](bool down) {

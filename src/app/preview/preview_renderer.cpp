@@ -183,7 +183,7 @@ void PreviewRenderer::Render(const PreviewScene& scene, int width, int height, i
 
   gl_->glViewport(0, 0, std::max(1, pixelWidth), std::max(1, pixelHeight));
   const float background[4] = {scene.Background.R / 255.0f, scene.Background.G / 255.0f,
-                                scene.Background.B / 255.0f, 1.0f};
+                               scene.Background.B / 255.0f, 1.0f};
   BeginScenePass(*gl_, scene, frame_, background);
 
   // A headlight: the camera's own light, placed while the eye space is the world.

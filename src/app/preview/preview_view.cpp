@@ -1,9 +1,9 @@
 #include "app/preview/preview_view.h"
 
 #include <QMouseEvent>
-#include <QPainter>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QPainter>
 #include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>

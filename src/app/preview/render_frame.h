@@ -101,8 +101,8 @@ inline void BleedOpaqueColours(std::vector<uint8_t>& texels, int width, int heig
       for (int dx = -1; dx <= 1; ++dx) {
         const int nx = x + dx, ny = y + dy;
         if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
-        const size_t to = static_cast<size_t>(ny) * static_cast<size_t>(width) +
-                          static_cast<size_t>(nx);
+        const size_t to =
+            static_cast<size_t>(ny) * static_cast<size_t>(width) + static_cast<size_t>(nx);
         if (done[to]) continue;
         done[to] = 1;
         for (int c = 0; c < 3; ++c) texels[to * 4 + c] = texels[from * 4 + c];

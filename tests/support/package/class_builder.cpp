@@ -6,14 +6,13 @@
 namespace korvane::test {
 
 int32_t AddScriptClass(PackageBuilder& builder, std::string_view name,
-                       const std::function<void(PropertyListWriter&)>& defaults,
-                       int32_t superRef) {
+                       const std::function<void(PropertyListWriter&)>& defaults, int32_t superRef) {
   ByteWriter w;
   auto index = [&](int32_t v) { WriteCompactIndex(w, v); };
   index(superRef);  // super field
-  index(0);  // next
-  index(0);  // script text
-  index(0);  // children
+  index(0);         // next
+  index(0);         // script text
+  index(0);         // children
   index(builder.Name(name));
   w.WriteInt32(1);
   w.WriteInt32(0);

@@ -221,7 +221,8 @@ class MeshWriter {
 
 }  // namespace
 
-std::vector<uint8_t> MeshData(PackageBuilder& builder, const MeshShape& shape, int32_t serialOffset) {
+std::vector<uint8_t> MeshData(PackageBuilder& builder, const MeshShape& shape,
+                              int32_t serialOffset) {
   return MeshWriter(builder, shape, serialOffset).Write();
 }
 
@@ -229,7 +230,8 @@ int32_t AddMesh(PackageBuilder& builder, std::string_view objectName, const Mesh
   // Names the data uses must be in the table before the package is laid out.
   builder.Name("None");
   for (const auto& q : shape.Sequences) builder.Name(q.Name);
-  const int32_t ref = builder.AddExport(builder.ImportClass(MeshClassName(shape.Class)), objectName);
+  const int32_t ref =
+      builder.AddExport(builder.ImportClass(MeshClassName(shape.Class)), objectName);
   builder.SetExportDataGenerator(
       ref, [&builder, shape](int32_t offset) { return MeshData(builder, shape, offset); });
   return ref;

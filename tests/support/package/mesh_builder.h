@@ -93,7 +93,8 @@ uint32_t PackVertex(const UTMeshVector& v);
 
 // The object data of the mesh in the builder's package version, with an empty property list.
 // serialOffset is where the data lands in the file: skip offsets are absolute.
-std::vector<uint8_t> MeshData(PackageBuilder& builder, const MeshShape& shape, int32_t serialOffset);
+std::vector<uint8_t> MeshData(PackageBuilder& builder, const MeshShape& shape,
+                              int32_t serialOffset);
 
 // Adds the mesh as an export of its class (imported from Engine); returns its reference.
 // The builder must outlive its Build(), which lays the data out.
