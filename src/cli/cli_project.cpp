@@ -1,13 +1,25 @@
 #include "cli/cli_project.h"
 
 #include <cstdio>
+#include <exception>
 
+#include "cli/package_cli.h"
 #include "platform/registry.h"
 #include "project/palettes.h"
 #include "project/project_commands.h"
 #include "project/workspace.h"
 
 namespace korvane::cli {
+
+void ReadLibraryWorkspace(Workspace& ws) {
+  ws.ReadConfiguration();
+  ws.Catalogue.SkipBroken = true;
+  try {
+    ws.RebuildCatalogue();
+  } catch (const std::exception& e) {
+    PrintError(e.what());
+  }
+}
 
 bool OpenProject(Workspace& ws, const WineRegistry& registry, Dialogs& dialogs,
                  const std::string& project) {

@@ -12,6 +12,10 @@ class Workspace;
 
 namespace korvane::cli {
 
+// The configuration and the model catalogue, as the skin library commands read them: a broken
+// model extension, or a catalogue that cannot be read, is said and the command goes on.
+void ReadLibraryWorkspace(Workspace& ws);
+
 // project must be absolute. Returns false when the load was refused (the message was shown).
 bool OpenProject(Workspace& ws, const WineRegistry& registry, Dialogs& dialogs,
                  const std::string& project);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "cli/cli_project.h"
 #include "cli/cli_text.h"
 #include "cli/commands.h"
 #include "cli/package_cli.h"
@@ -129,13 +130,7 @@ int RunGallery(const std::vector<std::string>& arguments) {
   const GalleryArgs options = ParseGalleryArgs(args);
 
   Workspace ws(CliProgramFolder(home));
-  ws.ReadConfiguration();
-  ws.Catalogue.SkipBroken = true;
-  try {
-    ws.RebuildCatalogue();
-  } catch (const std::exception& e) {
-    PrintError(e.what());
-  }
+  ReadLibraryWorkspace(ws);
   ws.ResolveGameFolder(WineRegistry());
   const SkinLibrary library = ReadGameSkins(ws.GameFolder, ws.Catalogue);
   for (const std::string& note : library.Notes) PrintError("note: " + note);

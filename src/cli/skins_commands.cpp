@@ -1,6 +1,7 @@
 // korvane-cli skins: the skin library as one record per skin, or one JSON document.
 #include <cstdio>
 
+#include "cli/cli_project.h"
 #include "cli/commands.h"
 #include "cli/json.h"
 #include "cli/package_cli.h"
@@ -106,13 +107,7 @@ int RunSkins(const std::vector<std::string>& arguments) {
   const SkinsArgs options = ParseSkinsArgs(args);
 
   Workspace ws(CliProgramFolder(home));
-  ws.ReadConfiguration();
-  ws.Catalogue.SkipBroken = true;
-  try {
-    ws.RebuildCatalogue();
-  } catch (const std::exception& e) {
-    PrintError(e.what());
-  }
+  ReadLibraryWorkspace(ws);
   for (const std::string& note : ws.Catalogue.Notes) PrintError("note: " + note);
   SkinLibrary library;
   if (options.Archives.empty()) {

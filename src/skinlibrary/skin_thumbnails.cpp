@@ -5,8 +5,8 @@
 #include <map>
 
 #include "models/catalogue.h"
-#include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/silent_dialogs.h"
 #include "project/project_commands.h"
 #include "project/workspace.h"
 #include "skinimport/archived_skin_package.h"
@@ -35,30 +35,6 @@ std::string PackageKey(const PackageLocation& location) {
          std::to_string(files::ModificationStamp(location.File));
 }
 
-// Answers nothing and shows nothing: the projects behind thumbnails are the program's own.
-class QuietDialogs : public Dialogs {
- public:
-  MsgResult MessageBox(const std::string&, const std::string&, MsgIcon, MsgButtons b) override {
-    return b == MsgButtons::Ok ? MsgResult::Ok : MsgResult::No;
-  }
-  std::vector<std::string> OpenFiles(const FileDialogOptions&) override { return {}; }
-  std::optional<std::string> SaveFile(const FileDialogOptions&) override { return {}; }
-  using Dialogs::ChooseFolder;
-  std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override {
-    return {};
-  }
-  std::optional<std::string> InputBox(const std::string&, const std::string&,
-                                      const std::string&) override {
-    return {};
-  }
-  std::optional<Rgb> ChooseColor(Rgb) override { return {}; }
-  void ShowProgress(const std::string&, bool) override {}
-  void SetProgress(int, int) override {}
-  void CloseProgress() override {}
-  void ProcessEvents() override {}
-  void SetBusyCursor(bool) override {}
-};
-
 // The project the package's thumbnails are drawn from, made once per package state.
 std::string ProjectOf(Workspace& ws, const ThumbnailSettings& settings, const LibrarySkin& skin) {
   const std::string folder =
@@ -80,7 +56,7 @@ std::string ProjectOf(Workspace& ws, const ThumbnailSettings& settings, const Li
   fs::remove_all(temporary, ec);
   fs::create_directories(fs::path(folder).parent_path(), ec);
   ImportSkinPackage(ws, package, *model, temporary, ProjectHooks{});
-  QuietDialogs dialogs;
+  SilentDialogs dialogs;
   SaveProject(ws, dialogs, false);
   fs::rename(temporary, folder, ec);
   if (ec) {

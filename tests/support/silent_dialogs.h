@@ -1,31 +1,10 @@
 // Dialogs that answer No to everything and show nothing, for fuzz targets and benchmarks.
 #pragma once
 
-#include "platform/dialogs.h"
+#include "platform/silent_dialogs.h"
 
 namespace korvane::test {
 
-class SilentDialogs : public Dialogs {
- public:
-  MsgResult MessageBox(const std::string&, const std::string&, MsgIcon, MsgButtons b) override {
-    return b == MsgButtons::Ok ? MsgResult::Ok : MsgResult::No;
-  }
-  std::vector<std::string> OpenFiles(const FileDialogOptions&) override { return {}; }
-  std::optional<std::string> SaveFile(const FileDialogOptions&) override { return {}; }
-  using Dialogs::ChooseFolder;
-  std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override {
-    return {};
-  }
-  std::optional<std::string> InputBox(const std::string&, const std::string&,
-                                      const std::string&) override {
-    return {};
-  }
-  std::optional<Rgb> ChooseColor(Rgb) override { return {}; }
-  void ShowProgress(const std::string&, bool) override {}
-  void SetProgress(int, int) override {}
-  void CloseProgress() override {}
-  void ProcessEvents() override {}
-  void SetBusyCursor(bool) override {}
-};
+using SilentDialogs = korvane::SilentDialogs;
 
 }  // namespace korvane::test
