@@ -64,6 +64,9 @@ TEST(FifoInput, EveryCommandRefusesAFifoAtOnce) {
     std::string line;
     for (const auto& a : args) line += " " + a;
     const test::CliResult r = RunWithin10s(args);
+    // A build without the Qt renderer (KORVANE_GUI=OFF) has no render command.
+    if (args[0] == "render" && r.Code == 2 && r.Err.find("unknown command") != std::string::npos)
+      continue;
     EXPECT_EQ(r.Code, 1) << line << "\n" << r.Err;
     EXPECT_NE(r.Err.find("not a regular file"), std::string::npos) << line << "\n" << r.Err;
   }
