@@ -47,8 +47,9 @@ run korvane-cli model-compile "$work/demo/KorvaneDemo.u" --model Figure --home "
     [ -s "$work/demo/CustomModels/Figure.kvrez" ] && ok "a .kvrez through the opened libzip" ||
     fail "model-compile into a .kvrez"
 if run korvane-cli render "$project" --home "$work/demo" -o "$work/render.png" --size 128x128 >"$work/render.log" 2>&1; then
-    run korvane-cli image info "$work/render.png" | grep -q "128x128" && ok "render without a display" ||
-        fail "render wrote no 128x128 picture"
+    info=$(run korvane-cli image info "$work/render.png")
+    grep -qx "width: 128" <<<"$info" && grep -qx "height: 128" <<<"$info" &&
+        ok "render without a display" || fail "render wrote no 128x128 picture: $info"
 else
     fail "render without a display"; cat "$work/render.log"
 fi
