@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "project/texture_tree.h"
@@ -32,6 +33,17 @@ void SwapRegion(Bitmap& image, int x, int y, Bitmap& patch) {
     std::memcpy(in, out, bytes);
     std::memcpy(out, row.data(), bytes);
   }
+}
+
+// A step undone and redone alike, by running the same exchange again.
+void PushExchange(UndoHistory& history, const std::string& name, std::function<void()> exchange,
+                  size_t bytes) {
+  UndoHistory::Step step;
+  step.Name = name;
+  step.Undo = exchange;
+  step.Redo = std::move(exchange);
+  step.Bytes = bytes;
+  history.Push(std::move(step));
 }
 
 }  // namespace
@@ -169,12 +181,7 @@ void RecordPictures(UndoHistory& history, const std::string& name,
       std::swap(c.Texture->Modified, c.ModifiedBefore);
     }
   };
-  UndoHistory::Step step;
-  step.Name = name;
-  step.Undo = swap;
-  step.Redo = swap;
-  step.Bytes = bytes;
-  history.Push(std::move(step));
+  PushExchange(history, name, std::move(swap), bytes);
 }
 
 void RecordPicture(UndoHistory& history, TObjetoTextura& texture, const std::string& name,
@@ -199,12 +206,7 @@ void RecordReload(UndoHistory& history, TObjetoTextura& texture, const std::stri
     std::swap(t->Image, state->Other);
     t->Modified = !(t->Image && (t->Image.SharesWith(state->File) || *t->Image == *state->File));
   };
-  UndoHistory::Step step;
-  step.Name = name;
-  step.Undo = swap;
-  step.Redo = swap;
-  step.Bytes = bytes;
-  history.Push(std::move(step));
+  PushExchange(history, name, std::move(swap), bytes);
 }
 
 void RecordPatch(UndoHistory& history, TObjetoTextura& texture, const std::string& name, int x,
@@ -219,12 +221,7 @@ void RecordPatch(UndoHistory& history, TObjetoTextura& texture, const std::strin
     if (t->Image) SwapRegion(t->Image.Edit(), x, y, state->Patch);
     std::swap(t->Modified, state->OtherModified);
   };
-  UndoHistory::Step step;
-  step.Name = name;
-  step.Undo = swap;
-  step.Redo = swap;
-  step.Bytes = bytes;
-  history.Push(std::move(step));
+  PushExchange(history, name, std::move(swap), bytes);
 }
 
 }  // namespace korvane
