@@ -55,10 +55,10 @@ void WindowLeftAlone(benchmark::State& state, bool playing) {
     fs::remove_all(home);
     return;
   }
-  QToolButton* stop = window->PreviewTools->btn_animationstopped;
+  QToolButton* stop = window->PreviewControls().btn_animationstopped;
   if (stop->isChecked() == playing) stop->click();
   QTest::qWait(1000);  // the layout placed, the first frames drawn
-  PreviewView& view = *window->PreviewTools->View();
+  PreviewView& view = *window->PreviewControls().View();
   for (auto _ : state) {
     const long framesBefore = view.FramesDrawn();
     const double cpuBefore = ProcessCpuMs();

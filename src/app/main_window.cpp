@@ -19,6 +19,7 @@
 #include <QTreeView>
 #include <QWheelEvent>
 #include <cstdio>
+#include <stdexcept>
 
 #include "app/about_box.h"
 #include "app/app_icon.h"
@@ -120,6 +121,15 @@ void Tmain_unificada::CreateLayout() {
       if (projectChanged) workspace_->ProjectModified = true;
     });
   });
+  // The tree's context menu is reached by id like the menus.
+  const std::pair<const char*, QAction*> treeItems[] = {
+      {"tree.new_skin", EditorPage->popuparbol_newskin},
+      {"tree.edit_skin", EditorPage->popuparbol_editskin},
+      {"tree.delete_skin", EditorPage->popuparbol_deleteskin},
+      {"tree.add_texture", EditorPage->popuparbol_addtexture},
+      {"tree.edit_texture", EditorPage->popuparbol_edittexture},
+      {"tree.delete_texture", EditorPage->popuparbol_deletetexture}};
+  for (const auto& [id, item] : treeItems) actions_.Add(id, item);
   PageControl->addTab(EditorPage, "Skin Editor");
   PageControl->addTab(OptionsPage, "Project Options");
   PageControl->setEnabled(false);
@@ -164,6 +174,16 @@ void Tmain_unificada::CreateLayout() {
   TimerRefrescoTexturas->setInterval(kRefreshInterval);
 
   resize(1280, 720);
+}
+
+QDockWidget* Tmain_unificada::Panel(std::string_view id) const {
+  if (id == "project") return DockProject;
+  if (id == "preview") return DockPreview;
+  throw std::out_of_range("No panel \"" + std::string(id) + "\"");
+}
+
+TextureEditorPanel& Tmain_unificada::Editor() const {
+  return *EditorPage->EditorPanel;
 }
 
 bool Tmain_unificada::eventFilter(QObject* watched, QEvent* event) {

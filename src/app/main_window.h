@@ -35,6 +35,7 @@ class ProjectOptionsPage;
 class QtDialogs;
 class SkinEditorPage;
 class Tfrm_newtexture;
+class TextureEditorPanel;
 class TextureTreeModel;
 class TreeNode;
 class WineRegistry;
@@ -154,32 +155,24 @@ class Tmain_unificada : public QMainWindow {
   void ConnectModelPainting();
   void SelectTextureNode(const TObjetoTextura* texture);
 
-  TextureTreeModel* TreeModel = nullptr;
-  // Created once and reused for every texture dialog of the run.
-  Tfrm_newtexture* frm_newtexture = nullptr;
-  // The selected texture is 24-bit, so the painting tools apply to it.
-  bool EditableTexture = false;
-
   // The window's commands by id; see ActionRegistry for the ids' form.
   QAction* Action(std::string_view id) const { return actions_.Get(id); }
   ActionRegistry& Actions() { return actions_; }
 
-  // The tool bar (main_toolbar.cpp).
-  QToolBar* ToolBarMain = nullptr;
-
-  // Areas.
-  QDockWidget* DockProject = nullptr;
-  QDockWidget* DockPreview = nullptr;
-  QTabWidget* PageControl = nullptr;
-  SkinEditorPage* EditorPage = nullptr;
-  ProjectOptionsPage* OptionsPage = nullptr;
-  // Owned by the window's widget tree, but destroyed in Shutdown ahead of the preview it
-  // shows; null after that.
-  PreviewPanel* PreviewTools = nullptr;
-  QTimer* TimerRefrescoTexturas = nullptr;
-
+  // The window's parts, for what drives it from outside (tests, benchmarks); the window's
+  // widget pointers themselves stay private. Panel takes
+  // "project" or "preview" and throws std::out_of_range naming any other id.
+  QDockWidget* Panel(std::string_view id) const;
+  QToolBar* ToolBar() const { return ToolBarMain; }
+  // The texture tree with its context menu, and the editor below it.
+  SkinEditorPage& SkinPage() const { return *EditorPage; }
+  TextureEditorPanel& Editor() const;
+  TextureTreeModel& TreeItems() const { return *TreeModel; }
+  ProjectOptionsPage& OptionsPanel() const { return *OptionsPage; }
+  // The preview panel; gone after Shutdown.
+  PreviewPanel& PreviewControls() const { return *PreviewTools; }
   // The help page found at start-up; empty when there is none.
-  QString HelpFile;
+  const QString& HelpPage() const { return HelpFile; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -224,6 +217,27 @@ class Tmain_unificada : public QMainWindow {
   void ToggleLoadAnimations(bool checked);
   std::optional<QString> BrowseOptionFile(const char* title, const char* filter,
                                           const QString& current);
+
+  TextureTreeModel* TreeModel = nullptr;
+  // Created once and reused for every texture dialog of the run.
+  Tfrm_newtexture* frm_newtexture = nullptr;
+  // The selected texture is 24-bit, so the painting tools apply to it.
+  bool EditableTexture = false;
+  // The tool bar (main_toolbar.cpp).
+  QToolBar* ToolBarMain = nullptr;
+
+  // Areas.
+  QDockWidget* DockProject = nullptr;
+  QDockWidget* DockPreview = nullptr;
+  QTabWidget* PageControl = nullptr;
+  SkinEditorPage* EditorPage = nullptr;
+  ProjectOptionsPage* OptionsPage = nullptr;
+  // Owned by the window's widget tree, but destroyed in Shutdown ahead of the preview it
+  // shows; null after that.
+  PreviewPanel* PreviewTools = nullptr;
+  QTimer* TimerRefrescoTexturas = nullptr;
+
+  QString HelpFile;
 
   ActionRegistry actions_;
   QMenu* fileMenu_ = nullptr;

@@ -112,15 +112,15 @@ class EditorWindowTest : public QObject {
 
   void DefaultLayoutGivesTheEditorAndThePreviewEqualRoom() {
     Tmain_unificada& w = *window_;
-    const int tree = w.DockProject->width();
+    const int tree = w.Panel("project")->width();
     const int editor = w.centralWidget()->width();
-    const int preview = w.DockPreview->width();
+    const int preview = w.Panel("preview")->width();
     QVERIFY2(tree < 320, qPrintable(QString::number(tree)));
     QVERIFY2(std::abs(editor - preview) < (editor + preview) / 5,
              qPrintable(QString("editor %1, preview %2").arg(editor).arg(preview)));
     // A 256-pixel texture at 1X is seen whole, without scroll bars.
     SelectFirstTexture();
-    korvane::TextureEditorPanel& panel = *w.EditorPage->EditorPanel;
+    korvane::TextureEditorPanel& panel = w.Editor();
     QCOMPARE(panel.cb_zoom->currentText(), QString("1X"));
     QCOMPARE(panel.ImageEditor->size(), QSize(256, 256));
     QCOMPARE(panel.ScrollBoxEditor->horizontalScrollBar()->maximum(), 0);
@@ -129,49 +129,50 @@ class EditorWindowTest : public QObject {
 
   void DraggingTheSeparatorWidensTheTree() {
     Tmain_unificada& w = *window_;
-    const int before = w.DockProject->width();
+    const int before = w.Panel("project")->width();
     // The separator is the gap between the dock and the centre.
-    const int x = (w.DockProject->geometry().right() + w.centralWidget()->geometry().left()) / 2;
-    const QPoint grip(x, w.DockProject->geometry().center().y());
+    const int x =
+        (w.Panel("project")->geometry().right() + w.centralWidget()->geometry().left()) / 2;
+    const QPoint grip(x, w.Panel("project")->geometry().center().y());
     QTest::mouseMove(&w, grip);
     QTest::mousePress(&w, Qt::LeftButton, {}, grip);
     // The window applies a separator move on its next timer tick, which a loaded machine may
     // be late for: each step waits until it has been applied.
     QTest::mouseMove(&w, grip + QPoint(40, 0));
-    QTRY_VERIFY(w.DockProject->width() > before);
+    QTRY_VERIFY(w.Panel("project")->width() > before);
     QTest::mouseMove(&w, grip + QPoint(80, 0));
-    QTRY_VERIFY2(w.DockProject->width() > before + 40,
-                 qPrintable(QString("%1 -> %2").arg(before).arg(w.DockProject->width())));
+    QTRY_VERIFY2(w.Panel("project")->width() > before + 40,
+                 qPrintable(QString("%1 -> %2").arg(before).arg(w.Panel("project")->width())));
     QTest::mouseRelease(&w, Qt::LeftButton, {}, grip + QPoint(80, 0));
     QTest::qWait(20);
-    QVERIFY2(w.DockProject->width() > before + 40,
-             qPrintable(QString("%1 -> %2").arg(before).arg(w.DockProject->width())));
+    QVERIFY2(w.Panel("project")->width() > before + 40,
+             qPrintable(QString("%1 -> %2").arg(before).arg(w.Panel("project")->width())));
   }
 
   void LayoutAdvancedModeAndZoomSurviveARestart() {
     Tmain_unificada& w = *window_;
-    w.resizeDocks({w.DockProject}, {380}, Qt::Horizontal);
+    w.resizeDocks({w.Panel("project")}, {380}, Qt::Horizontal);
     QCoreApplication::processEvents();
-    const int tree = w.DockProject->width();
+    const int tree = w.Panel("project")->width();
     w.Action("file.advanced_mode")->trigger();
-    w.EditorPage->EditorPanel->SetZoomText("2X");
+    w.Editor().SetZoomText("2X");
     Close();
     const std::string ini = korvane::test::ReadFileText(demo_.ProgramFolder + "/korvane.ini");
     QVERIFY(ini.find("[Window]") != std::string::npos);
     Open();
     Tmain_unificada& again = *window_;
-    QVERIFY(std::abs(again.DockProject->width() - tree) <= 4);
+    QVERIFY(std::abs(again.Panel("project")->width() - tree) <= 4);
     QVERIFY(again.Action("file.advanced_mode")->isChecked());
-    QVERIFY(again.PreviewTools->btn_defaultposition->isVisible());
-    QCOMPARE(again.EditorPage->EditorPanel->cb_zoom->currentText(), QString("2X"));
+    QVERIFY(again.PreviewControls().btn_defaultposition->isVisible());
+    QCOMPARE(again.Editor().cb_zoom->currentText(), QString("2X"));
     again.Action("file.advanced_mode")->trigger();
-    again.EditorPage->EditorPanel->SetZoomText("1X");
+    again.Editor().SetZoomText("1X");
   }
 
   void ToolBarShowsCaptionsAndShortcuts() {
     Tmain_unificada& w = *window_;
-    QVERIFY(w.ToolBarMain->isMovable());
-    const QStringList captions = ToolBarCaptions(w.ToolBarMain);
+    QVERIFY(w.ToolBar()->isMovable());
+    const QStringList captions = ToolBarCaptions(w.ToolBar());
     for (const char* caption :
          {"Brush", "Tint", "Lighten", "Darken", "Picker", "Save", "Revert", "Undo"})
       QVERIFY2(captions.contains(caption), caption);
@@ -192,9 +193,9 @@ class EditorWindowTest : public QObject {
   void ShortcutsChooseToolsSizeAndSave() {
     Tmain_unificada& w = *window_;
     SelectFirstTexture();
-    korvane::TextureEditorPanel& panel = *w.EditorPage->EditorPanel;
+    korvane::TextureEditorPanel& panel = w.Editor();
     QVERIFY(w.Action("tool.brush")->isEnabled());
-    w.EditorPage->ArbolTexturas->setFocus();
+    w.SkinPage().ArbolTexturas->setFocus();
     const struct {
       Qt::Key Key;
       korvane::EditorTool Tool;
@@ -230,7 +231,7 @@ class EditorWindowTest : public QObject {
   void AltPicksWithAnyTool() {
     Tmain_unificada& w = *window_;
     SelectFirstTexture();
-    korvane::TextureEditorPanel& panel = *w.EditorPage->EditorPanel;
+    korvane::TextureEditorPanel& panel = w.Editor();
     QCOMPARE(panel.Editor().Tool(), korvane::EditorTool::Brush);
     korvane::TObjetoTextura* texture = panel.Editor().Texture();
     const korvane::Bitmap before = *texture->Image;
@@ -245,19 +246,19 @@ class EditorWindowTest : public QObject {
 
   void SelectingATextureShowsItOnTheModel() {
     Tmain_unificada& w = *window_;
-    QVERIFY(w.PreviewTools->ToolColumn->isEnabled());
+    QVERIFY(w.PreviewControls().ToolColumn->isEnabled());
     int checked = 0;
     w.Work().Tree.ForEach([&](korvane::TreeNode& node) {
       if (node.Level() != 3) return;
-      w.EditorPage->ArbolTexturas->setCurrentIndex(w.TreeModel->IndexOf(&node));
+      w.SkinPage().ArbolTexturas->setCurrentIndex(w.TreeItems().IndexOf(&node));
       const korvane::TextureListEntries entries = korvane::ListEntriesOfTexture(node);
       const QString where = QString::fromStdString(node.Caption());
-      QVERIFY2(w.PreviewTools->skin_selection->currentText().toStdString() ==
+      QVERIFY2(w.PreviewControls().skin_selection->currentText().toStdString() ==
                    node.Parent()->Parent()->Caption(),
                qPrintable(where));
-      QVERIFY2(w.PreviewTools->team_selection->currentText().toStdString() == entries.Team,
+      QVERIFY2(w.PreviewControls().team_selection->currentText().toStdString() == entries.Team,
                qPrintable(where));
-      QVERIFY2(w.PreviewTools->face_selection->currentText().toStdString() == entries.Face,
+      QVERIFY2(w.PreviewControls().face_selection->currentText().toStdString() == entries.Face,
                qPrintable(where));
       ++checked;
     });
@@ -266,9 +267,9 @@ class EditorWindowTest : public QObject {
 
   void AStrokeShowsOnTheModelWhileItGoesOn() {
     Tmain_unificada& w = *window_;
-    w.PreviewTools->animseq_selection->setCurrentIndex(0);  // at rest
+    w.PreviewControls().animseq_selection->setCurrentIndex(0);  // at rest
     SelectFirstTexture();
-    korvane::TextureEditorPanel& panel = *w.EditorPage->EditorPanel;
+    korvane::TextureEditorPanel& panel = w.Editor();
     QTest::qWait(50);
     const QImage before = Grab();
     panel.sb_brushsize->Slider->setValue(64);
@@ -294,7 +295,7 @@ class EditorWindowTest : public QObject {
     QVERIFY(!caption.endsWith("*"));
     QVERIFY(!caption.contains(QChar(0x2014)));
     SelectFirstTexture();
-    korvane::TextureEditorPanel& panel = *w.EditorPage->EditorPanel;
+    korvane::TextureEditorPanel& panel = w.Editor();
     korvane::TreeNode* node = w.Work().Tree.FirstSelected();
     QVERIFY(node && node->Texture());
     const QString face = korvane::TextureRowShownText(*node);
@@ -365,14 +366,14 @@ class EditorWindowTest : public QObject {
 
   void PresetsApplyOnOneClickAndTheAnimationButtonSaysWhatItDoes() {
     Tmain_unificada& w = *window_;
-    QListWidget* presets = w.PreviewTools->presets;
+    QListWidget* presets = w.PreviewControls().presets;
     QVERIFY(presets->count() >= 2);
     const QImage first = Grab();
     const QRect row = presets->visualItemRect(presets->item(1));
     QTest::mouseClick(presets->viewport(), Qt::LeftButton, {}, row.center());
     QTest::qWait(50);
     QVERIFY(Grab() != first);
-    QToolButton* button = w.PreviewTools->btn_animationstopped;
+    QToolButton* button = w.PreviewControls().btn_animationstopped;
     QCOMPARE(button->text(), button->isChecked() ? QString("Play") : QString("Stop"));
     const bool was = button->isChecked();
     button->click();
@@ -382,7 +383,7 @@ class EditorWindowTest : public QObject {
 
   void TheWheelZoomsThePreviewFromAnywhereButScrollingControls() {
     Tmain_unificada& w = *window_;
-    w.PreviewTools->animseq_selection->setCurrentIndex(0);  // at rest
+    w.PreviewControls().animseq_selection->setCurrentIndex(0);  // at rest
     auto notch = [&](QWidget* over) {
       const QPointF at(over->width() / 2.0, over->height() / 2.0);
       QWheelEvent wheel(at, over->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
@@ -393,16 +394,17 @@ class EditorWindowTest : public QObject {
     };
     const QImage start = Grab();
     // Over the editor's header (a plain label) the preview zooms.
-    const QImage zoomed = notch(w.EditorPage->EditorPanel->Header);
+    const QImage zoomed = notch(w.Editor().Header);
     QVERIFY(zoomed != start);
     // Over the tree and the editor's picture the wheel scrolls them instead.
-    QVERIFY(notch(w.EditorPage->ArbolTexturas->viewport()) == zoomed);
-    QVERIFY(notch(w.EditorPage->EditorPanel->ScrollBoxEditor->viewport()) == zoomed);
+    QVERIFY(notch(w.SkinPage().ArbolTexturas->viewport()) == zoomed);
+    QVERIFY(notch(w.Editor().ScrollBoxEditor->viewport()) == zoomed);
   }
 
  private:
   QImage Grab() const {
-    return window_->PreviewTools->View()->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    return window_->PreviewControls().View()->grabFramebuffer().convertToFormat(
+        QImage::Format_RGB32);
   }
 
   void Open() {
@@ -427,10 +429,10 @@ class EditorWindowTest : public QObject {
 
   void SelectFirstTexture() {
     Tmain_unificada& w = *window_;
-    const QModelIndex texture = FirstTexture(*w.TreeModel);
+    const QModelIndex texture = FirstTexture(w.TreeItems());
     QVERIFY(texture.isValid());
-    w.EditorPage->ArbolTexturas->setCurrentIndex(texture);
-    QVERIFY(w.EditorPage->EditorPanel->Editor().Texture());
+    w.SkinPage().ArbolTexturas->setCurrentIndex(texture);
+    QVERIFY(w.Editor().Editor().Texture());
   }
 
   TempDir data_;

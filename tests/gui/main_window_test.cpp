@@ -6,6 +6,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -144,6 +145,7 @@ class MainWindowTest : public QObject {
         {"tool.picker", "Picker", QKeySequence("P")},
         {"brush.larger", "", QKeySequence("]")},
         {"menu.edit", "Edit", {}},
+        {"tree.add_texture", "Add Texture...", {}},
     };
     for (const auto& c : commands) {
       QAction* action = w.Actions().Find(c.Id);
@@ -156,6 +158,10 @@ class MainWindowTest : public QObject {
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, w.Action("compile.instal"));
     QVERIFY_THROWS_EXCEPTION(std::logic_error, w.Actions().Add("file.new", new QAction(&w)));
     QCOMPARE(w.Action("file.new")->objectName(), QString("mnu_newproject"));
+    // The panels likewise, by id.
+    QCOMPARE(w.Panel("project")->objectName(), QString("DockProject"));
+    QCOMPARE(w.Panel("preview")->objectName(), QString("DockPreview"));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, w.Panel("projects"));
     // An action that is gone no longer answers to its id, which may then be used again.
     auto* passing = new QAction("Passing", &w);
     w.Actions().Add("test.passing", passing);
@@ -207,20 +213,20 @@ class MainWindowTest : public QObject {
          {"tool.brush", "tool.tint", "tool.lighten", "tool.darken", "tool.picker", "texture.save",
           "texture.revert", "texture.undo", "edit.undo", "edit.redo"})
       QVERIFY2(!w.Action(id)->isEnabled(), id);
-    QVERIFY(!w.PageControl->isEnabled());
-    QVERIFY(!w.PreviewTools->ToolColumn->isEnabled());
-    QVERIFY(!w.EditorPage->EditorPanel->isEnabled());
-    QVERIFY(w.EditorPage->EditorPanel->ToolPanel->isHidden());
-    QCOMPARE(w.PageControl->tabText(0), QString("Skin Editor"));
-    QCOMPARE(w.PageControl->tabText(1), QString("Project Options"));
+    QVERIFY(!Find<QTabWidget>(&w, "PageControl")->isEnabled());
+    QVERIFY(!w.PreviewControls().ToolColumn->isEnabled());
+    QVERIFY(!w.Editor().isEnabled());
+    QVERIFY(w.Editor().ToolPanel->isHidden());
+    QCOMPARE(Find<QTabWidget>(&w, "PageControl")->tabText(0), QString("Skin Editor"));
+    QCOMPARE(Find<QTabWidget>(&w, "PageControl")->tabText(1), QString("Project Options"));
 
     w.EnableProjectCommands();
     for (const char* name :
          {"mnu_saveproject", "mnu_saveprojectas", "mnu_refreshtextures", "mnu_importtextures",
           "mnu_exporttemplates", "mnu_compile", "mnu_compileinstall", "mnu_compileumod"})
       QVERIFY2(Find<QAction>(&w, name)->isEnabled(), name);
-    QVERIFY(w.PageControl->isEnabled());
-    QVERIFY(!w.PreviewTools->ToolColumn->isEnabled());  // until a preview is built
+    QVERIFY(Find<QTabWidget>(&w, "PageControl")->isEnabled());
+    QVERIFY(!w.PreviewControls().ToolColumn->isEnabled());  // until a preview is built
     QVERIFY(w.Work().ProjectCommandsEnabled);
   }
 
@@ -230,18 +236,18 @@ class MainWindowTest : public QObject {
     Tmain_unificada& w = *s.Window;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QVERIFY(!w.PreviewTools->btn_defaultposition->isVisible());
-    QVERIFY(!w.PreviewTools->StatusBarPreview->isVisible());
+    QVERIFY(!w.PreviewControls().btn_defaultposition->isVisible());
+    QVERIFY(!w.PreviewControls().StatusBarPreview->isVisible());
     for (bool on : {true, false}) {
       w.Action("file.advanced_mode")->trigger();
       QCOMPARE(w.Action("file.advanced_mode")->isChecked(), on);
       QCOMPARE(w.Action("file.model_compiler")->isVisible(), on);
-      QCOMPARE(w.PreviewTools->btn_defaultposition->isVisible(), on);
-      QCOMPARE(w.PreviewTools->StatusBarPreview->isVisible(), on);
+      QCOMPARE(w.PreviewControls().btn_defaultposition->isVisible(), on);
+      QCOMPARE(w.PreviewControls().StatusBarPreview->isVisible(), on);
     }
-    QCOMPARE(w.PreviewTools->StatusPanels[0]->text(), QString("Scale=(1.00 1.00 1.00)"));
-    QCOMPARE(w.PreviewTools->StatusPanels[1]->text(), QString("Position=(0.0 0.0 0.0)"));
-    QCOMPARE(w.PreviewTools->StatusPanels[2]->text(), QString("Rotation=(0 0 0)"));
+    QCOMPARE(w.PreviewControls().StatusPanels[0]->text(), QString("Scale=(1.00 1.00 1.00)"));
+    QCOMPARE(w.PreviewControls().StatusPanels[1]->text(), QString("Position=(0.0 0.0 0.0)"));
+    QCOMPARE(w.PreviewControls().StatusPanels[2]->text(), QString("Rotation=(0 0 0)"));
     // Not stored.
     QVERIFY(!std::filesystem::exists(s.Home + "/korvane.ini"));
   }
@@ -250,22 +256,22 @@ class MainWindowTest : public QObject {
     TempDir home;
     Session s(home);
     Tmain_unificada& w = *s.Window;
-    QCOMPARE(w.PreviewTools->Header->text(), QString("Preview"));
-    QCOMPARE(w.PreviewTools->Header->toolTip(),
+    QCOMPARE(w.PreviewControls().Header->text(), QString("Preview"));
+    QCOMPARE(w.PreviewControls().Header->toolTip(),
              QString("Left-Click rotates;Wheel or Left+Right-click zooms;Right-Click pans (XY);"
                      "Ctrl+Right-Click pans (ZY)"));
-    QVERIFY(w.PreviewTools->cbEnableMasking->isChecked());
-    QCOMPARE(w.PreviewTools->cbHighRes->text(), QString("High-resolution"));
-    QVERIFY(!w.PreviewTools->cbHighRes->isChecked());
-    QVERIFY(w.PreviewTools->btn_animationstopped->isCheckable());
-    QVERIFY(!w.PreviewTools->btn_animationstopped->isChecked());
-    QCOMPARE(w.PreviewTools->btn_defaultposition->text(), QString("Model Default\nPosition"));
-    QCOMPARE(w.PreviewTools->ToolColumn->width(), 136);
-    QVERIFY(w.PreviewTools->View()->minimumWidth() >= 330);
-    QVERIFY(w.PreviewTools->View()->minimumHeight() >= 480);
-    QCOMPARE(w.PreviewTools->Increments->checkedAction()->text(), QString("Small"));
+    QVERIFY(w.PreviewControls().cbEnableMasking->isChecked());
+    QCOMPARE(w.PreviewControls().cbHighRes->text(), QString("High-resolution"));
+    QVERIFY(!w.PreviewControls().cbHighRes->isChecked());
+    QVERIFY(w.PreviewControls().btn_animationstopped->isCheckable());
+    QVERIFY(!w.PreviewControls().btn_animationstopped->isChecked());
+    QCOMPARE(w.PreviewControls().btn_defaultposition->text(), QString("Model Default\nPosition"));
+    QCOMPARE(w.PreviewControls().ToolColumn->width(), 136);
+    QVERIFY(w.PreviewControls().View()->minimumWidth() >= 330);
+    QVERIFY(w.PreviewControls().View()->minimumHeight() >= 480);
+    QCOMPARE(w.PreviewControls().Increments->checkedAction()->text(), QString("Small"));
 
-    korvane::SkinEditorPage& editor = *w.EditorPage;
+    korvane::SkinEditorPage& editor = w.SkinPage();
     QCOMPARE(editor.ArbolTexturas->toolTip(), QString("Right-click for popup menu"));
     // The editor panel's own controls are its suite's; here, that the window starts it cleared.
     QCOMPARE(editor.EditorPanel->sb_brushsize->Value(), 15);
@@ -275,7 +281,7 @@ class MainWindowTest : public QObject {
   void TreePopupShowsTheItemsOfTheNodesLevel() {
     TempDir home;
     Session s(home);
-    korvane::SkinEditorPage& editor = *s.Window->EditorPage;
+    korvane::SkinEditorPage& editor = s.Window->SkinPage();
     const struct {
       int Level;
       QStringList Shown;
@@ -298,7 +304,7 @@ class MainWindowTest : public QObject {
   void OptionsPageDefaultsAndReadouts() {
     TempDir home;
     Session s(home);
-    korvane::ProjectOptionsPage& page = *s.Window->OptionsPage;
+    korvane::ProjectOptionsPage& page = s.Window->OptionsPanel();
     const struct {
       const char* Name;
       const char* Caption;
@@ -348,7 +354,7 @@ class MainWindowTest : public QObject {
   void OptionsPageValuesRoundTrip() {
     TempDir home;
     Session s(home);
-    korvane::ProjectOptionsPage& page = *s.Window->OptionsPage;
+    korvane::ProjectOptionsPage& page = s.Window->OptionsPanel();
     korvane::ProjectOptions options;
     options.OnlyFirstMipMap = true;
     options.ReducePalettes = korvane::PaletteMode::OneForAll;
@@ -384,7 +390,7 @@ class MainWindowTest : public QObject {
     TempDir home;
     Session s(home);
     Tmain_unificada& w = *s.Window;
-    korvane::ProjectOptionsPage& page = *w.OptionsPage;
+    korvane::ProjectOptionsPage& page = w.OptionsPanel();
     w.EnableProjectCommands();
     // Neither is stored in the project; both reach what the compile reads.
     page.umod_serversupport->click();
@@ -591,8 +597,8 @@ class MainWindowTest : public QObject {
   void HelpPageIsFound() {
     TempDir home;
     Session s(home);
-    QVERIFY(!s.Window->HelpFile.isEmpty());
-    QVERIFY(QFileInfo(s.Window->HelpFile).isFile());
+    QVERIFY(!s.Window->HelpPage().isEmpty());
+    QVERIFY(QFileInfo(s.Window->HelpPage()).isFile());
   }
 
  private:

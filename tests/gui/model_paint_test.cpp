@@ -57,12 +57,12 @@ class ModelPaintTest : public QObject {
   void init() {
     window_ = test::OpenDemoWindow(demo_, boxes_, home_.File("no-wine"), {1100, 760}, true);
     QVERIFY(window_);
-    panel_ = window_->PreviewTools;
+    panel_ = &window_->PreviewControls();
     panel_->btn_animationstopped->setChecked(true);
     Preview& preview = window_->ThePreview();
     for (int row = 0; row < panel_->presets->count(); ++row)
       if (panel_->presets->item(row)->text() == "Front") preview.ApplyPreset(row);
-    TextureEditor& editor = window_->EditorPage->EditorPanel->Editor();
+    TextureEditor& editor = window_->Editor().Editor();
     editor.SetTool(EditorTool::Brush);
     editor.SetBrushSize(3);
     editor.SetBrushIntensity(100);
@@ -109,7 +109,7 @@ class ModelPaintTest : public QObject {
 
     QCOMPARE(preview.Scene.GLCamera.Position, camera);  // painting does not orbit
     QVERIFY(body->Modified);
-    QCOMPARE(window_->EditorPage->EditorPanel->Editor().Texture(),
+    QCOMPARE(window_->Editor().Editor().Texture(),
              body);  // the flat editor follows
     const DemoRect torso = TorsoFront();
     int red = 0, outside = 0;
@@ -125,7 +125,7 @@ class ModelPaintTest : public QObject {
     // One step of the history: undone, the texture is as it was, unmodified; redone, painted.
     const Bitmap painted = *body->Image;
     QCOMPARE(window_->Action("edit.undo")->text(), QString("Undo Paint Stroke"));
-    window_->EditorPage->EditorPanel->btn_undo->click();
+    window_->Editor().btn_undo->click();
     QVERIFY(body->Image->Pixels() == before.Pixels());
     QVERIFY(!body->Modified);
     window_->Action("edit.redo")->trigger();

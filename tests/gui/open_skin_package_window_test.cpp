@@ -133,7 +133,7 @@ class OpenSkinPackageWindowTest : public QObject {
     QVERIFY(window.Work().ProjectModified);
     QVERIFY(fs::exists(folder + "/stel1.png"));
     QVERIFY(!fs::exists(window.Work().ProjectFile));
-    QCOMPARE(TopCaptions(*window.TreeModel),
+    QCOMPARE(TopCaptions(window.TreeItems()),
              (QStringList{"KorvaneDemoSkins_Demo (KorvaneDemo)", "Desert Ranger (dsrt)",
                           "Steel Guard (stel)"}));
     QVERIFY(window.Action("file.save")->isEnabled());

@@ -127,22 +127,23 @@ class PainterNavigationTest : public QObject {
     const QSize box = panel.ScrollBoxEditor->maximumViewportSize();
     QVERIFY2(box.width() >= 512 && box.height() >= 512,
              qPrintable(QString("%1x%2").arg(box.width()).arg(box.height())));
-    QVERIFY(window_->DockProject->width() < 320);
-    QVERIFY(window_->DockPreview->width() >= window_->DockPreview->minimumSizeHint().width());
+    QVERIFY(window_->Panel("project")->width() < 320);
+    QVERIFY(window_->Panel("preview")->width() >=
+            window_->Panel("preview")->minimumSizeHint().width());
   }
 
   void AFloatedPanelSurvivesARestart() {
     Open({1280, 720});
-    window_->DockPreview->setFloating(true);
-    window_->DockPreview->move(200, 150);
+    window_->Panel("preview")->setFloating(true);
+    window_->Panel("preview")->move(200, 150);
     QTest::qWait(50);
-    QVERIFY(window_->DockPreview->isVisible());
+    QVERIFY(window_->Panel("preview")->isVisible());
     Close();
     Open({1280, 720});
-    QVERIFY(window_->DockPreview->isFloating());
-    QVERIFY(window_->DockPreview->isVisible());
+    QVERIFY(window_->Panel("preview")->isFloating());
+    QVERIFY(window_->Panel("preview")->isVisible());
     QVERIFY(window_->Action("view.preview_panel")->isChecked());
-    QVERIFY(window_->DockProject->isVisible());
+    QVERIFY(window_->Panel("project")->isVisible());
   }
 
   // A panel hidden, or floated where no screen is any more, is back where it can be seen.
@@ -156,48 +157,48 @@ class PainterNavigationTest : public QObject {
     QFETCH(bool, offScreen);
     Open({1280, 720});
     if (offScreen) {
-      window_->DockProject->setFloating(true);
+      window_->Panel("project")->setFloating(true);
       QRect all;
       for (QScreen* screen : QGuiApplication::screens()) all |= screen->geometry();
-      window_->DockProject->move(all.right() + 500, all.bottom() + 500);
+      window_->Panel("project")->move(all.right() + 500, all.bottom() + 500);
     } else {
       QAction* toggle = window_->Action("view.project_panel");
       QVERIFY(toggle->isEnabled() && toggle->isChecked());
       toggle->trigger();
-      QVERIFY(!window_->DockProject->isVisible());
+      QVERIFY(!window_->Panel("project")->isVisible());
     }
     QTest::qWait(50);
     Close();
     Open({1280, 720});
-    QVERIFY(window_->DockProject->isVisible());
-    QVERIFY(window_->DockPreview->isVisible());
+    QVERIFY(window_->Panel("project")->isVisible());
+    QVERIFY(window_->Panel("preview")->isVisible());
     if (offScreen) {
       // Brought back onto a screen, whole enough to take hold of.
       bool onScreen = false;
       for (QScreen* screen : QGuiApplication::screens())
         onScreen = onScreen || screen->availableGeometry().contains(
-                                   window_->DockProject->frameGeometry().topLeft());
+                                   window_->Panel("project")->frameGeometry().topLeft());
       QVERIFY(onScreen);
     } else {
-      QVERIFY(!window_->DockProject->isFloating());
-      QCOMPARE(window_->dockWidgetArea(window_->DockProject), Qt::LeftDockWidgetArea);
+      QVERIFY(!window_->Panel("project")->isFloating());
+      QCOMPARE(window_->dockWidgetArea(window_->Panel("project")), Qt::LeftDockWidgetArea);
     }
   }
 
   void ResetLayoutBringsEveryPanelBack() {
     Open({1280, 720});
-    window_->DockPreview->setFloating(true);
+    window_->Panel("preview")->setFloating(true);
     window_->Action("view.project_panel")->trigger();
-    window_->ToolBarMain->hide();
-    QVERIFY(!window_->DockProject->isVisible());
+    window_->ToolBar()->hide();
+    QVERIFY(!window_->Panel("project")->isVisible());
     window_->Action("view.reset_layout")->trigger();
     QTest::qWait(50);
-    for (QDockWidget* dock : {window_->DockProject, window_->DockPreview}) {
+    for (QDockWidget* dock : {window_->Panel("project"), window_->Panel("preview")}) {
       QVERIFY(dock->isVisible());
       QVERIFY(!dock->isFloating());
     }
-    QCOMPARE(window_->dockWidgetArea(window_->DockPreview), Qt::RightDockWidgetArea);
-    QVERIFY(window_->ToolBarMain->isVisible());
+    QCOMPARE(window_->dockWidgetArea(window_->Panel("preview")), Qt::RightDockWidgetArea);
+    QVERIFY(window_->ToolBar()->isVisible());
     QVERIFY(window_->Action("view.project_panel")->isChecked());
   }
 
@@ -393,10 +394,10 @@ class PainterNavigationTest : public QObject {
   // Idle is idle: with the animation stopped the preview draws only when something changes.
   void ThePreviewDrawsOnlyOnChange() {
     Open({1280, 720});
-    QToolButton* stop = window_->PreviewTools->btn_animationstopped;
+    QToolButton* stop = window_->PreviewControls().btn_animationstopped;
     if (!stop->isChecked()) stop->click();
     QTest::qWait(400);
-    korvane::PreviewView& view = *window_->PreviewTools->View();
+    korvane::PreviewView& view = *window_->PreviewControls().View();
     const long before = view.FramesDrawn();
     // No widget of the window repaints either: each repaint composites the preview again.
     PaintCounter paints;
@@ -421,7 +422,7 @@ class PainterNavigationTest : public QObject {
     } steps[] = {{100, Qt::Key_BracketRight, 110}, {100, Qt::Key_BracketLeft, 90},
                  {500, Qt::Key_BracketRight, 512}, {3, Qt::Key_BracketLeft, 2},
                  {1, Qt::Key_BracketLeft, 1},      {15, Qt::Key_BracketRight, 17}};
-    window_->EditorPage->ArbolTexturas->setFocus();
+    window_->SkinPage().ArbolTexturas->setFocus();
     for (const auto& s : steps) {
       panel.sb_brushsize->SetValue(s.From);
       QTest::keyClick(window_.get(), s.Key);
@@ -431,7 +432,7 @@ class PainterNavigationTest : public QObject {
   }
 
  private:
-  TextureEditorPanel& Panel() { return *window_->EditorPage->EditorPanel; }
+  TextureEditorPanel& Panel() { return window_->Editor(); }
 
   void Open(QSize size) {
     window_ = korvane::test::OpenDemoWindow(demo_, boxes_, home_->File("no-wine"), size, true);
@@ -452,9 +453,9 @@ class PainterNavigationTest : public QObject {
   }
 
   void SelectFirstTexture() {
-    const QModelIndex texture = FirstTexture(*window_->TreeModel);
+    const QModelIndex texture = FirstTexture(window_->TreeItems());
     QVERIFY(texture.isValid());
-    window_->EditorPage->ArbolTexturas->setCurrentIndex(texture);
+    window_->SkinPage().ArbolTexturas->setCurrentIndex(texture);
     QVERIFY(Panel().Editor().Texture());
     QCoreApplication::processEvents();
   }

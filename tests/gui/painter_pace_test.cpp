@@ -131,7 +131,7 @@ class PainterPaceTest : public QObject {
   void EveryQuickStrokeLandsAndASaveRightAfterWritesThem() {
     QFETCH(bool, large);
     TObjetoTextura& texture = OpenAndSelect(large);
-    TextureEditorPanel& panel = *window_->EditorPage->EditorPanel;
+    TextureEditorPanel& panel = window_->Editor();
     const Bitmap before = *texture.Image;
     // 20 strokes at 10 a second, each down its own column, then Ctrl+S 100 ms after the last.
     std::vector<std::pair<int, std::function<void()>>> script;
@@ -158,7 +158,7 @@ class PainterPaceTest : public QObject {
   void QuickUndosTakeBackEveryStrokeExactly() {
     QFETCH(bool, large);
     TObjetoTextura& texture = OpenAndSelect(large);
-    TextureEditorPanel& panel = *window_->EditorPage->EditorPanel;
+    TextureEditorPanel& panel = window_->Editor();
     const uint64_t first = PixelHash(*texture.Image);
     // 40 strokes then 40 Ctrl+Z, 20 a second.
     std::vector<std::pair<int, std::function<void()>>> script;
@@ -205,8 +205,8 @@ class PainterPaceTest : public QObject {
       QTest::qFail("no texture", __FILE__, __LINE__);
       return none;
     }
-    window_->EditorPage->ArbolTexturas->setCurrentIndex(window_->TreeModel->IndexOf(chosen));
-    TextureEditorPanel& panel = *window_->EditorPage->EditorPanel;
+    window_->SkinPage().ArbolTexturas->setCurrentIndex(window_->TreeItems().IndexOf(chosen));
+    TextureEditorPanel& panel = window_->Editor();
     panel.SetZoomText("1X");
     panel.sb_brushsize->Slider->setValue(3);
     panel.sb_brushintensity->Slider->setValue(100);

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -99,8 +100,8 @@ struct Session {
     Open();
   }
   Tmain_unificada& W() { return *Window; }
-  QTreeView& View() { return *Window->EditorPage->ArbolTexturas; }
-  korvane::TextureTreeModel& Model() { return *Window->TreeModel; }
+  QTreeView& View() { return *Window->SkinPage().ArbolTexturas; }
+  korvane::TextureTreeModel& Model() { return Window->TreeItems(); }
   std::string Status() { return Window->statusBar()->currentMessage().toStdString(); }
   std::string LastMessage() {
     auto messages = Boxes.Messages();
@@ -196,7 +197,7 @@ void NewProject(Session& s, const std::string& file, bool byDoubleClick = false)
 void OnNode(Session& s, const QString& caption, QAction* command) {
   const QModelIndex node = Find(s.Model(), caption);
   QVERIFY2(node.isValid(), qPrintable(caption));
-  s.W().EditorPage->PopupNode = node;
+  s.W().SkinPage().PopupNode = node;
   command->trigger();
 }
 
@@ -255,7 +256,7 @@ class ProjectWindowTest : public QObject {
     QCOMPARE(TreeLines(s.Model()), QStringList({"soldierSkinsRed (soldier)"}));
     QVERIFY(s.W().Action("file.save")->isEnabled());
     QVERIFY(s.W().Action("compile.umod")->isEnabled());
-    QVERIFY(s.W().PageControl->isEnabled());
+    QVERIFY(s.W().findChild<QTabWidget*>("PageControl")->isEnabled());
     QVERIFY(!fs::exists(home.File("soldierSkinsRed.kvr")));
 
     // A refused name leaves the open project as it was.
@@ -285,7 +286,7 @@ class ProjectWindowTest : public QObject {
       Screenshot(dialog, "new_skin");
       dialog->btn_ok->click();
     });
-    OnNode(s, "soldierSkins_a (soldier)", s.W().EditorPage->popuparbol_newskin);
+    OnNode(s, "soldierSkins_a (soldier)", s.W().Action("tree.new_skin"));
     QCOMPARE(size, QSize(301, 104));
     QCOMPARE(s.LastMessage(),
              std::string("Invalid input value.  Use escape key to abandon changes"));
@@ -302,11 +303,11 @@ class ProjectWindowTest : public QObject {
       dialog->edt_code->clear();
       dialog->btn_ok->click();
     });
-    OnNode(s, "Red Fox (rfox)", s.W().EditorPage->popuparbol_editskin);
+    OnNode(s, "Red Fox (rfox)", s.W().Action("tree.edit_skin"));
     QVERIFY(Find(s.Model(), "Al (alxx)").isValid());
 
     s.Boxes.Answers.push_back(korvane::MsgResult::Yes);
-    OnNode(s, "Al (alxx)", s.W().EditorPage->popuparbol_deleteskin);
+    OnNode(s, "Al (alxx)", s.W().Action("tree.delete_skin"));
     QCOMPARE(TreeLines(s.Model()), QStringList({"soldierSkins_a (soldier)"}));
   }
 
@@ -338,8 +339,8 @@ class ProjectWindowTest : public QObject {
       Screenshot(dialog, "new_texture");
       dialog->btn_ok->click();
     });
-    s.W().EditorPage->PopupNode = torso;
-    s.W().EditorPage->popuparbol_addtexture->trigger();
+    s.W().SkinPage().PopupNode = torso;
+    s.W().Action("tree.add_texture")->trigger();
     QCOMPARE(teams, QStringList({"< Default >", "<Blue Team>", "<Gold Team>", "<Green Team>",
                                  "<Red Team>"}));
     // Team textures after the default one, whatever their faces.
@@ -366,8 +367,8 @@ class ProjectWindowTest : public QObject {
       });
       dialog->btn_ok->click();
     });
-    s.W().EditorPage->PopupNode = Find(s.Model(), "Torso");
-    s.W().EditorPage->popuparbol_addtexture->trigger();
+    s.W().SkinPage().PopupNode = Find(s.Model(), "Torso");
+    s.W().Action("tree.add_texture")->trigger();
     QVERIFY(reopened);
     QCOMPARE(s.Boxes.Messages().size(), boxes + 1);  // the refusal
     TreeLinesMatchTheCoreOrder(s);
@@ -382,11 +383,11 @@ class ProjectWindowTest : public QObject {
       dialog->cb_team->setCurrentText("<Blue Team>");
       dialog->btn_ok->click();
     });
-    OnNode(s, "<Red Team>Big Head (t_0bighead)", s.W().EditorPage->popuparbol_edittexture);
+    OnNode(s, "<Red Team>Big Head (t_0bighead)", s.W().Action("tree.edit_texture"));
     QVERIFY(Find(s.Model(), "<Blue Team>Big Hat (t_1bighat)").isValid());
 
     s.Boxes.Answers.push_back(korvane::MsgResult::Yes);
-    OnNode(s, "<Blue Team>Big Hat (t_1bighat)", s.W().EditorPage->popuparbol_deletetexture);
+    OnNode(s, "<Blue Team>Big Hat (t_1bighat)", s.W().Action("tree.delete_texture"));
     QVERIFY(!Find(s.Model(), "<Blue Team>Big Hat (t_1bighat)").isValid());
     QVERIFY(fs::exists(home.File("abcd1t_0.bmp")));  // deleting a texture keeps its file
   }
@@ -398,7 +399,7 @@ class ProjectWindowTest : public QObject {
     Import(s, home, {"abcd1.bmp"});
     s.W().show();
     QVERIFY(QTest::qWaitForWindowExposed(&s.W()));
-    korvane::SkinEditorPage& editor = *s.W().EditorPage;
+    korvane::SkinEditorPage& editor = s.W().SkinPage();
     const struct {
       const char* Caption;
       QStringList Shown;
@@ -462,12 +463,12 @@ class ProjectWindowTest : public QObject {
     Session s(home);
     NewProject(s, home.File("soldierSkins_a.kvr"));
     Import(s, home, {"abcd1.bmp", "abcd3.bmp"});
-    korvane::TextureEditorPanel& editor = *s.W().EditorPage->EditorPanel;
+    korvane::TextureEditorPanel& editor = *s.W().SkinPage().EditorPanel;
     Select(s, "< Default > ()");
     QCOMPARE(s.Status(), home.File("abcd1.bmp") + " (16x16)");
     QVERIFY(editor.isEnabled());
     QVERIFY(!editor.ToolPanel->isHidden());
-    QVERIFY(s.W().EditableTexture);
+    QVERIFY(s.W().Action("tool.brush")->isEnabled());
     QVERIFY(!editor.PaintingRow->isHidden());
     QCOMPARE(editor.ImageEditor->sizeHint(), QSize(16, 16));
 
@@ -476,7 +477,7 @@ class ProjectWindowTest : public QObject {
     s.View().selectionModel()->setCurrentIndex(s.Model().index(0, 0, antenna),
                                                QItemSelectionModel::ClearAndSelect);
     QCOMPARE(s.Status(), home.File("abcd3.bmp") + " (16x16)");
-    QVERIFY(!s.W().EditableTexture);
+    QVERIFY(!s.W().Action("tool.brush")->isEnabled());
     QVERIFY(editor.PaintingRow->isHidden());
     QVERIFY(!editor.tbWire->isHidden());
 
@@ -490,7 +491,7 @@ class ProjectWindowTest : public QObject {
     // Deleting the texture shown clears the editor.
     Select(s, "< Default > ()");
     s.Boxes.Answers.push_back(korvane::MsgResult::Yes);
-    OnNode(s, "< Default > ()", s.W().EditorPage->popuparbol_deletetexture);
+    OnNode(s, "< Default > ()", s.W().Action("tree.delete_texture"));
     QVERIFY(!editor.isEnabled());
     QVERIFY(editor.ToolPanel->isHidden());
     QCOMPARE(s.Status(), std::string());
@@ -504,7 +505,7 @@ class ProjectWindowTest : public QObject {
     Select(s, "< Default > ()");
     korvane::TObjetoTextura& texture =
         *s.Model().Node(Find(s.Model(), "< Default > ()"))->Texture();
-    korvane::TextureEditorPanel& editor = *s.W().EditorPage->EditorPanel;
+    korvane::TextureEditorPanel& editor = *s.W().SkinPage().EditorPanel;
     const struct {
       std::function<void()> Emit;
       bool Marks;
@@ -561,7 +562,7 @@ class ProjectWindowTest : public QObject {
       Session s(home);
       NewProject(s, home.File("soldierSkins_a.kvr"));
       Import(s, home, {"abcd1.bmp", "abcd2t_1bighead.bmp", "abcd3.bmp"});
-      s.W().OptionsPage->tbBrightNess->setValue(70);
+      s.W().OptionsPanel().tbBrightNess->setValue(70);
       before = TreeLines(s.Model());
       s.W().Action("file.save")->trigger();
       QVERIFY(!s.W().Work().ProjectModified);
@@ -572,7 +573,7 @@ class ProjectWindowTest : public QObject {
     s.W().Action("file.recent")->menu()->actions()[0]->trigger();
     QCOMPARE(TreeLines(s.Model()), before);
     QCOMPARE(s.W().windowTitle(), QString("Korvane v2.5 beta 5 - (Soldier) soldierSkins_a.kvr"));
-    QCOMPARE(s.W().OptionsPage->tbBrightNess->value(), 70);
+    QCOMPARE(s.W().OptionsPanel().tbBrightNess->value(), 70);
     QVERIFY(!s.W().Work().ProjectModified);
     QVERIFY(s.W().Action("compile.files")->isEnabled());
     // The project node is selected and everything is expanded.
@@ -588,15 +589,15 @@ class ProjectWindowTest : public QObject {
     Import(s, home, {"abcd1.bmp"});
     s.Boxes.Log.clear();
     Select(s, "< Default > ()");
-    QCOMPARE(s.W().TimerRefrescoTexturas->interval(), 3000);
-    QVERIFY(s.W().TimerRefrescoTexturas->isActive());
+    QCOMPARE(s.W().findChild<QTimer*>("TimerRefrescoTexturas")->interval(), 3000);
+    QVERIFY(s.W().findChild<QTimer*>("TimerRefrescoTexturas")->isActive());
 
     home.WritePicture("abcd1.bmp", 32, 10);
     fs::last_write_time(home.File("abcd1.bmp"),
                         fs::last_write_time(home.File("abcd1.bmp")) + std::chrono::seconds(2));
     s.W().RefreshTimerTick();
     QCOMPARE(s.Status(), home.File("abcd1.bmp") + " (32x32)");  // shown again
-    QCOMPARE(s.W().EditorPage->EditorPanel->ImageEditor->sizeHint(), QSize(32, 32));
+    QCOMPARE(s.W().Editor().ImageEditor->sizeHint(), QSize(32, 32));
     const korvane::TObjetoTextura& texture =
         *s.Model().Node(Find(s.Model(), "< Default > ()"))->Texture();
     QTRY_VERIFY(texture.Processed && texture.Processed->Width() == 32);  // palettes made again

@@ -115,23 +115,23 @@ class WindowIntegrationTest : public QObject {
     Tmain_unificada& w = *window_;
     QCOMPARE(w.Work().ProjectFile, demo_.Project);
     QVERIFY(w.Work().PreviewMeshLoaded);
-    QVERIFY(w.PreviewTools->ToolColumn->isEnabled());
+    QVERIFY(w.PreviewControls().ToolColumn->isEnabled());
     std::string shown;
     for (const auto& box : boxes_.Messages()) shown += box.Title + ": " + box.Text + "\n";
     QVERIFY2(shown.empty(), shown.c_str());
-    QVERIFY2(w.PreviewTools->View()->FailureText().isEmpty(),
-             qPrintable(w.PreviewTools->View()->FailureText()));
+    QVERIFY2(w.PreviewControls().View()->FailureText().isEmpty(),
+             qPrintable(w.PreviewControls().View()->FailureText()));
 
-    QStringList skins = Items(w.PreviewTools->skin_selection);
+    QStringList skins = Items(w.PreviewControls().skin_selection);
     skins.sort();
     QCOMPARE(skins, QStringList({"Desert Ranger (dsrt)", "Steel Guard (stel)"}));
 
     // At rest, so only the change of skin changes the picture.
-    w.PreviewTools->animseq_selection->setCurrentIndex(0);
+    w.PreviewControls().animseq_selection->setCurrentIndex(0);
     const QImage first = Grab();
     QVERIFY2(FigurePixels(first) > first.width() * first.height() / 50,
              "the middle of the view shows no model");
-    QComboBox* list = w.PreviewTools->skin_selection;
+    QComboBox* list = w.PreviewControls().skin_selection;
     list->setCurrentIndex(list->currentIndex() == 0 ? 1 : 0);
     const QImage second = Grab();
     QVERIFY(FigurePixels(second) > 0);
@@ -148,13 +148,13 @@ class WindowIntegrationTest : public QObject {
           dialog->btn_ok->click();
         },
         &ran);
-    const QModelIndex root = w.TreeModel->index(0, 0);
+    const QModelIndex root = w.TreeItems().index(0, 0);
     QVERIFY(root.isValid());
-    w.EditorPage->PopupNode = root;
-    w.EditorPage->popuparbol_newskin->trigger();
+    w.SkinPage().PopupNode = root;
+    w.Action("tree.new_skin")->trigger();
     QVERIFY(ran);
-    QCOMPARE(w.PreviewTools->skin_selection->count(), 3);
-    QCOMPARE(w.PreviewTools->skin_selection->currentText(), QString("Night Owl (nowl)"));
+    QCOMPARE(w.PreviewControls().skin_selection->count(), 3);
+    QCOMPARE(w.PreviewControls().skin_selection->currentText(), QString("Night Owl (nowl)"));
   }
 
   void ModelCompilerOpensInAdvancedMode() {
@@ -174,7 +174,7 @@ class WindowIntegrationTest : public QObject {
     // The catalogue was rebuilt under the open project: its model is the catalogue's again.
     QVERIFY(w.Work().CurrentModel.Source);
     QCOMPARE(w.Work().CurrentModel.Source, w.Work().Catalogue.FindByPrefix(korvane::kDemoPrefix));
-    QVERIFY(w.PreviewTools->ToolColumn->isEnabled());
+    QVERIFY(w.PreviewControls().ToolColumn->isEnabled());
     QVERIFY(FigurePixels(Grab()) > 0);
   }
 
@@ -189,7 +189,8 @@ class WindowIntegrationTest : public QObject {
 
  private:
   QImage Grab() const {
-    return window_->PreviewTools->View()->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    return window_->PreviewControls().View()->grabFramebuffer().convertToFormat(
+        QImage::Format_RGB32);
   }
 
   TempDir data_;
