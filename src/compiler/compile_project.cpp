@@ -7,11 +7,7 @@
 #include <tuple>
 
 #include "compiler/compile_checks.h"
-#include "compiler/compressed_chain.h"
-#include "compiler/int_writer.h"
-#include "compiler/power_of_two.h"
-#include "compiler/texture_levels.h"
-#include "compiler/texture_names.h"
+#include "compiler/compile_plan.h"
 #include "compiler/umod_sources.h"
 #include "compiler/utx_writer.h"
 #include "models/model_description.h"
@@ -39,19 +35,6 @@ std::string InstallTarget(const std::string& gameFolder, const std::string& subf
 
 void Require(const std::optional<std::string>& problem) {
   if (problem) throw std::runtime_error(*problem);
-}
-
-// Palette names are the writer's own, so one the game could not read is shortened (and kept
-// unique) rather than refused.
-std::string UniquePaletteName(std::string name, std::set<std::string>& used) {
-  if (name.size() > kMaxGameNameLength) name.resize(kMaxGameNameLength);
-  std::string candidate = name;
-  for (int n = 2; used.count(LowerCase(candidate)); ++n) {
-    const std::string suffix = "_" + std::to_string(n);
-    candidate = name.substr(0, std::min(name.size(), kMaxGameNameLength - suffix.size())) + suffix;
-  }
-  used.insert(LowerCase(candidate));
-  return candidate;
 }
 
 // Every other spelling of name in folder (the game may load any of them) goes once the new
@@ -129,150 +112,7 @@ std::string PackageNameOf(const std::string& projectFile) {
 }
 
 PackageBuild BuildPackageFiles(const CompileRequest& request) {
-  const std::string packageName = PackageNameOf(request.ProjectFile);
-  Require(PackageNameProblem(packageName));
-  PackageBuild build;
-  CompiledFiles& out = build.Files;
-  out.Notes =
-      CheckBeforeCompiling(request.Tree, request.Model, request.Options, request.UserDialogs);
-  out.Utx = files::ChangeFileExt(request.ProjectFile, ".utx");
-  out.Int = files::ChangeFileExt(request.ProjectFile, ".int");
-  out.Umod = files::ChangeFileExt(request.ProjectFile, ".umod");
-
-  ClockRandom random;
-  const uint32_t time0 = random.Next(0x7FFFFFFF), time1 = random.Next(0x7FFFFFFF);
-  build.Package = std::make_unique<UtxWriter>(packageName);
-  UtxWriter& writer = *build.Package;
-  std::vector<std::string> intLines;
-  IntSettings intSettings{request.Options.ReducedInt, request.Model.AMS};
-  IntSkinState skinState;
-
-  // The compressed chains first, all at once, so every core can share them; then the
-  // palettized levels, a batch at a time as the walk reaches them (TextureLevels). Textures
-  // sharing a processed picture share its chain.
-  std::vector<TextureLevels::Texture> toWrite;
-  std::map<const TObjetoTextura*, const CompressedChain*> chainOf;
-  std::vector<CompressedChain> chains;
-  {
-    std::map<std::tuple<const Bitmap*, bool, bool>, size_t> known;
-    std::vector<std::pair<const TObjetoTextura*, size_t>> owners;
-    std::vector<ChainSource> sources;
-    const TModeloPart* part = nullptr;
-    for (TreeNode* node : request.Tree.Nodes()) {
-      if (node->Level() == 2) part = node->Part();
-      const TObjetoTextura* t = node->Texture();
-      if (node->Level() != 3 || !t || !part || !t->Processed || !t->Palette) continue;
-      const bool highRes = request.Options.HighResTextures && HighResMultiple(*t->Processed, *part);
-      toWrite.push_back({t, part, highRes});
-      if (!highRes) continue;
-      ChainSource source{t->Processed.get(), part->Has(TModeloPart::Masked),
-                         part->Has(TModeloPart::OneMipMap) || request.Options.OnlyFirstMipMap};
-      auto [it, added] =
-          known.try_emplace({source.Image, source.Masked, source.OneLevel}, sources.size());
-      if (added) sources.push_back(source);
-      owners.emplace_back(t, it->second);
-    }
-    chains = ComputeAside(request.UserDialogs, [&] { return BuildCompressedChains(sources); });
-    for (const auto& [t, index] : owners) chainOf[t] = &chains[index];
-  }
-  TextureLevels levels(toWrite, request.Options.OnlyFirstMipMap, request.UserDialogs);
-  size_t nextToWrite = 0;
-
-  const PaletteMode mode = request.Options.ReducePalettes;
-  std::map<int, int32_t> paletteExports;  // palette group -> export reference
-  std::set<std::string> paletteNames;
-  int paletteCounter = 0;
-  int32_t groupRef = 0;
-  std::string skinCode, skinDescription, sectionText = "1", sectionName;
-  const TModeloPart* section = nullptr;
-  bool firstTexture = false;
-
-  for (TreeNode* node : request.Tree.Nodes()) {
-    switch (node->Level()) {
-      case 1:
-        skinCode = SkinCodeOfCaption(node->Caption());
-        skinDescription = SkinDescriptionOfCaption(node->Caption());
-        Require(NameLengthProblem("skin code", skinCode));
-        skinState = IntSkinState{};
-        groupRef = writer.AddGroup(skinCode);
-        firstTexture = true;
-        break;
-      case 2:
-        section = node->Part();
-        sectionName = node->Caption();
-        sectionText = section ? std::to_string(section->SectionNumber()) : "0";
-        break;
-      case 3: {
-        const TObjetoTextura* t = node->Texture();
-        if (!t) break;
-        request.UserDialogs.SetProgress(static_cast<int>(nextToWrite),
-                                        static_cast<int>(toWrite.size()));
-        request.UserDialogs.ProcessEvents();
-        if (!section)
-          throw std::runtime_error("The texture " + node->Caption() +
-                                   " is on a section the model does not have.");
-        if (!t->Processed || !t->Palette)
-          throw std::runtime_error(
-              "The texture file \"" + t->Filename +
-              "\" is missing or could not be read, so the texture cannot be compiled.");
-        const std::string textureName =
-            MakeTextureName(request.Model, skinCode, sectionText, t->Identifier);
-        Require(NameLengthProblem("texture name", textureName));
-        auto chain = chainOf.find(t);
-        const size_t k = nextToWrite++;
-        if (k >= toWrite.size() || toWrite[k].Source != t)
-          throw std::logic_error("WritePackageFiles: textures out of step");
-        const Levels* made = levels.Get(k);
-        if (std::string note = PowerOfTwoNote(textureName, made->Fitted, made->Size); !note.empty())
-          out.Notes.push_back(note);
-
-        auto known = paletteExports.find(t->PaletteGroup);
-        int32_t paletteRef;
-        if (known != paletteExports.end()) {
-          paletteRef = known->second;
-        } else {
-          ++paletteCounter;
-          const bool ownPalette = t->Image && t->Image->Format() == PixelFormat::Bits8 &&
-                                  mode != PaletteMode::OnePerTexture;
-          std::string name = ownPalette ? "Palette_" + textureName
-                             : mode == PaletteMode::OnePerTexture
-                                 ? "Palette" + std::to_string(paletteCounter)
-                             : mode == PaletteMode::OnePerSkin ? "Palette_" + skinCode
-                                                               : std::string("Palette_All");
-          paletteRef =
-              writer.AddPalette(UniquePaletteName(name, paletteNames), groupRef, *t->Palette);
-          paletteExports[t->PaletteGroup] = paletteRef;
-        }
-
-        IntLineInput in{t->Description, t->Identifier, firstTexture, skinDescription,
-                        section->Has(TModeloPart::NoINT)};
-        if (auto line =
-                MakeIntLine(in, packageName, textureName, intSettings, skinState, &out.Notes))
-          intLines.push_back(*line);
-
-        UtxTextureInfo info;
-        info.WriteLodSet = !section->Has(TModeloPart::LODSetWorld);
-        info.PaletteRef = paletteRef;
-        info.MipZero = made->MipZero;
-        info.InternalTime[0] = time0;
-        info.InternalTime[1] = time1;
-        if (chain != chainOf.end()) info.Compressed = chain->second;
-        writer.AddTexture(textureName, groupRef, info, made->Mips);
-        levels.Written(k);
-        firstTexture = false;
-        break;
-      }
-      default:
-        break;
-    }
-  }
-
-  uint32_t flags =
-      (request.Options.NoDownload ? 0u : 0x1u) | (request.Options.ClientOptional ? 0x2u : 0u);
-  build.PackageFlags = flags;
-  build.PackageGuid = NewGuid();
-  build.Int = BuildIntFile(intLines);
-  return build;
+  return WritePlan(PlanPackage(request), request);
 }
 
 CompiledFiles WritePackageFiles(const CompileRequest& request) {

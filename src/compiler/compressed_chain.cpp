@@ -53,9 +53,11 @@ void CompressLevel(const RgbaPicture& picture, BlockFormat format, CompressedLev
   }
 }
 
+}  // namespace
+
 // One chain, its levels made and compressed one after another: only the level being
 // compressed and the one it is made from are held.
-CompressedChain BuildChain(const ChainSource& source, bool rowsInParallel) {
+CompressedChain BuildCompressedChain(const ChainSource& source, bool rowsInParallel) {
   const Bitmap& image = *source.Image;
   LevelPyramid pyramid(image, source.Masked);
   CompressedChain chain;
@@ -76,8 +78,6 @@ CompressedChain BuildChain(const ChainSource& source, bool rowsInParallel) {
   return chain;
 }
 
-}  // namespace
-
 int CompressedLevelCount(int width, int height) {
   int levels = 0;
   for (int side = std::min(width, height); side >= kMinSide; side /= 2) ++levels;
@@ -90,9 +90,9 @@ std::vector<CompressedChain> BuildCompressedChains(const std::vector<ChainSource
   // of each level; either way the bytes are the same.
   const size_t cores = std::max(1u, std::thread::hardware_concurrency());
   if (sources.size() >= cores) {
-    ParallelFor(sources.size(), [&](size_t c) { chains[c] = BuildChain(sources[c], false); });
+    ParallelFor(sources.size(), [&](size_t c) { chains[c] = BuildCompressedChain(sources[c], false); });
   } else {
-    for (size_t c = 0; c < sources.size(); ++c) chains[c] = BuildChain(sources[c], true);
+    for (size_t c = 0; c < sources.size(); ++c) chains[c] = BuildCompressedChain(sources[c], true);
   }
   return chains;
 }

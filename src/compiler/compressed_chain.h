@@ -45,5 +45,7 @@ struct ChainSource {
 // reduced alike). Each chain's levels are released as soon as they are compressed; the
 // bytes never depend on the thread count.
 std::vector<CompressedChain> BuildCompressedChains(const std::vector<ChainSource>& sources);
+// One of them; rowsInParallel: each level's block rows on every core (the same bytes).
+CompressedChain BuildCompressedChain(const ChainSource& source, bool rowsInParallel);
 
 }  // namespace korvane

@@ -48,9 +48,13 @@ bool HolesGoWith(const Bitmap& picture, const TModeloPart& section) {
   return section.Has(TModeloPart::Masked) && picture.Format() == PixelFormat::Bits8;
 }
 
+// About sixteen 1024x1024 pictures: what a batch holds of sources, corrected copies and
+// working levels stays within a few hundred megabytes.
+constexpr int64_t kBatchPixels = int64_t{16} << 20;
+
 }  // namespace
 
-Levels MakeLevels(Bitmap image, const TObjetoTextura& texture, const TModeloPart& section,
+Levels MakeLevels(Bitmap image, const Palette& palette, const TModeloPart& section,
                   bool onlyFirstMipMap) {
   Levels levels;
   levels.Fitted = {image.Width(), image.Height()};
@@ -58,13 +62,13 @@ Levels MakeLevels(Bitmap image, const TObjetoTextura& texture, const TModeloPart
   levels.Size = {image.Width(), image.Height()};
   const bool justOne = section.Has(TModeloPart::OneMipMap) || onlyFirstMipMap;
   levels.Mips =
-      MakeMipmaps(image, *texture.Palette, MipLevelCount(image.Width(), image.Height(), justOne),
+      MakeMipmaps(image, palette, MipLevelCount(image.Width(), image.Height(), justOne),
                   section.Has(TModeloPart::Masked));
   levels.MipZero = AverageColour(image);
   return levels;
 }
 
-Levels MakeLevelsWithHoles(const Bitmap& source, const TObjetoTextura& texture,
+Levels MakeLevelsWithHoles(const Bitmap& source, const Palette& palette,
                            const TModeloPart& section, bool onlyFirstMipMap, bool highRes) {
   const bool justOne = section.Has(TModeloPart::OneMipMap) || onlyFirstMipMap;
   const bool masked = section.Has(TModeloPart::Masked);
@@ -80,7 +84,7 @@ Levels MakeLevelsWithHoles(const Bitmap& source, const TObjetoTextura& texture,
     for (int k = 0; k < count; ++k) {
       if (k > 0) pyramid.Halve();
       levels.Mips.push_back(
-          ReduceMipLevel(pyramid.Colour(), pyramid.Holes(), *texture.Palette, masked));
+          ReduceMipLevel(pyramid.Colour(), pyramid.Holes(), palette, masked));
     }
     return levels;
   }
@@ -97,21 +101,21 @@ Levels MakeLevelsWithHoles(const Bitmap& source, const TObjetoTextura& texture,
   levels.Fitted = {w, h};
   levels.Size = {tw, th};
   levels.MipZero = AverageColour(pyramid.Colour());
-  levels.Mips = MakeMipmaps(pyramid.Colour(), *texture.Palette, MipLevelCount(tw, th, justOne),
+  levels.Mips = MakeMipmaps(pyramid.Colour(), palette, MipLevelCount(tw, th, justOne),
                             masked, &pyramid.Holes());
   return levels;
 }
 
-TextureLevels::TextureLevels(std::vector<Texture> textures, bool onlyFirstMipMap, Dialogs& dialogs)
-    : textures_(std::move(textures)), onlyFirstMipMap_(onlyFirstMipMap), dialogs_(dialogs) {
+TextureLevels::TextureLevels(const CompilePlan& plan, Dialogs& dialogs)
+    : plan_(plan), dialogs_(dialogs) {
   // The levels depend only on these: the same processed picture, section, chain and palette
   // give the same bytes.
-  std::map<std::tuple<const Bitmap*, const TModeloPart*, bool, std::string>, size_t> known;
-  slotOf_.reserve(textures_.size());
-  for (size_t k = 0; k < textures_.size(); ++k) {
-    const Texture& t = textures_[k];
+  std::map<std::tuple<PictureSource, const TModeloPart*, bool, std::string>, size_t> known;
+  slotOf_.reserve(plan_.Textures.size());
+  for (size_t k = 0; k < plan_.Textures.size(); ++k) {
+    const PlannedTexture& t = plan_.Textures[k];
     auto [it, added] = known.try_emplace(
-        {t.Source->Processed.get(), t.Part, t.HighRes, PaletteKey(*t.Source->Palette)},
+        {t.Picture, t.Section, t.HighRes, PaletteKey(plan_.Palettes[t.Palette].Colours)},
         slots_.size());
     if (added) slots_.emplace_back();
     slots_[it->second].LastUser = k;
@@ -119,44 +123,59 @@ TextureLevels::TextureLevels(std::vector<Texture> textures, bool onlyFirstMipMap
   }
 }
 
+void TextureLevels::MakeSlot(const PlannedTexture& t, Slot& slot, bool rowsInParallel) const {
+  const std::shared_ptr<const Bitmap> picture = t.Picture.Get();
+  const Bitmap& source = *picture;
+  const Palette& palette = plan_.Palettes[t.Palette].Colours;
+  const TModeloPart& part = *t.Section;
+  const bool keepsSize = FitShowsMessage(source, part, t.HighRes) || !WrongSize(source, part);
+  if (t.HighRes || (!keepsSize && HolesGoWith(source, part))) {
+    slot.Value = std::make_unique<Levels>(
+        MakeLevelsWithHoles(source, palette, part, plan_.OnlyFirstMipMap, t.HighRes));
+  } else {
+    Bitmap image = source;
+    // A picture its section may not resample was judged before the compile began (its sides
+    // are powers of two): it keeps its size.
+    if (keepsSize)
+      ConvertForSection(image, part);
+    else
+      FitToSection(image, {}, part, dialogs_, t.HighRes);
+    slot.Value =
+        std::make_unique<Levels>(MakeLevels(std::move(image), palette, part, plan_.OnlyFirstMipMap));
+  }
+  if (t.HighRes)
+    slot.Value->Chain =
+        BuildCompressedChain({&source, part.Has(TModeloPart::Masked), t.OneLevel}, rowsInParallel);
+}
+
 const Levels* TextureLevels::Get(size_t k) {
   const size_t slot = slotOf_.at(k);
   if (slot >= nextToMake_) {
-    // Two textures per core keep every core busy while the pictures held stay few.
-    const size_t batch = 2 * std::max(1u, std::thread::hardware_concurrency());
-    const size_t first = nextToMake_,
-                 end = std::min(slots_.size(), std::max(slot + 1, first + batch));
-    // Every slot not made yet has its first user at k or later.
-    std::vector<const Texture*> sources(end - first, nullptr);
-    for (size_t j = k, found = 0; j < textures_.size() && found < sources.size(); ++j)
-      if (slotOf_[j] >= first && slotOf_[j] < end && !sources[slotOf_[j] - first]) {
-        sources[slotOf_[j] - first] = &textures_[j];
-        ++found;
-      }
+    // Two textures per core keep every core busy while the pictures held stay few; large
+    // pictures go fewer at a time, each then on every core.
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t first = nextToMake_;
+    std::vector<const PlannedTexture*> sources;
+    int64_t pixels = 0;
+    for (size_t j = k; j < plan_.Textures.size() && sources.size() < 2 * cores; ++j) {
+      const size_t s = slotOf_[j];
+      if (s < first || s - first != sources.size()) continue;
+      // Every slot not made yet has its first user at k or later, in the order of the slots.
+      const PlannedTexture& t = plan_.Textures[j];
+      if (!sources.empty() && pixels + t.PicturePixels > kBatchPixels) break;
+      pixels += t.PicturePixels;
+      sources.push_back(&t);
+    }
+    if (sources.empty() || slotOf_[k] >= first + sources.size())
+      throw std::logic_error("TextureLevels: textures out of step");
+    const bool rowsInParallel = sources.size() < cores;
     // Aside: the window keeps painting while the batch is made.
     RunAside(dialogs_, [&] {
       ParallelFor(sources.size(), [&](size_t i) {
-        const Texture& t = *sources[i];
-        const Bitmap& source = *t.Source->Processed;
-        const bool keepsSize =
-            FitShowsMessage(source, *t.Part, t.HighRes) || !WrongSize(source, *t.Part);
-        if (t.HighRes || (!keepsSize && HolesGoWith(source, *t.Part))) {
-          slots_[first + i].Value = std::make_unique<Levels>(
-              MakeLevelsWithHoles(source, *t.Source, *t.Part, onlyFirstMipMap_, t.HighRes));
-          return;
-        }
-        Bitmap image = source;
-        // A picture its section may not resample was judged before the compile began (its sides
-        // are powers of two): it keeps its size.
-        if (keepsSize)
-          ConvertForSection(image, *t.Part);
-        else
-          FitToSection(image, {}, *t.Part, dialogs_, t.HighRes);
-        slots_[first + i].Value = std::make_unique<Levels>(
-            MakeLevels(std::move(image), *t.Source, *t.Part, onlyFirstMipMap_));
+        MakeSlot(*sources[i], slots_[first + i], rowsInParallel);
       });
     });
-    nextToMake_ = end;
+    nextToMake_ = first + sources.size();
   }
   return slots_[slot].Value.get();
 }
