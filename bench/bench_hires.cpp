@@ -3,7 +3,8 @@
 // as a counter), 32 chains as a project makes them,
 // (PSNR of the largest level against the source, decoded as a graphics card does, as
 // counters; the whole compile at 1024x1024 is in bench_compile), and `image reduce`'s
-// palettes with and without refinement.
+// palettes with and without refinement; one thread compressing a picture's blocks, and
+// compressing them again once decoded.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -71,6 +72,21 @@ void BM_PyramidChains32(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(BuildCompressedChains(chainSources));
 }
 
+// One thread compressing a 1024x1024 picture's blocks: the picture itself, or what its blocks
+// decode to (a picture opened from a package, every block found again exactly: the PSNR
+// against it is then 99). Args: picture, decoded.
+void BM_CompressBlocks(benchmark::State& state) {
+  const Bitmap source = Picture(static_cast<int>(state.range(0)), 1024);
+  RgbaPicture input = ToRgba(source);
+  if (state.range(1) != 0)
+    input =
+        DecompressBlocks(CompressBlocks(input, BlockFormat::Dxt1), 1024, 1024, BlockFormat::Dxt1);
+  std::vector<uint8_t> blocks;
+  for (auto _ : state) blocks = CompressBlocks(input, BlockFormat::Dxt1);
+  state.counters["psnr_dB"] = test::Psnr(
+      ToBitmap(input), ToBitmap(DecompressBlocks(blocks, 1024, 1024, BlockFormat::Dxt1)));
+}
+
 // Args: size, refine. PSNR of the Floyd-Steinberg reduction against the plasma picture.
 void BM_ReducePicture(benchmark::State& state) {
   const Bitmap picture = test::PlasmaPicture(static_cast<int>(state.range(0)), 3);
@@ -98,6 +114,10 @@ BENCHMARK(BM_PyramidChains32)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
+BENCHMARK(BM_CompressBlocks)
+    ->ArgNames({"picture", "decoded"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReducePicture)
     ->ArgNames({"size", "refine"})
     ->ArgsProduct({{256, 1024}, {0, 1}})

@@ -11,6 +11,8 @@
 #include <stb/stb_dxt.h>
 #pragma GCC diagnostic pop
 
+#include "image/block_exact_fit.h"
+
 namespace korvane {
 
 namespace {
@@ -19,6 +21,22 @@ void DecodeAlphaBlock(const uint8_t* in, uint8_t* out, int stride) {
   uint8_t alpha[16];
   DecodeDxt5AlphaBlock(in, alpha);
   for (int i = 0; i < 16; ++i) out[(i / 4) * stride + (i % 4) * 4 + 3] = alpha[i];
+}
+
+// A block whose pixels some block decodes to exactly gets that block; any other part (or
+// every part) is fitted by least squares.
+void CompressBlock(const uint8_t* rgba, BlockFormat format, uint8_t* out) {
+  if (format == BlockFormat::Dxt1) {
+    if (!FitColourBlockExactly(rgba, false, out))
+      stb_compress_dxt_block(out, rgba, 0, STB_DXT_HIGHQUAL);
+    return;
+  }
+  uint8_t exact[16];
+  const bool alpha = FitAlphaBlockExactly(rgba, exact),
+             colour = FitColourBlockExactly(rgba, true, exact + 8);
+  if (!alpha || !colour) stb_compress_dxt_block(out, rgba, 1, STB_DXT_HIGHQUAL);
+  if (alpha) std::copy_n(exact, 8, out);
+  if (colour) std::copy_n(exact + 8, 8, out + 8);
 }
 
 }  // namespace
@@ -121,7 +139,7 @@ void CompressBlockRow(const RgbaPicture& picture, int blockRow, BlockFormat form
         std::copy_n(src, 4, block + (py * 4 + px) * 4);
       }
     }
-    stb_compress_dxt_block(out, block, format == BlockFormat::Dxt5 ? 1 : 0, STB_DXT_HIGHQUAL);
+    CompressBlock(block, format, out);
   }
 }
 

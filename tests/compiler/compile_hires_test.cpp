@@ -18,6 +18,7 @@
 #include "support/byte_hash.h"
 #include "support/game_check.h"
 #include "support/scripted_dialogs.h"
+#include "support/stable_package_bytes.h"
 #include "support/temp_dir.h"
 #include "support/test_pictures.h"
 #include "unrealpackage/ut_class_factory.h"
@@ -263,23 +264,9 @@ TEST(CompileHighRes, ANotResizableSectionTakesAHighResolutionSourceWithoutAWord)
   }
 }
 
-// The package with its GUID and "InternalTime" values (the only bytes that change from one
-// compile to the next) zeroed, hashed with 64-bit FNV-1a.
+// The package's stable bytes (StablePackageBytes) hashed with 64-bit FNV-1a.
 uint64_t StableHash(const std::string& utx) {
-  std::vector<uint8_t> bytes = test::ReadFileBytes(utx);
-  std::fill_n(bytes.begin() + 36, 16, uint8_t{0});
-  TUTPackage package(utx);
-  uint8_t name = 0;
-  for (size_t i = 0; i < package.Names().size(); ++i)
-    if (package.Names()[i].Name == "InternalTime") name = static_cast<uint8_t>(i);
-  for (size_t i = 0; i + 7 < bytes.size(); ++i) {
-    if (bytes[i] != name) continue;
-    const size_t value = bytes[i + 1] == 0x22                        ? i + 2
-                         : bytes[i + 1] == 0xA2 && bytes[i + 2] == 1 ? i + 3
-                                                                     : 0;
-    if (value) std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(value), 4, uint8_t{0});
-  }
-  return test::Fnv1a(bytes);
+  return test::Fnv1a(test::StablePackageBytes(utx));
 }
 
 TEST(CompileHighRes, AnExistingProjectCompilesToTheBytesItAlwaysDid) {
@@ -313,8 +300,9 @@ TEST(CompileHighRes, AHighResolutionProjectCompilesToTheBytesItAlwaysDid) {
   p.Texture("Body", body, test::PlasmaPicture(128, 6));
   p.Texture("Head", head, MaskedPicture(128));
   // Updated when bHasComp took the tag the engine writes (no value byte after it), and when
-  // every level came from the one above, the palettized ones from the chain's pyramid.
-  EXPECT_EQ(StableHash(p.Compile()), 0xd248e54d73ec377full);
+  // every level came from the one above, the palettized ones from the chain's pyramid, and
+  // when a block some block decodes to exactly (a flat one, a few colours) got that block.
+  EXPECT_EQ(StableHash(p.Compile()), 0xa7d059bc3c679443ull);
 }
 
 // The engine loads an opaque and a masked high-resolution texture and, saving the package
