@@ -72,7 +72,7 @@ CompilePlan PlanPackage(const CompileRequest& request) {
     plan.Objects.push_back({kind, index});
     return static_cast<int32_t>(plan.Objects.size());
   };
-  std::vector<std::string> intLines;
+  std::vector<PlacedIntLine> intLines;
   IntSettings intSettings{request.Options.ReducedInt, request.Model.AMS};
   IntSkinState skinState;
   const PaletteMode mode = request.Options.ReducePalettes;
@@ -139,9 +139,9 @@ CompilePlan PlanPackage(const CompileRequest& request) {
 
         IntLineInput in{t->Description, t->Identifier, firstTexture, skinDescription,
                         section->Has(TModeloPart::NoINT)};
-        if (auto line = MakeIntLine(in, plan.PackageName, planned.Name, intSettings, skinState,
-                                    &planned.Notes))
-          intLines.push_back(*line);
+        auto line =
+            MakeIntLine(in, plan.PackageName, planned.Name, intSettings, skinState, &planned.Notes);
+        if (line && t->IntLine != kNoIntLine) intLines.push_back({*line, t->IntLine});
         plan.Textures.push_back(std::move(planned));
         add(PlannedObject::Kind::Texture, plan.Textures.size() - 1);
         firstTexture = false;

@@ -41,9 +41,13 @@ std::optional<std::string> MakeIntLine(const IntLineInput& in, const std::string
   return line;
 }
 
-std::string BuildIntFile(const std::vector<std::string>& lines) {
+std::string BuildIntFile(std::vector<PlacedIntLine> lines) {
+  std::stable_sort(lines.begin(), lines.end(), [](const PlacedIntLine& a, const PlacedIntLine& b) {
+    if ((a.Place < 0) != (b.Place < 0)) return a.Place >= 0;
+    return a.Place < b.Place;
+  });
   std::string out = "[Public]\r\n";
-  for (const auto& l : lines) out += l + "\r\n";
+  for (const auto& l : lines) out += l.Text + "\r\n";
   return out;
 }
 

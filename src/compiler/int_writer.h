@@ -32,7 +32,15 @@ std::optional<std::string> MakeIntLine(const IntLineInput& in, const std::string
                                        IntSkinState& skin,
                                        std::vector<std::string>* notes = nullptr);
 
-// "[Public]" and the lines, each ended by CR LF.
-std::string BuildIntFile(const std::vector<std::string>& lines);
+// A line with the place it keeps in the file: 0 on for a line of a package the project was
+// opened from; negative for one in tree order.
+struct PlacedIntLine {
+  std::string Text;
+  int Place = -1;
+};
+
+// "[Public]" and the lines, each ended by CR LF: the placed ones first, by place, then the
+// others in the order given.
+std::string BuildIntFile(std::vector<PlacedIntLine> lines);
 
 }  // namespace korvane

@@ -20,6 +20,19 @@ namespace korvane {
 
 namespace {
 
+// A texture's INT line place as stored: its position, or "None" for a texture that had no line.
+constexpr int kMaxIntLinePlace = 1 << 20;
+std::string IntLineText(int place) {
+  return place == kNoIntLine ? std::string("None") : std::to_string(place);
+}
+int IntLineOfText(const std::string& text) {
+  if (SameText(text, "None")) return kNoIntLine;
+  int place = 0;
+  if (!ParseInteger(text, place) || place < 0 || place > kMaxIntLinePlace)
+    return kIntLineInTreeOrder;
+  return place;
+}
+
 std::string WithSlash(const std::string& folder) {
   return files::IncludeTrailingSeparator(folder);
 }
@@ -271,6 +284,8 @@ bool WriteProjectFile(ProjectContext& p, const std::string& path) {
             skinCode + "#" + std::to_string(sectionNumber) + "#" + node->Caption();
         if (!t->Identifier.empty()) ini.WriteString(section, "Identifier", t->Identifier);
         if (!t->Description.empty()) ini.WriteString(section, "Description", t->Description);
+        if (t->IntLine != kIntLineInTreeOrder)
+          ini.WriteString(section, "IntLine", IntLineText(t->IntLine));
         ini.WriteString(section, "Filename",
                         StoredTextureFilename(t->Filename, files::ExtractFilePath(path)));
         break;
@@ -357,6 +372,7 @@ void ReadProjectTextures(ProjectContext& p, const IniFile& ini, ProjectReadNotes
     auto t = std::make_unique<TObjetoTextura>();
     t->Identifier = ini.ReadString(name, "Identifier");
     t->Description = ini.ReadString(name, "Description");
+    t->IntLine = IntLineOfText(ini.ReadString(name, "IntLine"));
     if (t->Description.find('<') == std::string::npos)
       t->Description = std::string(Team(TeamOfIdentifier(t->Identifier)).Tag) + t->Description;
     t->Filename =

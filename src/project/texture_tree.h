@@ -17,12 +17,20 @@ namespace korvane {
 
 class TModeloPart;
 
+// Values of TObjetoTextura::IntLine besides a line's position (0 on).
+inline constexpr int kIntLineInTreeOrder = -1;
+inline constexpr int kNoIntLine = -2;
+
 // One texture of the project.
 struct TObjetoTextura {
   std::string Identifier;   // team code + face key, e.g. "t_0bighead"
   std::string Description;  // team tag + face name, e.g. "<Red Team>Big Head"
   std::string Filename;     // absolute path of the image file
   int64_t FileStamp = -1;   // -1: the file was found missing
+  // Where its line goes in the INT file: kIntLineInTreeOrder for a texture made in the
+  // program; a texture opened from a package keeps the place (or the absence) of its line in
+  // the INT file it came with, so compiling it again gives that file back.
+  int IntLine = kIntLineInTreeOrder;
   // Post-processed for the compile and the preview; textures sharing an Image share it too.
   std::shared_ptr<const Bitmap> Processed;
   // Shared with the other textures naming the same file as long as neither is changed.

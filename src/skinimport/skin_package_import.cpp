@@ -161,6 +161,31 @@ void ApplyDescriptions(Workspace& ws, const SkinPackage& package, SkinImportResu
   }
 }
 
+// Each texture keeps the place of its INT line, or that it had none, so compiling the project
+// gives the INT file back as it was. Without an INT file the compiler's order stays.
+void PlaceIntLines(Workspace& ws, const SkinPackage& package) {
+  if (package.Int.empty()) return;
+  std::map<std::string, int> places;
+  for (size_t i = 0; i < package.IntTextures.size(); ++i) {
+    const IntObject& o = package.IntTextures[i];
+    if (SameText(o.Package, package.Name)) places.emplace(LowerCase(o.Name), static_cast<int>(i));
+  }
+  for (const auto& skin : ws.Tree.Project()->Children()) {
+    const std::string code = SkinCodeOfCaption(skin->Caption());
+    for (const auto& section : skin->Children()) {
+      if (!section->Part()) continue;
+      const std::string number = std::to_string(section->Part()->SectionNumber());
+      for (const auto& node : section->Children()) {
+        TObjetoTextura* t = node->Texture();
+        if (!t) continue;
+        auto place =
+            places.find(LowerCase(MakeTextureName(ws.CurrentModel, code, number, t->Identifier)));
+        t->IntLine = place != places.end() ? place->second : kNoIntLine;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<ModelScore> RankModels(const ModelCatalogue& catalogue, const SkinPackage& package) {
@@ -241,6 +266,7 @@ SkinImportResult ImportSkinPackage(Workspace& ws, const SkinPackage& package, TM
     for (const auto& p : pictures) paths.push_back(files::JoinPath(result.Folder, p.first));
     result.Imported = ImportTextures(ws.Tree, ws.CurrentModel, paths, nullptr, true, work);
     ApplyDescriptions(ws, package, result);
+    PlaceIntLines(ws, package);
   } catch (const std::exception& e) {
     ws.Tree.Clear();
     ws.ProjectFile.clear();

@@ -59,5 +59,12 @@ TEST(IntWriter, NoIntSectionNeverWrites) {
   EXPECT_EQ(lines[0], "Object=(Name=SoldierSkins_fox.tex1,Class=Texture)");
 }
 
+// Lines of an opened package keep their places; lines the program made follow in tree order.
+TEST(IntWriter, PlacedLinesComeFirstInTheirOrder) {
+  EXPECT_EQ(BuildIntFile({{"a", -1}, {"b", 2}, {"c", 0}, {"d", -1}, {"e", 1}}),
+            "[Public]\r\nc\r\ne\r\nb\r\na\r\nd\r\n");
+  EXPECT_EQ(BuildIntFile({{"x", -1}, {"y", -1}}), "[Public]\r\nx\r\ny\r\n");
+}
+
 }  // namespace
 }  // namespace korvane
