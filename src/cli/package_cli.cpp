@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "platform/files.h"
 #include "unrealpackage/ut_package.h"
+#include "unrealpackage/ut_package_resolver.h"
 #include "util/strings.h"
 
 namespace korvane::cli {
@@ -52,7 +53,10 @@ bool StartsWithSignature(const std::string& file) {
 
 std::unique_ptr<TUTPackage> OpenPackageOrReport(const std::string& file) {
   try {
-    return std::make_unique<TUTPackage>(file);
+    auto package = std::make_unique<TUTPackage>(file);
+    // Struct definitions of parent classes kept in the packages beside this one.
+    package->Resolver = std::make_shared<TUTSiblingPackageResolver>();
+    return package;
   } catch (const EProcessingUTPackage& e) {
     std::string message = e.what();
     if (StartsWithSignature(file)) {

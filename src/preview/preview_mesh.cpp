@@ -377,7 +377,6 @@ void LoadPackageMesh(TObjeto3D& target, const std::string& meshReference, bool m
 
   if (!UTClassFactory().Find("LodMesh")) RegisterReaderClasses();
   TUTPackage package(*path);
-  package.FollowImports = false;
   int32_t index = -1;
   for (const char* className : {"skeletalmesh", "lodmesh", "mesh"}) {
     index = package.FindExport(objectName, className);

@@ -63,7 +63,6 @@ void ReadTextures(SkinPackage& out, const std::string& shown, Open open) {
   std::vector<std::string> unreadable;
   try {
     TUTPackage package;
-    package.FollowImports = false;
     open(package);
     out.PackageFlags = package.PackageFlags();
     out.PaletteNames.resize(static_cast<size_t>(package.ExportCount()));

@@ -50,7 +50,6 @@ template <typename OpenFunction>
 void ReadTextures(PackageContents& p, OpenFunction open) {
   try {
     TUTPackage package;
-    package.FollowImports = false;
     open(package);
     p.Textures = PackageTextureNames(package);
   } catch (const std::exception& e) {

@@ -44,8 +44,35 @@ void TUTObject::SkipStateFrame() {
   if (node != 0) ReadCompactIndex(Reader);  // offset
 }
 
+// Marks the object busy while it is interpreted and its properties resolved: resolving reads
+// other objects (a class, its fields, a struct's definition), and a damaged package may lead
+// that back to this one, which must then be left as it is rather than read again under the
+// reader still walking it.
+class TUTObject::BusyScope {
+ public:
+  explicit BusyScope(TUTObject& object) : object_(object) { object_.busy_ = true; }
+  ~BusyScope() { object_.busy_ = false; }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  TUTObject& object_;
+};
+
+void TUTObject::ResolveProperties() {
+  if (!package_->EnterResolve()) return;  // too deep: what is left stays as read
+  try {
+    for (int32_t i = 0; i < Properties.Count(); ++i) Properties.GetItem(i)->Resolve();
+  } catch (...) {
+    package_->LeaveResolve();
+    throw;
+  }
+  package_->LeaveResolve();
+}
+
 void TUTObject::ReadObject(bool interpret) {
   ++ReadCount;
+  if (busy_) return;
   if (Loaded && (!interpret || Interpreted)) return;
   if (!Loaded) {
     TUTExportTableObjectData* e = Export();
@@ -56,12 +83,14 @@ void TUTObject::ReadObject(bool interpret) {
     Loaded = true;
   }
   if (interpret && !Data.empty()) {
+    BusyScope busy(*this);
     Reader = ByteReader(Data);
     InitializeData();
     InterpretData();
     TrailingBytes = static_cast<int32_t>(Data.size() - Reader.Position());
     Reader.Seek(0);
     Interpreted = true;
+    ResolveProperties();
   } else {
     TrailingBytes = -1;
   }
@@ -73,10 +102,13 @@ void TUTObject::ReadObjectProperties() {
     return;
   }
   ReadObject(false);
+  if (busy_) return;
+  BusyScope busy(*this);
   Reader = ByteReader(Data);
   Properties.Clear();
   if (!Data.empty()) TUTObject::InterpretData();
   Reader.Seek(0);
+  ResolveProperties();
 }
 
 void TUTObject::ReleaseObject() {

@@ -68,7 +68,12 @@ class TUTObject {
   void SkipStateFrame();
 
  private:
+  class BusyScope;
+  // Resolves each property read (struct values, enum names), within the package's depth bound.
+  void ResolveProperties();
+
   TUTPackage* package_;
+  bool busy_ = false;
 };
 
 }  // namespace korvane

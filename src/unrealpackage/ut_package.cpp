@@ -231,6 +231,9 @@ void TUTPackage::Reset() {
   imports_.clear();
   guids_.clear();
   generations_.clear();
+  classExports_.clear();
+  classExportsBuilt_ = false;
+  byteEnums_.clear();
 }
 
 void TUTPackage::Load(const std::string& fileName, uint8_t game, std::vector<uint8_t>* memory) {
@@ -487,6 +490,18 @@ int32_t TUTPackage::FindExport(std::string_view objectName, std::string_view cla
     if (SameText(e->GetObjectName(), objectName) && SameText(e->GetClassName(), className))
       return e->ExportIndex;
   return -1;
+}
+
+int32_t TUTPackage::FindClassExport(std::string_view name) const {
+  if (!classExportsBuilt_) {
+    for (int32_t i = 0; i < ExportCount(); ++i) {
+      const auto& e = *exports_[static_cast<size_t>(i)];
+      if (e.ClassRef == 0) classExports_.emplace(LowerCase(e.GetObjectName()), i);
+    }
+    classExportsBuilt_ = true;
+  }
+  auto it = classExports_.find(LowerCase(name));
+  return it == classExports_.end() ? -1 : it->second;
 }
 
 int32_t TUTPackage::FindObject(int table, int match, int32_t startIndex, std::string_view className,

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/byte_reader.h"
@@ -19,6 +20,7 @@ class FileRanges;
 }
 class TUTObject;
 class TUTPackage;
+class TUTPackageResolver;
 class TUTProperty;
 
 // Every error of the package library derives from this one.
@@ -184,8 +186,10 @@ class TUTPackage {
   uint32_t PackageFlags() const { return packageFlags_; }
   uint8_t Game() const { return game_; }
 
-  // Whether lookups may open other package files (in this package's folder) named by imports.
-  bool FollowImports = true;
+  // Opens the other packages that struct definitions are looked up in while properties are
+  // read; none (the default) keeps every lookup inside this package. Packages it opens get
+  // the same resolver.
+  std::shared_ptr<const TUTPackageResolver> Resolver;
 
   const std::vector<TUTName>& Names() const { return names_; }
   const std::vector<std::unique_ptr<TUTExportTableObjectData>>& Exports() const { return exports_; }
@@ -222,6 +226,18 @@ class TUTPackage {
 
   // Reads one tagged property entry; false when it was the terminating "None".
   bool ReadProperty(TUTProperty& property, ByteReader& stream);
+  // The index of the first class export named name (ignoring case), or -1.
+  int32_t FindClassExport(std::string_view name) const;
+  // The value names of the enum the Byte property `property` is declared with, in the class
+  // className or a parent class defined in this package; none when the package does not
+  // hold the declaration. Only this package's own exports are read, once per class and
+  // property.
+  const std::vector<std::string>& ByteEnumValues(const std::string& className,
+                                                 const std::string& property);
+  // Bound on objects whose properties are being resolved inside one another's: false (and
+  // nothing entered) when 16 are already.
+  bool EnterResolve() { return resolveDepth_ < kMaxResolveDepth ? (++resolveDepth_, true) : false; }
+  void LeaveResolve() { --resolveDepth_; }
 
   virtual void DetectGameByExtension();
   virtual void DetectGameByImports();
@@ -242,6 +258,15 @@ class TUTPackage {
   std::vector<std::unique_ptr<TUTImportTableObjectData>> imports_;
   std::vector<TUTGuid> guids_;
   std::vector<TUTGeneration> generations_;
+
+  // Built on first use: lower-case class export name -> first index.
+  mutable std::unordered_map<std::string, int32_t> classExports_;
+  mutable bool classExportsBuilt_ = false;
+  // "class.property" in lower case -> ByteEnumValues.
+  std::unordered_map<std::string, std::vector<std::string>> byteEnums_;
+
+  static constexpr int kMaxResolveDepth = 16;
+  int resolveDepth_ = 0;
 
   int32_t streamUseCount_ = 0;
   std::shared_ptr<const std::vector<uint8_t>> stream_;

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <unordered_map>
 
 #include "platform/byte_reader.h"
 #include "platform/files.h"
 #include "unrealpackage/compact_index.h"
 #include "unrealpackage/property_tag.h"
 #include "unrealpackage/ut_object.h"
+#include "unrealpackage/ut_package_resolver.h"
 #include "unrealpackage/ut_script_objects.h"
 #include "util/format.h"
 #include "util/strings.h"
@@ -273,27 +275,6 @@ std::string NameText(const TUTPackage& package, int32_t index) {
   return package.GetName(index);
 }
 
-// A related package beside this one, named by the first component of a package path. A name
-// that could reach outside the folder opens nothing.
-std::unique_ptr<TUTPackage> OpenRelatedPackage(const TUTPackage& from,
-                                               const std::string& packagePath) {
-  std::string name = packagePath.substr(0, packagePath.find('.'));
-  if (name.empty() || name.find_first_of("/\\") != std::string::npos ||
-      name.find("..") != std::string::npos || name.find('\0') != std::string::npos)
-    return nullptr;
-  std::string folder = files::ExtractFilePath(from.FileName());
-  if (folder.empty()) folder = ".";
-  std::optional<std::string> file = files::ResolveInFolder(folder, name + ".u");
-  if (!file || !files::FileExists(*file)) return nullptr;
-  try {
-    auto related = std::make_unique<TUTPackage>(*file, from.Game());
-    related->FollowImports = from.FollowImports;
-    return related;
-  } catch (const EUTPackageError&) {
-    return nullptr;
-  }
-}
-
 struct UnknownStruct {};
 
 bool Decodable(int32_t type) {
@@ -331,16 +312,10 @@ std::vector<std::string> EnumValues(TUTPackage& package, int32_t enumRef) {
   return values;
 }
 
-// The value names of the enum the Byte property `name` is declared with, in the class
-// className or a parent class defined in this package; none when the package does not hold
-// the declaration. Only this package's own exports are read, never another file.
-std::vector<std::string> ByteEnumOf(TUTPackage& package, const std::string& className,
-                                    const std::string& name) {
-  int32_t ref = 0;
-  for (int32_t i = 0; i < package.ExportCount() && ref == 0; ++i) {
-    const TUTExportTableObjectData* e = package.GetExport(i);
-    if (e->ClassRef == 0 && SameText(e->GetObjectName(), className)) ref = i + 1;
-  }
+// The value names of ByteEnumValues, looked up: the class's fields, then its parents'.
+std::vector<std::string> FindByteEnum(TUTPackage& package, const std::string& className,
+                                      const std::string& name) {
+  int32_t ref = package.FindClassExport(className) + 1;
   // A damaged chain may loop; there cannot be more parents (or children) than exports.
   for (int32_t depth = 0; ref > 0 && depth <= package.ExportCount(); ++depth) {
     TUTExportTableObjectData* cls = package.GetExport(ref - 1);
@@ -377,15 +352,23 @@ std::vector<std::string> ByteEnumOf(TUTPackage& package, const std::string& clas
   return {};
 }
 
+// A struct value's text, floats as the shortest text that reads back to the same float
+// (Exact) and with two decimals (Fixed).
+struct StructTexts {
+  std::string Exact, Fixed;
+  void Add(const std::string& text) {
+    Exact += text;
+    Fixed += text;
+  }
+};
+
 class StructDecoder {
  public:
-  // exactFloats: float elements as the shortest text that reads back to the same float,
-  // rather than with two decimals.
-  StructDecoder(TUTObject* owner, bool exactFloats) : owner_(owner), exactFloats_(exactFloats) {}
+  explicit StructDecoder(const TUTObject* owner) : owner_(owner) {}
 
-  // Text of a struct value, or false when no definition is found.
+  // Texts of a struct value, or false when no definition is found.
   bool Decode(TUTPackage& package, const std::string& structName, ByteReader& r, int depth,
-              std::string& text) {
+              StructTexts& text) {
     if (depth >= kMaxStructDepth) return false;
     std::vector<StructElement> elements;
     bool definition = false;
@@ -400,11 +383,13 @@ class StructDecoder {
       return false;
     }
     if (depth == 0) TopIsDefinition = definition;
-    std::string out = "(";
+    StructTexts out;
+    out.Add("(");
     try {
       for (size_t i = 0; i < elements.size(); ++i) {
-        if (i > 0) out += ", ";
-        out += elements[i].Name + "=" + ElementText(package, elements[i], r, depth);
+        if (i > 0) out.Add(", ");
+        out.Add(elements[i].Name + "=");
+        AddElement(package, elements[i], r, depth, out);
       }
     } catch (const ReadError&) {
       // A layout taken from a definition that does not fit the bytes: show them raw.
@@ -414,7 +399,8 @@ class StructDecoder {
       if (definition) return false;
       throw;
     }
-    text = out + ")";
+    out.Add(")");
+    text = std::move(out);
     return true;
   }
 
@@ -422,42 +408,54 @@ class StructDecoder {
   bool TopIsDefinition = false;
 
  private:
-  std::string ElementText(TUTPackage& package, const StructElement& e, ByteReader& r, int depth) {
+  void AddElement(TUTPackage& package, const StructElement& e, ByteReader& r, int depth,
+                  StructTexts& out) {
     switch (e.Type) {
       case kPropByte: {
         uint8_t v = r.ReadByte();
-        if (v < e.EnumValues.size()) return e.EnumValues[v];
         const auto* values = BuiltInEnum(e.TypeName);
-        if (values && v < values->size()) return (*values)[v];
-        return std::to_string(v);
+        if (v < e.EnumValues.size())
+          out.Add(e.EnumValues[v]);
+        else if (values && v < values->size())
+          out.Add((*values)[v]);
+        else
+          out.Add(std::to_string(v));
+        return;
       }
       case kPropInt:
-        return std::to_string(r.ReadInt32());
+        return out.Add(std::to_string(r.ReadInt32()));
       case kPropBool:
-        return r.ReadByte() != 0 ? "True" : "False";
-      case kPropFloat:
-        return exactFloats_ ? FormatShortest(r.ReadFloat()) : FormatFixed(r.ReadFloat(), 2);
+        return out.Add(r.ReadByte() != 0 ? "True" : "False");
+      case kPropFloat: {
+        const float f = r.ReadFloat();
+        out.Exact += FormatShortest(f);
+        out.Fixed += FormatFixed(f, 2);
+        return;
+      }
       case kPropObject:
-        return ObjectText(package, ReadCompactIndex(r));
+        return out.Add(ObjectText(package, ReadCompactIndex(r)));
       case kPropClass: {
         int32_t ref = ReadCompactIndex(r);
-        return ref == 0 ? std::string("None") : "Class'" + package.GetFullObjectPath(ref) + "'";
+        return out.Add(ref == 0 ? std::string("None")
+                                : "Class'" + package.GetFullObjectPath(ref) + "'");
       }
       case kPropName:
-        return NameText(package, ReadCompactIndex(r));
+        return out.Add(NameText(package, ReadCompactIndex(r)));
       case kPropString:
       case kPropStr: {
         std::string s = ReadSizedString(r);
         while (!s.empty() && s.back() == '\0') s.pop_back();
-        return "\"" + s + "\"";
+        return out.Add("\"" + s + "\"");
       }
       case kPropStruct: {
-        std::string nested;
+        StructTexts nested;
         if (!Decode(package, e.TypeName, r, depth + 1, nested)) throw UnknownStruct();
-        return nested;
+        out.Exact += nested.Exact;
+        out.Fixed += nested.Fixed;
+        return;
       }
       default:
-        return std::string();
+        return;
     }
   }
 
@@ -477,11 +475,7 @@ class StructDecoder {
   static void AddParentPackage(const TUTPackage& package, const std::string& className,
                                std::vector<Candidate>& candidates) {
     if (className.empty()) return;
-    int32_t ref = 0;
-    for (int32_t i = 0; i < package.ExportCount() && ref == 0; ++i) {
-      const TUTExportTableObjectData* e = package.GetExport(i);
-      if (e->ClassRef == 0 && SameText(e->GetObjectName(), className)) ref = i + 1;
-    }
+    int32_t ref = package.FindClassExport(className) + 1;
     // A damaged chain may loop; there cannot be more parents than exports.
     for (int32_t n = 0; ref > 0 && n <= package.ExportCount(); ++n)
       ref = package.GetExport(ref - 1)->SuperRef;
@@ -497,7 +491,7 @@ class StructDecoder {
     int32_t index = package.FindObject(kTableExports, kMatchObjectName | kMatchClassName, 0,
                                        "Struct", structName, {});
     if (index >= 0) return ReadDefinition(package, index, elements);
-    if (!package.FollowImports || depth + 1 >= kMaxStructDepth) return false;
+    if (!package.Resolver || depth + 1 >= kMaxStructDepth) return false;
     std::vector<Candidate> candidates;
     int32_t im = package.FindObject(kTableImports, kMatchObjectName | kMatchClassName, 0, "Struct",
                                     structName, {});
@@ -512,7 +506,7 @@ class StructDecoder {
     for (const Candidate& c : candidates) {
       std::string key = LowerCase(c.PackagePath.substr(0, c.PackagePath.find('.')));
       if (!visited_.insert(key).second) continue;
-      auto related = OpenRelatedPackage(package, c.PackagePath);
+      auto related = package.Resolver->OpenRelated(package, c.PackagePath);
       if (!related) continue;
       if (FindDefinition(*related, structName, depth + 1, c.ChainClass, elements)) {
         // Nested struct elements are decoded against the package that defines them.
@@ -555,8 +549,7 @@ class StructDecoder {
     return ok;
   }
 
-  TUTObject* owner_;
-  bool exactFloats_;
+  const TUTObject* owner_;
   std::set<std::string> visited_;
   std::vector<std::unique_ptr<TUTPackage>> related_;
 };
@@ -577,9 +570,14 @@ void TUTProperty::Assign(TUTPackage* package, std::string name, std::string stru
   PropertyType = type;
   ArrayIndex = arrayIndex;
   Assigned = true;
+  StructText.clear();
+  StructValueText.clear();
+  EnumText.clear();
+  Resolved = false;
+  structUnreadable_ = false;
 }
 
-TUTValue TUTProperty::GetValue() {
+TUTValue TUTProperty::GetValue() const {
   ByteReader r(Value);
   try {
     switch (PropertyType) {
@@ -612,7 +610,8 @@ TUTValue TUTProperty::GetValue() {
       case kPropBuffer:
         return TUTValue(RawText(Value));
       case kPropStruct:
-        return StructValue(false);
+        if (structUnreadable_) throw ReadError(kStreamReadError);
+        return Resolved ? TUTValue(StructValueText) : TUTValue(RawText(Value));
       default:
         return TUTValue(Value);
     }
@@ -621,35 +620,40 @@ TUTValue TUTProperty::GetValue() {
   }
 }
 
-TUTValue TUTProperty::StructValue(bool exactFloats) {
-  ByteReader r(Value);
-  std::string text;
-  bool decoded = false;
-  try {
-    if (Package) {
-      StructDecoder decoder(Owner, exactFloats);
+void TUTProperty::Resolve() {
+  if (Resolved) return;
+  Resolved = true;
+  if (!Package) return;
+  if (PropertyType == kPropStruct) {
+    ByteReader r(Value);
+    StructTexts text;
+    bool decoded = false;
+    try {
+      StructDecoder decoder(Owner);
       decoded = decoder.Decode(*Package, StructName, r, 0, text);
       // A definition's layout must account for every byte.
       if (decoded && decoder.TopIsDefinition && !r.AtEnd()) decoded = false;
+    } catch (const ReadError&) {
+      // A built-in layout longer than the value: reading the value says so.
+      structUnreadable_ = true;
+      return;
     }
-  } catch (const ReadError&) {
-    throw EReadingUTProperty(Format("Exception reading property %s", {Name}));
+    if (!decoded) {
+      PropertyType = kPropBuffer;
+      return;
+    }
+    StructText = std::move(text.Exact);
+    StructValueText = std::move(text.Fixed);
+  } else if (PropertyType == kPropByte && Value.size() == 1 && Owner) {
+    // Class defaults are the class's own; any other object's class is named by its export.
+    const std::string className =
+        Owner->ClassRef() == 0 ? Owner->GetObjectName() : Owner->GetClassName();
+    const std::vector<std::string>& values = Package->ByteEnumValues(className, Name);
+    if (Value[0] < values.size()) EnumText = values[Value[0]];
   }
-  if (decoded) return TUTValue(std::move(text));
-  PropertyType = kPropBuffer;
-  return TUTValue(RawText(Value));
 }
 
-std::string TUTProperty::EnumName() const {
-  if (PropertyType != kPropByte || Value.size() != 1 || !Package || !Owner) return std::string();
-  // Class defaults are the class's own; any other object's class is named by its export.
-  const std::string className =
-      Owner->ClassRef() == 0 ? Owner->GetObjectName() : Owner->GetClassName();
-  const std::vector<std::string> values = ByteEnumOf(*Package, className, Name);
-  return Value[0] < values.size() ? values[Value[0]] : std::string();
-}
-
-std::string TUTProperty::GetDisplayText() {
+std::string TUTProperty::GetDisplayText() const {
   auto hex = [](const std::vector<uint8_t>& bytes) {
     std::string s;
     for (uint8_t b : bytes) {
@@ -683,14 +687,11 @@ std::string TUTProperty::GetDisplayText() {
     case kPropFixedArray:
     case kPropBuffer:
       return hex(Value);
-    case kPropStruct: {
-      TUTValue v = StructValue(true);
-      return PropertyType == kPropStruct ? v.AsText() : hex(Value);
-    }
-    case kPropByte: {
-      const std::string name = EnumName();
-      return name.empty() ? GetValue().AsText() : name;
-    }
+    case kPropStruct:
+      if (structUnreadable_) (void)GetValue();  // throws as reading the value does
+      return Resolved ? StructText : hex(Value);
+    case kPropByte:
+      return EnumText.empty() ? GetValue().AsText() : EnumText;
     case kPropNone:
     case kPropInt:
     case kPropBool:
@@ -739,16 +740,25 @@ TUTValue TUTPropertyList::GetPropertyValueOrZero(std::string_view name) const {
 }
 
 void TUTPropertyList::NormalizeArrayIndices() {
-  for (const auto& p : items_) {
-    if (p->ArrayIndex != -1) continue;
-    bool isArray = IsKnownArrayName(p->Name);
-    for (size_t j = 0; !isArray && j < items_.size(); ++j)
-      if (items_[j] != p && items_[j]->Name == p->Name) isArray = true;
-    if (isArray) p->ArrayIndex = 0;
-  }
+  // A name stored more than once is an array's; counted once rather than searched per entry,
+  // as class defaults hold hundreds of entries.
+  std::unordered_map<std::string_view, int> uses;
+  for (const auto& p : items_) ++uses[p->Name];
+  for (const auto& p : items_)
+    if (p->ArrayIndex == -1 && (uses[p->Name] > 1 || IsKnownArrayName(p->Name))) p->ArrayIndex = 0;
 }
 
-// ---- TUTPackage::ReadProperty
+// ---- TUTPackage::ByteEnumValues and ReadProperty
+
+const std::vector<std::string>& TUTPackage::ByteEnumValues(const std::string& className,
+                                                           const std::string& property) {
+  auto [it, added] = byteEnums_.try_emplace(LowerCase(className) + "." + LowerCase(property));
+  // A reference stays valid while lookups below add entries; a lookup that comes back to
+  // this one while it is running finds it empty.
+  std::vector<std::string>& values = it->second;
+  if (added) values = FindByteEnum(*this, className, property);
+  return values;
+}
 
 bool TUTPackage::ReadProperty(TUTProperty& property, ByteReader& stream) {
   std::string nameForError = "<unknown>";

@@ -88,21 +88,35 @@ class TUTProperty {
   std::vector<uint8_t> Value;
   std::string StructName;
 
+  // Filled by Resolve: a struct's value through its definition, floats as the shortest text
+  // that reads back to the same float (StructText) and with two decimals (StructValueText);
+  // a Byte property's enum value name (EnumText).
+  std::string StructText;
+  std::string StructValueText;
+  std::string EnumText;
+  bool Resolved = false;
+
   void Assign(TUTPackage* package, std::string name, std::string structName, size_t size,
               const uint8_t* valueBytes, int32_t type, int32_t arrayIndex);
-  // The variant for the type code. A struct whose definition cannot be found decodes as the
-  // text of its raw bytes and the property then counts as type 256.
-  TUTValue GetValue();
+  // Decodes what the value needs other objects for: a struct's elements (through the
+  // definition in this package or, with the package's Resolver, in a related one) and a Byte
+  // property's enum name. A struct whose definition cannot be found, or does not account for
+  // every byte, counts as type 256 (Buffer) from then on. The owner's reading calls it once;
+  // showing the value afterwards reads nothing.
+  void Resolve();
+  // The variant for the type code; a struct is its decoded text (floats with two decimals),
+  // or the text of its raw bytes before Resolve.
+  TUTValue GetValue() const;
   // The value as one line of text for display: object and class references resolved to
   // Class'Package.Path', names to their text, byte arrays in hex, floats (in structs too) as
-  // the shortest text that reads back to the same float.
-  std::string GetDisplayText();
+  // the shortest text that reads back to the same float, a Byte of a known enum as its name.
+  std::string GetDisplayText() const;
   // A Byte property's value as its enum's name (PHYS_None for 0 of Physics), when the package
   // declares the property's enum in the owner's class or a parent class; empty otherwise.
-  std::string EnumName() const;
+  std::string EnumName() const { return EnumText; }
 
  private:
-  TUTValue StructValue(bool exactFloats);
+  bool structUnreadable_ = false;  // a built-in struct layout longer than the value
 };
 
 class TUTPropertyList {

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)registered;
   if (data == nullptr) return 0;
   TUTPackage package;
-  package.FollowImports = false;  // the input has no folder of its own
+  // No resolver: the input has no folder of its own.
   try {
     package.OpenMemory("fuzz.u", std::vector<uint8_t>(data, data + size));
   } catch (const EUTPackageError&) {

@@ -64,7 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TUTPackage* package = [] {
     RegisterReaderClasses();
     auto* p = new TUTPackage();
-    p->FollowImports = false;
     p->OpenMemory("names.u", NamePackage());
     return p;
   }();
@@ -83,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TUTProperty* p = list.GetItem(i);
     if (!p->Assigned) continue;
     try {
+      p->Resolve();
       (void)p->GetDisplayText();
       (void)list.FindProperty(p->Name + "[" + std::to_string(p->ArrayIndex) + "]");
     } catch (const EUTPackageError&) {

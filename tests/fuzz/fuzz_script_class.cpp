@@ -70,7 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint16_t version = versions[data[0] % 7];
   try {
     korvane::TUTPackage package;
-    package.FollowImports = false;
     package.OpenMemory("fuzz.u", ClassPackage(version, data + 1, size - 1));
     korvane::TUTObject* object = package.GetExport(0)->GetInstance();
     try {

@@ -12,6 +12,7 @@
 #include "unrealpackage/ut_class_factory.h"
 #include "unrealpackage/ut_object.h"
 #include "unrealpackage/ut_package.h"
+#include "unrealpackage/ut_package_resolver.h"
 #include "unrealpackage/ut_script_objects.h"
 #include "util/strings.h"
 
@@ -155,6 +156,7 @@ TEST_F(CompatScript, StructDefaultsDecodeThroughDefinitions) {
        "YAxis=(X=0.00, Y=0.00, Z=0.00), ZAxis=(X=0.00, Y=0.00, Z=0.00))"},
   };
   TUTPackage package((test::SharedFixtures() / "ut99/Engine.u").string());
+  package.Resolver = std::make_shared<TUTSiblingPackageResolver>();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.className);
     int32_t index = package.FindExport(c.className, "");

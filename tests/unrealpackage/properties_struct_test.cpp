@@ -10,6 +10,7 @@
 #include "unrealpackage/ut_class_factory.h"
 #include "unrealpackage/ut_object.h"
 #include "unrealpackage/ut_package.h"
+#include "unrealpackage/ut_package_resolver.h"
 
 namespace korvane {
 namespace {
@@ -80,7 +81,7 @@ class StructDefinitions : public ::testing::Test {
   // The Where property of Thing in the package at path.
   std::pair<std::string, int32_t> Where(const std::string& path, bool followImports = true) {
     TUTPackage p(path);
-    p.FollowImports = followImports;
+    if (followImports) p.Resolver = std::make_shared<TUTSiblingPackageResolver>();
     TUTObject* thing = p.GetExport(p.FindExport("Thing", "Holder"))->GetInstance();
     thing->ReadObject(true);
     TUTProperty* where = thing->GetProperties().FindProperty("Where");
@@ -120,7 +121,7 @@ TEST_F(StructDefinitions, FoundInARelatedPackageIgnoringCase) {
     SCOPED_TRACE(importStruct);
     MainPackage("Lib", importStruct).WriteTo(dir_.File("Main.u"));
     EXPECT_EQ(Where(dir_.File("Main.u")).first, kPairText);
-    // Without FollowImports no other file is opened.
+    // Without a resolver no other file is opened.
     auto raw = Where(dir_.File("Main.u"), false);
     EXPECT_EQ(raw.first, std::string(kPairValue.begin(), kPairValue.end()));
     EXPECT_EQ(raw.second, kPropBuffer);
@@ -165,7 +166,7 @@ TEST_F(StructDefinitions, ClassDefaultsFollowTheParentChain) {
   for (bool follow : {true, false}) {
     SCOPED_TRACE(follow);
     TUTPackage p(dir_.File("Main.u"));
-    p.FollowImports = follow;
+    if (follow) p.Resolver = std::make_shared<TUTSiblingPackageResolver>();
     TUTObject* child = p.GetExport(p.FindExport("Child", ""))->GetInstance();
     child->ReadObject(true);
     TUTProperty* where = child->GetProperties().FindProperty("Where");
@@ -188,6 +189,52 @@ TEST_F(StructDefinitions, PackagesThatImportEachOtherDoNotLoop) {
   }
   auto raw = Where(dir_.File("A.u"));
   EXPECT_EQ(raw.second, kPropBuffer);
+}
+
+// Opens siblings as the package commands do, counting each request.
+class RecordingResolver : public TUTSiblingPackageResolver {
+ public:
+  std::unique_ptr<TUTPackage> OpenRelated(const TUTPackage& from,
+                                          const std::string& packagePath) const override {
+    ++Calls;
+    return TUTSiblingPackageResolver::OpenRelated(from, packagePath);
+  }
+  mutable int Calls = 0;
+};
+
+// Showing a value reads nothing and changes nothing: the definition is looked up, through
+// the resolver, while the properties are read.
+TEST_F(StructDefinitions, DisplayNeitherOpensPackagesNorChangesTheType) {
+  struct Case {
+    bool LibraryThere;
+    int32_t Type;  // after reading
+    std::string Display;
+  };
+  const Case cases[] = {{true, kPropStruct, "(Count=5, Scale=1.5, Mode=MODE_B, bOn=True)"},
+                        {false, kPropBuffer, "05 00 00 00 00 00 C0 3F 01 01"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.LibraryThere);
+    test::TempDir dir;
+    if (c.LibraryThere) {
+      PackageBuilder lib(69);
+      DefinePair(lib);
+      lib.WriteTo(dir.File("Lib.u"));
+    }
+    MainPackage("Lib", true).WriteTo(dir.File("Main.u"));
+    auto resolver = std::make_shared<RecordingResolver>();
+    TUTPackage p(dir.File("Main.u"));
+    p.Resolver = resolver;
+    TUTObject* thing = p.GetExport(p.FindExport("Thing", "Holder"))->GetInstance();
+    thing->ReadObject(true);
+    const TUTProperty& where = *thing->GetProperties().FindProperty("Where");
+    EXPECT_EQ(resolver->Calls, 1);
+    EXPECT_EQ(where.PropertyType, c.Type);
+    EXPECT_EQ(where.GetDisplayText(), c.Display);
+    EXPECT_EQ(where.GetDisplayText(), c.Display);
+    EXPECT_EQ(where.PropertyType, c.Type);
+    EXPECT_EQ(resolver->Calls, 1);
+    thing->ReleaseObject();
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "support/temp_dir.h"
 #include "unrealpackage/compact_index.h"
 #include "unrealpackage/ut_class_factory.h"
+#include "unrealpackage/ut_package_resolver.h"
 
 namespace korvane {
 namespace {
@@ -518,6 +519,7 @@ TEST_F(ScriptObjects, StructDefaultsDecodeThroughDefinitions) {
   int32_t holder = main.AddExport(0, "Holder", ClassWithPairDefault(main));
   main.WriteTo(dir.File("Main.u"));
   TUTPackage package(dir.File("Main.u"));
+  package.Resolver = std::make_shared<TUTSiblingPackageResolver>();
   TUTObject* object = package.GetExport(holder - 1)->GetInstance();
   object->ReadObject(true);
   EXPECT_EQ(object->GetProperties().GetPropertyValue("Where", TUTValue()).AsText(),
