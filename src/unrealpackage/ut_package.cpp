@@ -234,6 +234,7 @@ void TUTPackage::Reset() {
   classExports_.clear();
   classExportsBuilt_ = false;
   byteEnums_.clear();
+  byteFields_.clear();
 }
 
 void TUTPackage::Load(const std::string& fileName, uint8_t game, std::vector<uint8_t>* memory) {

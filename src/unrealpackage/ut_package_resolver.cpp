@@ -11,9 +11,10 @@ std::unique_ptr<TUTPackage> TUTSiblingPackageResolver::OpenRelated(
   if (name.empty() || name.find_first_of("/\\") != std::string::npos ||
       name.find("..") != std::string::npos || name.find('\0') != std::string::npos)
     return nullptr;
-  std::string folder = files::ExtractFilePath(from.FileName());
-  if (folder.empty()) folder = ".";
-  std::optional<std::string> file = files::ResolveInFolder(folder, name + ".u");
+  const std::string path = files::ExtractFilePath(from.FileName());
+  const std::string folder = path.empty() ? std::string(".") : path;
+  std::optional<std::string> file =
+      files::ResolveInFolder(folder, files::ChangeFileExt(name, ".u"));
   if (!file || !files::FileExists(*file)) return nullptr;
   try {
     auto related = std::make_unique<TUTPackage>(*file, from.Game());

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/byte_reader.h"
 #include "platform/files.h"
@@ -145,32 +146,30 @@ std::vector<uint8_t> TUTValue::AsBytes() const {
 // ---- known arrays, built-in structs and enums
 
 bool IsKnownArrayName(std::string_view name) {
-  static const char* const kNames[] = {"paths",
-                                       "visnoreachpaths",
-                                       "upstreampaths",
-                                       "prunedpaths",
-                                       "aiprofile",
-                                       "multiskins",
-                                       "lensaflare",
-                                       "lensflareoffset",
-                                       "lensflarescale",
-                                       "delay",
-                                       "gain",
-                                       "outevents",
-                                       "outdelays",
-                                       "objshots",
-                                       "objdesc",
-                                       "damageevent",
-                                       "damageeventthreshold",
-                                       "tags",
-                                       "events",
-                                       "opentimes",
-                                       "closetimes",
-                                       "splats",
-                                       "internaltime"};
-  for (const char* n : kNames)
-    if (name == n) return true;
-  return false;
+  static const std::unordered_set<std::string_view> kNames = {"paths",
+                                                              "visnoreachpaths",
+                                                              "upstreampaths",
+                                                              "prunedpaths",
+                                                              "aiprofile",
+                                                              "multiskins",
+                                                              "lensaflare",
+                                                              "lensflareoffset",
+                                                              "lensflarescale",
+                                                              "delay",
+                                                              "gain",
+                                                              "outevents",
+                                                              "outdelays",
+                                                              "objshots",
+                                                              "objdesc",
+                                                              "damageevent",
+                                                              "damageeventthreshold",
+                                                              "tags",
+                                                              "events",
+                                                              "opentimes",
+                                                              "closetimes",
+                                                              "splats",
+                                                              "internaltime"};
+  return kNames.count(name) != 0;
 }
 
 namespace {
@@ -310,46 +309,6 @@ std::vector<std::string> EnumValues(TUTPackage& package, int32_t enumRef) {
   }
   enumObject->ReleaseObject();
   return values;
-}
-
-// The value names of ByteEnumValues, looked up: the class's fields, then its parents'.
-std::vector<std::string> FindByteEnum(TUTPackage& package, const std::string& className,
-                                      const std::string& name) {
-  int32_t ref = package.FindClassExport(className) + 1;
-  // A damaged chain may loop; there cannot be more parents (or children) than exports.
-  for (int32_t depth = 0; ref > 0 && depth <= package.ExportCount(); ++depth) {
-    TUTExportTableObjectData* cls = package.GetExport(ref - 1);
-    auto* structObject = cls ? dynamic_cast<TUTObjectClassStruct*>(cls->GetInstance()) : nullptr;
-    if (!structObject) return {};
-    int32_t child = 0;
-    try {
-      structObject->ReadObject(true);
-      child = structObject->ChildrenRef;
-    } catch (const std::exception&) {
-      structObject->ReleaseObject();
-      return {};
-    }
-    structObject->ReleaseObject();
-    for (int32_t n = 0; child > 0 && n < package.ExportCount(); ++n) {
-      TUTExportTableObjectData* e = package.GetExport(child - 1);
-      auto* field = e ? dynamic_cast<TUTObjectClassField*>(e->GetInstance()) : nullptr;
-      if (!field) break;
-      int32_t enumRef = -1;
-      try {
-        field->ReadObject(true);
-        child = field->Next;
-        if (auto* bp = dynamic_cast<TUTObjectClassByteProperty*>(field);
-            bp && SameText(e->GetObjectName(), name))
-          enumRef = bp->EnumRef;
-      } catch (const std::exception&) {
-        child = 0;
-      }
-      field->ReleaseObject();
-      if (enumRef >= 0) return EnumValues(package, enumRef);
-    }
-    ref = cls->SuperRef;
-  }
-  return {};
 }
 
 // A struct value's text, floats as the shortest text that reads back to the same float
@@ -756,8 +715,55 @@ const std::vector<std::string>& TUTPackage::ByteEnumValues(const std::string& cl
   // A reference stays valid while lookups below add entries; a lookup that comes back to
   // this one while it is running finds it empty.
   std::vector<std::string>& values = it->second;
-  if (added) values = FindByteEnum(*this, className, property);
+  if (!added) return values;
+  const std::string key = LowerCase(property);
+  int32_t ref = FindClassExport(className) + 1;
+  // A damaged chain may loop; there cannot be more parents than exports.
+  for (int32_t depth = 0; ref > 0 && depth <= ExportCount(); ++depth) {
+    const ByteFields& fields = ByteFieldsOf(ref - 1);
+    if (!fields.Readable) break;
+    if (auto found = fields.Enums.find(key); found != fields.Enums.end()) {
+      values = EnumValues(*this, found->second);
+      break;
+    }
+    ref = GetExport(ref - 1)->SuperRef;
+  }
   return values;
+}
+
+const TUTPackage::ByteFields& TUTPackage::ByteFieldsOf(int32_t exportIndex) {
+  auto [it, added] = byteFields_.try_emplace(exportIndex);
+  ByteFields& fields = it->second;
+  if (!added) return fields;
+  TUTExportTableObjectData* cls = GetExport(exportIndex);
+  auto* structObject = cls ? dynamic_cast<TUTObjectClassStruct*>(cls->GetInstance()) : nullptr;
+  if (!structObject) return fields;
+  int32_t child = 0;
+  try {
+    structObject->ReadObject(true);
+    child = structObject->ChildrenRef;
+  } catch (const std::exception&) {
+    structObject->ReleaseObject();
+    return fields;
+  }
+  structObject->ReleaseObject();
+  fields.Readable = true;
+  // A damaged chain may loop; there cannot be more children than exports.
+  for (int32_t n = 0; child > 0 && n < ExportCount(); ++n) {
+    TUTExportTableObjectData* e = GetExport(child - 1);
+    auto* field = e ? dynamic_cast<TUTObjectClassField*>(e->GetInstance()) : nullptr;
+    if (!field) break;
+    try {
+      field->ReadObject(true);
+      child = field->Next;
+      if (auto* bp = dynamic_cast<TUTObjectClassByteProperty*>(field))
+        fields.Enums.emplace(LowerCase(e->GetObjectName()), bp->EnumRef);
+    } catch (const std::exception&) {
+      child = 0;
+    }
+    field->ReleaseObject();
+  }
+  return fields;
 }
 
 bool TUTPackage::ReadProperty(TUTProperty& property, ByteReader& stream) {
