@@ -139,15 +139,14 @@ bool SameColours(const uint8_t* block, bool fourAlways, const uint8_t* rgba,
   return true;
 }
 
-}  // namespace
-
-bool FitColourBlockExactly(const uint8_t* rgba, bool fourAlways, uint8_t* out) {
+// hideClear: the colours of DXT5 pixels of alpha 0, which show nothing, are not fitted.
+bool FitColours(const uint8_t* rgba, bool fourAlways, bool hideClear, uint8_t* out) {
   int colours[4][3];
   int count = 0, colourOf[16];
   bool transparent[16], anyTransparent = false;
   for (int i = 0; i < 16; ++i) {
     const uint8_t* p = rgba + 4 * i;
-    transparent[i] = !fourAlways && p[3] < 128;
+    transparent[i] = fourAlways ? hideClear && p[3] == 0 : p[3] < 128;
     colourOf[i] = -1;
     if (transparent[i]) {
       anyTransparent = true;
@@ -163,7 +162,7 @@ bool FitColourBlockExactly(const uint8_t* rgba, bool fourAlways, uint8_t* out) {
   if (count == 0) count = 1, colours[0][0] = colours[0][1] = colours[0][2] = 0;
   // Four colours first; DXT1 then has three, the fourth being transparent.
   for (const bool four : {true, false}) {
-    if ((four && anyTransparent) || (!four && fourAlways)) continue;
+    if ((four && anyTransparent && !fourAlways) || (!four && fourAlways)) continue;
     for (const Slots& slot : Assignments(four, count)) {
       int q[2][3];
       bool solved = true;
@@ -181,7 +180,7 @@ bool FitColourBlockExactly(const uint8_t* rgba, bool fourAlways, uint8_t* out) {
       uint8_t block[8] = {static_cast<uint8_t>(c[0]), static_cast<uint8_t>(c[0] >> 8),
                           static_cast<uint8_t>(c[1]), static_cast<uint8_t>(c[1] >> 8)};
       for (int i = 0; i < 16; ++i) {
-        int index = transparent[i] ? 3 : slot[static_cast<size_t>(colourOf[i])];
+        int index = transparent[i] ? (fourAlways ? 0 : 3) : slot[static_cast<size_t>(colourOf[i])];
         if (swap && !transparent[i]) index = index < 2 ? 1 - index : four ? 5 - index : index;
         block[4 + i / 4] |= static_cast<uint8_t>(index << (2 * (i % 4)));
       }
@@ -191,6 +190,16 @@ bool FitColourBlockExactly(const uint8_t* rgba, bool fourAlways, uint8_t* out) {
     }
   }
   return false;
+}
+
+}  // namespace
+
+bool FitColourBlockExactly(const uint8_t* rgba, bool fourAlways, uint8_t* out) {
+  if (FitColours(rgba, fourAlways, false, out)) return true;
+  // What a clear pixel holds is never seen: the pixels that show alone may fit.
+  bool clear = false;
+  for (int i = 0; i < 16 && fourAlways; ++i) clear = clear || rgba[4 * i + 3] == 0;
+  return clear && FitColours(rgba, fourAlways, true, out);
 }
 
 bool FitAlphaBlockExactly(const uint8_t* rgba, uint8_t* out) {

@@ -301,8 +301,9 @@ TEST(CompileHighRes, AHighResolutionProjectCompilesToTheBytesItAlwaysDid) {
   p.Texture("Head", head, MaskedPicture(128));
   // Updated when bHasComp took the tag the engine writes (no value byte after it), and when
   // every level came from the one above, the palettized ones from the chain's pyramid, and
-  // when a block some block decodes to exactly (a flat one, a few colours) got that block.
-  EXPECT_EQ(StableHash(p.Compile()), 0xa7d059bc3c679443ull);
+  // when a block some block decodes to exactly (a flat one, a few colours; with alpha, where
+  // the pixels that show are such) got that block.
+  EXPECT_EQ(StableHash(p.Compile()), 0x32283476f6858a9eull);
 }
 
 // The engine loads an opaque and a masked high-resolution texture and, saving the package
