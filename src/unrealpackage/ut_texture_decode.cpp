@@ -186,6 +186,11 @@ Bitmap PictureWithHoles(const Bitmap& picture, const std::vector<uint8_t>& alpha
   Palette& colours = out.Colors();
   colours.assign(kPaletteColorCount, Rgb{});
   for (size_t i = 0; i + 1 < colours.size() && i < rest.size(); ++i) colours[i + 1] = rest[i];
+  // The holes are read back as the pixels of entry 0's colour: a colour no pixel that shows
+  // has, or those pixels would become holes.
+  colours[0] = Rgb{255, 0, 255};
+  for (int step = 0; std::find(rest.begin(), rest.end(), colours[0]) != rest.end(); ++step)
+    colours[0] = Rgb{255, static_cast<uint8_t>(step / 256), static_cast<uint8_t>(255 - step % 256)};
   for (int y = 0; y < picture.Height(); ++y) {
     const uint8_t* from = reduced.ScanLine(y);
     uint8_t* to = out.ScanLine(y);

@@ -36,7 +36,8 @@ inline constexpr uint8_t kHoleAlphaBelow = 128;
 
 // A decoded level's picture as the project keeps a masked one: when alpha (one value per
 // pixel, as DecodeTextureAlpha gives it) marks any pixel a hole, an 8-bit picture whose index
-// 0 is exactly the holes and whose other 255 entries hold the rest (a picture of at most 255
+// 0 is exactly the holes (its colour, magenta where it can, one no other entry has) and whose
+// other 255 entries hold the rest (a picture of at most 255
 // colours keeps them exactly, a richer one is reduced with error diffusion); otherwise the
 // picture unchanged.
 Bitmap PictureWithHoles(const Bitmap& picture, const std::vector<uint8_t>& alpha);

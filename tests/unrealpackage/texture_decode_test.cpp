@@ -253,5 +253,26 @@ TEST(TextureDecode, BitmapPaletteFromEntries) {
   EXPECT_EQ(MakeBitmapPalette(many).size(), 256u);
 }
 
+// The holes are the pixels of entry 0's colour when the project reads the picture again: no
+// pixel that shows may have it, black and magenta ones included.
+TEST(TextureDecode, PictureWithHolesGivesTheHolesAColourOfTheirOwn) {
+  for (const Rgb shown : {Rgb{0, 0, 0}, Rgb{255, 0, 255}}) {
+    Bitmap picture(4, 4, PixelFormat::Bits24);
+    std::vector<uint8_t> alpha(16, 255);
+    for (int i = 0; i < 16; ++i)
+      picture.SetPixel(i % 4, i / 4, i % 2 ? shown : Rgb{static_cast<uint8_t>(i * 9), 40, 80});
+    alpha[5] = alpha[6] = 0;
+    const Bitmap out = PictureWithHoles(picture, alpha);
+    ASSERT_TRUE(out.IsPaletted());
+    for (int i = 0; i < 16; ++i) {
+      EXPECT_EQ(out.Index(i % 4, i / 4) == 0, alpha[static_cast<size_t>(i)] == 0) << i;
+      if (alpha[static_cast<size_t>(i)] != 0) {
+        EXPECT_EQ(out.Pixel(i % 4, i / 4), picture.Pixel(i % 4, i / 4)) << i;
+        EXPECT_NE(out.Pixel(i % 4, i / 4), out.Colors()[0]) << i;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korvane
