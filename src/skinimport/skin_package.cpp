@@ -1,6 +1,7 @@
 #include "skinimport/skin_package.h"
 
 #include "platform/files.h"
+#include "skinimport/chain_picture.h"
 #include "unrealpackage/ut_class_factory.h"
 #include "unrealpackage/ut_package.h"
 #include "unrealpackage/ut_texture_decode.h"
@@ -28,9 +29,14 @@ std::string TakePicture(TUTObjectClassTexture& texture, PackageTexture& out) {
     return level->DataSize == 0
                ? "its first mip level holds no pixels"
                : "its pixel format " + std::to_string(level->Format) + " is not decoded";
-  // A masked chain's holes live in its alpha; the project keeps them as index 0.
-  out.Picture = compressed ? PictureWithHoles(*texture.GetCompressedMip(0), level->Alpha)
-                           : *texture.GetMip(0);
+  // A masked chain's holes live in its alpha; the project keeps them as index 0, the other
+  // pixels in the texture's own palette.
+  const Bitmap* palettized = texture.MipCount() > 0 ? texture.GetMip(0) : nullptr;
+  out.Picture =
+      !compressed ? *texture.GetMip(0)
+      : palettized && palettized->IsPaletted()
+          ? MaskedChainPicture(*texture.GetCompressedMip(0), level->Alpha, palettized->Colors())
+          : PictureWithHoles(*texture.GetCompressedMip(0), level->Alpha);
   out.FromCompressedChain = compressed;
   out.PaletteRef = texture.PaletteRef;
   out.MipCount = texture.MipCount();
