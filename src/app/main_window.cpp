@@ -64,6 +64,8 @@ Tmain_unificada::Tmain_unificada(Options options, QWidget* parent) : QMainWindow
   }
   workspace_ = std::make_unique<Workspace>(options.ProgramFolder, options.UpdateExtensions);
   workspace_->OnBusyChanged = [this](bool locked) { setEnabled(!locked); };
+  // Each window holds its own lock, so a second window of this process is asked as well.
+  workspace_->Lock = std::make_unique<ProjectLock>();
   ControllerView view;
   view.ShowPictures = [this](const std::vector<TObjetoTextura*>& textures) {
     if (!PreviewTools || !workspace_->PreviewMeshLoaded || !preview_->PanelEnabled) return;
@@ -255,7 +257,7 @@ void Tmain_unificada::ShowProjectOptions() {
 void Tmain_unificada::UpdateWindowCaption(bool folderIgnoringCase) {
   const Workspace& work = *workspace_;
   shownModified_ = ProjectNeedsSaving(work);
-  const QString mark = shownModified_ ? "*" : "";
+  const QString mark = QString(shownModified_ ? "*" : "") + (work.ReadOnly() ? " [read-only]" : "");
   if (work.ProjectFile.empty()) {
     setWindowTitle(kProgramCaption + mark);
     return;
@@ -334,6 +336,7 @@ void Tmain_unificada::closeEvent(QCloseEvent* event) {
     // Now, while floating panels are still shown: once the window is gone they are hidden
     // and would be stored so.
     Guard([&] { StoreWindowSettings(); });
+    workspace_->ReleaseLock();
     event->accept();
   } else {
     event->ignore();
@@ -345,6 +348,7 @@ void Tmain_unificada::Shutdown() {
   shutDown_ = true;
   // The palette job's result would land on a project about to go.
   controller_->Stop();
+  workspace_->ReleaseLock();
   // The panel's view draws the preview's scene: it goes before the preview and the tree. The
   // view releases its GL resources in its own destructor; its watch on the context would fire
   // again from the base class's destructor, on a view already half gone, so it is cut first.

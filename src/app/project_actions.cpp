@@ -28,6 +28,7 @@
 #include "platform/files.h"
 #include "platform/long_work.h"
 #include "preview/preview.h"
+#include "project/lock_questions.h"
 #include "project/palettes.h"
 #include "project/project_controller.h"
 #include "project/skin_commands.h"
@@ -266,6 +267,7 @@ ProjectHooks Tmain_unificada::Hooks() {
 }
 
 void Tmain_unificada::ProjectOpened() {
+  FollowProjectFile(*workspace_);
   UpdateUndoMenu();
   // A cancelled command leaves the tree as it was: its selection is shown again.
   if (!shownNode_) ShowSelectedNode(workspace_->Tree.FirstSelected());
@@ -306,7 +308,7 @@ void Tmain_unificada::OpenSkinPackageCommand(const SkinPackageSource& source) {
 
 void Tmain_unificada::SaveProjectCommand() {
   Finally done{[this] { RefreshRecentMenu(); }};
-  if (SaveProject(*workspace_, *dialogs_, false)) ShowStatus("Project saved");
+  if (SaveProject(*workspace_, *dialogs_, false, Hooks())) ShowStatus("Project saved");
 }
 
 void Tmain_unificada::SaveProjectAsCommand() {

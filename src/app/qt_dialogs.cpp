@@ -115,6 +115,35 @@ QString ConvertFileFilter(const std::string& filter) {
   return result.join(";;");
 }
 
+namespace {
+
+struct NamedButton {
+  const char* Text;
+  const char* Name;  // the button's object name, for tests that click it
+  QMessageBox::ButtonRole Role;
+  MsgResult Answer;
+  bool Default = false;  // what Enter answers: never the choice that loses work
+};
+
+std::vector<NamedButton> NamedButtons(MsgButtons buttons) {
+  switch (buttons) {
+    case MsgButtons::SaveAllDiscardChooseCancel:
+      return {{"Save All", "SaveAll", QMessageBox::AcceptRole, MsgResult::Yes, true},
+              {"Discard", "Discard", QMessageBox::DestructiveRole, MsgResult::No},
+              {"Choose...", "Choose", QMessageBox::ActionRole, MsgResult::Choose}};
+    case MsgButtons::ReadOnlyAnywayCancel:
+      return {{"Open Read-Only", "OpenReadOnly", QMessageBox::AcceptRole, MsgResult::Yes, true},
+              {"Open Anyway", "OpenAnyway", QMessageBox::DestructiveRole, MsgResult::No}};
+    case MsgButtons::OverwriteSaveAsCancel:
+      return {{"Overwrite", "Overwrite", QMessageBox::DestructiveRole, MsgResult::Yes},
+              {"Save As...", "SaveAs", QMessageBox::AcceptRole, MsgResult::No, true}};
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
 QtDialogs::QtDialogs(QWidget* parent) : parent_(parent) {}
 
 QtDialogs::~QtDialogs() {
@@ -148,13 +177,13 @@ MsgResult QtDialogs::MessageBox(const std::string& text, const std::string& titl
       box.setDefaultButton(QMessageBox::Yes);
       box.setEscapeButton(QMessageBox::Cancel);
       break;
-    case MsgButtons::SaveAllDiscardChooseCancel: {
-      QPushButton* saveAll = box.addButton("Save All", QMessageBox::AcceptRole);
-      saveAll->setObjectName("SaveAll");
-      box.addButton("Discard", QMessageBox::DestructiveRole)->setObjectName("Discard");
-      box.addButton("Choose...", QMessageBox::ActionRole)->setObjectName("Choose");
+    default: {
+      for (const NamedButton& named : NamedButtons(buttons)) {
+        QPushButton* button = box.addButton(named.Text, named.Role);
+        button->setObjectName(named.Name);
+        if (named.Default) box.setDefaultButton(button);
+      }
       box.setEscapeButton(box.addButton(QMessageBox::Cancel));
-      box.setDefaultButton(saveAll);
       break;
     }
   }
@@ -175,11 +204,11 @@ MsgResult QtDialogs::MessageBox(const std::string& text, const std::string& titl
     case MsgButtons::YesNoCancel:
       if (answer == QMessageBox::Yes) return MsgResult::Yes;
       return answer == QMessageBox::No ? MsgResult::No : MsgResult::Cancel;
-    case MsgButtons::SaveAllDiscardChooseCancel: {
+    default: {
       const QString name = clicked ? clicked->objectName() : QString();
-      if (name == "SaveAll") return MsgResult::Yes;
-      if (name == "Discard") return MsgResult::No;
-      return name == "Choose" ? MsgResult::Choose : MsgResult::Cancel;
+      for (const NamedButton& named : NamedButtons(buttons))
+        if (name == named.Name) return named.Answer;
+      return MsgResult::Cancel;
     }
   }
   return MsgResult::Cancel;

@@ -11,9 +11,19 @@
 namespace korvane {
 
 enum class MsgIcon { None, Error, Warning, Information, Question };
+// Boxes with named buttons answer as these say; closing any of them answers Cancel.
 // SaveAllDiscardChooseCancel: "Save All" answers Yes, "Discard" No, "Choose..." Choose (the
-// caller then asks item by item); closing the box answers Cancel.
-enum class MsgButtons { Ok, YesNo, OkCancel, YesNoCancel, SaveAllDiscardChooseCancel };
+// caller then asks item by item). ReadOnlyAnywayCancel: "Open Read-Only" Yes, "Open Anyway"
+// No. OverwriteSaveAsCancel: "Overwrite" Yes, "Save As..." No.
+enum class MsgButtons {
+  Ok,
+  YesNo,
+  OkCancel,
+  YesNoCancel,
+  SaveAllDiscardChooseCancel,
+  ReadOnlyAnywayCancel,
+  OverwriteSaveAsCancel,
+};
 enum class MsgResult { Ok, Yes, No, Cancel, Choose };
 
 struct Rgb {

@@ -8,6 +8,7 @@
 #include "platform/ini_file.h"
 #include "platform/long_work.h"
 #include "project/compiled_files.h"
+#include "project/lock_questions.h"
 #include "project/project_file.h"
 #include "project/workspace.h"
 #include "util/game_names.h"
@@ -16,9 +17,6 @@
 namespace korvane {
 
 namespace {
-
-// Project files are small; this keeps a mistaken choice (a disk image) from being read whole.
-constexpr uint64_t kMaxProjectBytes = uint64_t{64} << 20;
 
 ProjectContext Context(Workspace& ws, Dialogs& dialogs) {
   ProjectContext context{ws.Tree,    ws.CurrentModel,    ws.Catalogue,
@@ -58,6 +56,20 @@ std::optional<std::string> AskProjectFile(Workspace& ws, Dialogs& dialogs, const
   std::optional<std::string> chosen = dialogs.SaveFile(save);
   if (chosen) ws.RememberFolderOf(*chosen);
   return chosen;
+}
+
+// Writes the project under ws.ProjectFile, with the texture question first.
+bool WriteProject(Workspace& ws, Dialogs& dialogs) {
+  ProjectContext context = Context(ws, dialogs);
+  if (!WriteProjectFile(context, ws.ProjectFile)) return false;
+  RecordProjectOnDisk(ws);
+  // A texture whose edits stayed in memory keeps the project asking until they are saved or
+  // given up.
+  ws.ProjectModified = false;
+  ws.ProjectModified = ProjectNeedsSaving(ws);
+  ws.Recent.Remove(ws.ProjectFile);
+  ws.Recent.Add(ws.ProjectFile);
+  return true;
 }
 
 }  // namespace
@@ -116,10 +128,15 @@ bool NewProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks) {
     dialogs.MessageBox(*problem + " Will not create.", "Creating", MsgIcon::Error);
     return false;
   }
+  if (!MayTakeName(ws, dialogs, *file, "Creating")) return false;
 
   EmptyTree(ws);
   ws.CurrentModel.Assign(entry);
   ws.ProjectFile = *file;
+  ApplyLockChoice(ws, LockChoice::Take, *file);
+  // Not written yet: whatever lies under that name is replaced by the first save, as the
+  // save dialog said.
+  ws.ProjectOnDisk.reset();
   ws.ProjectEncoding = TextEncoding::Ansi;
   ws.ProjectModified = false;
   ws.PreviewMeshLoaded = false;
@@ -133,18 +150,26 @@ bool NewProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks) {
   return true;
 }
 
-bool SaveProject(Workspace& ws, Dialogs& dialogs, bool asking) {
+bool SaveProject(Workspace& ws, Dialogs& dialogs, bool asking, const ProjectHooks& hooks) {
   if (ws.ProjectFile.empty()) return false;
   if (asking && AskSaveProject(dialogs) != MsgResult::Yes) return false;
-  ProjectContext context = Context(ws, dialogs);
-  if (!WriteProjectFile(context, ws.ProjectFile)) return false;
-  // A texture whose edits stayed in memory keeps the project asking until they are saved or
-  // given up.
-  ws.ProjectModified = false;
-  ws.ProjectModified = ProjectNeedsSaving(ws);
-  ws.Recent.Remove(ws.ProjectFile);
-  ws.Recent.Add(ws.ProjectFile);
-  return true;
+  if (ws.ReadOnly()) {
+    if (dialogs.MessageBox("The project \"" + ws.ProjectFile +
+                               "\" is open read-only: another window holds it, and Save does "
+                               "not write over it.\r\nSave it under another name with Save As?",
+                           "Save Project", MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
+      return false;
+    return SaveProjectAs(ws, dialogs, hooks);
+  }
+  switch (CheckDiskBeforeSave(ws, dialogs)) {
+    case OverwriteChoice::Write:
+      break;
+    case OverwriteChoice::SaveAs:
+      return SaveProjectAs(ws, dialogs, hooks);
+    case OverwriteChoice::Cancel:
+      return false;
+  }
+  return WriteProject(ws, dialogs);
 }
 
 bool SaveProjectAs(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks) {
@@ -156,6 +181,7 @@ bool SaveProjectAs(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks) {
     dialogs.MessageBox(*problem + " Will not save.", "Saving", MsgIcon::Error);
     return false;
   }
+  if (!MayTakeName(ws, dialogs, *file, "Saving")) return false;
   const std::string oldFile = ws.ProjectFile;
   const std::string oldCaption = ws.Tree.Project() ? ws.Tree.Project()->Caption() : std::string();
   auto rename = [&](const std::string& to, const std::string& caption) {
@@ -166,13 +192,19 @@ bool SaveProjectAs(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks) {
   rename(*file, BaseName(*file));
   bool saved = false;
   try {
-    saved = SaveProject(ws, dialogs, false);
+    saved = WriteProject(ws, dialogs);
   } catch (...) {
     rename(oldFile, oldCaption);
     throw;
   }
-  if (!saved) rename(oldFile, oldCaption);
-  return saved;
+  if (!saved) {
+    rename(oldFile, oldCaption);
+    return false;
+  }
+  // The lock moves to the new file; a project open read-only is the user's own from now on.
+  ApplyLockChoice(ws, LockChoice::Take, *file);
+  if (hooks.UpdateCaption) hooks.UpdateCaption(false);
+  return true;
 }
 
 bool LoadProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks,
@@ -201,9 +233,12 @@ bool LoadProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks,
   IniFile ini;
   std::vector<std::string> damage;
   TextEncoding encoding = TextEncoding::Ansi;
+  FileSnapshot onDisk;
   {
-    const std::optional<ProjectText> text =
-        ReadProjectText(files::ReadFileText(file, kMaxProjectBytes));
+    const int64_t stamp = SnapshotStamp(file);
+    const std::string bytes = files::ReadFileText(file, kMaxProjectBytes);
+    onDisk = SnapshotOfBytes(file, stamp, bytes);
+    const std::optional<ProjectText> text = ReadProjectText(bytes);
     if (!text || !(ini = IniFile::Parse(text->Text)).ValueExists("General", "Model")) {
       dialogs.MessageBox(NotAProjectMessage(file), "ERROR", MsgIcon::Error);
       return false;
@@ -211,6 +246,8 @@ bool LoadProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks,
     encoding = text->Encoding;
     damage = text->Damage;
   }
+  const LockChoice lockChoice = AskAboutLock(ws, dialogs, file);
+  if (lockChoice == LockChoice::Cancel) return false;
   // A compile of this project killed between its renames is completed before anything reads
   // its package.
   FinishInterruptedCompile(file);
@@ -246,6 +283,8 @@ bool LoadProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks,
     if (ws.CurrentModel.HasMasked) ws.Options.ReducePalettes = PaletteMode::OnePerTexture;
     if (hooks.ShowOptions) hooks.ShowOptions();
     ws.ProjectFile = file;
+    ApplyLockChoice(ws, lockChoice, file);
+    ws.ProjectOnDisk = onDisk;
     // Saved back as the user's editor wrote it.
     ws.ProjectEncoding = encoding;
     ws.Tree.AddProject(BaseName(file) + " (" + ws.CurrentModel.Prefix + ")");

@@ -31,11 +31,14 @@ inline constexpr const char* kProjectFilter = "Korvane Projects (*.kvr)|*.kvr";
 
 // Each returns whether it went through (false: cancelled, refused or answered No).
 bool NewProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks);
-// asking: first "Save the project?" (Yes, No, Cancel). A Cancel of a texture's save question
+// asking: first "Save the project?" (Yes, No, Cancel). A project open read-only, or whose file
+// changed on disk since it was read or written, is not written over without the user's word;
+// Save As may be chosen instead (it uses hooks). A Cancel of a texture's save question
 // stops the save with nothing written. Textures whose edits were not written keep the project
 // modified. Throws when the file cannot be written (the old file stays whole).
-bool SaveProject(Workspace& ws, Dialogs& dialogs, bool asking);
-// A failed Save As keeps the project's old name and file.
+bool SaveProject(Workspace& ws, Dialogs& dialogs, bool asking, const ProjectHooks& hooks = {});
+// A failed Save As keeps the project's old name and file; a saved one moves the lock to the new
+// file. A name another window holds is refused.
 bool SaveProjectAs(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks);
 // The project or one of its textures holds changes not yet written.
 bool ProjectNeedsSaving(const Workspace& ws);

@@ -2,6 +2,7 @@
 // texture. Writing asks about textures with unsaved edits; reading rebuilds the tree.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ class IniFile;
 class LongWork;
 class ModelCatalogue;
 class TModelo;
+
+// Project files are small; this keeps a mistaken choice (a disk image) from being read whole.
+inline constexpr uint64_t kMaxProjectBytes = uint64_t{64} << 20;
 
 struct ProjectContext {
   ArbolTexturas& Tree;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -13,6 +14,8 @@
 #include "models/model_description.h"
 #include "platform/text_encoding.h"
 #include "project/app_config.h"
+#include "project/file_snapshot.h"
+#include "project/project_lock.h"
 #include "project/project_options.h"
 #include "project/skin_commands.h"
 #include "project/texture_files.h"
@@ -90,7 +93,22 @@ class Workspace {
   TextEncoding ProjectEncoding = TextEncoding::Ansi;
   // The "Project Options" page's values; the window keeps the two in step.
   ProjectOptions Options;
+  // The project file or the tree differs from what is on disk (texture edits are marked on
+  // the textures themselves).
   bool ProjectModified = false;
+  // The lock beside the open project; null where projects are not locked (the command line,
+  // which only reads them).
+  std::unique_ptr<ProjectLock> Lock;
+  // The project file opened read-only because another window holds its lock: Save offers
+  // Save As instead. Bound to the file, so a project made or saved under another name is not.
+  std::string ReadOnlyFile;
+  bool ReadOnly() const { return !ProjectFile.empty() && ReadOnlyFile == ProjectFile; }
+  // The project file as last read or written, to tell whether something else changed it since.
+  std::optional<FileSnapshot> ProjectOnDisk;
+  // Gives up the lock of the open project (closing the window, leaving the program).
+  void ReleaseLock() {
+    if (Lock) Lock->Release();
+  }
   bool PreviewMeshLoaded = false;
   // Set by the first new project or load; the project commands stay enabled from then on.
   bool ProjectCommandsEnabled = false;

@@ -1,0 +1,17 @@
+// The lock file beside a project over arbitrary bytes: a line read back must write the same
+// holder again, and nothing longer than a lock file is taken.
+#include <cstdint>
+#include <string_view>
+
+#include "project/project_lock.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace korvane;
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const auto owner = ParseLockLine(bytes);
+  if (!owner) return 0;
+  if (size > kMaxLockFileBytes || owner->Pid <= 0 || owner->Host.empty()) __builtin_trap();
+  if (ParseLockLine(LockLine(*owner)) != owner) __builtin_trap();
+  (void)DescribeLockOwner(*owner);
+  return 0;
+}
