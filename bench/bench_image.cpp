@@ -2,6 +2,7 @@
 // and the whole `image reduce` of a 1 KB run-length bitmap claiming 16384 x 4096.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -10,6 +11,7 @@
 #include "image/palette_refine.h"
 #include "image/quantize.h"
 #include "image/resample.h"
+#include "image/simd_target.h"
 
 namespace korvane {
 namespace {
@@ -81,6 +83,34 @@ void BM_FloydSteinberg(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ReduceFloydSteinberg(source, palette));
 }
 BENCHMARK(BM_FloydSteinberg)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+// The same on one thread with each instruction set this processor has (0 portable, 1 SSE2,
+// 2 SSE4.1, 3 AVX2; a target it lacks is skipped), on the photograph-like picture and on the
+// compile benchmark's pattern, whose palette is dense enough that a colour's cell holds about
+// a hundred candidates.
+void BM_FloydSteinbergTarget(benchmark::State& state) {
+  const auto target = static_cast<SimdTarget>(state.range(1));
+  const std::vector<SimdTarget> supported = SupportedSimdTargets();
+  if (std::find(supported.begin(), supported.end(), target) == supported.end()) {
+    state.SkipWithError("this processor lacks the target");
+    return;
+  }
+  Bitmap source = PhotoLike(256);
+  if (state.range(0) == 1)
+    for (int y = 0; y < 256; ++y) {
+      uint8_t* row = source.ScanLine(y);
+      for (int x = 0; x < 768; ++x) row[x] = static_cast<uint8_t>((x * 5 + y * 7 + (x ^ y)) & 0xFF);
+    }
+  Palette palette = OctreePalette(source, 256);
+  ForceSimdTarget(target);
+  for (auto _ : state) benchmark::DoNotOptimize(ReduceFloydSteinberg(source, palette));
+  ForceSimdTarget(std::nullopt);
+  state.SetLabel(SimdTargetName(target));
+}
+BENCHMARK(BM_FloydSteinbergTarget)
+    ->ArgNames({"pattern", "target"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3}})
+    ->Unit(benchmark::kMillisecond);
 
 // Shared among the threads the picture and the machine allow: the wall time against the whole
 // process's CPU time shows what the threads spend waiting for each other.

@@ -13,8 +13,7 @@ PaletteSearch::PaletteSearch(const Palette& palette) {
     colors_.push_back(palette[i].G);
     colors_.push_back(palette[i].B);
   }
-  cellStart_.assign(size_t{1} << (3 * kFineBits), kUnbuilt);
-  cellQuads_.assign(size_t{1} << (3 * kFineBits), 0);
+  cells_.assign(size_t{1} << (3 * kFineBits), kUnbuilt);
   for (int grid = 0; grid < kOuterGrids; ++grid) {
     outerCount_[grid].assign(size_t{1} << (3 * kOuterBits[grid]), -1);
     outerStart_[grid].assign(outerCount_[grid].size(), 0);
@@ -105,21 +104,20 @@ uint32_t PaletteSearch::BuildCell(uint32_t cell) const {
   const uint8_t* parent = OuterList(kOuterGrids - 1, lo, parentCount);
   uint8_t list[256];
   const int count = Candidates(lo, fineSide, parent, parentCount, list);
-  const uint32_t start = static_cast<uint32_t>(quads_.size());
-  for (int k0 = 0; k0 < count; k0 += 4) {
-    Quad q;
-    for (int j = 0; j < 4; ++j) {
+  const uint32_t start = static_cast<uint32_t>(blocks_.size());
+  for (int k0 = 0; k0 < count; k0 += 8) {
+    Block block;
+    for (int j = 0; j < 8; ++j) {
       const int i = list[k0 + j < count ? k0 + j : 0];
-      q.R[j] = static_cast<float>(colors_[3 * i]);
-      q.G[j] = static_cast<float>(colors_[3 * i + 1]);
-      q.B[j] = static_cast<float>(colors_[3 * i + 2]);
-      q.Index[j] = i;
+      block.RG[2 * j] = static_cast<int16_t>(colors_[3 * i] * kScale);
+      block.RG[2 * j + 1] = static_cast<int16_t>(colors_[3 * i + 1] * kScale);
+      block.BI[2 * j] = static_cast<int16_t>(colors_[3 * i + 2] * kScale);
+      block.BI[2 * j + 1] = static_cast<int16_t>(i);
     }
-    quads_.push_back(q);
+    blocks_.push_back(block);
   }
-  cellQuads_[cell] = static_cast<uint16_t>(quads_.size() - start);
-  cellStart_[cell] = start;
-  return start;
+  cells_[cell] = start << 8 | (static_cast<uint32_t>(blocks_.size()) - start);
+  return cells_[cell];
 }
 
 }  // namespace korvane

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "image/dither_kernel.h"
 #include "image/dither_schedule.h"
 #include "image/palette_search.h"
 
@@ -239,9 +240,8 @@ namespace {
 // The reduction with a search made by the caller: the first thread's, or with built the one
 // every thread copies, left as it was; a tally, when given, gets this picture's counts and
 // error added, and makes the work one thread's.
-template <Diffusion kDiffusion>
-Bitmap Reduce(const Bitmap& image, const Palette& palette, const PaletteSearch& first, bool built,
-              int maxThreads, DitherTally* tally) {
+Bitmap Reduce(Diffusion diffusion, const Bitmap& image, const Palette& palette,
+              const PaletteSearch& first, bool built, int maxThreads, DitherTally* tally) {
   Bitmap out(image.Width(), image.Height(), PixelFormat::Bits8);
   out.Colors().assign(palette.begin(), palette.begin() + static_cast<std::ptrdiff_t>(first.Size()));
   out.Colors().resize(256, Rgb{});
@@ -254,91 +254,33 @@ Bitmap Reduce(const Bitmap& image, const Palette& palette, const PaletteSearch& 
     pal[i][1] = palette[i].G;
     pal[i][2] = palette[i].R;
   }
+  const DitherPass pass{pal, tally};
+  const DitherSpan span = DitherSpanFor(diffusion, tally != nullptr);
+  const bool edgeAware = diffusion == Diffusion::EdgeAware;
 
   // Each pixel waits for the colour chosen for its left neighbour, so one row is one long
-  // chain of dependent steps. Rows run side by side instead, each behind the row above: a
-  // pixel needs the errors of the three pixels above it, the last of which is final once the
-  // row above has moved one pixel further. Within a group of kRows rows, kLag pixels apart,
-  // the processor overlaps the rows' chains; groups go round the threads, each group's first
-  // row following the previous group's last. Every pixel sees exactly the errors it would in
-  // row order, so the bytes never depend on the thread count.
-  constexpr int kRows = 2, kLag = 2, kChunk = 32;
+  // chain of dependent steps; rows run side by side instead, in groups (dither_kernel.h).
+  // Groups go round the threads, each group's first row following the previous group's last.
+  // Every pixel sees exactly the errors it would in row order, so the bytes never depend on
+  // the thread count.
+  constexpr int kRows = kDitherRows, kChunk = 32;
   const int groups = (height + kRows - 1) / kRows;
   const int threads =
       tally ? 1 : DitherThreadCount(maxThreads, kMaxDitherThreads, width, height, groups);
   if (tally) tally->Entries.resize(static_cast<size_t>(first.Size()));
-  // Errors in sixteenths, one pixel of padding on each side. A group reads its first row's
-  // errors from ring slot g and writes its last row's to slot g + 1; slots come round again
-  // only after every group that used them has finished.
-  const size_t stride = static_cast<size_t>(width + 2) * 3;
+  // A group reads its first row's errors from ring slot g and writes its last row's to slot
+  // g + 1; slots come round again only after every group that used them has finished.
+  const size_t stride = static_cast<size_t>(width + 2) * kDitherErrorLanes;
   const int ring = 2 * threads + 2;
   std::vector<int> shared(static_cast<size_t>(ring) * stride, 0);
   RowProgress done(groups, width);
 
-  struct Row {
-    const uint8_t* In;
-    uint8_t* Out;
-    const int* Above;
-    int* Below;
-    int Carry0, Carry1, Carry2;  // from the left neighbour
-    int LastKey, LastIndex;      // flat areas ask for the same colour again and again
-    const uint8_t* Share;        // EdgeAware: quarters of the received error each pixel takes
-  };
-  constexpr bool kEdgeAware = kDiffusion == Diffusion::EdgeAware;
-  // The pixel plus the error it received (in 16ths of a level; edge-aware, times its share in
-  // quarters, so 64ths), kept within the colour range so that the error passed on stays
-  // bounded.
-  auto withError = [](int value, int parts, int share) __attribute__((always_inline)) {
-    if constexpr (kEdgeAware) {
-      value += (parts * share + 32) >> 6;
-    } else {
-      value += (parts + 8) >> 4;
-    }
-    return value < 0 ? 0 : (value > 255 ? 255 : value);
-  };
   auto work = [&](int thread, const PaletteSearch& search) {
-    auto step = [&](Row & row, int x) __attribute__((always_inline)) {
-      const uint8_t* in = row.In + 3 * x;
-      const int* above = row.Above + 3 * x;
-      int* below = row.Below + 3 * x;
-      const int share = kEdgeAware ? row.Share[x] : 4;
-      const int v0 = withError(in[0], above[0] + row.Carry0, share);
-      const int v1 = withError(in[1], above[1] + row.Carry1, share);
-      const int v2 = withError(in[2], above[2] + row.Carry2, share);
-      const int key = (v2 << 16) | (v1 << 8) | v0;
-      if (key != row.LastKey) row.LastKey = key, row.LastIndex = search.Nearest(v2, v1, v0);
-      const int index = row.LastIndex;
-      row.Out[x] = static_cast<uint8_t>(index);
-      // 7/16 to the right, 3/16, 5/16 and 1/16 to the row below.
-      const int e0 = v0 - pal[index][0], e1 = v1 - pal[index][1], e2 = v2 - pal[index][2];
-      if (tally) {
-        DitherTally::Entry& entry = tally->Entries[static_cast<size_t>(index)];
-        ++entry.Count;
-        entry.R += static_cast<uint64_t>(v2);
-        entry.G += static_cast<uint64_t>(v1);
-        entry.B += static_cast<uint64_t>(v0);
-        const int d0 = in[0] - pal[index][0], d1 = in[1] - pal[index][1],
-                  d2 = in[2] - pal[index][2];
-        tally->Error += static_cast<uint64_t>(d0 * d0 + d1 * d1 + d2 * d2);
-      }
-      row.Carry0 = 7 * e0;
-      row.Carry1 = 7 * e1;
-      row.Carry2 = 7 * e2;
-      below[-3] += 3 * e0;
-      below[-2] += 3 * e1;
-      below[-1] += 3 * e2;
-      below[0] += 5 * e0;
-      below[1] += 5 * e1;
-      below[2] += 5 * e2;
-      below[3] += e0;
-      below[4] += e1;
-      below[5] += e2;
-    };
     std::vector<int> own(static_cast<size_t>(kRows - 1) * stride);
     // Paletted pictures are widened one row at a time, never as a whole 24-bit copy.
     std::vector<uint8_t> wide(src.IsPaletted() ? static_cast<size_t>(width) * 3 * kRows : 0);
-    std::vector<uint8_t> shares(kEdgeAware ? static_cast<size_t>(width) * kRows : 0), edgeScratch;
-    Row rows[kRows];
+    std::vector<uint8_t> shares(edgeAware ? static_cast<size_t>(width) * kRows : 0), edgeScratch;
+    DitherRow rows[kRows];
     for (int g = thread; g < groups; g += threads) {
       const int y0 = g * kRows, count = std::min(kRows, height - y0);
       int* input = shared.data() + static_cast<size_t>(g % ring) * stride;
@@ -354,24 +296,24 @@ Bitmap Reduce(const Bitmap& image, const Palette& palette, const PaletteSearch& 
         std::fill_n(below, stride, 0);
         const int* above = j == 0 ? input : own.data() + static_cast<size_t>(j - 1) * stride;
         uint8_t* share = nullptr;
-        if constexpr (kEdgeAware) {
+        if (edgeAware) {
           share = shares.data() + static_cast<size_t>(width) * j;
           EdgeShares(src, y0 + j, edgeScratch, share);
         }
-        rows[j] = Row{in, out.ScanLine(y0 + j), above + 3, below + 3, 0, 0, 0, -1, 0, share};
+        rows[j] = DitherRow{in,
+                            out.ScanLine(y0 + j),
+                            above + kDitherErrorLanes,
+                            below + kDitherErrorLanes,
+                            {0, 0, 0},
+                            -1,
+                            0,
+                            share};
       }
-      const int spread = kLag * (count - 1);
+      const int spread = kDitherLag * (count - 1);
       for (int i0 = 0; i0 < width + spread; i0 += kChunk) {
         const int i1 = std::min(i0 + kChunk, width + spread);
         if (g > 0) done.WaitFor(g - 1, std::min(i1 + 1, width));
-        for (int i = i0; i < i1; ++i) {
-          if (count == kRows && i >= spread && i < width) {
-            for (int j = 0; j < kRows; ++j) step(rows[j], i - kLag * j);
-            continue;
-          }
-          for (int j = 0; j < count; ++j)
-            if (const int x = i - kLag * j; x >= 0 && x < width) step(rows[j], x);
-        }
+        span(rows, count, i0, i1, width, search, pass);
         done.Publish(g, std::clamp(i1 - spread, 0, width));
       }
     }
@@ -390,14 +332,6 @@ Bitmap Reduce(const Bitmap& image, const Palette& palette, const PaletteSearch& 
     }
   });
   return out;
-}
-
-// One instance per diffusion, so the classic weights keep their constants in the loop.
-Bitmap Reduce(Diffusion diffusion, const Bitmap& image, const Palette& palette,
-              const PaletteSearch& first, bool built, int maxThreads, DitherTally* tally) {
-  if (diffusion == Diffusion::EdgeAware)
-    return Reduce<Diffusion::EdgeAware>(image, palette, first, built, maxThreads, tally);
-  return Reduce<Diffusion::Full>(image, palette, first, built, maxThreads, tally);
 }
 
 }  // namespace

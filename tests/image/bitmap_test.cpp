@@ -215,8 +215,14 @@ TEST(PaletteSearchTest, AgreesWithAFullScanIncludingTies) {
     int mismatches = 0;
     for (int r = 0; r < 256; r += 5)
       for (int g = 1; g < 256; g += 7)
-        for (int b = 2; b < 256; b += 9)
-          mismatches += search.Nearest(r, g, b) != BruteNearest(*palette, r, g, b);
+        for (int b = 2; b < 256; b += 9) {
+          const int want = BruteNearest(*palette, r, g, b);
+          int blocks = 0;
+          const PaletteSearch::Block* cell = search.Cell(r, g, b, blocks);
+          mismatches += search.Nearest(r, g, b) != want;
+          // The plain C++ reference the dither kernels are checked against.
+          mismatches += PaletteSearch::NearestInCellPortable(cell, blocks, r, g, b) != want;
+        }
     // Exact midpoints between grid entries.
     for (int v = 0; v < 256; v += 17)
       mismatches += search.Nearest(v, 255 - v, v / 2) != BruteNearest(*palette, v, 255 - v, v / 2);
