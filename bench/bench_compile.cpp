@@ -68,6 +68,15 @@ void BM_WritePackage(benchmark::State& state) {
   });
 }
 
+// The same project timed by the whole process's processor time as well as the wall clock, with
+// the cost per texture (the compile runs one texture per core): the ditherer's share of a
+// compile shows here.
+void BM_WritePackagePerTexture(benchmark::State& state) {
+  BM_WritePackage(state);
+  state.counters["cpu_s_per_texture"] = benchmark::Counter(
+      32, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 // Args: the sources' size (1024 or 2048), each texture's its own picture.
 void BM_WritePackageHighRes(benchmark::State& state) {
   ProjectOptions options;
@@ -80,6 +89,11 @@ void BM_WritePackageHighRes(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_WritePackage)->ArgName("mode")->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WritePackagePerTexture)
+    ->ArgName("mode")
+    ->Arg(0)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WritePackageHighRes)
     ->Arg(1024)
     ->Arg(2048)
