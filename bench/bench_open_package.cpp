@@ -1,20 +1,27 @@
 // Opening a compiled skin as a project writes every texture as a PNG into a new folder and
 // reads them back: the PNG encoding of a working picture (Fast) against a document's (Small),
 // for the 256x256 paletted textures of an ordinary skin and the 1024x1024 true-colour
-// pictures of a high-resolution one; the whole folder written; and the pictures read back.
+// pictures of a high-resolution one; the whole folder written; the pictures read back; and
+// the picture a masked high-resolution texture settles to (BM_MaskedChainPicture).
 // Whole-process figures of `korvane-cli open-package` on projects made by
 // bench/make_skin_project.py are in the comment at the end.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
+#include <cmath>
 #include <filesystem>
 #include <string>
 
+#include "compiler/compressed_chain.h"
 #include "image/image_io.h"
 #include "image/palette_refine.h"
 #include "image/quantize.h"
+#include "project/palettes.h"
+#include "project/project_options.h"
+#include "skinimport/chain_picture.h"
 #include "skinimport/picture_folder.h"
 #include "support/test_pictures.h"
+#include "unrealpackage/ut_texture_decode.h"
 
 namespace {
 
@@ -26,6 +33,45 @@ Bitmap Picture(bool paletted, int size) {
   if (!paletted) return plasma;
   return ReduceFloydSteinberg(plasma, OptimisedPalette({&plasma}, 256, false));
 }
+
+// The picture a masked 1024x1024 high-resolution texture opens as: its chain's largest level
+// mapped to the texture's palette and settled where compiling and opening again change
+// nothing. The source is a paletted plasma (arg 0) or flat-shaded skin (arg 1) with a ring of
+// holes; counter: PSNR of what the settled picture compiles to against the source, where it
+// shows (what the first trip keeps of it; the source's own chain as a counter beside it).
+void BM_MaskedChainPicture(benchmark::State& state) {
+  const int size = 1024;
+  const Bitmap art =
+      state.range(0) ? test::FlatShadedSkinPicture(size) : test::PlasmaPicture(size, 11);
+  const Bitmap source = test::MaskedRingsPicture(art);
+  auto topOf = [](const Bitmap& picture) {
+    const auto processed = ProcessedPicture(picture, ProjectOptions{});
+    const CompressedLevel top = BuildCompressedChains({{processed.get(), true, true}})[0].Levels[0];
+    return DecompressBlocks(top.Data, top.Width, top.Height, BlockFormat::Dxt5);
+  };
+  const RgbaPicture first = topOf(source);
+  std::vector<uint8_t> alpha(first.Pixels.size() / 4);
+  for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = first.Pixels[4 * i + 3];
+  const Bitmap decoded = ToBitmap(first);
+  const Palette palette = ProcessedPicture(source, ProjectOptions{})->Colors();
+  Bitmap opened;
+  for (auto _ : state) opened = MaskedChainPicture(decoded, alpha, palette);
+  auto psnr = [&](const Bitmap& b) {
+    double sum = 0;
+    int64_t n = 0;
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        if (source.Index(x, y) == 0) continue;
+        const Rgb p = source.Pixel(x, y), q = b.Pixel(x, y);
+        sum += (p.R - q.R) * (p.R - q.R) + (p.G - q.G) * (p.G - q.G) + (p.B - q.B) * (p.B - q.B);
+        ++n;
+      }
+    return 10.0 * std::log10(255.0 * 255.0 * 3 * static_cast<double>(n) / sum);
+  };
+  state.counters["first_dB"] = psnr(decoded);
+  state.counters["second_dB"] = psnr(ToBitmap(topOf(opened)));
+}
+BENCHMARK(BM_MaskedChainPicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Arguments: 0 Small / 1 Fast; 0 paletted 256x256 / 1 true-colour 1024x1024.
 void BM_EncodePng(benchmark::State& state) {

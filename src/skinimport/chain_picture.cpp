@@ -1,6 +1,7 @@
 #include "skinimport/chain_picture.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 
 #include "compiler/compressed_chain.h"
@@ -13,6 +14,8 @@ namespace korvane {
 
 namespace {
 
+// Whole compiles of the picture, and rounds of settling the blocks that change between them.
+constexpr int kMostPasses = 3;
 constexpr int kMostRounds = 12;
 
 uint32_t Packed(Rgb c) {
@@ -31,6 +34,20 @@ std::vector<Rgb> ShowingColours(const Palette& palette) {
   return out;
 }
 
+int Distance(Rgb a, Rgb b) {
+  const int dr = a.R - b.R, dg = a.G - b.G, db = a.B - b.B;
+  return dr * dr + dg * dg + db * db;
+}
+
+// The nearest of colours to c (squared distance; the first on ties).
+Rgb NearestColour(Rgb c, const std::vector<Rgb>& colours) {
+  int best = -1;
+  Rgb out = c;
+  for (const Rgb& k : colours)
+    if (best < 0 || Distance(c, k) < best) best = Distance(c, k), out = k;
+  return out;
+}
+
 // The colours of picture's pixels that show, each the nearest of colours (squared distance;
 // ties to the lower value); holes keep theirs.
 Bitmap Nearest(const Bitmap& picture, const std::vector<bool>& holes,
@@ -42,14 +59,7 @@ Bitmap Nearest(const Bitmap& picture, const std::vector<bool>& holes,
       if (holes[static_cast<size_t>(y) * static_cast<size_t>(out.Width()) + x]) continue;
       const Rgb c = out.Pixel(x, y);
       auto [it, added] = nearest.try_emplace(Packed(c), c);
-      if (added) {
-        int best = -1;
-        for (const Rgb& k : colours) {
-          const int dr = c.R - k.R, dg = c.G - k.G, db = c.B - k.B;
-          const int d = dr * dr + dg * dg + db * db;
-          if (best < 0 || d < best) best = d, it->second = k;
-        }
-      }
+      if (added) it->second = NearestColour(c, colours);
       out.SetPixel(x, y, it->second);
     }
   return out;
@@ -86,17 +96,39 @@ Bitmap Paletted(const Bitmap& colour, const std::vector<bool>& holes, Rgb maskin
   return out;
 }
 
-int Distance(Rgb a, Rgb b) {
-  const int dr = a.R - b.R, dg = a.G - b.G, db = a.B - b.B;
-  return dr * dr + dg * dg + db * db;
-}
-
 // Whether a block of colour c alone decodes to exactly c.
 bool FlatComesBack(Rgb c, BlockFormat format) {
   uint8_t block[64], fitted[8];
   for (int p = 0; p < 16; ++p)
     block[4 * p] = c.R, block[4 * p + 1] = c.G, block[4 * p + 2] = c.B, block[4 * p + 3] = 255;
   return FitColourBlockExactly(block, format == BlockFormat::Dxt5, fitted);
+}
+
+// The block's pixels that show all take one colour: of those allowed that a flat block gives
+// back exactly, the nearest to the mean of what the chain showed there.
+template <typename Shows>
+void Flatten(Bitmap& colour, const Bitmap& decoded, Shows shows, int x0, int y0, int x1, int y1,
+             const std::vector<Rgb>& allowed, BlockFormat format) {
+  int sum[3] = {0, 0, 0}, n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (shows(x, y)) {
+        const Rgb d = decoded.Pixel(x, y);
+        sum[0] += d.R, sum[1] += d.G, sum[2] += d.B, ++n;
+      }
+  if (n == 0) return;
+  const Rgb mean{static_cast<uint8_t>((sum[0] + n / 2) / n),
+                 static_cast<uint8_t>((sum[1] + n / 2) / n),
+                 static_cast<uint8_t>((sum[2] + n / 2) / n)};
+  int best = -1;
+  Rgb flat = mean;
+  for (const Rgb& k : allowed)
+    if ((best < 0 || Distance(mean, k) < best) && FlatComesBack(k, format))
+      best = Distance(mean, k), flat = k;
+  if (best < 0) return;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (shows(x, y)) colour.SetPixel(x, y, flat);
 }
 
 // Calls visit(x0, y0, x1, y1) for each 4x4 block, as the compressor divides the picture.
@@ -127,7 +159,16 @@ Bitmap MaskedChainPicture(const Bitmap& decoded, const std::vector<uint8_t>& alp
   const Rgb masking = palette[0];
   auto shows = [&](int x, int y) { return !holes[static_cast<size_t>(y) * w + x]; };
   Bitmap colour = Nearest(decoded, holes, colours);
-  for (int round = 0; round < kMostRounds; ++round) {
+  std::unordered_map<uint32_t, Rgb> nearest;
+  auto nearestOf = [&](Rgb c, const std::vector<Rgb>& allowed) {
+    auto [it, added] = nearest.try_emplace(Packed(c), c);
+    if (added) it->second = NearestColour(c, allowed);
+    return it->second;
+  };
+  // Blocks are compressed each on its own: once the whole picture has been compiled, the
+  // blocks that change are settled one by one, and the whole compiled again to be sure.
+  const bool whole = w % 4 == 0 && decoded.Height() % 4 == 0;
+  for (int pass = 0; pass < kMostPasses; ++pass) {
     // What the compiler makes of the picture (its palette, its chain's largest level), mapped
     // as the next opening maps it.
     const auto processed = ProcessedPicture(Paletted(colour, holes, masking), ProjectOptions{});
@@ -137,43 +178,60 @@ Bitmap MaskedChainPicture(const Bitmap& decoded, const std::vector<uint8_t>& alp
     const BlockFormat format =
         chain.Format == kCompFormatAlpha ? BlockFormat::Dxt5 : BlockFormat::Dxt1;
     const std::vector<Rgb> allowed = ShowingColours(processed->Colors());
-    const Bitmap next = Nearest(ToBitmap(DecompressBlocks(top.Data, top.Width, top.Height, format)),
-                                holes, allowed);
-    bool changed = false;
+    nearest.clear();
+    Bitmap next = Nearest(ToBitmap(DecompressBlocks(top.Data, top.Width, top.Height, format)),
+                          holes, allowed);
+    std::vector<std::array<int, 4>> unsettled;
     ForEachBlock(colour, [&](int x0, int y0, int x1, int y1) {
-      bool same = true;
-      for (int y = y0; y < y1 && same; ++y)
-        for (int x = x0; x < x1 && same; ++x)
-          same = !shows(x, y) || colour.Pixel(x, y) == next.Pixel(x, y);
-      if (same) return;
-      changed = true;
-      if (round < kRoundsTakingBlocks) {
-        for (int y = y0; y < y1; ++y)
-          for (int x = x0; x < x1; ++x)
-            if (shows(x, y)) colour.SetPixel(x, y, next.Pixel(x, y));
-        return;
-      }
-      int sum[3] = {0, 0, 0}, n = 0;
       for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x)
-          if (shows(x, y)) {
-            const Rgb d = decoded.Pixel(x, y);
-            sum[0] += d.R, sum[1] += d.G, sum[2] += d.B, ++n;
+          if (shows(x, y) && colour.Pixel(x, y) != next.Pixel(x, y)) {
+            unsettled.push_back({x0, y0, x1, y1});
+            return;
           }
-      const Rgb mean{static_cast<uint8_t>((sum[0] + n / 2) / n),
-                     static_cast<uint8_t>((sum[1] + n / 2) / n),
-                     static_cast<uint8_t>((sum[2] + n / 2) / n)};
-      int best = -1;
-      Rgb flat = mean;
-      for (const Rgb& k : allowed)
-        if ((best < 0 || Distance(mean, k) < best) && FlatComesBack(k, format))
-          best = Distance(mean, k), flat = k;
-      if (best < 0) return;
-      for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-          if (shows(x, y)) colour.SetPixel(x, y, flat);
     });
-    if (!changed) break;
+    if (unsettled.empty()) break;
+    for (int round = 0; round < kMostRounds && !unsettled.empty(); ++round) {
+      std::vector<std::array<int, 4>> still;
+      for (const auto& [x0, y0, x1, y1] : unsettled) {
+        if (round < kRoundsTakingBlocks) {
+          for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+              if (shows(x, y)) colour.SetPixel(x, y, next.Pixel(x, y));
+        } else {
+          Flatten(colour, decoded, shows, x0, y0, x1, y1, allowed, format);
+        }
+        if (!whole) continue;
+        // The block as the compiler compresses it: its holes take the mean of what shows.
+        RgbaPicture block{4, 4, std::vector<uint8_t>(64)};
+        int sum[3] = {0, 0, 0}, n = 0;
+        for (int i = 0; i < 16; ++i) {
+          const int x = x0 + i % 4, y = y0 + i / 4;
+          if (!shows(x, y)) continue;
+          const Rgb c = colour.Pixel(x, y);
+          sum[0] += c.R, sum[1] += c.G, sum[2] += c.B, ++n;
+          block.Pixels[4 * i] = c.R, block.Pixels[4 * i + 1] = c.G, block.Pixels[4 * i + 2] = c.B;
+          block.Pixels[4 * i + 3] = 255;
+        }
+        for (int i = 0; i < 16; ++i)
+          if (!shows(x0 + i % 4, y0 + i / 4))
+            for (int ch = 0; ch < 3; ++ch)
+              block.Pixels[4 * i + ch] = static_cast<uint8_t>((sum[ch] + n / 2) / n);
+        const RgbaPicture back = DecompressBlocks(CompressBlocks(block, format), 4, 4, format);
+        bool same = true;
+        for (int i = 0; i < 16; ++i) {
+          const int x = x0 + i % 4, y = y0 + i / 4;
+          if (!shows(x, y)) continue;
+          const Rgb got = nearestOf(
+              Rgb{back.Pixels[4 * i], back.Pixels[4 * i + 1], back.Pixels[4 * i + 2]}, allowed);
+          next.SetPixel(x, y, got);
+          same = same && got == colour.Pixel(x, y);
+        }
+        if (!same) still.push_back({x0, y0, x1, y1});
+      }
+      if (!whole) break;
+      unsettled = std::move(still);
+    }
   }
   return Paletted(colour, holes, masking);
 }

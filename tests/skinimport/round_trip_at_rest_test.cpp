@@ -8,7 +8,6 @@
 
 #include "compiler/compile_project.h"
 #include "compiler/level_pyramid.h"
-#include "image/quantize.h"
 #include "models/model_extension_file.h"
 #include "project/project_commands.h"
 #include "project/workspace.h"
@@ -46,23 +45,6 @@ void WriteModel(const test::TempDir& dir) {
   WriteModelExtensionFile(model, dir.File("CustomModels/Rest.kvre"));
 }
 
-// The picture reduced to 255 colours as a paint program would (index 0 left for the holes),
-// with holes in rings.
-Bitmap MaskedSource(const Bitmap& picture) {
-  const int size = picture.Width();
-  const Palette colours = OctreePalette(picture, 255);
-  const Bitmap reduced = ReduceFloydSteinberg(picture, colours);
-  Bitmap out(size, size, PixelFormat::Bits8);
-  out.Colors()[0] = Rgb{255, 0, 255};
-  for (size_t i = 0; i < colours.size(); ++i) out.Colors()[i + 1] = colours[i];
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) {
-      const int dx = x - size / 2, dy = y - size / 2, r = (dx * dx + dy * dy) / (size * 2);
-      out.SetIndex(x, y, r % 7 == 3 ? 0 : static_cast<uint8_t>(1 + reduced.Index(x, y)));
-    }
-  return out;
-}
-
 struct Trip {
   test::TempDir dir;
   std::unique_ptr<Workspace> ws;
@@ -79,10 +61,10 @@ struct Trip {
       TreeNode* section = ws->Tree.AddSection(skin, entry.Name, entry.Part.get());
       auto t = std::make_unique<TObjetoTextura>();
       t->Description = "< Default >";
-      t->Image =
-          std::make_unique<Bitmap>(entry.Part->Has(TModeloPart::Masked)
-                                       ? MaskedSource(test::FlatShadedSkinPicture(4 * kSection))
-                                       : test::PlasmaPicture(4 * kSection, 5));
+      t->Image = std::make_unique<Bitmap>(
+          entry.Part->Has(TModeloPart::Masked)
+              ? test::MaskedRingsPicture(test::FlatShadedSkinPicture(4 * kSection))
+              : test::PlasmaPicture(4 * kSection, 5));
       ws->Tree.AddTexture(section, std::move(t));
     }
   }

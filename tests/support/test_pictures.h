@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "image/bitmap.h"
+#include "image/quantize.h"
 
 namespace korvane::test {
 
@@ -90,6 +91,24 @@ inline Bitmap GradientPicture(int w, int h, int salt = 0) {
                  Rgb{static_cast<uint8_t>(x * 16 + salt), static_cast<uint8_t>(y * 16),
                      static_cast<uint8_t>(salt * 3)});
   return b;
+}
+
+// A masked texture as a paint program leaves it: art reduced to 255 colours with error
+// diffusion, moved up one entry, and index 0 (magenta, the holes) in rings about the middle.
+inline Bitmap MaskedRingsPicture(const Bitmap& art) {
+  const int w = art.Width(), h = art.Height();
+  const Palette colours = OctreePalette(art, 255);
+  const Bitmap reduced = ReduceFloydSteinberg(art, colours);
+  Bitmap out(w, h, PixelFormat::Bits8);
+  out.Colors()[0] = Rgb{255, 0, 255};
+  for (size_t i = 0; i < colours.size(); ++i) out.Colors()[i + 1] = colours[i];
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int dx = x - w / 2, dy = y - h / 2;
+      const bool hole = (dx * dx + dy * dy) / (w * 2) % 7 == 3;
+      out.SetIndex(x, y, hole ? 0 : static_cast<uint8_t>(1 + reduced.Index(x, y)));
+    }
+  return out;
 }
 
 // Peak signal-to-noise ratio in dB of b against a over the three colour channels (any
