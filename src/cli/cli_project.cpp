@@ -22,7 +22,7 @@ void ReadLibraryWorkspace(Workspace& ws) {
 }
 
 bool OpenProject(Workspace& ws, const WineRegistry& registry, Dialogs& dialogs,
-                 const std::string& project) {
+                 const std::string& project, bool forCompile) {
   ws.ReadConfiguration();
   ws.ResolveGameFolder(registry);
   // An unrelated broken model extension is noted; the project's model may well be fine.
@@ -31,7 +31,10 @@ bool OpenProject(Workspace& ws, const WineRegistry& registry, Dialogs& dialogs,
   for (const std::string& note : ws.Catalogue.Notes)
     std::fprintf(stderr, "korvane-cli: note: %s\n", note.c_str());
   ProjectHooks hooks;
-  hooks.GeneratePalettes = [&] { RegeneratePalettes(ws, dialogs); };
+  if (forCompile)
+    hooks.PicturesOnDemand = true;
+  else
+    hooks.GeneratePalettes = [&] { RegeneratePalettes(ws, dialogs); };
   return LoadProject(ws, dialogs, hooks, project);
 }
 

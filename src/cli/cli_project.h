@@ -17,7 +17,9 @@ namespace korvane::cli {
 void ReadLibraryWorkspace(Workspace& ws);
 
 // project must be absolute. Returns false when the load was refused (the message was shown).
+// forCompile: the pictures are checked and let go, and no palettes are made: the compile
+// reads each picture again when it needs it.
 bool OpenProject(Workspace& ws, const WineRegistry& registry, Dialogs& dialogs,
-                 const std::string& project);
+                 const std::string& project, bool forCompile = false);
 
 }  // namespace korvane::cli

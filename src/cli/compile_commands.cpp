@@ -1,5 +1,6 @@
-// korvane-cli compile: load a project as the window does (palettes included) and run one of
-// the three compile commands.
+// korvane-cli compile: load a project as the window does and run one of the three compile
+// commands. The project holds no pictures: the compile reads each when it needs it, so its
+// memory does not grow with the project.
 #include <cstdio>
 #include <filesystem>
 
@@ -45,10 +46,11 @@ int RunCompile(const std::vector<std::string>& arguments) {
 
   Workspace ws(CliProgramFolder(home));
   WineRegistry registry;
-  if (!OpenProject(ws, registry, dialogs, project)) return kExitFailure;
+  if (!OpenProject(ws, registry, dialogs, project, true)) return kExitFailure;
 
   CompileRequest request{ws.Tree, ws.CurrentModel,       ws.Options, ws.ProjectFile, ws.GameFolder,
                          dialogs, RequirementUrlsOf(ws), {}};
+  request.PicturesFromFiles = true;
   CompileTarget target = umod      ? CompileTarget::Umod
                          : install ? CompileTarget::Install
                                    : CompileTarget::Files;

@@ -17,7 +17,8 @@
 namespace korvane {
 
 std::vector<std::string> CheckBeforeCompiling(const ArbolTexturas& tree, const TModelo& model,
-                                              const ProjectOptions& options, Dialogs& dialogs) {
+                                              const ProjectOptions& options, Dialogs& dialogs,
+                                              const PictureSizeOf& sizeOf) {
   std::vector<std::string> notes;
   std::map<std::string, std::string> entryOfName;  // lower-case name -> the entry that has it
   std::string skinCode, skinCaption, sectionName;
@@ -52,18 +53,18 @@ std::vector<std::string> CheckBeforeCompiling(const ArbolTexturas& tree, const T
       notes.push_back("The face \"" + FaceNameOfDescription(t->Description) + "\" is named " +
                       name +
                       " in the package: the game reads only letters, digits and \"_\" in a name.");
-    if (!t->Processed) continue;
-    const Bitmap& picture = *t->Processed;
-    const bool highRes = options.HighResTextures && HighResMultiple(picture, *section);
-    if (!FitShowsMessage(picture, *section, highRes)) continue;
-    const int w = picture.Width(), h = picture.Height();
+    const std::optional<std::pair<int, int>> size = sizeOf(*t);
+    if (!size) continue;
+    const auto [w, h] = *size;
+    const bool highRes = options.HighResTextures && HighResMultiple(w, h, *section);
+    if (!FitShowsMessage(w, h, *section, highRes)) continue;
     if (!IsPowerOfTwo(w) || !IsPowerOfTwo(h))
       throw std::runtime_error(
           Format("The texture %s (%s) is %dx%d: the game needs sides that are powers of two, and "
                  "its section is marked as No Resizable in the model, so it cannot be resampled. "
                  "Resize the picture to %dx%d and load it again.",
                  {name, entry, w, h, section->Width, section->Height}));
-    dialogs.MessageBox(*SizeRefusal(picture, sectionName, *section), "WARNING", MsgIcon::Warning);
+    dialogs.MessageBox(*SizeRefusal(w, h, sectionName, *section), "WARNING", MsgIcon::Warning);
     notes.push_back(Format(
         "The texture %s is %dx%d, not the %dx%d of its section, which may not be resampled: it was "
         "kept at %dx%d.",

@@ -7,6 +7,7 @@
 
 #include "compiler/compile_checks.h"
 #include "compiler/int_writer.h"
+#include "compiler/plan_pictures.h"
 #include "compiler/power_of_two.h"
 #include "compiler/texture_levels.h"
 #include "compiler/texture_names.h"
@@ -58,8 +59,13 @@ CompilePlan PlanPackage(const CompileRequest& request) {
   plan.PackageName = files::ChangeFileExt(files::ExtractFileName(request.ProjectFile), "");
   Require(PackageNameProblem(plan.PackageName));
   CompiledFiles& out = plan.Files;
-  out.Notes =
-      CheckBeforeCompiling(request.Tree, request.Model, request.Options, request.UserDialogs);
+  ProjectPictures pictures =
+      request.PicturesFromFiles ? MeasurePictures(request.Tree) : HeldPictures(request.Tree);
+  out.Notes = CheckBeforeCompiling(request.Tree, request.Model, request.Options,
+                                   request.UserDialogs,
+                                   [&](const TObjetoTextura& t) { return pictures.SizeOf(t); });
+  if (request.PicturesFromFiles)
+    MakePalettes(request.Tree, request.Options, request.UserDialogs, pictures);
   out.Utx = files::ChangeFileExt(request.ProjectFile, ".utx");
   out.Int = files::ChangeFileExt(request.ProjectFile, ".int");
   out.Umod = files::ChangeFileExt(request.ProjectFile, ".umod");
@@ -76,7 +82,7 @@ CompilePlan PlanPackage(const CompileRequest& request) {
   IntSettings intSettings{request.Options.ReducedInt, request.Model.AMS};
   IntSkinState skinState;
   const PaletteMode mode = request.Options.ReducePalettes;
-  std::map<int, size_t> paletteOfGroup;  // palette group -> planned palette
+  std::map<size_t, size_t> plannedPalette;  // the pictures' palette -> planned palette
   std::set<std::string> paletteNames;
   int32_t groupRef = 0;
   std::string skinCode, skinDescription, sectionText = "1";
@@ -104,27 +110,31 @@ CompilePlan PlanPackage(const CompileRequest& request) {
         if (!section)
           throw std::runtime_error("The texture " + node->Caption() +
                                    " is on a section the model does not have.");
-        if (!t->Processed || !t->Palette)
+        const auto picture = pictures.Pictures.find(t);
+        const auto palette = pictures.PaletteOf.find(t);
+        if (picture == pictures.Pictures.end() || palette == pictures.PaletteOf.end())
           throw std::runtime_error(
               "The texture file \"" + t->Filename +
               "\" is missing or could not be read, so the texture cannot be compiled.");
+        const KnownPicture& known = picture->second;
         PlannedTexture planned;
         planned.Name = MakeTextureName(request.Model, skinCode, sectionText, t->Identifier);
         Require(NameLengthProblem("texture name", planned.Name));
         planned.GroupRef = groupRef;
         planned.Section = section;
-        planned.Picture.Held = t->Processed;
-        const Bitmap& picture = *t->Processed;
-        planned.PicturePixels = static_cast<int64_t>(picture.Width()) * picture.Height();
-        planned.HighRes = request.Options.HighResTextures && HighResMultiple(picture, *section);
+        if (request.PicturesFromFiles)
+          planned.Picture = {nullptr, t->Filename, section, &request.Options};
+        else
+          planned.Picture.Held = t->Processed;
+        planned.PicturePixels = static_cast<int64_t>(known.Width) * known.Height;
+        planned.HighRes =
+            request.Options.HighResTextures && HighResMultiple(known.Width, known.Height, *section);
         planned.OneLevel = section->Has(TModeloPart::OneMipMap) || request.Options.OnlyFirstMipMap;
 
-        auto known = paletteOfGroup.find(t->PaletteGroup);
-        if (known != paletteOfGroup.end()) {
-          planned.Palette = known->second;
+        if (auto made = plannedPalette.find(palette->second); made != plannedPalette.end()) {
+          planned.Palette = made->second;
         } else {
-          const bool ownPalette = t->Image && t->Image->Format() == PixelFormat::Bits8 &&
-                                  mode != PaletteMode::OnePerTexture;
+          const bool ownPalette = known.Paletted && mode != PaletteMode::OnePerTexture;
           const std::string number = std::to_string(plan.Palettes.size() + 1);
           std::string name = ownPalette ? "Palette_" + planned.Name
                              : mode == PaletteMode::OnePerTexture ? "Palette" + number
@@ -132,9 +142,10 @@ CompilePlan PlanPackage(const CompileRequest& request) {
                                                                   : std::string("Palette_All");
           planned.Palette = plan.Palettes.size();
           plan.Palettes.push_back(
-              {UniquePaletteName(name, paletteNames), 0, groupRef, *t->Palette});
+              {UniquePaletteName(name, paletteNames), 0, groupRef,
+               std::move(pictures.Palettes[palette->second])});
           plan.Palettes.back().Ref = add(PlannedObject::Kind::Palette, planned.Palette);
-          paletteOfGroup[t->PaletteGroup] = planned.Palette;
+          plannedPalette[palette->second] = planned.Palette;
         }
 
         IntLineInput in{t->Description, t->Identifier, firstTexture, skinDescription,

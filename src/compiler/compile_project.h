@@ -38,6 +38,10 @@ struct CompileRequest {
   // Read-me and bitmap files the user chose in the window's file dialog: packed even when
   // they lie outside the project's folder.
   std::set<std::string> ChosenFiles = {};
+  // The tree holds no pictures (a project loaded by the command line to be compiled): each
+  // texture's file is read again, and corrected, whenever a step needs its picture, and the
+  // palettes are made here.
+  bool PicturesFromFiles = false;
 };
 
 enum class CompileTarget { Files, Install, Umod };

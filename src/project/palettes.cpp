@@ -47,6 +47,15 @@ std::shared_ptr<const Bitmap> ProcessedPicture(const Bitmap& image, const Projec
 
 std::vector<PaletteGroupPlan> PlanPaletteGroups(const ArbolTexturas& tree,
                                                 const ProjectOptions& options) {
+  return PlanPaletteGroups(tree, options, [](const TObjetoTextura& t) -> std::optional<bool> {
+    if (!t.Image && !t.Processed) return std::nullopt;
+    return t.Image && t.Image->Format() == PixelFormat::Bits8;
+  });
+}
+
+std::vector<PaletteGroupPlan> PlanPaletteGroups(const ArbolTexturas& tree,
+                                                const ProjectOptions& options,
+                                                const PalettedPicture& isPaletted) {
   // The shared modes put every ordinary texture of a skin (or of the package) in one group; a
   // paletted texture always gets a group of its own and leaves the current one.
   std::vector<PaletteGroupPlan> groups;
@@ -54,8 +63,10 @@ std::vector<PaletteGroupPlan> PlanPaletteGroups(const ArbolTexturas& tree,
   for (TreeNode* node : tree.Nodes()) {
     if (node->Level() == 1 && options.ReducePalettes == PaletteMode::OnePerSkin) current = -1;
     TObjetoTextura* t = node->Texture();
-    if (node->Level() != 3 || !t || !(t->Image || t->Processed)) continue;
-    const bool paletted = t->Image && t->Image->Format() == PixelFormat::Bits8;
+    if (node->Level() != 3 || !t) continue;
+    const std::optional<bool> known = isPaletted(*t);
+    if (!known) continue;
+    const bool paletted = *known;
     if (paletted) {
       groups.push_back({{t}, true});
     } else if (options.ReducePalettes == PaletteMode::OnePerTexture || current < 0) {

@@ -3,7 +3,9 @@
 // and the compile writes.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "image/bitmap.h"
@@ -31,6 +33,12 @@ struct PaletteGroupPlan {
 // picture nor a processed one is in none.
 std::vector<PaletteGroupPlan> PlanPaletteGroups(const ArbolTexturas& tree,
                                                 const ProjectOptions& options);
+// The same from what is known of each texture's picture without holding it: nothing for a
+// texture without one, else whether it is paletted.
+using PalettedPicture = std::function<std::optional<bool>(const TObjetoTextura&)>;
+std::vector<PaletteGroupPlan> PlanPaletteGroups(const ArbolTexturas& tree,
+                                                const ProjectOptions& options,
+                                                const PalettedPicture& paletted);
 // A group's palette of 256 entries from its members' processed pictures. Thread-safe.
 Palette GroupPalette(const std::vector<const Bitmap*>& processed, bool paletted, bool refine);
 

@@ -291,6 +291,7 @@ bool LoadProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks,
     ProjectContext context = Context(ws, dialogs);
     context.ProjectFolder = files::ExtractFilePath(file);
     context.Work = &*work;
+    context.PicturesOnDemand = hooks.PicturesOnDemand;
     ReadProjectTextures(context, ini, notes);
     ws.Tree.ForEach([](TreeNode& n) { n.Expanded = true; });
     ws.Tree.SelectOnly(ws.Tree.Project());

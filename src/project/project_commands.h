@@ -25,6 +25,9 @@ struct ProjectHooks {
   std::function<void()> InitializePreview;
   // Palette generation (korvane::RegeneratePalettes), run at the end of a load.
   std::function<void()> GeneratePalettes;
+  // A load to compile from the command line: the pictures are read to check them, not kept
+  // (ProjectContext::PicturesOnDemand).
+  bool PicturesOnDemand = false;
 };
 
 inline constexpr const char* kProjectFilter = "Korvane Projects (*.kvr)|*.kvr";

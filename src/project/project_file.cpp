@@ -378,10 +378,12 @@ void ReadProjectTextures(ProjectContext& p, const IniFile& ini, ProjectReadNotes
     t->Filename =
         AbsoluteTextureFilename(ini.ReadString(name, "Filename"), projectFolder, p.ProgramFolder);
     t->Wire = entry.Part->Wire;
+    SharedPictures* shared = p.PicturesOnDemand ? nullptr : &pictures;
     if (p.Work)
-      p.Work->Aside([&] { ReadTextureFile(*t, *entry.Part, &pictures); });
+      p.Work->Aside([&] { ReadTextureFile(*t, *entry.Part, shared); });
     else
-      ReadTextureFile(*t, *entry.Part, &pictures);
+      ReadTextureFile(*t, *entry.Part, shared);
+    if (p.PicturesOnDemand) t->Image.reset();
     if (t->Missing || !t->LoadError.empty()) {
       const std::string said = DescribeUnreadable(*t);
       if (++unreadable[said] == 1) notes.UnreadableTextures.push_back(said);

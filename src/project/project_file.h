@@ -36,6 +36,9 @@ struct ProjectContext {
   // When set, reading counts one step per texture section on it and decodes the pictures
   // aside, so the window keeps painting.
   LongWork* Work = nullptr;
+  // Each texture's file is read to check it and let go at once: the project is loaded to be
+  // compiled, which reads each picture again when it needs it.
+  bool PicturesOnDemand = false;
   // The encoding a write uses; none: the one of the file it replaces.
   std::optional<TextEncoding> Encoding = std::nullopt;
 };

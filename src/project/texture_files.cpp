@@ -110,8 +110,14 @@ bool WrongSize(const Bitmap& picture, const TModeloPart& section) {
 
 std::optional<std::string> SizeRefusal(const Bitmap& picture, const std::string& sectionName,
                                        const TModeloPart& section) {
-  if (!WrongSize(picture, section) || !section.Has(TModeloPart::CannotResample))
-    return std::nullopt;
+  return SizeRefusal(picture.Width(), picture.Height(), sectionName, section);
+}
+
+std::optional<std::string> SizeRefusal(int width, int height, const std::string& sectionName,
+                                       const TModeloPart& section) {
+  const bool wrongSize = section.Width > 0 && section.Height > 0 &&
+                         (width != section.Width || height != section.Height);
+  if (!wrongSize || !section.Has(TModeloPart::CannotResample)) return std::nullopt;
   return "A texture on section \"" + sectionName + "\"" +
          Format(
              " does not have the right size (%dx%d) and its marked as No Resizable in the model.",
@@ -141,16 +147,24 @@ void FitToSection(Bitmap& bitmap, const std::string& sectionName, const TModeloP
 }
 
 bool FitShowsMessage(const Bitmap& bitmap, const TModeloPart& section, bool highRes) {
-  return section.Width > 0 && section.Height > 0 && bitmap.Width() > 0 && bitmap.Height() > 0 &&
-         (bitmap.Width() != section.Width || bitmap.Height() != section.Height) &&
+  return FitShowsMessage(bitmap.Width(), bitmap.Height(), section, highRes);
+}
+
+bool FitShowsMessage(int width, int height, const TModeloPart& section, bool highRes) {
+  return section.Width > 0 && section.Height > 0 && width > 0 && height > 0 &&
+         (width != section.Width || height != section.Height) &&
          section.Has(TModeloPart::CannotResample) && !highRes;
 }
 
 int HighResMultiple(const Bitmap& image, const TModeloPart& section) {
-  if (section.Width <= 0 || section.Height <= 0 || image.Width() <= section.Width) return 0;
-  if (image.Width() % section.Width != 0 || image.Height() % section.Height != 0) return 0;
-  const int factor = image.Width() / section.Width;
-  if (image.Height() / section.Height != factor || (factor & (factor - 1)) != 0) return 0;
+  return HighResMultiple(image.Width(), image.Height(), section);
+}
+
+int HighResMultiple(int width, int height, const TModeloPart& section) {
+  if (section.Width <= 0 || section.Height <= 0 || width <= section.Width) return 0;
+  if (width % section.Width != 0 || height % section.Height != 0) return 0;
+  const int factor = width / section.Width;
+  if (height / section.Height != factor || (factor & (factor - 1)) != 0) return 0;
   return factor;
 }
 

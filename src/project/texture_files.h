@@ -45,6 +45,8 @@ bool WrongSize(const Bitmap& picture, const TModeloPart& section);
 // size; nothing when the picture may go into the section.
 std::optional<std::string> SizeRefusal(const Bitmap& picture, const std::string& sectionName,
                                        const TModeloPart& section);
+std::optional<std::string> SizeRefusal(int width, int height, const std::string& sectionName,
+                                       const TModeloPart& section);
 
 // Resizes to the section's size with the Lanczos3 rescale (a plain stretch if that fails);
 // a section marked as not resizable gets the wrong-size message instead and the bitmap stays,
@@ -56,11 +58,14 @@ void FitToSection(Bitmap& bitmap, const std::string& sectionName, const TModeloP
 
 // Whether FitToSection would show the wrong-size message for this bitmap (and leave it).
 bool FitShowsMessage(const Bitmap& bitmap, const TModeloPart& section, bool highRes = false);
+// The same judged from a picture's size alone.
+bool FitShowsMessage(int width, int height, const TModeloPart& section, bool highRes = false);
 
 // The factor (2, 4, 8...) by which image is larger than the section on both sides, or 0 when
 // it is not such a power-of-two multiple: a high-resolution source, when the project wants
 // them.
 int HighResMultiple(const Bitmap& image, const TModeloPart& section);
+int HighResMultiple(int width, int height, const TModeloPart& section);
 
 // Reloads every texture whose file changed on disk; a vanished file is warned about once. A
 // texture with unsaved edits is reloaded only when the user agrees to lose them.
