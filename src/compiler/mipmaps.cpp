@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "compiler/level_pyramid.h"
+#include "image/palette_search.h"
 #include "image/quantize.h"
 #include "image/resample.h"
 
@@ -27,15 +28,30 @@ std::vector<uint8_t> StretchHoles(const std::vector<uint8_t>& holes, int sw, int
 
 }  // namespace
 
-Bitmap ReduceMipLevel(Bitmap colour, const std::vector<uint8_t>& holes, const Palette& palette,
-                      bool masked) {
+Palette MipLevelEntries(const Palette& palette, bool masked) {
   Palette entries = palette;
   entries.resize(256);
-  if (!masked) return ReduceFloydSteinberg(colour, entries);
+  if (masked) entries.erase(entries.begin());
+  return entries;
+}
+
+Bitmap ReduceMipLevel(const Bitmap& colour, const std::vector<uint8_t>& holes,
+                      const Palette& palette, bool masked, const PaletteSearch* search) {
+  const Palette levelEntries = MipLevelEntries(palette, masked);
+  auto reduce = [&](const Bitmap& picture) {
+    return search ? ReduceFloydSteinberg(picture, levelEntries, 1, *search)
+                  : ReduceFloydSteinberg(picture, levelEntries);
+  };
+  if (!masked) return reduce(colour);
+  Palette entries = palette;
+  entries.resize(256);
   const bool anyHole = std::find(holes.begin(), holes.end(), uint8_t{1}) != holes.end();
-  if (anyHole) FillHolesFromNeighbours(colour, holes);
-  const Palette opaque(entries.begin() + 1, entries.end());
-  Bitmap reduced = ReduceFloydSteinberg(colour, opaque);
+  Bitmap filled;
+  if (anyHole) {
+    filled = colour;
+    FillHolesFromNeighbours(filled, holes);
+  }
+  Bitmap reduced = reduce(anyHole ? filled : colour);
   for (int y = 0; y < reduced.Height(); ++y) {
     uint8_t* row = reduced.ScanLine(y);
     const uint8_t* hole =
@@ -49,7 +65,10 @@ Bitmap ReduceMipLevel(Bitmap colour, const std::vector<uint8_t>& holes, const Pa
 
 std::vector<Bitmap> MakeMipmaps(const Bitmap& image, const Palette& palette, int levels,
                                 bool masked, const std::vector<uint8_t>* holes) {
-  Bitmap copy = image.ConvertedTo24();
+  // Level 0 is the picture itself when it has 24 bits; each next one is stretched from it.
+  Bitmap converted, stretched;
+  if (image.Format() != PixelFormat::Bits24) converted = image.ConvertedTo24();
+  const Bitmap* copy = image.Format() == PixelFormat::Bits24 ? &image : &converted;
   std::vector<uint8_t> levelHoles;
   if (masked) {
     if (holes) {
@@ -60,18 +79,22 @@ std::vector<Bitmap> MakeMipmaps(const Bitmap& image, const Palette& palette, int
         for (int x = 0; x < image.Width(); ++x)
           levelHoles[static_cast<size_t>(y) * image.Width() + x] = image.Index(x, y) == 0;
     }
-    if (levelHoles.size() != static_cast<size_t>(copy.Width()) * static_cast<size_t>(copy.Height()))
+    if (levelHoles.size() !=
+        static_cast<size_t>(copy->Width()) * static_cast<size_t>(copy->Height()))
       levelHoles.clear();
   }
   std::vector<Bitmap> mips;
+  // One search for every level: the smaller levels ask for the colours the larger one did.
+  const PaletteSearch search(MipLevelEntries(palette, masked));
   for (int level = 0; level < levels; ++level) {
-    mips.push_back(ReduceMipLevel(copy, levelHoles, palette, masked));
+    mips.push_back(ReduceMipLevel(*copy, levelHoles, palette, masked, &search));
     if (level + 1 < levels) {
-      int w = copy.Width() / 2, h = copy.Height() / 2;
+      int w = copy->Width() / 2, h = copy->Height() / 2;
       if (w < 1 || h < 1) break;
       if (!levelHoles.empty())
-        levelHoles = StretchHoles(levelHoles, copy.Width(), copy.Height(), w, h);
-      copy = StretchNearest(copy, w, h);
+        levelHoles = StretchHoles(levelHoles, copy->Width(), copy->Height(), w, h);
+      stretched = StretchNearest(*copy, w, h);
+      copy = &stretched;
     }
   }
   return mips;

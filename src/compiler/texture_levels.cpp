@@ -25,13 +25,18 @@ std::array<uint8_t, 4> AverageColour(const Bitmap& image) {
   uint64_t r = 0, g = 0, b = 0;
   const uint64_t n = static_cast<uint64_t>(image.Width()) * static_cast<uint64_t>(image.Height());
   if (n == 0) return {0, 0, 0, 0};
-  for (int y = 0; y < image.Height(); ++y)
-    for (int x = 0; x < image.Width(); ++x) {
-      Rgb c = image.Pixel(x, y);
-      r += c.R;
-      g += c.G;
-      b += c.B;
+  for (int y = 0; y < image.Height(); ++y) {
+    if (image.Format() != PixelFormat::Bits24) {
+      for (int x = 0; x < image.Width(); ++x) {
+        const Rgb c = image.Pixel(x, y);
+        r += c.R, g += c.G, b += c.B;
+      }
+      continue;
     }
+    // Rows read by pointer: a compile takes this mean of every texture.
+    const uint8_t* p = image.ScanLine(y);
+    for (int x = 0; x < image.Width(); ++x, p += 3) b += p[0], g += p[1], r += p[2];
+  }
   return {static_cast<uint8_t>(r / n), static_cast<uint8_t>(g / n), static_cast<uint8_t>(b / n), 0};
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "image/simd_target.h"
+
 namespace korvane {
 
 PaletteSearch::PaletteSearch(const Palette& palette) {
@@ -55,17 +57,20 @@ const uint8_t* PaletteSearch::OuterList(int grid, const int lo[3], int& count) c
   return outerLists_.data() + outerStart_[grid][cell];
 }
 
-int PaletteSearch::Candidates(const int lo[3], int size, const uint8_t* candidates, int count,
-                              uint8_t* out) const {
-  // An entry can be nearest to some colour of the box only if its closest approach to the box
-  // is no farther than the worst case of the best entry. Bounding with a subset of the palette
-  // only loosens the bound, so a list built from the enclosing box's list stays complete.
-  // Gathered per channel and padded to whole blocks of eight (with the first candidate again)
-  // so that the distance loop has a fixed shape the compiler can vectorise.
+namespace {
+
+// An entry can be nearest to some colour of the box only if its closest approach to the box is
+// no farther than the worst case of the best entry. Bounding with a subset of the palette only
+// loosens the bound, so a list built from the enclosing box's list stays complete. Gathered per
+// channel and padded to whole blocks of eight (with the first candidate again) so that the
+// distance loop has a fixed shape the compiler can vectorise.
+__attribute__((always_inline)) inline int KeepCandidates(const int* colors, const int lo[3],
+                                                         int size, const uint8_t* candidates,
+                                                         int count, uint8_t* out) {
   alignas(32) int cr[256], cg[256], cb[256], minDist[256], maxDist[256];
   const int padded = (count + 7) & ~7;
   for (int k = 0; k < padded; ++k) {
-    const int* c = colors_.data() + 3 * candidates[k < count ? k : 0];
+    const int* c = colors + 3 * candidates[k < count ? k : 0];
     cr[k] = c[0];
     cg[k] = c[1];
     cb[k] = c[2];
@@ -87,10 +92,38 @@ int PaletteSearch::Candidates(const int lo[3], int size, const uint8_t* candidat
   }
   int bound = maxDist[0];
   for (int k = 1; k < padded; ++k) bound = std::min(bound, maxDist[k]);
+  // About half are kept, so a branch on each would be mispredicted half the time.
   int kept = 0;
-  for (int k = 0; k < count; ++k)
-    if (minDist[k] <= bound) out[kept++] = candidates[k];
+  for (int k = 0; k < count; ++k) {
+    out[kept] = candidates[k];
+    kept += minDist[k] <= bound;
+  }
   return kept;
+}
+
+int KeepCandidatesBaseline(const int* colors, const int lo[3], int size, const uint8_t* candidates,
+                           int count, uint8_t* out) {
+  return KeepCandidates(colors, lo, size, candidates, count, out);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same loops eight wide, with the minimum, maximum and multiply SSE2 lacks.
+__attribute__((target("avx2"))) int KeepCandidatesAvx2(const int* colors, const int lo[3], int size,
+                                                       const uint8_t* candidates, int count,
+                                                       uint8_t* out) {
+  return KeepCandidates(colors, lo, size, candidates, count, out);
+}
+#endif
+
+}  // namespace
+
+int PaletteSearch::Candidates(const int lo[3], int size, const uint8_t* candidates, int count,
+                              uint8_t* out) const {
+#if defined(__x86_64__) || defined(__i386__)
+  if (ActiveSimdTarget() == SimdTarget::Avx2)
+    return KeepCandidatesAvx2(colors_.data(), lo, size, candidates, count, out);
+#endif
+  return KeepCandidatesBaseline(colors_.data(), lo, size, candidates, count, out);
 }
 
 uint32_t PaletteSearch::BuildCell(uint32_t cell) const {

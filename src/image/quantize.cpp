@@ -237,9 +237,9 @@ Palette OctreePalette(const Bitmap& image, int maxColors) {
 
 namespace {
 
-// The reduction with a search made by the caller: the first thread's, or with built the one
-// every thread copies, left as it was; a tally, when given, gets this picture's counts and
-// error added, and makes the work one thread's.
+// The reduction with a search made by the caller, which the first thread uses; the others
+// copy it when it was built (and may hold many cells already), else build their own. A tally,
+// when given, gets this picture's counts and error added, and makes the work one thread's.
 Bitmap Reduce(Diffusion diffusion, const Bitmap& image, const Palette& palette,
               const PaletteSearch& first, bool built, int maxThreads, DitherTally* tally) {
   Bitmap out(image.Width(), image.Height(), PixelFormat::Bits8);
@@ -318,17 +318,18 @@ Bitmap Reduce(Diffusion diffusion, const Bitmap& image, const Palette& palette,
       }
     }
   };
-  // A search is filled as it is used, so each thread has its own: copied from the caller's
-  // when that is to be kept as it is, or built afresh.
-  auto own = [&](int thread) {
-    const PaletteSearch search = built ? first : PaletteSearch(palette);
-    work(thread, search);
-  };
+  // A search is filled as it is used, so each thread has its own; copies are made before the
+  // first thread starts filling the caller's.
+  std::vector<PaletteSearch> copies;
+  if (built) copies.assign(static_cast<size_t>(threads - 1), first);
   RunOnThreads(threads, [&](int thread) {
-    if (thread == 0 && !built) {
+    if (thread == 0) {
       work(0, first);
+    } else if (built) {
+      work(thread, copies[static_cast<size_t>(thread - 1)]);
     } else {
-      own(thread);
+      const PaletteSearch search(palette);
+      work(thread, search);
     }
   });
   return out;

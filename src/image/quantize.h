@@ -41,9 +41,10 @@ inline constexpr int kMaxDitherThreads = 8;
 enum class Diffusion { Full, EdgeAware };
 Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int maxThreads = 1,
                             Diffusion diffusion = Diffusion::Full);
-// The same with a search for palette whose cells are already built (by the palette's own
-// making): every thread starts from a copy instead of building its cells again. A search for
-// another palette is ignored.
+// The same with the caller's search for palette, whose cells may already be built (by the
+// palette's own making, or by the levels above in a mip chain): the first thread uses it and
+// builds further cells in it, the others start from copies. It must not be in use by another
+// thread meanwhile. A search for another palette is ignored.
 Bitmap ReduceFloydSteinberg(const Bitmap& image, const Palette& palette, int maxThreads,
                             const PaletteSearch& built, Diffusion diffusion = Diffusion::Full);
 
