@@ -27,9 +27,10 @@ struct Explained {
 };
 
 int CountExplained(const TModelo& model, const SkinPackage& package) {
+  const TextureNameDecoder decoder(model);
   int n = 0;
   for (const auto& t : package.Textures)
-    if (DecodeTextureName(model, t.Name)) ++n;
+    if (decoder.Decode(t.Name)) ++n;
   return n;
 }
 
@@ -225,9 +226,10 @@ SkinImportResult ImportSkinPackage(Workspace& ws, const SkinPackage& package, TM
   std::vector<Explained> taken;
   std::set<std::string> fileNames;
   std::set<std::string> textureNames;
+  const TextureNameDecoder decoder(model);
   for (const auto& t : package.Textures) {
     textureNames.insert(LowerCase(t.Name));
-    auto decoded = DecodeTextureName(model, t.Name);
+    auto decoded = decoder.Decode(t.Name);
     if (!decoded) {
       result.Unexplained.push_back(t.Name);
     } else if (!fileNames.insert(ImportFileName(*decoded)).second) {

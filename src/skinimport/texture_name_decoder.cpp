@@ -23,46 +23,58 @@ char Lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// Where the skin code and the face lie in the name being matched.
 struct Match {
-  std::string Skin, Face;
+  size_t SkinAt = 0, FaceAt = 0, FaceLength = 0;
   bool HaveSkin = false, HaveFace = false;
 };
+
+bool SameTextAt(const std::string& name, size_t a, size_t b, size_t length) {
+  for (size_t i = 0; i < length; ++i)
+    if (Lower(name[a + i]) != Lower(name[b + i])) return false;
+  return true;
+}
 
 // Matches name[n..] against the template from t on; the skin mark takes exactly four
 // characters, the face mark one or more, and repeated marks must repeat the same text.
 bool MatchFrom(const std::string& tpl, size_t t, const std::string& name, size_t n, Match& m) {
-  if (t == tpl.size()) return n == name.size();
-  const char c = tpl[t];
-  if (c == kSkinMark) {
-    if (m.HaveSkin) {
-      if (name.size() - n < m.Skin.size() || LowerCase(name.substr(n, m.Skin.size())) != m.Skin)
-        return false;
-      return MatchFrom(tpl, t + 1, name, n + m.Skin.size(), m);
+  for (; t < tpl.size(); ++t) {
+    const char c = tpl[t];
+    if (c == kSkinMark) {
+      if (m.HaveSkin) {
+        if (name.size() - n < kCodeLength || !SameTextAt(name, m.SkinAt, n, kCodeLength))
+          return false;
+        n += kCodeLength;
+        continue;
+      }
+      if (name.size() - n < kCodeLength) return false;
+      m.SkinAt = n;
+      m.HaveSkin = true;
+      if (MatchFrom(tpl, t + 1, name, n + kCodeLength, m)) return true;
+      m.HaveSkin = false;
+      return false;
     }
-    if (name.size() - n < kCodeLength) return false;
-    m.Skin = LowerCase(name.substr(n, kCodeLength));
-    m.HaveSkin = true;
-    if (MatchFrom(tpl, t + 1, name, n + kCodeLength, m)) return true;
-    m.HaveSkin = false;
-    return false;
-  }
-  if (c == kFaceMark) {
-    if (m.HaveFace) {
-      if (name.size() - n < m.Face.size() || LowerCase(name.substr(n, m.Face.size())) != m.Face)
-        return false;
-      return MatchFrom(tpl, t + 1, name, n + m.Face.size(), m);
-    }
-    // Shortest face first.
-    for (size_t len = 1; n + len <= name.size(); ++len) {
-      m.Face = LowerCase(name.substr(n, len));
+    if (c == kFaceMark) {
+      if (m.HaveFace) {
+        if (name.size() - n < m.FaceLength || !SameTextAt(name, m.FaceAt, n, m.FaceLength))
+          return false;
+        n += m.FaceLength;
+        continue;
+      }
+      // Shortest face first.
+      m.FaceAt = n;
       m.HaveFace = true;
-      if (MatchFrom(tpl, t + 1, name, n + len, m)) return true;
+      for (size_t len = 1; n + len <= name.size(); ++len) {
+        m.FaceLength = len;
+        if (MatchFrom(tpl, t + 1, name, n + len, m)) return true;
+      }
+      m.HaveFace = false;
+      return false;
     }
-    m.HaveFace = false;
-    return false;
+    if (n == name.size() || Lower(name[n]) != Lower(c)) return false;
+    ++n;
   }
-  if (n == name.size() || Lower(name[n]) != Lower(c)) return false;
-  return MatchFrom(tpl, t + 1, name, n + 1, m);
+  return n == name.size();
 }
 
 std::string IdentifierOf(int team, const std::string& face) {
@@ -85,10 +97,7 @@ std::string ImportFileName(const DecodedTextureName& decoded) {
   return decoded.Code + std::to_string(decoded.Section) + decoded.Identifier + ".png";
 }
 
-std::optional<DecodedTextureName> DecodeTextureName(const TModelo& model, const std::string& name) {
-  if (!IsGameObjectName(name)) return std::nullopt;
-  std::optional<DecodedTextureName> best;
-  size_t bestFace = 0;
+TextureNameDecoder::TextureNameDecoder(const TModelo& model) : model_(model) {
   for (const auto& entry : model.Parts) {
     const TModeloPart& part = *entry.Part;
     const int number = part.SectionNumber();
@@ -104,29 +113,43 @@ std::optional<DecodedTextureName> DecodeTextureName(const TModelo& model, const 
                                      {&part.FormatTeamFace, true, true}}};
     for (const Kind& kind : kinds) {
       for (int team = kind.Team ? 0 : -1; team <= (kind.Team ? 3 : -1); ++team) {
-        const std::string tpl =
+        std::string tpl =
             ExpandTextureName(*kind.Pattern, std::string(1, kSkinMark), sectionText, team,
                               kind.Face ? std::string(1, kFaceMark) : std::string());
         if (tpl.size() > kMaxTemplateLength || tpl.find(kSkinMark) == std::string::npos) continue;
-        Match m;
-        if (!MatchFrom(tpl, 0, name, 0, m)) continue;
-        if (kind.Face && (!m.HaveFace || StartsWithText(m.Face, "t_"))) continue;
-        DecodedTextureName d{m.Skin, number, IdentifierOf(team, m.Face)};
-        // Only a reading the compiler names the same way, and that survives the picture file
-        // name, is taken.
-        if (!SameText(MakeTextureName(model, d.Code, sectionText, d.Identifier), name)) continue;
-        ImportName back = ParseImportName(ImportFileName(d));
-        if (back.Code != d.Code || back.Section != d.Section ||
-            back.Naming.Identifier != d.Identifier)
-          continue;
-        if (!best || m.Face.size() < bestFace) {
-          best = d;
-          bestFace = m.Face.size();
-        }
+        templates_.push_back({std::move(tpl), number, sectionText, team, kind.Face});
       }
     }
   }
+}
+
+std::optional<DecodedTextureName> TextureNameDecoder::Decode(const std::string& name) const {
+  if (!IsGameObjectName(name)) return std::nullopt;
+  std::optional<DecodedTextureName> best;
+  size_t bestFace = 0;
+  for (const Template& t : templates_) {
+    Match m;
+    if (!MatchFrom(t.Text, 0, name, 0, m)) continue;
+    const std::string face = m.HaveFace ? LowerCase(name.substr(m.FaceAt, m.FaceLength)) : "";
+    if (t.Face && (!m.HaveFace || StartsWithText(face, "t_"))) continue;
+    DecodedTextureName d{LowerCase(name.substr(m.SkinAt, kCodeLength)), t.Section,
+                         IdentifierOf(t.Team, face)};
+    // Only a reading the compiler names the same way, and that survives the picture file
+    // name, is taken.
+    if (!SameText(MakeTextureName(model_, d.Code, t.SectionText, d.Identifier), name)) continue;
+    ImportName back = ParseImportName(ImportFileName(d));
+    if (back.Code != d.Code || back.Section != d.Section || back.Naming.Identifier != d.Identifier)
+      continue;
+    if (!best || face.size() < bestFace) {
+      best = d;
+      bestFace = face.size();
+    }
+  }
   return best;
+}
+
+std::optional<DecodedTextureName> DecodeTextureName(const TModelo& model, const std::string& name) {
+  return TextureNameDecoder(model).Decode(name);
 }
 
 }  // namespace korvane

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -24,6 +25,25 @@ bool IsGameObjectName(const std::string& name);
 // starting with "t_". When several readings fit, the one with the shortest face wins, then the
 // first section in the model's order. Nothing for a name no pattern explains.
 std::optional<DecodedTextureName> DecodeTextureName(const TModelo& model, const std::string& name);
+
+// DecodeTextureName for many names of one model: the patterns are expanded once. The model
+// must outlive the decoder and stay unchanged.
+class TextureNameDecoder {
+ public:
+  explicit TextureNameDecoder(const TModelo& model);
+  std::optional<DecodedTextureName> Decode(const std::string& name) const;
+
+ private:
+  struct Template {
+    std::string Text;  // the pattern with stand-ins for the code and the face
+    int Section;
+    std::string SectionText;
+    int Team;   // -1 for none
+    bool Face;  // the pattern holds a face
+  };
+  const TModelo& model_;
+  std::vector<Template> templates_;
+};
 
 // The picture file name Import Textures reads back as this texture (code, section digit,
 // identifier, ".png").

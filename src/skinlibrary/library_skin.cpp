@@ -77,8 +77,9 @@ const TModelo* ModelOf(const ModelCatalogue& catalogue, const std::string& packa
   // A package named for a model ("<model>Skins...") belongs to that model or to none.
   if (byName || names.empty() || ModelNameOfPackage(packageName) != packageName) return byName;
   for (const auto& m : catalogue.Entries) {
+    const TextureNameDecoder decoder(*m);
     const bool all = std::all_of(names.begin(), names.end(), [&](const IntObject& o) {
-      return DecodeTextureName(*m, o.Name).has_value();
+      return decoder.Decode(o.Name).has_value();
     });
     if (all) return m.get();
   }
@@ -151,6 +152,7 @@ void GroupPackage(const PackageContents& p, const ModelCatalogue& catalogue,
   const std::vector<IntObject> names = NamesOf(p);
   const TModelo* model = ModelOf(catalogue, p.Name, names);
   const TModelo& naming = model ? *model : DefaultNaming();
+  const TextureNameDecoder decoder(naming);
   std::set<std::string> heldNames;
   if (p.Textures)
     for (const std::string& t : *p.Textures) {
@@ -165,7 +167,7 @@ void GroupPackage(const PackageContents& p, const ModelCatalogue& catalogue,
   std::vector<std::pair<int, const IntObject*>> looseTeams;
   std::vector<const IntObject*> leftOver;
   for (const IntObject& o : names) {
-    auto decoded = DecodeTextureName(naming, o.Name);
+    auto decoded = decoder.Decode(o.Name);
     if (!decoded) {
       if (auto team = LooseTeam(o.Name))
         looseTeams.push_back({*team, &o});

@@ -31,9 +31,10 @@ const korvane::TModelo& DefaultModel() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const korvane::TextureNameDecoder decoder(DefaultModel());
   const std::string text = korvane::DecodeIntText(std::span<const uint8_t>(data, size));
   for (const korvane::IntObject& o : korvane::ParseIntTextures(text)) {
-    auto decoded = korvane::DecodeTextureName(DefaultModel(), o.Name);
+    auto decoded = decoder.Decode(o.Name);
     if (decoded && (decoded->Code.size() != 4 || decoded->Section < 0 || decoded->Section > 9))
       __builtin_trap();
   }
