@@ -234,7 +234,8 @@ void TUTPackage::Reset() {
   classExports_.clear();
   classExportsBuilt_ = false;
   byteEnums_.clear();
-  byteFields_.clear();
+  byteProperties_.clear();
+  bytePropertiesBuilt_ = false;
 }
 
 void TUTPackage::Load(const std::string& fileName, uint8_t game, std::vector<uint8_t>* memory) {

@@ -264,13 +264,10 @@ class TUTPackage {
   mutable bool classExportsBuilt_ = false;
   // "class.property" in lower case -> ByteEnumValues.
   std::unordered_map<std::string, std::vector<std::string>> byteEnums_;
-  // A class export's own Byte properties, read once: lower-case name -> enum reference.
-  struct ByteFields {
-    bool Readable = false;  // the export is a class (or struct) whose fields could be read
-    std::unordered_map<std::string, int32_t> Enums;
-  };
-  const ByteFields& ByteFieldsOf(int32_t exportIndex);
-  std::unordered_map<int32_t, ByteFields> byteFields_;
+  // Byte property exports by their class: "<outer export index>.<lower-case name>" -> export
+  // index, built from the export table on first use.
+  std::unordered_map<std::string, int32_t> byteProperties_;
+  bool bytePropertiesBuilt_ = false;
 
   static constexpr int kMaxResolveDepth = 16;
   int resolveDepth_ = 0;

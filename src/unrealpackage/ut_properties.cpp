@@ -716,54 +716,39 @@ const std::vector<std::string>& TUTPackage::ByteEnumValues(const std::string& cl
   // this one while it is running finds it empty.
   std::vector<std::string>& values = it->second;
   if (!added) return values;
-  const std::string key = LowerCase(property);
+  // A class's properties are the exports inside it: found through the table, so neither the
+  // class nor its other fields (functions with their code) are read.
+  if (!bytePropertiesBuilt_) {
+    for (int32_t i = 0; i < ExportCount(); ++i) {
+      const TUTExportTableObjectData& e = *exports_[static_cast<size_t>(i)];
+      if (e.PackageRef > 0 && SameText(e.GetClassName(), "ByteProperty"))
+        byteProperties_.emplace(std::to_string(e.PackageRef) + "." + LowerCase(e.GetObjectName()),
+                                i);
+    }
+    bytePropertiesBuilt_ = true;
+  }
+  const std::string name = LowerCase(property);
   int32_t ref = FindClassExport(className) + 1;
   // A damaged chain may loop; there cannot be more parents than exports.
   for (int32_t depth = 0; ref > 0 && depth <= ExportCount(); ++depth) {
-    const ByteFields& fields = ByteFieldsOf(ref - 1);
-    if (!fields.Readable) break;
-    if (auto found = fields.Enums.find(key); found != fields.Enums.end()) {
-      values = EnumValues(*this, found->second);
+    auto found = byteProperties_.find(std::to_string(ref) + "." + name);
+    if (found != byteProperties_.end()) {
+      auto* field =
+          dynamic_cast<TUTObjectClassByteProperty*>(GetExport(found->second)->GetInstance());
+      int32_t enumRef = 0;
+      if (field) try {
+          field->ReadObject(true);
+          enumRef = field->EnumRef;
+        } catch (const std::exception&) {
+          enumRef = 0;
+        }
+      if (field) field->ReleaseObject();
+      values = EnumValues(*this, enumRef);
       break;
     }
     ref = GetExport(ref - 1)->SuperRef;
   }
   return values;
-}
-
-const TUTPackage::ByteFields& TUTPackage::ByteFieldsOf(int32_t exportIndex) {
-  auto [it, added] = byteFields_.try_emplace(exportIndex);
-  ByteFields& fields = it->second;
-  if (!added) return fields;
-  TUTExportTableObjectData* cls = GetExport(exportIndex);
-  auto* structObject = cls ? dynamic_cast<TUTObjectClassStruct*>(cls->GetInstance()) : nullptr;
-  if (!structObject) return fields;
-  int32_t child = 0;
-  try {
-    structObject->ReadObject(true);
-    child = structObject->ChildrenRef;
-  } catch (const std::exception&) {
-    structObject->ReleaseObject();
-    return fields;
-  }
-  structObject->ReleaseObject();
-  fields.Readable = true;
-  // A damaged chain may loop; there cannot be more children than exports.
-  for (int32_t n = 0; child > 0 && n < ExportCount(); ++n) {
-    TUTExportTableObjectData* e = GetExport(child - 1);
-    auto* field = e ? dynamic_cast<TUTObjectClassField*>(e->GetInstance()) : nullptr;
-    if (!field) break;
-    try {
-      field->ReadObject(true);
-      child = field->Next;
-      if (auto* bp = dynamic_cast<TUTObjectClassByteProperty*>(field))
-        fields.Enums.emplace(LowerCase(e->GetObjectName()), bp->EnumRef);
-    } catch (const std::exception&) {
-      child = 0;
-    }
-    field->ReleaseObject();
-  }
-  return fields;
 }
 
 bool TUTPackage::ReadProperty(TUTProperty& property, ByteReader& stream) {

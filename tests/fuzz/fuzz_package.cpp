@@ -1,5 +1,6 @@
-// Opens the input as a package and reads every export interpreted, with every property value
-// decoded. Failures the library reports are expected; anything else is a bug.
+// Opens the input as a package, walks every table entry's paths, and reads the first exports
+// interpreted, with every property value shown. Failures the library reports are expected;
+// anything else is a bug.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -10,6 +11,13 @@
 #include "unrealpackage/ut_package.h"
 
 using namespace korvane;
+
+// Each object reader has its own target over objects built around the fuzzed bytes; here the
+// tables are the point, and interpreting every export of a real package (thousands in
+// Engine.u), and of large ones (a mesh, a texture's levels), milliseconds a run. A mutation
+// past these exports still reaches the tables and paths.
+constexpr int32_t kInterpretedExports = 64;
+constexpr int32_t kMaxInterpretedSize = 16 << 10;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = (RegisterReaderClasses(), true);
@@ -26,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TUTExportTableObjectData* e = package.GetExport(i);
     (void)e->GetPackagePath();
     (void)package.GetObjectPath(e->SuperRef, -1);
+    if (i >= kInterpretedExports || e->SerialSize > kMaxInterpretedSize) continue;
     TUTObject* object = e->GetInstance();
     try {
       object->ReadObject(true);
