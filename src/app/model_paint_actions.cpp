@@ -57,7 +57,7 @@ void Tmain_unificada::ConnectModelPainting() {
     for (ModelStroke::Touched& t : touched)
       changes.push_back(PictureChange{t.Texture, std::move(t.Before), t.ModifiedBefore});
     RecordPictures(workspace_->History, "Paint Stroke", std::move(changes));
-    TextureEdited(true);
+    TextureEdited(false);
   };
   painter.OnColourPicked = [editor](Rgb colour) {
     editor->Editor().SetPaintColour(colour);

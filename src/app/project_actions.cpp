@@ -156,7 +156,8 @@ void Tmain_unificada::ConnectTree() {
       RecordPicture(workspace_->History, *texture, "Revert Texture", std::move(before),
                     modifiedBefore);
   };
-  connect(editor, &TextureEditorPanel::Edited, this, [this] { TextureEdited(true); });
+  // A stroke marks its texture; the project file stays what it was.
+  connect(editor, &TextureEditorPanel::Edited, this, [this] { TextureEdited(false); });
   connect(editor, &TextureEditorPanel::Saved, this, [this](bool renamed) {
     TextureEdited(renamed);
     ShowStatus("Texture saved");
@@ -245,7 +246,10 @@ void Tmain_unificada::UndoCommand(bool redo) {
   ShowTree();
   // The same texture stays shown: its picture may be another one now.
   if (shown && shown == shownNode_) ShowSelectedNode(workspace_->Tree.FirstSelected());
-  controller_->Changed(ProjectChange::Tree);
+  // Undone back to what the file holds, the project is unmodified again; a picture's step
+  // marks only its texture.
+  work.ProjectModified = ProjectDiffersFromDisk(work);
+  controller_->Changed(ProjectChange::Tree, false);
 }
 
 ProjectHooks Tmain_unificada::Hooks() {

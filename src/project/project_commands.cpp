@@ -58,11 +58,21 @@ std::optional<std::string> AskProjectFile(Workspace& ws, Dialogs& dialogs, const
   return chosen;
 }
 
+std::string CurrentProjectText(const Workspace& ws) {
+  return ProjectIni(ws.Tree, ws.CurrentModel, ws.Options, ws.ProjectEncoding, ws.ProjectFile)
+      .ToText();
+}
+
+void RecordSavedText(Workspace& ws) {
+  ws.Saved = Workspace::SavedText{ws.ProjectFile, CurrentProjectText(ws)};
+}
+
 // Writes the project under ws.ProjectFile, with the texture question first.
 bool WriteProject(Workspace& ws, Dialogs& dialogs) {
   ProjectContext context = Context(ws, dialogs);
   if (!WriteProjectFile(context, ws.ProjectFile)) return false;
   RecordProjectOnDisk(ws);
+  RecordSavedText(ws);
   // A texture whose edits stayed in memory keeps the project asking until they are saved or
   // given up.
   ws.ProjectModified = false;
@@ -80,6 +90,10 @@ bool ProjectNeedsSaving(const Workspace& ws) {
   bool edited = false;
   ws.Tree.ForEach([&](TreeNode& node) { edited |= node.Texture() && node.Texture()->Modified; });
   return edited;
+}
+
+bool ProjectDiffersFromDisk(const Workspace& ws) {
+  return !ws.Saved || ws.Saved->File != ws.ProjectFile || ws.Saved->Text != CurrentProjectText(ws);
 }
 
 bool ConfirmCloseProject(Workspace& ws, Dialogs& dialogs) {
@@ -137,6 +151,7 @@ bool NewProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks) {
   // Not written yet: whatever lies under that name is replaced by the first save, as the
   // save dialog said.
   ws.ProjectOnDisk.reset();
+  ws.Saved.reset();
   ws.ProjectEncoding = TextEncoding::Ansi;
   ws.ProjectModified = false;
   ws.PreviewMeshLoaded = false;
@@ -309,6 +324,10 @@ bool LoadProject(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks,
   }
   // What was skipped would be gone after a save: the user decides.
   ws.ProjectModified = !notes.Skipped.empty();
+  if (ws.ProjectModified || !failure.empty())
+    ws.Saved.reset();
+  else
+    RecordSavedText(ws);
   ws.PreviewMeshLoaded = false;
   ws.ProjectCommandsEnabled = true;
   work.reset();

@@ -45,6 +45,10 @@ bool SaveProject(Workspace& ws, Dialogs& dialogs, bool asking, const ProjectHook
 bool SaveProjectAs(Workspace& ws, Dialogs& dialogs, const ProjectHooks& hooks);
 // The project or one of its textures holds changes not yet written.
 bool ProjectNeedsSaving(const Workspace& ws);
+// Whether the project file written now would differ from the one last read or written (skins,
+// sections, texture names and files, options; not the textures' pictures). True for a project
+// never saved, and after a load that skipped damaged parts.
+bool ProjectDiffersFromDisk(const Workspace& ws);
 // Before the project is closed or replaced: with unsaved changes, asks "Save the project?"
 // and saves on Yes. True when the caller may go on (nothing to save, No, or saved); false on
 // Cancel or when the save failed, which is reported here.

@@ -203,11 +203,11 @@ void ReadProjectOptions(const IniFile& ini, ProjectOptions& o) {
   o.UmodReadme = ini.ReadString("General", "UMODReadMe");
 }
 
-bool WriteProjectFile(ProjectContext& p, const std::string& path) {
+IniFile ProjectIni(const ArbolTexturas& tree, const TModelo& model, const ProjectOptions& o,
+                   std::optional<TextEncoding> encoding, const std::string& path) {
   IniFile ini;
-  if (p.Encoding) ini.SetEncoding(*p.Encoding);
-  const ProjectOptions& o = p.Options;
-  ini.WriteString("General", "Model", p.CurrentModel.Prefix);
+  if (encoding) ini.SetEncoding(*encoding);
+  ini.WriteString("General", "Model", model.Prefix);
   ini.WriteBool("General", "OnlyFirstMipMap", o.OnlyFirstMipMap);
   ini.WriteInteger("General", "ReducePalettes", static_cast<int>(o.ReducePalettes));
   ini.WriteBool("General", "ClientOptional", o.ClientOptional);
@@ -224,6 +224,43 @@ bool WriteProjectFile(ProjectContext& p, const std::string& path) {
   if (o.HighResTextures) ini.WriteBool("General", "HighResTextures", true);
   if (o.RefinePalettes) ini.WriteBool("General", "RefinePalettes", true);
 
+  std::string skinCode, skinDescription, sectionName;
+  int sectionNumber = 0;
+  for (TreeNode* node : tree.Nodes()) {
+    switch (node->Level()) {
+      case 1: {
+        const std::string& caption = node->Caption();
+        skinDescription = SkinDescriptionOfCaption(caption);
+        skinCode =
+            caption.find(" (") == std::string::npos ? std::string() : SkinCodeOfCaption(caption);
+        ini.WriteString("Groups", skinCode, skinDescription);
+        break;
+      }
+      case 2:
+        sectionName = node->Caption();
+        sectionNumber = model.SectionOfName(sectionName);
+        break;
+      case 3: {
+        TObjetoTextura* t = node->Texture();
+        if (!t) break;
+        std::string section =
+            skinCode + "#" + std::to_string(sectionNumber) + "#" + node->Caption();
+        if (!t->Identifier.empty()) ini.WriteString(section, "Identifier", t->Identifier);
+        if (!t->Description.empty()) ini.WriteString(section, "Description", t->Description);
+        if (t->IntLine != kIntLineInTreeOrder)
+          ini.WriteString(section, "IntLine", IntLineText(t->IntLine));
+        ini.WriteString(section, "Filename",
+                        StoredTextureFilename(t->Filename, files::ExtractFilePath(path)));
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return ini;
+}
+
+bool WriteProjectFile(ProjectContext& p, const std::string& path) {
   // The textures with unsaved edits, asked about once, all of them listed.
   struct Edited {
     TObjetoTextura* Texture;
@@ -261,40 +298,7 @@ bool WriteProjectFile(ProjectContext& p, const std::string& path) {
     }
   }
 
-  std::string skinCode, skinDescription, sectionName;
-  int sectionNumber = 0;
-  for (TreeNode* node : p.Tree.Nodes()) {
-    switch (node->Level()) {
-      case 1: {
-        const std::string& caption = node->Caption();
-        skinDescription = SkinDescriptionOfCaption(caption);
-        skinCode =
-            caption.find(" (") == std::string::npos ? std::string() : SkinCodeOfCaption(caption);
-        ini.WriteString("Groups", skinCode, skinDescription);
-        break;
-      }
-      case 2:
-        sectionName = node->Caption();
-        sectionNumber = p.CurrentModel.SectionOfName(sectionName);
-        break;
-      case 3: {
-        TObjetoTextura* t = node->Texture();
-        if (!t) break;
-        std::string section =
-            skinCode + "#" + std::to_string(sectionNumber) + "#" + node->Caption();
-        if (!t->Identifier.empty()) ini.WriteString(section, "Identifier", t->Identifier);
-        if (!t->Description.empty()) ini.WriteString(section, "Description", t->Description);
-        if (t->IntLine != kIntLineInTreeOrder)
-          ini.WriteString(section, "IntLine", IntLineText(t->IntLine));
-        ini.WriteString(section, "Filename",
-                        StoredTextureFilename(t->Filename, files::ExtractFilePath(path)));
-        break;
-      }
-      default:
-        break;
-    }
-  }
-  ini.Save(path);
+  ProjectIni(p.Tree, p.CurrentModel, p.Options, p.Encoding, path).Save(path);
   return true;
 }
 

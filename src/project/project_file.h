@@ -88,6 +88,11 @@ std::string NotAProjectMessage(const std::string& path);
 // written is reported and keeps its edits. Throws on a failure to write the project file.
 bool WriteProjectFile(ProjectContext& project, const std::string& path);
 
+// The project file's contents for the project as it is, to be saved under path (texture files
+// are stored relative to its folder).
+IniFile ProjectIni(const ArbolTexturas& tree, const TModelo& model, const ProjectOptions& options,
+                   std::optional<TextEncoding> encoding, const std::string& path);
+
 // Reads the project file into the tree (steps after the model was found); see LoadProject.
 // Textures whose files are missing or unreadable are kept, marked, and listed in the notes;
 // sections that cannot be placed in the tree are skipped and listed.

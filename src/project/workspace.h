@@ -103,6 +103,12 @@ class Workspace {
   // Save As instead. Bound to the file, so a project made or saved under another name is not.
   std::string ReadOnlyFile;
   bool ReadOnly() const { return !ProjectFile.empty() && ReadOnlyFile == ProjectFile; }
+  // The project's file text as the program last read (when nothing was skipped) or wrote it,
+  // and under which file: an undo leaves the project modified exactly when it differs.
+  struct SavedText {
+    std::string File, Text;
+  };
+  std::optional<SavedText> Saved;
   // The project file as last read or written, to tell whether something else changed it since.
   std::optional<FileSnapshot> ProjectOnDisk;
   // Gives up the lock of the open project (closing the window, leaving the program).

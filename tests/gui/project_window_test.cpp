@@ -512,7 +512,8 @@ class ProjectWindowTest : public QObject {
     } cases[] = {{[&] { emit editor.Reverted(); }, false},
                  {[&] { emit editor.Saved(false); }, false},
                  {[&] { emit editor.Saved(true); }, true},
-                 {[&] { emit editor.Edited(); }, true}};
+                 // A stroke marks its texture only: the project file is what it was.
+                 {[&] { emit editor.Edited(); }, false}};
     for (const auto& c : cases) {
       s.W().Work().ProjectModified = false;
       texture.Processed.reset();

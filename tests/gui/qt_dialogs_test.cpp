@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QtTest/QtTest>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "app/help.h"
 #include "app/progress_window.h"
@@ -74,6 +76,46 @@ class QtDialogsTest : public QObject {
     QCOMPARE(dialogs.MessageBox("Failed", "ERROR", MsgIcon::Error), MsgResult::Ok);
     QCOMPARE(buttons, 1);
     QCOMPARE(icon, QMessageBox::Critical);
+  }
+
+  // Boxes with named buttons: the texts shown, what each answers, and what Enter and Escape
+  // answer (Enter never the choice that loses work).
+  void NamedButtonsAnswerAsTheySay() {
+    const struct {
+      MsgButtons Buttons;
+      std::vector<std::pair<QString, MsgResult>> Named;
+      MsgResult Enter;
+    } cases[] = {
+        {MsgButtons::SaveAllDiscardChooseCancel,
+         {{"Save All", MsgResult::Yes},
+          {"Discard", MsgResult::No},
+          {"Choose...", MsgResult::Choose}},
+         MsgResult::Yes},
+        {MsgButtons::ReadOnlyAnywayCancel,
+         {{"Open Read-Only", MsgResult::Yes}, {"Open Anyway", MsgResult::No}},
+         MsgResult::Yes},
+        {MsgButtons::OverwriteSaveAsCancel,
+         {{"Overwrite", MsgResult::Yes}, {"Save As...", MsgResult::No}},
+         MsgResult::No},
+    };
+    QtDialogs dialogs;
+    for (const auto& c : cases) {
+      for (const auto& [text, answer] : c.Named) {
+        QStringList shown;
+        OnNextBox([&, text = text](QMessageBox* box) {
+          for (QAbstractButton* button : box->buttons()) shown << button->text();
+          for (QAbstractButton* button : box->buttons())
+            if (button->text() == text) button->click();
+        });
+        QCOMPARE(dialogs.MessageBox("Q?", "T", MsgIcon::Question, c.Buttons), answer);
+        QCOMPARE(shown.size(), static_cast<qsizetype>(c.Named.size() + 1));
+        QVERIFY(shown.contains(text));
+      }
+      OnNextBox([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+      QCOMPARE(dialogs.MessageBox("Q?", "T", MsgIcon::Question, c.Buttons), c.Enter);
+      OnNextBox([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+      QCOMPARE(dialogs.MessageBox("Q?", "T", MsgIcon::Question, c.Buttons), MsgResult::Cancel);
+    }
   }
 
   // A long list (every texture of a package that could not be read) keeps the box on a

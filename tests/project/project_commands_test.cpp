@@ -6,6 +6,7 @@
 
 #include "image/image_io.h"
 #include "models/catalogue.h"
+#include "platform/files.h"
 #include "platform/ini_file.h"
 #include "project/project_file.h"
 #include "project/workspace.h"
@@ -523,6 +524,42 @@ TEST(ProjectCommands, AFailedSaveAsKeepsTheOldNameAndFile) {
   EXPECT_FALSE(SaveProjectAs(f.ws, f.dialogs, f.hooks));
   EXPECT_EQ(f.ws.ProjectFile, f.dir.File("soldierSkins_a.kvr"));
   EXPECT_FALSE(std::filesystem::exists(f.dir.File("soldierSkins_c.kvr")));
+}
+
+// What an undo sets the project's mark from: whether the file written now would differ from
+// the one last read or written. Picture edits are the textures' own marks.
+TEST(ProjectCommands, TheProjectDiffersFromDiskExactlyWhileItsFileWouldChange) {
+  Fixture f;
+  ASSERT_TRUE(f.New("soldierSkins_a.kvr"));
+  TObjetoTextura* texture = AddEditedTexture(f);
+  EXPECT_TRUE(ProjectDiffersFromDisk(f.ws)) << "never saved";
+  f.dialogs.Answers.push_back(MsgResult::No);  // the texture's edits stay unsaved
+  ASSERT_TRUE(SaveProject(f.ws, f.dialogs, false));
+  EXPECT_FALSE(ProjectDiffersFromDisk(f.ws));
+  texture->Image.Edit().SetPixel(2, 2, {0, 0, 255});
+  EXPECT_FALSE(ProjectDiffersFromDisk(f.ws)) << "a picture is not the project file";
+
+  TreeNode* skin = f.ws.Tree.Project()->Children().front().get();
+  const std::string caption = skin->Caption();
+  f.ws.Tree.SetCaption(skin, "Blue Fox (abcd)");
+  EXPECT_TRUE(ProjectDiffersFromDisk(f.ws));
+  f.ws.Tree.SetCaption(skin, caption);
+  EXPECT_FALSE(ProjectDiffersFromDisk(f.ws));
+  f.ws.Options.Brightness = 60;
+  EXPECT_TRUE(ProjectDiffersFromDisk(f.ws));
+  f.ws.Options.Brightness = 50;
+  EXPECT_FALSE(ProjectDiffersFromDisk(f.ws));
+
+  // Read back as written; a load that skipped a damaged part differs until saved.
+  texture->Modified = false;
+  f.ws.ProjectModified = false;
+  ASSERT_TRUE(LoadProject(f.ws, f.dialogs, f.hooks, f.ws.ProjectFile));
+  EXPECT_FALSE(ProjectDiffersFromDisk(f.ws));
+  files::AtomicWrite(f.ws.ProjectFile,
+                     files::ReadFileText(f.ws.ProjectFile) + "[abcd#9#x]\r\nFilename=x.bmp\r\n");
+  ASSERT_TRUE(LoadProject(f.ws, f.dialogs, f.hooks, f.ws.ProjectFile));
+  EXPECT_TRUE(f.ws.ProjectModified);
+  EXPECT_TRUE(ProjectDiffersFromDisk(f.ws));
 }
 
 }  // namespace
