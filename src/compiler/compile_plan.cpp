@@ -175,6 +175,9 @@ PackageBuild WritePlan(const CompilePlan& plan, const CompileRequest& request) {
   build.Files = plan.Files;
   build.Package = std::make_unique<UtxWriter>(plan.PackageName);
   UtxWriter& writer = *build.Package;
+  // The textures' levels go out of memory as soon as they are placed: the package grows on
+  // disk, next to where it will be written.
+  writer.KeepDataInFile(files::ExtractFilePath(plan.Files.Utx));
   Dialogs& dialogs = request.UserDialogs;
   TextureLevels levels(plan, dialogs);
   const int textures = static_cast<int>(plan.Textures.size());

@@ -44,6 +44,10 @@ class UtxWriter {
   int32_t AddTexture(const std::string& name, int32_t groupRef, const UtxTextureInfo& info,
                      const std::vector<Bitmap>& mips);
 
+  // The objects' data kept in a working file in folder as they are added, not in memory
+  // (PackageWriter::KeepDataInFile).
+  void KeepDataInFile(const std::string& folder) { package_.KeepDataInFile(folder); }
+
   // The whole file. packageFlags: 0x1 allow download, 0x2 optional on clients.
   std::vector<uint8_t> Build(uint32_t packageFlags, const Guid& guid) const;
   // The same bytes, a piece at a time (see PackageWriter::Write).

@@ -1,5 +1,11 @@
 #include "unrealpackage/package_writer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/byte_reader.h"
@@ -14,6 +20,65 @@ namespace {
 constexpr uint32_t kSignature = 0x9E2A83C1;
 
 }  // namespace
+
+// An unlinked file the objects' data is appended to and read back from.
+class PackageWriter::DataFile {
+ public:
+  explicit DataFile(const std::string& folder) {
+    fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+      // A file system without unnamed files: the system's temporary folder's own.
+      if (std::FILE* f = std::tmpfile()) {
+        fd_ = ::dup(::fileno(f));
+        std::fclose(f);
+      }
+    }
+    if (fd_ < 0)
+      throw std::runtime_error("Cannot make a working file for the package in " + folder + ": " +
+                               std::strerror(errno));
+  }
+  ~DataFile() { ::close(fd_); }
+  DataFile(const DataFile&) = delete;
+  DataFile& operator=(const DataFile&) = delete;
+
+  uint64_t Append(const std::vector<uint8_t>& data) {
+    const uint64_t at = end_;
+    for (size_t done = 0; done < data.size();) {
+      const ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done,
+                                 static_cast<off_t>(at + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) Fail("write");
+      done += static_cast<size_t>(n);
+    }
+    end_ += data.size();
+    return at;
+  }
+  void Read(uint64_t at, size_t size, std::vector<uint8_t>& out) const {
+    out.resize(size);
+    for (size_t done = 0; done < size;) {
+      const ssize_t n =
+          ::pread(fd_, out.data() + done, size - done, static_cast<off_t>(at + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) Fail("read");
+      done += static_cast<size_t>(n);
+    }
+  }
+
+ private:
+  [[noreturn]] static void Fail(const char* what) {
+    throw std::runtime_error(std::string("Cannot ") + what +
+                             " the package's working file: " + std::strerror(errno ? errno : EIO));
+  }
+  int fd_ = -1;
+  uint64_t end_ = 0;
+};
+
+PackageWriter::PackageWriter() = default;
+PackageWriter::~PackageWriter() = default;
+
+void PackageWriter::KeepDataInFile(const std::string& folder) {
+  if (!dataFile_) dataFile_ = std::make_unique<DataFile>(folder);
+}
 
 int32_t PackageWriter::FindName(const std::string& name) const {
   auto found = nameIndex_.find(LowerCase(name));
@@ -34,6 +99,14 @@ int32_t PackageWriter::AddImport(const ImportEntry& entry) {
 }
 
 int32_t PackageWriter::AddExport(ExportEntry entry) {
+  if (dataFile_ && !entry.Data.empty()) {
+    for (size_t field : entry.OffsetFields)
+      if (field + 4 > entry.Data.size())
+        throw std::logic_error("PackageWriter: offset field outside the data");
+    entry.SpillOffset = dataFile_->Append(entry.Data);
+    entry.SpilledSize = entry.Data.size();
+    std::vector<uint8_t>().swap(entry.Data);
+  }
   exports_.push_back(std::move(entry));
   return static_cast<int32_t>(exports_.size());
 }
@@ -50,7 +123,7 @@ void PackageWriter::Write(uint16_t version, uint32_t packageFlags,
   if (version < 68) throw std::logic_error("PackageWriter: versions below 68 are not written");
   for (const auto& e : exports_)
     for (size_t field : e.OffsetFields)
-      if (field + 4 > e.Data.size())
+      if (field + 4 > e.Size())
         throw std::logic_error("PackageWriter: offset field outside the data");
   // Every offset is known before the first byte goes out: the header and names, then the
   // export data as it is held (each object copied only to place its offsets), then the tables.
@@ -85,8 +158,8 @@ void PackageWriter::Write(uint16_t version, uint32_t packageFlags,
   serial.reserve(exports_.size());
   size_t end = head.Size();
   for (const auto& e : exports_) {
-    serial.emplace_back(static_cast<int32_t>(end), static_cast<int32_t>(e.Data.size()));
-    end += e.Data.size();
+    serial.emplace_back(static_cast<int32_t>(end), static_cast<int32_t>(e.Size()));
+    end += e.Size();
   }
 
   ByteWriter tables;
@@ -114,11 +187,14 @@ void PackageWriter::Write(uint16_t version, uint32_t packageFlags,
   std::vector<uint8_t> placed;
   for (size_t k = 0; k < exports_.size(); ++k) {
     const auto& e = exports_[k];
-    if (e.OffsetFields.empty()) {
+    if (e.Data.empty() && e.SpilledSize > 0) {
+      dataFile_->Read(e.SpillOffset, e.SpilledSize, placed);
+    } else if (e.OffsetFields.empty()) {
       sink(e.Data.data(), e.Data.size());
       continue;
+    } else {
+      placed = e.Data;
     }
-    placed = e.Data;
     const uint32_t offset = static_cast<uint32_t>(serial[k].first);
     for (size_t field : e.OffsetFields) {
       uint32_t rel = static_cast<uint32_t>(placed[field]) |
@@ -138,7 +214,7 @@ std::vector<uint8_t> PackageWriter::Build(uint16_t version, uint32_t packageFlag
   // Reserved whole: growing by doubling would hold up to twice the file again.
   size_t upperBound = 64;
   for (const auto& n : names_) upperBound += n.Name.size() + 10;
-  for (const auto& e : exports_) upperBound += e.Data.size() + 5 * 4 + 5 * 5;
+  for (const auto& e : exports_) upperBound += e.Size() + 5 * 4 + 5 * 5;
   upperBound += imports_.size() * (4 + 3 * 5);
   std::vector<uint8_t> out;
   out.reserve(upperBound);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,7 +29,24 @@ class PackageWriter {
     // Positions inside Data of int32 values counted from the object's start; Build makes
     // them absolute file offsets once the object's place is known.
     std::vector<size_t> OffsetFields;
+    // Set by AddExport when the writer keeps the data in its working file: Data is then empty
+    // and the object's bytes are this many at SpillOffset there.
+    size_t SpilledSize = 0;
+    uint64_t SpillOffset = 0;
+    size_t Size() const { return Data.empty() ? SpilledSize : Data.size(); }
   };
+
+  PackageWriter();
+  ~PackageWriter();
+  PackageWriter(const PackageWriter&) = delete;
+  PackageWriter& operator=(const PackageWriter&) = delete;
+
+  // From here on every object's data goes to an unnamed working file in folder (in the
+  // system's temporary folder where that cannot be made) as it is added, and is read back a
+  // piece at a time by Write: a package of any size holds only its tables in memory. The file
+  // vanishes with the writer, or with the process. Throws std::runtime_error when no working
+  // file can be made.
+  void KeepDataInFile(const std::string& folder);
 
   // Index of the name found ignoring case, else appended with flags. Names longer than the
   // game's limit (kMaxGameNameLength) are refused.
@@ -61,6 +79,8 @@ class PackageWriter {
   std::unordered_map<std::string, int32_t> nameIndex_;
   std::vector<ImportEntry> imports_;
   std::vector<ExportEntry> exports_;
+  class DataFile;
+  std::unique_ptr<DataFile> dataFile_;
 };
 
 }  // namespace korvane
