@@ -436,8 +436,10 @@ class StructDecoder {
     if (className.empty()) return;
     int32_t ref = package.FindClassExport(className) + 1;
     // A damaged chain may loop; there cannot be more parents than exports.
-    for (int32_t n = 0; ref > 0 && n <= package.ExportCount(); ++n)
-      ref = package.GetExport(ref - 1)->SuperRef;
+    for (int32_t n = 0; ref > 0 && n <= package.ExportCount(); ++n) {
+      const TUTExportTableObjectData* cls = package.GetExport(ref - 1);
+      ref = cls ? cls->SuperRef : 0;
+    }
     if (ref >= 0) return;
     const TUTImportTableObjectData* parent = package.GetImport(-ref - 1);
     if (parent) candidates.push_back({parent->GetPackagePath(), parent->GetObjectName()});
@@ -746,7 +748,8 @@ const std::vector<std::string>& TUTPackage::ByteEnumValues(const std::string& cl
       values = EnumValues(*this, enumRef);
       break;
     }
-    ref = GetExport(ref - 1)->SuperRef;
+    const TUTExportTableObjectData* cls = GetExport(ref - 1);
+    ref = cls ? cls->SuperRef : 0;
   }
   return values;
 }

@@ -191,6 +191,25 @@ TEST_F(StructDefinitions, PackagesThatImportEachOtherDoNotLoop) {
   EXPECT_EQ(raw.second, kPropBuffer);
 }
 
+// A parent reference past the export table ends the search for a struct's or an enum's
+// declaration; it names no object.
+TEST_F(StructDefinitions, AParentOutsideTheTableEndsTheLookup) {
+  PackageBuilder b(69);
+  const int32_t holder = test::AddScriptClass(
+      b, "Holder", [](PropertyListWriter&) {}, 1000);
+  PropertyListWriter props(b);
+  props.Byte("Mode", 1).Struct("Where", "Pair", kPairValue).End();
+  b.AddExport(holder, "Thing", props.Take());
+  b.WriteTo(dir_.File("Main.u"));
+  TUTPackage p(dir_.File("Main.u"));
+  p.Resolver = std::make_shared<TUTSiblingPackageResolver>();
+  TUTObject* thing = p.GetExport(p.FindExport("Thing", "Holder"))->GetInstance();
+  thing->ReadObject(true);
+  EXPECT_EQ(thing->GetProperties().FindProperty("Mode")->GetDisplayText(), "1");
+  EXPECT_EQ(thing->GetProperties().FindProperty("Where")->PropertyType, kPropBuffer);
+  thing->ReleaseObject();
+}
+
 // Opens siblings as the package commands do, counting each request.
 class RecordingResolver : public TUTSiblingPackageResolver {
  public:
