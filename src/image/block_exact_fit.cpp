@@ -48,6 +48,28 @@ void SecondEndRange(int slot, int a, int v, bool four, int& lo, int& hi) {
   }
 }
 
+// For each value, the first ends (by first end, then second) that give it in slot (2 or 3)
+// alone; -1 where none does.
+const std::array<std::array<int8_t, 2>, 256>& FlatPairs(bool four, int slot, int bits) {
+  static const auto tables = [] {
+    std::array<std::array<std::array<std::array<int8_t, 2>, 256>, 2>, 3> out{};
+    for (int table = 0; table < 3; ++table)
+      for (int b5 = 0; b5 < 2; ++b5) {
+        const bool inFour = table < 2;
+        const int inSlot = table == 1 ? 3 : 2, width = b5 ? 6 : 5, top = (1 << width) - 1;
+        for (auto& pair : out[table][b5]) pair = {-1, -1};
+        for (int e0 = 0; e0 <= top; ++e0)
+          for (int e1 = 0; e1 <= top; ++e1) {
+            auto& pair = out[table][b5][static_cast<size_t>(
+                SlotValue(inSlot, Widen(e0, width), Widen(e1, width), inFour))];
+            if (pair[0] < 0) pair = {static_cast<int8_t>(e0), static_cast<int8_t>(e1)};
+          }
+      }
+    return out;
+  }();
+  return tables[four ? (slot == 3 ? 1 : 0) : 2][bits == 6 ? 1 : 0];
+}
+
 // Stored ends q0, q1 of one channel giving value v[k] in slot[k] for each of n colours.
 bool SolveChannel(const int* v, const int* slot, int n, int bits, bool four, int& q0, int& q1) {
   int known[2] = {-1, -1};
@@ -87,8 +109,23 @@ bool SolveChannel(const int* v, const int* slot, int n, int bits, bool four, int
     }
     return tryPair(fixed);
   }
-  // Only colours between the ends: each first end, and the few second ends that give the
-  // first colour.
+  // Both colours between the ends: the ends lie within a step of 2*v2 - v3 and 2*v3 - v2.
+  if (four && n == 2) {
+    const int v2 = slot[0] == 2 ? v[0] : v[1], v3 = slot[0] == 2 ? v[1] : v[0];
+    for (int a = 2 * v2 - v3 - 2; a <= 2 * v2 - v3 + 2; ++a)
+      for (int b = 2 * v3 - v2 - 2; b <= 2 * v3 - v2 + 2; ++b) {
+        const int e0 = a < 0 || a > 255 ? -1 : Narrow(a, bits);
+        const int e1 = b < 0 || b > 255 ? -1 : Narrow(b, bits);
+        if (e0 >= 0 && e1 >= 0 && fits(e0, e1)) return true;
+      }
+    return false;
+  }
+  // One colour between the ends: each first end, and the few second ends that give it; for a
+  // block of that colour alone, the first pair found is kept for each value.
+  if (n == 1) {
+    const std::array<int8_t, 2>& pair = FlatPairs(four, slot[0], bits)[static_cast<size_t>(v[0])];
+    return pair[0] >= 0 && fits(pair[0], pair[1]);
+  }
   for (int e0 = 0; e0 <= top; ++e0) {
     int lo, hi;
     SecondEndRange(slot[0], Widen(e0, bits), v[0], four, lo, hi);
