@@ -66,8 +66,11 @@ bool LockFileThere(const std::string& path) {
 }  // namespace
 
 std::string LockFileOf(const std::string& projectFile) {
-  const std::string folder = files::ExtractFilePath(projectFile);
-  return folder + ".~lock." + files::ExtractFileName(projectFile) + "#";
+  // Beside the file itself: a project opened through a link or a "./" path meets the same lock.
+  std::error_code ec;
+  std::string real = std::filesystem::weakly_canonical(projectFile, ec).string();
+  if (ec || real.empty()) real = projectFile;
+  return files::ExtractFilePath(real) + ".~lock." + files::ExtractFileName(real) + "#";
 }
 
 std::string LockLine(const LockOwner& owner) {

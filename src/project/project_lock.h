@@ -25,7 +25,7 @@ struct LockOwner {
   friend bool operator==(const LockOwner&, const LockOwner&) = default;
 };
 
-// The lock file's path for a project file: same folder, ".~lock.<name>#".
+// The lock file's path for a project file: beside the file a link leads to, ".~lock.<name>#".
 std::string LockFileOf(const std::string& projectFile);
 // The line written; fields are cleaned of commas and line breaks.
 std::string LockLine(const LockOwner& owner);

@@ -224,6 +224,21 @@ TEST(ProjectLock, TwoLocksOfOneProcessTellEachOtherApart) {
   EXPECT_EQ(second.Inspect(f.Project()).State, LockState::Live);
 }
 
+TEST(ProjectLock, APathThroughALinkMeetsTheSameLock) {
+  Fixture f;
+  f.SaveProjectFile();
+  f.PutLock(",bob,here,200,2027-01-01 10:00,tok,\n");
+  std::filesystem::create_directory(f.dir.File("elsewhere"));
+  const std::string link = f.dir.File("elsewhere/soldierSkins_a.kvr");
+  std::filesystem::create_symlink(f.Project(), link);
+  EXPECT_EQ(LockFileOf(link), f.LockFile());
+  EXPECT_EQ(LockFileOf(f.dir.File("elsewhere/../soldierSkins_a.kvr")), f.LockFile());
+  f.dialogs.Answers.push_back(MsgResult::Cancel);
+  EXPECT_FALSE(LoadProject(f.ws, f.dialogs, f.hooks, link));
+  ASSERT_EQ(f.dialogs.Messages().size(), 1u);
+  EXPECT_EQ(f.dialogs.Messages()[0].Title, "Project in Use");
+}
+
 TEST(ProjectLock, ANameAnotherWindowHoldsIsRefusedForNewProjectAndSaveAs) {
   Fixture f;
   f.SaveProjectFile();
