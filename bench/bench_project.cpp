@@ -15,7 +15,6 @@
 #include "models/model_description.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
-#include "project/palettes.h"
 #include "project/project_commands.h"
 #include "project/workspace.h"
 #include "support/silent_dialogs.h"
@@ -138,11 +137,13 @@ void BM_CompileProjectNamingOnePicture(benchmark::State& state) {
   for (auto _ : state) {
     Workspace ws(project.folder.string());
     AddModel(ws);
+    // The pictures checked at the load and read again by the compile, which makes the palettes.
     ProjectHooks hooks;
-    hooks.GeneratePalettes = [&] { RegeneratePalettes(ws, dialogs); };
+    hooks.PicturesOnDemand = true;
     LoadProject(ws, dialogs, hooks, project.file);
     CompileRequest request{ws.Tree, ws.CurrentModel, ws.Options, ws.ProjectFile,
                            "",      dialogs,         {},         {}};
+    request.PicturesFromFiles = true;
     PackageBuild build = BuildPackageFiles(request);
     files::StagedFiles staged;
     build.StageUtx(staged, build.Files.Utx);
