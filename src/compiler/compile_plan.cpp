@@ -61,9 +61,9 @@ CompilePlan PlanPackage(const CompileRequest& request) {
   CompiledFiles& out = plan.Files;
   ProjectPictures pictures =
       request.PicturesFromFiles ? MeasurePictures(request.Tree) : HeldPictures(request.Tree);
-  out.Notes = CheckBeforeCompiling(request.Tree, request.Model, request.Options,
-                                   request.UserDialogs,
-                                   [&](const TObjetoTextura& t) { return pictures.SizeOf(t); });
+  out.Notes =
+      CheckBeforeCompiling(request.Tree, request.Model, request.Options, request.UserDialogs,
+                           [&](const TObjetoTextura& t) { return pictures.SizeOf(t); });
   if (request.PicturesFromFiles)
     MakePalettes(request.Tree, request.Options, request.UserDialogs, pictures);
   out.Utx = files::ChangeFileExt(request.ProjectFile, ".utx");
@@ -132,20 +132,19 @@ CompilePlan PlanPackage(const CompileRequest& request) {
         planned.OneLevel = section->Has(TModeloPart::OneMipMap) || request.Options.OnlyFirstMipMap;
 
         if (auto made = plannedPalette.find(palette->second); made != plannedPalette.end()) {
-          planned.Palette = made->second;
+          planned.PaletteIndex = made->second;
         } else {
           const bool ownPalette = known.Paletted && mode != PaletteMode::OnePerTexture;
           const std::string number = std::to_string(plan.Palettes.size() + 1);
-          std::string name = ownPalette ? "Palette_" + planned.Name
+          std::string name = ownPalette                           ? "Palette_" + planned.Name
                              : mode == PaletteMode::OnePerTexture ? "Palette" + number
                              : mode == PaletteMode::OnePerSkin    ? "Palette_" + skinCode
                                                                   : std::string("Palette_All");
-          planned.Palette = plan.Palettes.size();
-          plan.Palettes.push_back(
-              {UniquePaletteName(name, paletteNames), 0, groupRef,
-               std::move(pictures.Palettes[palette->second])});
-          plan.Palettes.back().Ref = add(PlannedObject::Kind::Palette, planned.Palette);
-          plannedPalette[palette->second] = planned.Palette;
+          planned.PaletteIndex = plan.Palettes.size();
+          plan.Palettes.push_back({UniquePaletteName(name, paletteNames), 0, groupRef,
+                                   std::move(pictures.Palettes[palette->second])});
+          plan.Palettes.back().Ref = add(PlannedObject::Kind::PaletteObject, planned.PaletteIndex);
+          plannedPalette[palette->second] = planned.PaletteIndex;
         }
 
         IntLineInput in{t->Description, t->Identifier, firstTexture, skinDescription,
@@ -188,7 +187,7 @@ PackageBuild WritePlan(const CompilePlan& plan, const CompileRequest& request) {
       case PlannedObject::Kind::Group:
         ref = writer.AddGroup(plan.Skins[object.Index]);
         break;
-      case PlannedObject::Kind::Palette: {
+      case PlannedObject::Kind::PaletteObject: {
         const PlannedPalette& p = plan.Palettes[object.Index];
         ref = writer.AddPalette(p.Name, p.GroupRef, p.Colours);
         break;
@@ -204,7 +203,7 @@ PackageBuild WritePlan(const CompilePlan& plan, const CompileRequest& request) {
         build.Files.Notes.insert(build.Files.Notes.end(), t.Notes.begin(), t.Notes.end());
         UtxTextureInfo info;
         info.WriteLodSet = !t.Section->Has(TModeloPart::LODSetWorld);
-        info.PaletteRef = plan.Palettes[t.Palette].Ref;
+        info.PaletteRef = plan.Palettes[t.PaletteIndex].Ref;
         info.MipZero = made->MipZero;
         info.InternalTime[0] = plan.InternalTime[0];
         info.InternalTime[1] = plan.InternalTime[1];

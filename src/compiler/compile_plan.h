@@ -34,12 +34,12 @@ struct PictureSource {
 
 struct PlannedTexture {
   std::string Name;
-  int32_t GroupRef = 0;  // the skin's group export
-  size_t Palette = 0;    // into CompilePlan::Palettes
+  int32_t GroupRef = 0;     // the skin's group export
+  size_t PaletteIndex = 0;  // into CompilePlan::Palettes
   const TModeloPart* Section = nullptr;
   PictureSource Picture;
   int64_t PicturePixels = 0;  // the corrected picture's, for how many are made at once
-  bool HighRes = false;  // kept whole: a compressed chain beside the palettized levels
+  bool HighRes = false;       // kept whole: a compressed chain beside the palettized levels
   bool OneLevel = false;
   // What the INT line's making noted, said after the texture's own size note.
   std::vector<std::string> Notes;
@@ -55,7 +55,7 @@ struct PlannedPalette {
 // The objects in the order they are written; Index is into the plan's skins, palettes or
 // textures.
 struct PlannedObject {
-  enum class Kind { Group, Palette, Texture };
+  enum class Kind { Group, PaletteObject, Texture };
   Kind What = Kind::Group;
   size_t Index = 0;
 };

@@ -90,7 +90,8 @@ std::vector<CompressedChain> BuildCompressedChains(const std::vector<ChainSource
   // of each level; either way the bytes are the same.
   const size_t cores = std::max(1u, std::thread::hardware_concurrency());
   if (sources.size() >= cores) {
-    ParallelFor(sources.size(), [&](size_t c) { chains[c] = BuildCompressedChain(sources[c], false); });
+    ParallelFor(sources.size(),
+                [&](size_t c) { chains[c] = BuildCompressedChain(sources[c], false); });
   } else {
     for (size_t c = 0; c < sources.size(); ++c) chains[c] = BuildCompressedChain(sources[c], true);
   }

@@ -60,8 +60,8 @@ ProjectPictures MeasurePictures(const ArbolTexturas& tree) {
     const auto [t, part] = readable[i];
     try {
       const Bitmap picture = LoadTextureImage(t->Filename, *part);
-      measured[i] = KnownPicture{picture.Width(), picture.Height(),
-                                 picture.Format() == PixelFormat::Bits8};
+      measured[i] =
+          KnownPicture{picture.Width(), picture.Height(), picture.Format() == PixelFormat::Bits8};
     } catch (const std::exception&) {
       // Gone or spoilt since the load: compiled as a texture without a picture, which is refused.
     }

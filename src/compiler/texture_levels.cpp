@@ -66,15 +66,14 @@ Levels MakeLevels(Bitmap image, const Palette& palette, const TModeloPart& secti
   ConformToPowerOfTwo(image, section);
   levels.Size = {image.Width(), image.Height()};
   const bool justOne = section.Has(TModeloPart::OneMipMap) || onlyFirstMipMap;
-  levels.Mips =
-      MakeMipmaps(image, palette, MipLevelCount(image.Width(), image.Height(), justOne),
-                  section.Has(TModeloPart::Masked));
+  levels.Mips = MakeMipmaps(image, palette, MipLevelCount(image.Width(), image.Height(), justOne),
+                            section.Has(TModeloPart::Masked));
   levels.MipZero = AverageColour(image);
   return levels;
 }
 
-Levels MakeLevelsWithHoles(const Bitmap& source, const Palette& palette,
-                           const TModeloPart& section, bool onlyFirstMipMap, bool highRes) {
+Levels MakeLevelsWithHoles(const Bitmap& source, const Palette& palette, const TModeloPart& section,
+                           bool onlyFirstMipMap, bool highRes) {
   const bool justOne = section.Has(TModeloPart::OneMipMap) || onlyFirstMipMap;
   const bool masked = section.Has(TModeloPart::Masked);
   LevelPyramid pyramid(source, masked);
@@ -88,8 +87,7 @@ Levels MakeLevelsWithHoles(const Bitmap& source, const Palette& palette,
     const int count = MipLevelCount(pyramid.Width(), pyramid.Height(), justOne);
     for (int k = 0; k < count; ++k) {
       if (k > 0) pyramid.Halve();
-      levels.Mips.push_back(
-          ReduceMipLevel(pyramid.Colour(), pyramid.Holes(), palette, masked));
+      levels.Mips.push_back(ReduceMipLevel(pyramid.Colour(), pyramid.Holes(), palette, masked));
     }
     return levels;
   }
@@ -106,8 +104,8 @@ Levels MakeLevelsWithHoles(const Bitmap& source, const Palette& palette,
   levels.Fitted = {w, h};
   levels.Size = {tw, th};
   levels.MipZero = AverageColour(pyramid.Colour());
-  levels.Mips = MakeMipmaps(pyramid.Colour(), palette, MipLevelCount(tw, th, justOne),
-                            masked, &pyramid.Holes());
+  levels.Mips = MakeMipmaps(pyramid.Colour(), palette, MipLevelCount(tw, th, justOne), masked,
+                            &pyramid.Holes());
   return levels;
 }
 
@@ -120,7 +118,7 @@ TextureLevels::TextureLevels(const CompilePlan& plan, Dialogs& dialogs)
   for (size_t k = 0; k < plan_.Textures.size(); ++k) {
     const PlannedTexture& t = plan_.Textures[k];
     auto [it, added] = known.try_emplace(
-        {t.Picture, t.Section, t.HighRes, PaletteKey(plan_.Palettes[t.Palette].Colours)},
+        {t.Picture, t.Section, t.HighRes, PaletteKey(plan_.Palettes[t.PaletteIndex].Colours)},
         slots_.size());
     if (added) slots_.emplace_back();
     slots_[it->second].LastUser = k;
@@ -131,7 +129,7 @@ TextureLevels::TextureLevels(const CompilePlan& plan, Dialogs& dialogs)
 void TextureLevels::MakeSlot(const PlannedTexture& t, Slot& slot, bool rowsInParallel) const {
   const std::shared_ptr<const Bitmap> picture = t.Picture.Get();
   const Bitmap& source = *picture;
-  const Palette& palette = plan_.Palettes[t.Palette].Colours;
+  const Palette& palette = plan_.Palettes[t.PaletteIndex].Colours;
   const TModeloPart& part = *t.Section;
   const bool keepsSize = FitShowsMessage(source, part, t.HighRes) || !WrongSize(source, part);
   if (t.HighRes || (!keepsSize && HolesGoWith(source, part))) {
@@ -145,8 +143,8 @@ void TextureLevels::MakeSlot(const PlannedTexture& t, Slot& slot, bool rowsInPar
       ConvertForSection(image, part);
     else
       FitToSection(image, {}, part, dialogs_, t.HighRes);
-    slot.Value =
-        std::make_unique<Levels>(MakeLevels(std::move(image), palette, part, plan_.OnlyFirstMipMap));
+    slot.Value = std::make_unique<Levels>(
+        MakeLevels(std::move(image), palette, part, plan_.OnlyFirstMipMap));
   }
   if (t.HighRes)
     slot.Value->Chain =
@@ -176,9 +174,8 @@ const Levels* TextureLevels::Get(size_t k) {
     const bool rowsInParallel = sources.size() < cores;
     // Aside: the window keeps painting while the batch is made.
     RunAside(dialogs_, [&] {
-      ParallelFor(sources.size(), [&](size_t i) {
-        MakeSlot(*sources[i], slots_[first + i], rowsInParallel);
-      });
+      ParallelFor(sources.size(),
+                  [&](size_t i) { MakeSlot(*sources[i], slots_[first + i], rowsInParallel); });
     });
     nextToMake_ = first + sources.size();
   }

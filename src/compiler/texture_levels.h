@@ -22,10 +22,10 @@ class Dialogs;
 class TModeloPart;
 
 struct Levels {
-  std::vector<Bitmap> Mips;          // 8-bit, largest first
-  std::pair<int, int> Fitted{0, 0};  // the size before the power-of-two step
-  std::pair<int, int> Size{0, 0};    // and after it
-  std::array<uint8_t, 4> MipZero{};  // the average colour of the largest level's source
+  std::vector<Bitmap> Mips;              // 8-bit, largest first
+  std::pair<int, int> Fitted{0, 0};      // the size before the power-of-two step
+  std::pair<int, int> Size{0, 0};        // and after it
+  std::array<uint8_t, 4> MipZero{};      // the average colour of the largest level's source
   std::optional<CompressedChain> Chain;  // a high-resolution source's
 };
 
@@ -37,8 +37,8 @@ Levels MakeLevels(Bitmap image, const Palette& palette, const TModeloPart& secti
 // a masked picture's holes are resampled with it: a high-resolution source (every level from
 // the pyramid its compressed chain is made from), or a masked 8-bit picture resampled to its
 // section.
-Levels MakeLevelsWithHoles(const Bitmap& source, const Palette& palette,
-                           const TModeloPart& section, bool onlyFirstMipMap, bool highRes);
+Levels MakeLevelsWithHoles(const Bitmap& source, const Palette& palette, const TModeloPart& section,
+                           bool onlyFirstMipMap, bool highRes);
 
 class TextureLevels {
  public:

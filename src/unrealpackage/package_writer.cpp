@@ -44,8 +44,8 @@ class PackageWriter::DataFile {
   uint64_t Append(const std::vector<uint8_t>& data) {
     const uint64_t at = end_;
     for (size_t done = 0; done < data.size();) {
-      const ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done,
-                                 static_cast<off_t>(at + done));
+      const ssize_t n =
+          ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(at + done));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) Fail("write");
       done += static_cast<size_t>(n);
@@ -56,8 +56,7 @@ class PackageWriter::DataFile {
   void Read(uint64_t at, size_t size, std::vector<uint8_t>& out) const {
     out.resize(size);
     for (size_t done = 0; done < size;) {
-      const ssize_t n =
-          ::pread(fd_, out.data() + done, size - done, static_cast<off_t>(at + done));
+      const ssize_t n = ::pread(fd_, out.data() + done, size - done, static_cast<off_t>(at + done));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) Fail("read");
       done += static_cast<size_t>(n);
