@@ -77,8 +77,10 @@ int Reduce(const std::vector<std::string>& args) {
   // classic octree and weights, the bytes the compiler's default makes.
   const Diffusion diffusion = refine ? Diffusion::EdgeAware : Diffusion::Full;
   Palette palette = OptimisedPalette({&image}, colors, refine, search, diffusion);
-  WriteImageFile(files[1], search ? ReduceFloydSteinberg(image, palette, 0, *search, diffusion)
-                                  : ReduceFloydSteinberg(image, palette, 0, diffusion));
+  WriteImageFile(files[1],
+                 search ? ReduceFloydSteinberg(image, palette, 0, *search, diffusion)
+                        : ReduceFloydSteinberg(image, palette, 0, diffusion),
+                 PngEffort::Quick);
   return kExitOk;
 }
 

@@ -135,6 +135,9 @@ bool WritePng(PngWriter* writer, const Bitmap& bitmap, int transparentIndex, Png
     lib.set_compression_level(png, 1);
     lib.set_filter(png, PNG_FILTER_TYPE_BASE,
                    bitmap.IsPaletted() ? PNG_FILTER_NONE : PNG_FILTER_UP);
+  } else if (effort == PngEffort::Quick) {
+    // zlib's fast matcher with a longer search than level 1; the row filters as for Small.
+    lib.set_compression_level(png, 2);
   }
   const int w = bitmap.Width();
   const int h = bitmap.Height();

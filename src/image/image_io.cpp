@@ -201,7 +201,7 @@ bool CanWriteImageFormat(ImageFormat format) {
          format != ImageFormat::Gif;
 }
 
-void WriteImageFile(const std::string& path, const Bitmap& bitmap) {
+void WriteImageFile(const std::string& path, const Bitmap& bitmap, PngEffort effort) {
   ImageFormat format = ImageFormatForExtension(files::ExtractFileExt(path));
   if (format == ImageFormat::Unknown) throw ImageError(UnsupportedFormat(path));
   if (!CanWriteImageFormat(format))
@@ -234,7 +234,7 @@ void WriteImageFile(const std::string& path, const Bitmap& bitmap) {
       bytes = codecs::EncodeTiff(bitmap);
       break;
     default:
-      bytes = codecs::EncodePng(bitmap);
+      bytes = codecs::EncodePng(bitmap, -1, effort);
       break;
   }
   try {

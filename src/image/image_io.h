@@ -34,8 +34,11 @@ Bitmap ReadImageFile(const std::string& path, const ImageLimits& limits = {});
 std::vector<uint8_t> EncodeBmp(const Bitmap& bitmap);
 // How hard PNG compression works: Small for the user's own documents and exports, Fast for
 // working pictures the program writes in bulk (a new project's pictures), where a file up to
-// a third larger is worth writing two (paletted) to seven (true colour) times faster.
-enum class PngEffort { Small, Fast };
+// a third larger is worth writing two (paletted) to seven (true colour) times faster. Quick
+// sits between them for a picture a command makes as its whole job (`image reduce`): a
+// dithered 8-bit picture comes out 1 to 11 % larger than Small makes it, still smaller than
+// other tools' on most pictures, and is written about three times faster.
+enum class PngEffort { Small, Fast, Quick };
 // PNG at 8 bits with palette, or 24 bits RGB (4- and 1-bit bitmaps go out as 8-bit).
 std::vector<uint8_t> EncodePng(const Bitmap& bitmap, PngEffort effort = PngEffort::Small);
 // The same with one palette index fully transparent (a masked texture's index 0).
@@ -44,7 +47,9 @@ std::vector<uint8_t> EncodePngWithTransparentIndex(const Bitmap& bitmap, int ind
 // Writes in the format of the extension when it can encode it without loss (all read formats
 // but JPEG and GIF; a Targa file keeps its compression and row order); throws ImageError
 // otherwise. Atomic: the old file stays whole until the new one is complete.
-void WriteImageFile(const std::string& path, const Bitmap& bitmap);
+// effort: how a PNG file is compressed.
+void WriteImageFile(const std::string& path, const Bitmap& bitmap,
+                    PngEffort effort = PngEffort::Small);
 bool CanWriteImageFormat(ImageFormat format);
 
 }  // namespace korvane

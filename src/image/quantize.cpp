@@ -8,6 +8,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "image/dither_kernel.h"
 #include "image/dither_schedule.h"
 #include "image/palette_search.h"
@@ -165,33 +169,51 @@ void RowTo24(const Bitmap& image, int y, uint8_t* out) {
 // Quarters of its received error each pixel of row y takes with Diffusion::EdgeAware: 3 where
 // the picture is smooth around it, 1 where one of its four neighbours differs from it by more
 // than kEdgeContrast levels in a channel. scratch holds three widened rows for paletted
-// pictures.
+// pictures and each byte's contrast.
 constexpr int kEdgeContrast = 6;
 void EdgeShares(const Bitmap& image, int y, std::vector<uint8_t>& scratch, uint8_t* out) {
   const int width = image.Width();
   const size_t rowBytes = static_cast<size_t>(width) * 3;
+  scratch.resize(4 * rowBytes);
   const uint8_t* lines[3];
   for (int k = 0; k < 3; ++k) {
     const int at = std::clamp(y + k - 1, 0, image.Height() - 1);
     if (image.Format() == PixelFormat::Bits24) {
       lines[k] = image.ScanLine(at);
     } else {
-      scratch.resize(3 * rowBytes);
       RowTo24(image, at, scratch.data() + static_cast<size_t>(k) * rowBytes);
       lines[k] = scratch.data() + static_cast<size_t>(k) * rowBytes;
     }
   }
+  const uint8_t *up = lines[0], *mid = lines[1], *down = lines[2];
+  // Per byte, the largest difference from the same channel of the four neighbours (the first
+  // and last pixels are their own left and right neighbours).
+  uint8_t* contrast = scratch.data() + 3 * rowBytes;
+  auto oneByte = [&](size_t i) {
+    const int v = mid[i];
+    const size_t left = i >= 3 ? i - 3 : i, right = i + 3 < rowBytes ? i + 3 : i;
+    contrast[i] = static_cast<uint8_t>(std::max({std::abs(v - mid[left]), std::abs(v - mid[right]),
+                                                 std::abs(v - up[i]), std::abs(v - down[i])}));
+  };
+  size_t i = 0;
+  for (; i < std::min<size_t>(3, rowBytes); ++i) oneByte(i);
+#if defined(__SSE2__)
+  auto absDiff = [](__m128i a, __m128i b) {
+    return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
+  };
+  auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  for (; i + 16 + 3 <= rowBytes; i += 16) {
+    const __m128i v = load(mid + i);
+    const __m128i m =
+        _mm_max_epu8(_mm_max_epu8(absDiff(v, load(mid + i - 3)), absDiff(v, load(mid + i + 3))),
+                     _mm_max_epu8(absDiff(v, load(up + i)), absDiff(v, load(down + i))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(contrast + i), m);
+  }
+#endif
+  for (; i < rowBytes; ++i) oneByte(i);
   for (int x = 0; x < width; ++x) {
-    const size_t at = 3 * static_cast<size_t>(x);
-    const size_t left = x > 0 ? at - 3 : at, right = x + 1 < width ? at + 3 : at;
-    int contrast = 0;
-    for (int c = 0; c < 3; ++c) {
-      const int v = lines[1][at + c];
-      contrast =
-          std::max({contrast, std::abs(v - lines[1][left + c]), std::abs(v - lines[1][right + c]),
-                    std::abs(v - lines[0][at + c]), std::abs(v - lines[2][at + c])});
-    }
-    out[x] = contrast > kEdgeContrast ? 1 : 3;
+    const uint8_t* c = contrast + 3 * static_cast<size_t>(x);
+    out[x] = std::max({c[0], c[1], c[2]}) > kEdgeContrast ? 1 : 3;
   }
 }
 
