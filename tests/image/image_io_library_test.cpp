@@ -201,11 +201,14 @@ TEST(PngWriter, FastEffortKeepsEveryPixel) {
     const Bytes small = c.transparentIndex < 0
                             ? EncodePng(c.picture)
                             : EncodePngWithTransparentIndex(c.picture, c.transparentIndex);
-    const Bytes fast = c.transparentIndex < 0 ? EncodePng(c.picture, PngEffort::Fast)
-                                              : EncodePngWithTransparentIndex(
-                                                    c.picture, c.transparentIndex, PngEffort::Fast);
-    EXPECT_EQ(DecodeImage(fast, ImageFormat::Png), c.picture) << c.what;
-    EXPECT_EQ(DecodeImage(fast, ImageFormat::Png), DecodeImage(small, ImageFormat::Png)) << c.what;
+    for (PngEffort effort : {PngEffort::Fast, PngEffort::Quick}) {
+      const Bytes other = c.transparentIndex < 0 ? EncodePng(c.picture, effort)
+                                                 : EncodePngWithTransparentIndex(
+                                                       c.picture, c.transparentIndex, effort);
+      EXPECT_EQ(DecodeImage(other, ImageFormat::Png), c.picture) << c.what;
+      EXPECT_EQ(DecodeImage(other, ImageFormat::Png), DecodeImage(small, ImageFormat::Png))
+          << c.what;
+    }
   }
 }
 
