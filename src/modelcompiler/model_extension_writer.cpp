@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 
 #include "image/image_io.h"
 #include "modelcompiler/wire_drawing.h"
@@ -153,10 +154,30 @@ std::vector<std::string> ModelExtensionLines(const TObjeto3D& mesh,
   if (ams.AMS) lines.push_back("AMS=Yes");
 
   const auto& materials = mesh.Materials();
+  auto written = [&](size_t i) {
+    return !materials[i].Name.empty() && (materials[i].Value & 0xF) != kMaterialWeapon;
+  };
+  auto teamSlot = [&](size_t i) {
+    const int32_t index = static_cast<int32_t>(i);
+    return request.FaceSkin < 0 || request.TeamSkin1 == index || request.TeamSkin2 == index;
+  };
+  ShippedNaming shipped;
+  if (!ams.AMS) {
+    std::vector<size_t> sections;
+    std::set<size_t> teamSections;
+    for (size_t i = 0; i < materials.size(); ++i) {
+      if (!written(i)) continue;
+      sections.push_back(i);
+      if (teamSlot(i) && !request.TeamSkin.empty()) teamSections.insert(i);
+    }
+    shipped = DeriveShippedNaming(request.Shipped, sections, teamSections);
+  }
   for (size_t i = 0; i < materials.size(); ++i) {
     const int kind = materials[i].Value & 0xF;
-    if (materials[i].Name.empty() || kind == kMaterialWeapon) continue;
+    if (!written(i)) continue;
     const int32_t index = static_cast<int32_t>(i);
+    const auto derived = shipped.Sections.find(i);
+    const bool team = derived == shipped.Sections.end() || derived->second.Team;
     lines.push_back("");
     lines.push_back("[Section" + std::to_string(i + 1) + "]");
     lines.push_back("Name=" + Value(UpperCase(materials[i].Name)));
@@ -167,18 +188,15 @@ std::vector<std::string> ModelExtensionLines(const TObjeto3D& mesh,
         if (ams.ChangesWithTeam[i]) lines.push_back("Team=Yes");
       }
       if (ams.OldTextureNames == 0) AddFormatLines(lines, "%SECTION0%");
-    } else if (request.FaceSkin < 0) {
-      lines.push_back("Face=Yes");
-      lines.push_back("Team=Yes");
-      if (!request.TeamSkin.empty())
-        lines.push_back("FormatTeamNoFace=" + Value(request.TeamSkin) + "%TEAM%");
     } else {
-      if (request.FaceSkin == index) lines.push_back("Face=Yes");
-      if (request.TeamSkin1 == index || request.TeamSkin2 == index) {
+      if (request.FaceSkin < 0 || request.FaceSkin == index) lines.push_back("Face=Yes");
+      if (teamSlot(i) && team) {
         lines.push_back("Team=Yes");
         if (!request.TeamSkin.empty())
           lines.push_back("FormatTeamNoFace=" + Value(request.TeamSkin) + "%TEAM%");
       }
+      if (derived != shipped.Sections.end() && derived->second.NoTeamNoFace)
+        lines.push_back("FormatNoTeamNoFace=" + Value(*derived->second.NoTeamNoFace));
     }
     switch (kind) {
       case kMaterialMasked:
@@ -208,6 +226,8 @@ std::vector<std::string> ModelExtensionLines(const TObjeto3D& mesh,
     lines.push_back("TextureSize=64x64");
     lines.push_back("TalkTexture=Yes");
     if (ams.AMS) AddFormatLines(lines, Value(ams.TalkTextureID));
+    if (!shipped.TalkNoTeamNoFace.empty())
+      lines.push_back("FormatNoTeamNoFace=" + Value(shipped.TalkNoTeamNoFace));
   }
   return lines;
 }

@@ -18,6 +18,7 @@
 
 #include "modelcompiler/model_placement.h"
 #include "modelcompiler/model_source.h"
+#include "modelcompiler/shipped_skin_naming.h"
 #include "models/mesh_container.h"
 #include "platform/dialogs.h"
 
@@ -66,6 +67,9 @@ struct ModelExtensionRequest {
   int32_t TeamSkin1 = -1;
   int32_t TeamSkin2 = -1;
   std::string TeamSkin;
+  // The skins the model ships with, where a game package tells: patterns that explain their
+  // names are derived from them (ShippedSkinNaming).
+  ShippedSkins Shipped;
 };
 
 struct GenerationResult {

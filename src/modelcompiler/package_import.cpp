@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -150,6 +151,42 @@ std::vector<std::string> IntPlayerClassPaths(std::string_view text) {
   return paths;
 }
 
+void AddIntTextureNames(std::string_view text, const std::string& package,
+                        std::set<std::string>& names) {
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string line = LowerCase(text.substr(start, end - start));
+    start = end + 1;
+    const size_t name = line.find("name=");
+    if (name == std::string::npos || line.find("class=texture") == std::string::npos) continue;
+    const size_t to = line.find_first_of(",)", name + 5);
+    const std::string path =
+        Trim(line.substr(name + 5, (to == std::string::npos ? line.size() : to) - name - 5));
+    if (PackageOfPath(path) == LowerCase(package)) names.insert(ItemName(path));
+  }
+}
+
+namespace {
+
+// Actor.MultiSkins holds this many slots.
+constexpr int32_t kMultiSkinSlots = 8;
+
+// The texture exports of a package inside group (the skin package a script package embeds),
+// or all of them when inGroup is false.
+void AddTextureExports(const TUTPackage& package, const std::string& group, bool inGroup,
+                       std::set<std::string>& names) {
+  for (int32_t i = 0; i < package.ExportCount(); ++i) {
+    const TUTExportTableObjectData* e = package.GetExport(i);
+    if (!e || !SameText(e->GetClassName(), "Texture")) continue;
+    if (inGroup && !SameText(PackageOfPath(e->GetPackagePath() + "."), group)) continue;
+    names.insert(LowerCase(e->GetObjectName()));
+  }
+}
+
+}  // namespace
+
 namespace {
 
 // The lookup key of a class: lower-case group path and object name; the package's own name as
@@ -204,6 +241,13 @@ PlayerClassInfo ReadPlayerClass(TUTPackage& package, int32_t exportIndex) {
   info.Item.FixedSkin = props.GetPropertyValue("FixedSkin", TUTValue(int32_t{-1})).AsInteger();
   info.Item.TeamSkin1 = props.GetPropertyValue("TeamSkin1", TUTValue(int32_t{1})).AsInteger();
   info.Item.TeamSkin2 = props.GetPropertyValue("TeamSkin2", TUTValue(int32_t{2})).AsInteger();
+  info.Item.DefaultSkinName = props.GetPropertyValue("DefaultSkinName", TUTValue("")).AsText();
+  info.Item.DefaultFace = props.GetPropertyValue("DefaultFace", TUTValue("")).AsText();
+  for (int32_t slot = 0; slot < kMultiSkinSlots; ++slot) {
+    const std::string key = "MultiSkins[" + std::to_string(slot) + "]";
+    const int32_t texture = props.GetPropertyValue(key, TUTValue(int32_t{0})).AsInteger();
+    if (texture != 0) info.Item.MultiSkins[slot] = package.GetObjectName(texture);
+  }
   return info;
 }
 
@@ -376,6 +420,7 @@ bool PackageModelImport::ReadSelectedModel() {
   State.TeamSkin1 = entry.Item.TeamSkin1;
   State.TeamSkin2 = entry.Item.TeamSkin2;
   State.TeamSkin = entry.Item.TeamSkin;
+  State.Shipped = ShippedSkins{};
 
   auto fail = [&](const std::string& message) {
     busy.Release();
@@ -459,6 +504,7 @@ bool PackageModelImport::ReadSelectedModel() {
   if (!State.RemapSummary.empty()) Page.Summary.push_back(State.RemapSummary);
   Page.Description = entry.Caption;
   ReadAdvancedModelSupport(*holder);
+  ReadShippedSkins(*holder, meshFile);
 
   Page.Animated = State.MeshClass != PackageMeshClass::SkeletalMesh;
   FillFrameChooser();
@@ -525,6 +571,47 @@ bool PackageModelImport::ReadMesh(TUTPackage& holder, int32_t exportIndex,
     State.Sequences.push_back({holder.GetName(s.Name), s.StartFrame, s.NumFrames, s.Rate});
   if (State.FrameCount == 0) State.FrameCount = 1;
   return true;
+}
+
+void PackageModelImport::ReadShippedSkins(const TUTPackage& holder, const std::string& meshFile) {
+  const PackageModelEntry& entry = Page.Models[static_cast<size_t>(Page.SelectedModel)];
+  ShippedSkins& skins = State.Shipped;
+  skins = ShippedSkins{};
+  const std::string package = PackageOfPath(entry.Item.DefaultSkinName);
+  if (package.empty() || !IsPlainPackageName(package)) return;
+  skins.SkinName = ItemName(entry.Item.DefaultSkinName);
+  skins.FaceName = ItemName(entry.Item.DefaultFace);
+  skins.TeamSkin = entry.Item.TeamSkin;
+  skins.FixedTextures = entry.Item.MultiSkins;
+  AddTextureExports(Package, package, true, skins.TextureNames);
+  if (&holder != &Package) AddTextureExports(holder, package, true, skins.TextureNames);
+  // The skin package itself and its INT file, where the game keeps them.
+  std::vector<std::string> folders{files::ExtractFilePath(State.PackageFile),
+                                   files::ExtractFilePath(meshFile)};
+  for (const std::string& f : MeshPackageFolders)
+    if (!f.empty()) folders.push_back(files::IncludeTrailingSeparator(f));
+  for (const std::string& folder : folders) {
+    if (auto found = files::ResolveInFolder(folder.empty() ? "." : folder, package + ".int")) {
+      try {
+        AddIntTextureNames(DecodeIntText(files::ReadFileBytes(*found, kMaxIntFileSize)), package,
+                           skins.TextureNames);
+      } catch (const std::exception&) {
+        // An unreadable INT file tells nothing; the package's own names still count.
+      }
+    }
+    const std::string parent = files::ExcludeTrailingSeparator(
+        files::ExtractFilePath(files::ExcludeTrailingSeparator(folder)));
+    if (parent.empty()) continue;
+    auto textures = files::ResolveInFolder(parent, "Textures");
+    auto utx = textures ? files::ResolveInFolder(*textures, package + ".utx") : std::nullopt;
+    if (!utx || !files::FileExists(*utx)) continue;
+    try {
+      TUTPackage skinPackage(*utx, kGameUnknown);
+      AddTextureExports(skinPackage, package, false, skins.TextureNames);
+    } catch (const std::exception&) {
+      // Not a package: nothing learnt from it.
+    }
+  }
 }
 
 void PackageModelImport::ReadAdvancedModelSupport(TUTPackage& holder) {
@@ -604,6 +691,7 @@ PackageModelOutput PackageModelImport::Output() const {
   out.TeamSkin1 = State.TeamSkin1;
   out.TeamSkin2 = State.TeamSkin2;
   out.TeamSkin = State.TeamSkin;
+  out.Shipped = State.Shipped;
   out.AMS = State.AMS;
   out.TalkTextureID = State.TalkTextureID;
   out.HighestSkinNumber = State.HighestSkinNumber;

@@ -21,13 +21,16 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "modelcompiler/model_placement.h"
+#include "modelcompiler/shipped_skin_naming.h"
 #include "models/mesh_container.h"
 #include "platform/dialogs.h"
 #include "unrealpackage/ut_mesh_data.h"
@@ -67,6 +70,11 @@ struct TMeshItem {
   // Export number + 1 when positive, import (-value - 1) when negative; 0: no mesh.
   int32_t MeshRef = 0;
   std::string TeamSkin;
+  // The class's default skin and talk texture ("Pkg.Name") and its own MultiSkins defaults
+  // (object names by slot): what its skin package is and how its skins name textures.
+  std::string DefaultSkinName;
+  std::string DefaultFace;
+  std::map<int32_t, std::string> MultiSkins;
 };
 
 struct PackageModelEntry {
@@ -131,6 +139,8 @@ struct PackageImportState {
   int32_t TeamSkin1 = 1;
   int32_t TeamSkin2 = 2;
   std::string TeamSkin;
+  // The class's skins as its defaults and its skin package show them.
+  ShippedSkins Shipped;
 
   bool AMS = false;
   std::string TalkTextureID = "C";
@@ -188,6 +198,7 @@ struct PackageModelOutput {
   int32_t TeamSkin1 = 1;
   int32_t TeamSkin2 = 2;
   std::string TeamSkin;
+  ShippedSkins Shipped;
   bool AMS = false;
   std::string TalkTextureID = "C";
   int32_t HighestSkinNumber = 3;
@@ -207,6 +218,9 @@ using PackageModelGenerator = std::function<bool(const TObjeto3D&, const Package
 std::string DecodeIntText(const std::vector<uint8_t>& bytes);
 // The class paths of the player classes an INT text declares, in file order.
 std::vector<std::string> IntPlayerClassPaths(std::string_view text);
+// Adds the texture names an INT text declares for package (lower case, without package).
+void AddIntTextureNames(std::string_view text, const std::string& package,
+                        std::set<std::string>& names);
 // The first class export of the package that a class path names, or -1. packageName is the
 // package file's name without folder and extension.
 int32_t FindPlayerClassExport(const TUTPackage& package, std::string_view classPath,
@@ -305,6 +319,8 @@ class PackageModelImport {
   void ListMeshExports();
   bool ReadMesh(TUTPackage& holder, int32_t exportIndex, const std::string& className);
   void ReadAdvancedModelSupport(TUTPackage& holder);
+  // The class's default skins and the texture names of its skin package.
+  void ReadShippedSkins(const TUTPackage& holder, const std::string& meshFile);
   void FillFrameChooser();
   std::optional<std::string> ChosenFrame(int32_t& frame) const;
   std::optional<std::string> FillModel(TObjeto3D& mesh) const;

@@ -28,6 +28,7 @@ ModelExtensionRequest PackageModelRequest(const PackageModelOutput& output) {
   request.TeamSkin1 = output.TeamSkin1;
   request.TeamSkin2 = output.TeamSkin2;
   request.TeamSkin = output.TeamSkin;
+  request.Shipped = output.Shipped;
   return request;
 }
 

@@ -303,10 +303,15 @@ bool EditTexture(ArbolTexturas& tree, TreeNode* texture, const TextureNaming& na
 ImportName ParseImportName(const std::string& path) {
   std::string name = files::ExtractFileName(path);
   std::string s = LowerCase(files::ChangeFileExt(name, ""));
+  const int section = (s.size() >= 5 && s[4] >= '0' && s[4] <= '9') ? s[4] - '0' : 1;
+  return MakeImportName(s.substr(0, std::min<size_t>(4, s.size())), section,
+                        s.size() > 5 ? s.substr(5) : std::string());
+}
+
+ImportName MakeImportName(const std::string& code, int section, const std::string& rest) {
   ImportName out;
-  out.Code = s.substr(0, std::min<size_t>(4, s.size()));
-  out.Section = (s.size() >= 5 && s[4] >= '0' && s[4] <= '9') ? s[4] - '0' : 1;
-  std::string rest = s.size() > 5 ? s.substr(5) : std::string();
+  out.Code = code;
+  out.Section = section;
   if (rest.empty()) {
     out.Naming = {"", "< Default >"};
   } else if (!StartsWithText(rest, "t_")) {
@@ -330,9 +335,9 @@ struct ImportTarget {
   std::string Refusal;
 };
 
-ImportTarget TargetOf(const std::string& path, const TModelo& model, bool keepTeamsAnywhere) {
+ImportTarget TargetOf(const ImportName& name, const TModelo& model, bool keepTeamsAnywhere) {
   ImportTarget target;
-  target.In = ParseImportName(path);
+  target.In = name;
   const ImportName& in = target.In;
   if (HasCaptionBreaker(in.Code) || HasCaptionBreaker(in.Naming.Identifier)) {
     target.Refusal =
@@ -411,14 +416,23 @@ class ImportPictures {
 
 int ImportTextures(ArbolTexturas& tree, TModelo& model, const std::vector<std::string>& paths,
                    ImportReport* report, bool keepTeamsAnywhere, LongWork* work) {
-  if (!tree.Project()) return 0;
+  std::vector<ImportName> names;
+  names.reserve(paths.size());
+  for (const std::string& path : paths) names.push_back(ParseImportName(path));
+  return ImportTexturesAs(tree, model, paths, names, report, keepTeamsAnywhere, work);
+}
+
+int ImportTexturesAs(ArbolTexturas& tree, TModelo& model, const std::vector<std::string>& paths,
+                     const std::vector<ImportName>& names, ImportReport* report,
+                     bool keepTeamsAnywhere, LongWork* work) {
+  if (!tree.Project() || names.size() != paths.size()) return 0;
   ImportReport local;
   ImportReport& out = report ? *report : local;
   int added = 0;
   int step = 0;
   std::vector<ImportTarget> targets;
   targets.reserve(paths.size());
-  for (const std::string& path : paths) targets.push_back(TargetOf(path, model, keepTeamsAnywhere));
+  for (const ImportName& name : names) targets.push_back(TargetOf(name, model, keepTeamsAnywhere));
   ImportPictures pictures(paths, targets, work);
   for (size_t i = paths.size(); i-- > 0;) {
     if (work) work->Step(step++);

@@ -99,6 +99,8 @@ struct ImportName {
   TextureNaming Naming;
 };
 ImportName ParseImportName(const std::string& path);
+// The same from its parts (identifier as ParseImportName reads the rest of a file name).
+ImportName MakeImportName(const std::string& code, int section, const std::string& identifier);
 // What an import did, for its summary.
 struct ImportReport {
   std::vector<TreeNode*> Added;
@@ -117,6 +119,11 @@ struct ImportReport {
 int ImportTextures(ArbolTexturas& tree, TModelo& model, const std::vector<std::string>& paths,
                    ImportReport* report = nullptr, bool keepTeamsAnywhere = false,
                    LongWork* work = nullptr);
+// The same with each file's skin, section and identifier given (names[i] for paths[i])
+// instead of read from its name: a skin code of any length.
+int ImportTexturesAs(ArbolTexturas& tree, TModelo& model, const std::vector<std::string>& paths,
+                     const std::vector<ImportName>& names, ImportReport* report,
+                     bool keepTeamsAnywhere, LongWork* work);
 // The summary an import ends with.
 std::string ImportSummary(size_t files, const ImportReport& report);
 

@@ -110,6 +110,24 @@ void ReadTextures(SkinPackage& out, const std::string& shown, Open open) {
     throw SkinImportError("The package \"" + shown + "\" holds no textures.");
 }
 
+// A script package may hold a skin package as a group of its own (the game loads it so): when
+// the INT file names that group rather than the file, the group is the skin package.
+void TakeIntPackageGroup(SkinPackage& out) {
+  if (out.IntTextures.empty()) return;
+  for (const IntObject& o : out.IntTextures)
+    if (SameText(o.Package, out.Name)) return;
+  const std::string& named = out.IntTextures.front().Package;
+  auto inGroup = [&](const PackageTexture& t) {
+    return SameText(t.Group.substr(0, t.Group.find('.')), named);
+  };
+  std::vector<PackageTexture> kept;
+  for (PackageTexture& t : out.Textures)
+    if (inGroup(t)) kept.push_back(std::move(t));
+  if (kept.empty()) return;
+  out.Name = kept.front().Group.substr(0, kept.front().Group.find('.'));
+  out.Textures = std::move(kept);
+}
+
 }  // namespace
 
 SkinPackage ReadSkinPackage(const std::string& utx, const std::string& intFile) {
@@ -125,6 +143,7 @@ SkinPackage ReadSkinPackage(const std::string& utx, const std::string& intFile) 
       throw SkinImportError(e.what());
     }
   }
+  TakeIntPackageGroup(out);
   return out;
 }
 
@@ -138,6 +157,7 @@ SkinPackage ReadSkinPackageBytes(const std::string& shownUtx, const std::string&
   ReadTextures(out, shownUtx,
                [&](TUTPackage& package) { package.OpenMemory(fileName, std::move(bytes)); });
   out.IntTextures = std::move(intTextures);
+  TakeIntPackageGroup(out);
   return out;
 }
 

@@ -227,10 +227,19 @@ SkinImportResult ImportSkinPackage(Workspace& ws, const SkinPackage& package, TM
   std::set<std::string> fileNames;
   std::set<std::string> textureNames;
   const TextureNameDecoder decoder(model);
+  // A texture whose pattern names no skin is shared by the model's skins: it goes with the
+  // first skin the package holds.
+  std::string firstCode;
+  for (const auto& t : package.Textures)
+    if (auto decoded = decoder.Decode(t.Name); decoded && !decoded->Code.empty()) {
+      firstCode = decoded->Code;
+      break;
+    }
   for (const auto& t : package.Textures) {
     textureNames.insert(LowerCase(t.Name));
     auto decoded = decoder.Decode(t.Name);
-    if (!decoded) {
+    if (decoded && decoded->Code.empty()) decoded->Code = firstCode;
+    if (!decoded || decoded->Code.empty()) {
       result.Unexplained.push_back(t.Name);
     } else if (!fileNames.insert(ImportFileName(*decoded)).second) {
       result.Duplicates.push_back(t.Group.empty() ? t.Name : t.Group + "." + t.Name);
@@ -265,8 +274,13 @@ SkinImportResult ImportSkinPackage(Workspace& ws, const SkinPackage& package, TM
     ws.ProjectFile = result.ProjectFile;
     ws.Tree.AddProject(package.Name + " (" + ws.CurrentModel.Prefix + ")");
     std::vector<std::string> paths;
-    for (const auto& p : pictures) paths.push_back(files::JoinPath(result.Folder, p.first));
-    result.Imported = ImportTextures(ws.Tree, ws.CurrentModel, paths, nullptr, true, work);
+    std::vector<ImportName> names;
+    for (size_t i = 0; i < taken.size(); ++i) {
+      paths.push_back(files::JoinPath(result.Folder, pictures[i].first));
+      const DecodedTextureName& d = taken[i].Decoded;
+      names.push_back(MakeImportName(d.Code, d.Section, d.Identifier));
+    }
+    result.Imported = ImportTexturesAs(ws.Tree, ws.CurrentModel, paths, names, nullptr, true, work);
     ApplyDescriptions(ws, package, result);
     PlaceIntLines(ws, package);
   } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #include "skinimport/texture_name_decoder.h"
 
 #include <array>
+#include <tuple>
 
 #include "compiler/texture_names.h"
 #include "models/model_description.h"
@@ -25,8 +26,9 @@ char Lower(char c) {
 
 // Where the skin code and the face lie in the name being matched.
 struct Match {
-  size_t SkinAt = 0, FaceAt = 0, FaceLength = 0;
+  size_t SkinAt = 0, SkinLength = 0, FaceAt = 0, FaceLength = 0;
   bool HaveSkin = false, HaveFace = false;
+  bool AnyCodeLength = false;
 };
 
 bool SameTextAt(const std::string& name, size_t a, size_t b, size_t length) {
@@ -35,22 +37,30 @@ bool SameTextAt(const std::string& name, size_t a, size_t b, size_t length) {
   return true;
 }
 
-// Matches name[n..] against the template from t on; the skin mark takes exactly four
-// characters, the face mark one or more, and repeated marks must repeat the same text.
+// Matches name[n..] against the template from t on; the skin mark takes four characters (or,
+// where the template allows, any number: four first, then the fewest), the face mark one or
+// more, and repeated marks must repeat the same text.
 bool MatchFrom(const std::string& tpl, size_t t, const std::string& name, size_t n, Match& m) {
   for (; t < tpl.size(); ++t) {
     const char c = tpl[t];
     if (c == kSkinMark) {
       if (m.HaveSkin) {
-        if (name.size() - n < kCodeLength || !SameTextAt(name, m.SkinAt, n, kCodeLength))
+        if (name.size() - n < m.SkinLength || !SameTextAt(name, m.SkinAt, n, m.SkinLength))
           return false;
-        n += kCodeLength;
+        n += m.SkinLength;
         continue;
       }
-      if (name.size() - n < kCodeLength) return false;
       m.SkinAt = n;
       m.HaveSkin = true;
-      if (MatchFrom(tpl, t + 1, name, n + kCodeLength, m)) return true;
+      auto tryLength = [&](size_t len) {
+        m.SkinLength = len;
+        return MatchFrom(tpl, t + 1, name, n + len, m);
+      };
+      const size_t left = name.size() - n;
+      if (left >= kCodeLength && tryLength(kCodeLength)) return true;
+      if (m.AnyCodeLength)
+        for (size_t len = 1; len <= left; ++len)
+          if (len != kCodeLength && tryLength(len)) return true;
       m.HaveSkin = false;
       return false;
     }
@@ -112,12 +122,13 @@ TextureNameDecoder::TextureNameDecoder(const TModelo& model) : model_(model) {
                                      {&part.FormatNoTeamFace, false, true},
                                      {&part.FormatTeamFace, true, true}}};
     for (const Kind& kind : kinds) {
+      const bool anyLength = LowerCase(*kind.Pattern).find("%section") == std::string::npos;
       for (int team = kind.Team ? 0 : -1; team <= (kind.Team ? 3 : -1); ++team) {
         std::string tpl =
             ExpandTextureName(*kind.Pattern, std::string(1, kSkinMark), sectionText, team,
                               kind.Face ? std::string(1, kFaceMark) : std::string());
-        if (tpl.size() > kMaxTemplateLength || tpl.find(kSkinMark) == std::string::npos) continue;
-        templates_.push_back({std::move(tpl), number, sectionText, team, kind.Face});
+        if (tpl.size() > kMaxTemplateLength) continue;
+        templates_.push_back({std::move(tpl), number, sectionText, team, kind.Face, anyLength});
       }
     }
   }
@@ -126,23 +137,34 @@ TextureNameDecoder::TextureNameDecoder(const TModelo& model) : model_(model) {
 std::optional<DecodedTextureName> TextureNameDecoder::Decode(const std::string& name) const {
   if (!IsGameObjectName(name)) return std::nullopt;
   std::optional<DecodedTextureName> best;
-  size_t bestFace = 0;
+  // Lower is better: a pattern naming no skin (it names this texture alone), a code of the
+  // program's four characters, a shorter code, a shorter face; then the model's order.
+  std::tuple<bool, bool, size_t, size_t> bestRank;
   for (const Template& t : templates_) {
     Match m;
+    m.AnyCodeLength = t.AnyCodeLength;
     if (!MatchFrom(t.Text, 0, name, 0, m)) continue;
     const std::string face = m.HaveFace ? LowerCase(name.substr(m.FaceAt, m.FaceLength)) : "";
     if (t.Face && (!m.HaveFace || StartsWithText(face, "t_"))) continue;
-    DecodedTextureName d{LowerCase(name.substr(m.SkinAt, kCodeLength)), t.Section,
-                         IdentifierOf(t.Team, face)};
-    // Only a reading the compiler names the same way, and that survives the picture file
-    // name, is taken.
-    if (!SameText(MakeTextureName(model_, d.Code, t.SectionText, d.Identifier), name)) continue;
-    ImportName back = ParseImportName(ImportFileName(d));
-    if (back.Code != d.Code || back.Section != d.Section || back.Naming.Identifier != d.Identifier)
+    const std::string code = m.HaveSkin ? LowerCase(name.substr(m.SkinAt, m.SkinLength)) : "";
+    DecodedTextureName d{code, t.Section, IdentifierOf(t.Team, face)};
+    // Only a reading the compiler names the same way is taken; a four-character code must
+    // also survive the picture file name Import Textures reads.
+    if (!SameText(MakeTextureName(model_, code.empty() ? std::string("x") : code, t.SectionText,
+                                  d.Identifier),
+                  name))
       continue;
-    if (!best || face.size() < bestFace) {
+    if (code.size() == kCodeLength) {
+      ImportName back = ParseImportName(ImportFileName(d));
+      if (back.Code != d.Code || back.Section != d.Section ||
+          back.Naming.Identifier != d.Identifier)
+        continue;
+    }
+    const auto rank =
+        std::make_tuple(m.HaveSkin, code.size() != kCodeLength, code.size(), face.size());
+    if (!best || rank < bestRank) {
       best = d;
-      bestFace = face.size();
+      bestRank = rank;
     }
   }
   return best;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = (korvane::RegisterReaderClasses(), true);
   (void)registered;
   korvane::test::SilentDialogs dialogs;
+  std::set<std::string> textures;
+  korvane::AddIntTextureNames(std::string_view(reinterpret_cast<const char*>(data), size),
+                              "FuzzSkins", textures);
   korvane::PackageModelImport import(dialogs);
   try {
     if (!import.ListPackageModels(IntFile(), std::vector<uint8_t>(data, data + size))) return 0;

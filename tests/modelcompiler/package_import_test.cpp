@@ -527,7 +527,7 @@ TEST_F(PackageImport, MeshNotFoundAndInvalidClass) {
   EXPECT_EQ(dialogs_.Messages()[0].Title, "ERROR");
 
   // A listed entry whose class only ends in "mesh" has no vertex data to take.
-  import_.Page.Models = {{"Verty", TMeshItem{0, -1, 1, 2, vert, ""}}};
+  import_.Page.Models = {{"Verty", TMeshItem{0, -1, 1, 2, vert, "", "", "", {}}}};
   import_.Page.SelectedModel = 0;
   EXPECT_FALSE(import_.ReadSelectedModel());
   EXPECT_EQ(dialogs_.Messages().back().Text, kMsgInvalidMesh);

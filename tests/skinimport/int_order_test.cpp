@@ -13,7 +13,7 @@
 #include "skinimport/skin_fixtures.h"
 #include "skinimport/skin_package_import.h"
 #include "support/game_check.h"
-#include "util/strings.h"
+#include "support/int_lines.h"
 
 namespace korvane {
 namespace {
@@ -48,21 +48,6 @@ std::string WritePackage(const std::string& path, const std::vector<std::string>
   return path;
 }
 
-// The object lines of an INT file, lower-cased (the game reads names in any case).
-std::vector<std::string> ObjectLines(const std::string& text) {
-  std::vector<std::string> out;
-  std::string line;
-  for (char c : text + "\n") {
-    if (c != '\r' && c != '\n') {
-      line += c;
-      continue;
-    }
-    if (StartsWithText(line, "Object=")) out.push_back(LowerCase(line));
-    line.clear();
-  }
-  return out;
-}
-
 TEST(IntOrder, TheStockSoldiersIntFileComesBackLineForLine) {
   KORVANE_REQUIRE_FIXTURES();
   const std::string original = (test::SharedFixtures() / "ut99/SoldierSkins.int").string();
@@ -86,8 +71,8 @@ TEST(IntOrder, TheStockSoldiersIntFileComesBackLineForLine) {
   EXPECT_FALSE(ws->Options.ReducedInt);
   test::ScriptedDialogs dialogs;
   const CompiledFiles compiled = test::CompileWorkspace(*ws, dialogs);
-  EXPECT_EQ(ObjectLines(test::ReadFileText(compiled.Int)),
-            ObjectLines(test::ReadFileText(original)));
+  EXPECT_EQ(test::IntObjectLines(test::ReadFileText(compiled.Int)),
+            test::IntObjectLines(test::ReadFileText(original)));
   if (!test::GameCheckScript().empty()) {
     const auto engine =
         test::RunGameCheck({"--int", compiled.Int, "--skins", "SoldierSkins.", compiled.Utx});

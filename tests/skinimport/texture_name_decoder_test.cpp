@@ -96,6 +96,36 @@ TEST(DecodeTextureName, AFaceBeforeTheSection) {
   Check(*model, {"abcd1", true, "abcd", 1, ""});
 }
 
+// A model naming textures after the whole skin name, with a fixed texture and team textures
+// shared by its skins (as the bonus pack's Nali Cow does).
+TEST(DecodeTextureName, WholeSkinNamesAndSharedTextures) {
+  auto model = Model({"%SKIN%", "%SKIN%%SECTION%%FACE%", "%SKIN%%SECTION%T_%TEAM%",
+                      "%SKIN%%SECTION%T_%TEAM%%FACE%"},
+                     {2});
+  auto pack = Model(
+      {"cowpack", "%SKIN%%SECTION%%FACE%", "T_cow_%TEAM%", "%SKIN%%SECTION%T_%TEAM%%FACE%"}, {3});
+  auto talk =
+      Model({"%SKIN%Face", "%SKIN%5%FACE%", "%SKIN%5T_%TEAM%", "%SKIN%5T_%TEAM%%FACE%"}, {5});
+  for (auto* from : {&pack, &talk}) model->Parts.push_back(std::move((*from)->Parts.front()));
+  const Case cases[] = {
+      {"WarCow", true, "warcow", 2, ""},
+      {"abcd", true, "abcd", 2, ""},
+      {"AtomicCowFace", true, "atomiccow", 5, ""},  // the shorter code
+      {"T_Cow_2", true, "", 3, "t_2"},              // names no skin
+      {"cowpack", true, "", 3, ""},
+      {"COW-face", false, "", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto d = DecodeTextureName(*model, c.Name);
+    ASSERT_EQ(d.has_value(), c.Found);
+    if (!d) continue;
+    EXPECT_EQ(d->Code, c.Code);
+    EXPECT_EQ(d->Section, c.Section);
+    EXPECT_EQ(d->Identifier, c.Identifier);
+  }
+}
+
 TEST(DecodeTextureName, ImportFileNameReadsBack) {
   EXPECT_EQ(ImportFileName({"abcd", 2, "t_1bighead"}), "abcd2t_1bighead.png");
   EXPECT_EQ(ImportFileName({"abcd", 1, ""}), "abcd1.png");
