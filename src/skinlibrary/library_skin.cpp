@@ -168,6 +168,8 @@ void GroupPackage(const PackageContents& p, const ModelCatalogue& catalogue,
   std::vector<const IntObject*> leftOver;
   for (const IntObject& o : names) {
     auto decoded = decoder.Decode(o.Name);
+    // A texture the model's skins share (its pattern names no skin) belongs to no one skin.
+    if (decoded && decoded->Code.empty()) decoded.reset();
     if (!decoded) {
       if (auto team = LooseTeam(o.Name))
         looseTeams.push_back({*team, &o});
