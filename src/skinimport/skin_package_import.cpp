@@ -228,13 +228,18 @@ SkinImportResult ImportSkinPackage(Workspace& ws, const SkinPackage& package, TM
   std::set<std::string> textureNames;
   const TextureNameDecoder decoder(model);
   // A texture whose pattern names no skin is shared by the model's skins: it goes with the
-  // first skin the package holds.
+  // first skin the INT file lists (else the package holds), so opening the package compiled
+  // from the project puts it where it was.
   std::string firstCode;
+  auto takeFirstCode = [&](const std::string& name) {
+    auto decoded = decoder.Decode(name);
+    if (decoded && !decoded->Code.empty()) firstCode = decoded->Code;
+    return !firstCode.empty();
+  };
+  for (const IntObject& o : package.IntTextures)
+    if (SameText(o.Package, package.Name) && takeFirstCode(o.Name)) break;
   for (const auto& t : package.Textures)
-    if (auto decoded = decoder.Decode(t.Name); decoded && !decoded->Code.empty()) {
-      firstCode = decoded->Code;
-      break;
-    }
+    if (!firstCode.empty() || takeFirstCode(t.Name)) break;
   for (const auto& t : package.Textures) {
     textureNames.insert(LowerCase(t.Name));
     auto decoded = decoder.Decode(t.Name);

@@ -72,6 +72,18 @@ TEST(CowSkinsCli, TheModelExplainsItsOwnSkinsAndTheyCompileBack) {
   EXPECT_EQ(test::IntObjectLines(test::ReadFileText(intFile)),
             test::IntObjectLines(test::ReadFileText(fixtures + "/tcowmeshskins.int")));
 
+  // The package compiled from the project opens again as the same project: the textures the
+  // skins share stay with the first skin the INT file lists.
+  auto reopened = test::RunCli(
+      {"open-package", dir.File("out/TCowMeshSkins.utx"), "-o", dir.File("again"), "--home", home});
+  ASSERT_EQ(reopened.Code, 0) << reopened.Err;
+  ASSERT_EQ(
+      test::RunCli({"compile", dir.File("again/TCowMeshSkins.kvr"), "--yes", "--home", home}).Code,
+      0);
+  EXPECT_EQ(test::ReadFileText(dir.File("again/TCowMeshSkins.int")), test::ReadFileText(intFile));
+  EXPECT_EQ(test::RunCli({"package", "exports", dir.File("again/TCowMeshSkins.utx")}).Out,
+            test::RunCli({"package", "exports", dir.File("out/TCowMeshSkins.utx")}).Out);
+
   if (test::GameCheckScript().empty()) GTEST_SKIP() << "the game's engine is not there to judge";
   const auto engine = test::RunGameCheck(
       {"--int", intFile, "--skins", "TCowMeshSkins.", dir.File("out/TCowMeshSkins.utx")});
