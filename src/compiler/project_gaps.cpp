@@ -1,5 +1,7 @@
 #include "compiler/project_gaps.h"
 
+#include <set>
+
 #include "models/model_description.h"
 #include "platform/dialogs.h"
 #include "project/texture_tree.h"
@@ -25,8 +27,31 @@ std::string ProjectGap::Text() const {
   return Place;
 }
 
+namespace {
+
+// Whether every name the section can give holds no skin code: its textures (a fixed texture,
+// team textures named after the model alone) are the same for every skin, so one skin
+// holding them serves all.
+bool SharedBySkins(const TModeloPart& part) {
+  auto noSkin = [](const std::string& pattern) {
+    return LowerCase(pattern).find("%skin%") == std::string::npos;
+  };
+  const bool team = part.Has(TModeloPart::AllowsTeam), face = part.Has(TModeloPart::AllowsFace);
+  return noSkin(part.FormatNoTeamNoFace) && (!team || noSkin(part.FormatTeamNoFace)) &&
+         (!face || noSkin(part.FormatNoTeamFace)) &&
+         (!team || !face || noSkin(part.FormatTeamFace));
+}
+
+}  // namespace
+
 ProjectGaps FindProjectGaps(const ArbolTexturas& tree) {
   ProjectGaps found;
+  // The shared sections some skin holds textures in.
+  std::set<const TModeloPart*> sharedHeld;
+  for (TreeNode* node : tree.Nodes())
+    if (node->Level() == 2 && node->Part() && node->ChildCount() > 0 &&
+        SharedBySkins(*node->Part()))
+      sharedHeld.insert(node->Part());
   int skins = 0;
   std::string skinCaption;
   for (TreeNode* node : tree.Nodes()) {
@@ -36,6 +61,7 @@ ProjectGaps FindProjectGaps(const ArbolTexturas& tree) {
       continue;
     }
     if (node->Level() != 2) continue;
+    if (node->ChildCount() == 0 && sharedHeld.count(node->Part())) continue;
     const std::string place = skinCaption + "." + node->Caption();
     auto gap = [&](ProjectGap::Kind kind) { found.Gaps.push_back({kind, place}); };
     if (node->ChildCount() == 0) gap(ProjectGap::Kind::NoTextures);

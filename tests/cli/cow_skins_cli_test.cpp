@@ -65,9 +65,10 @@ TEST(CowSkinsCli, TheModelExplainsItsOwnSkinsAndTheyCompileBack) {
   EXPECT_NE(kvr.find("[Groups]\r\natomiccow=Atomic Cow\r\nwarcow=War Cow\r\n"), std::string::npos)
       << kvr;
 
-  // Atomic Cow has no pack texture of its own (the skins share one): answered Yes.
-  auto compiled = test::RunCli({"compile", project, "--yes", "--home", home});
+  // Atomic Cow lacks nothing without a pack texture of its own: the skins share one.
+  auto compiled = test::RunCli({"compile", project, "--home", home});
   ASSERT_EQ(compiled.Code, 0) << compiled.Err;
+  EXPECT_EQ(compiled.Err.find("incomplete"), std::string::npos) << compiled.Err;
   const std::string intFile = dir.File("out/TCowMeshSkins.int");
   EXPECT_EQ(test::IntObjectLines(test::ReadFileText(intFile)),
             test::IntObjectLines(test::ReadFileText(fixtures + "/tcowmeshskins.int")));

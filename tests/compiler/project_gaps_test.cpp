@@ -63,5 +63,29 @@ TEST(ProjectGaps, FindingsAsData) {
   }
 }
 
+// A section whose names hold no skin code (a fixed texture, team textures named after the
+// model) is the same for every skin: a skin without textures there lacks nothing while
+// another skin holds them.
+TEST(ProjectGaps, ASectionTheSkinsShare) {
+  for (const bool shared : {true, false}) {
+    test::CompileFixture f(TModeloPart::AllowsTeam);
+    TModeloPart& body = *f.model.Parts[0].Part;
+    if (shared) {
+      body.FormatNoTeamNoFace = "pack";
+      body.FormatTeamNoFace = "T_pack_%TEAM%";
+    }
+    f.Texture(f.Skin("abcd"), "", 1);
+    f.Skin("efgh");
+    const ProjectGaps gaps = FindProjectGaps(f.tree);
+    EXPECT_EQ(gaps.Complete(), shared);
+    EXPECT_EQ(gaps.Missing.size(), shared ? 0u : 1u);
+  }
+  // No skin holds them: the skin is told, as for any section.
+  test::CompileFixture none;
+  none.model.Parts[0].Part->FormatNoTeamNoFace = "pack";
+  none.Skin("abcd");
+  EXPECT_EQ(FindProjectGaps(none.tree).Gaps.size(), 1u);
+}
+
 }  // namespace
 }  // namespace korvane
