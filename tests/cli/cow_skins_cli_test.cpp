@@ -52,6 +52,18 @@ TEST(CowSkinsCli, TheModelExplainsItsOwnSkinsAndTheyCompileBack) {
                                       "LODSetWorld=Yes", "TextureSize=64x64", "TalkTexture=Yes",
                                       "FormatNoTeamNoFace=%SKIN%Face"}));
 
+  // The Nali and the Skaarj name their skins' textures skin + section number, as the default
+  // patterns do: nothing is derived for them.
+  for (const char* other : {"Nali", "Skaarj Hybrid"}) {
+    auto compiledModel = test::RunCli({"model-compile", fixtures + "/multimesh.int", "--model",
+                                       other, "--no-compress", "--home", home});
+    ASSERT_EQ(compiledModel.Code, 0) << other << compiledModel.Err;
+  }
+  for (const char* file : {"tnalimesh.kvre", "TSkM.kvre"})
+    EXPECT_EQ(test::ReadFileText(home + "/CustomModels/" + file).find("FormatNoTeamNoFace"),
+              std::string::npos)
+        << file;
+
   // The skins sit in the group TCowMeshSkins of the models' package, as the INT file names them.
   auto opened =
       test::RunCli({"open-package", fixtures + "/epiccustommodels.u", "--int",
