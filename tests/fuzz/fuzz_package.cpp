@@ -35,6 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)e->GetPackagePath();
     (void)package.GetObjectPath(e->SuperRef, -1);
     if (i >= kInterpretedExports || e->SerialSize > kMaxInterpretedSize) continue;
+    // An object outside the input (a seed cut at the length limit) only says so, through an
+    // exception that costs more than the rest of its reading.
+    if (e->SerialOffset < 0 || static_cast<size_t>(e->SerialOffset) + e->SerialSize > size)
+      continue;
     TUTObject* object = e->GetInstance();
     try {
       object->ReadObject(true);
