@@ -2,12 +2,15 @@
 
 #include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -54,6 +57,50 @@ bool ProcessRuns(int64_t pid) {
   if (pid <= 0 || pid > INT32_MAX) return false;
   // EPERM: it runs, under another user.
   return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// Read from the kernel's process table: the boot time and the process's start in clock ticks
+// after it.
+std::optional<std::string> ReadProcFile(const std::string& path) {
+  constexpr size_t kMaxProcBytes = 64 * 1024;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text(kMaxProcBytes, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
+  return text;
+}
+
+std::optional<int64_t> ProcessStartTime(int64_t pid) {
+  if (pid <= 0 || pid > INT32_MAX) return std::nullopt;
+  const std::optional<std::string> stat = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::optional<std::string> system = ReadProcFile("/proc/stat");
+  if (!stat || !system) return std::nullopt;
+  // The command name, in parentheses, may hold blanks: fields are counted after its ")".
+  const size_t close = stat->rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat->substr(close + 1));
+  std::string field;
+  // Field 22 of the line is the start time; the one after ")" is field 3.
+  for (int number = 3; number <= 22 && fields >> field; ++number)
+    if (number == 22) {
+      const size_t at = system->find("\nbtime ");
+      const long ticks = ::sysconf(_SC_CLK_TCK);
+      if (at == std::string::npos || ticks <= 0 || field.empty() || field.size() > 19 ||
+          field.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+      const long long boot = std::atoll(system->c_str() + at + 7);
+      return boot +
+             static_cast<int64_t>(std::stoull(field) / static_cast<unsigned long long>(ticks));
+    }
+  return std::nullopt;
+}
+
+// Seconds since the epoch of the file's last write; nothing when it cannot be told.
+std::optional<int64_t> WrittenAt(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<int64_t>(st.st_mtim.tv_sec);
 }
 
 bool LockFileThere(const std::string& path) {
@@ -123,6 +170,7 @@ LockEnvironment ThisProcess() {
   if (environment.Host.empty()) environment.Host = "localhost";
   environment.Pid = ::getpid();
   environment.Alive = ProcessRuns;
+  environment.StartTime = ProcessStartTime;
   return environment;
 }
 
@@ -158,11 +206,21 @@ LockFinding ProjectLock::Inspect(const std::string& projectFile) const {
     finding.State = LockState::Own;
   else if (owner->Host != environment_.Host)
     finding.State = LockState::OtherHost;
-  else if (environment_.Alive && environment_.Alive(owner->Pid))
+  else if (environment_.Alive && environment_.Alive(owner->Pid) && !StartedAfter(*owner, path))
     finding.State = LockState::Live;
   else
     finding.State = LockState::Stale;
   return finding;
+}
+
+bool ProjectLock::StartedAfter(const LockOwner& owner, const std::string& lockFile) const {
+  // A wide margin: the process table's times move with steps of the wall clock (a time server
+  // correcting it), and a live holder taken for stale would be replaced without a question.
+  constexpr int64_t kMarginSeconds = 120;
+  if (!environment_.StartTime) return false;
+  const std::optional<int64_t> started = environment_.StartTime(owner.Pid);
+  const std::optional<int64_t> written = WrittenAt(lockFile);
+  return started && written && *started > *written + kMarginSeconds;
 }
 
 bool ProjectLock::Take(const std::string& projectFile) {

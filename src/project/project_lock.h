@@ -38,6 +38,10 @@ struct LockEnvironment {
   std::string User, Host;
   int64_t Pid = 0;
   std::function<bool(int64_t pid)> Alive;
+  // When a running process started (seconds since the epoch); nothing when it cannot be told.
+  // A process that started after the lock was written did not write it: its id was reused
+  // after the holder ended (a crash, a restart of the machine), and the lock is stale.
+  std::function<std::optional<int64_t>(int64_t pid)> StartTime = {};
 };
 LockEnvironment ThisProcess();
 
@@ -76,6 +80,9 @@ class ProjectLock {
   const LockOwner& Owner() const { return owner_; }
 
  private:
+  // The holder's process id now belongs to a process started after the lock was written.
+  bool StartedAfter(const LockOwner& owner, const std::string& lockFile) const;
+
   LockEnvironment environment_;
   LockOwner owner_;
   std::string held_;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -352,10 +353,30 @@ TEST(ProjectDiskCheck, SizeTimeAndBytesDecide) {
   }
 }
 
+TEST(ProjectLock, AProcessIdReusedSinceTheLockWasWrittenLeavesItStale) {
+  // The holder crashed, and its process id went to a process started later.
+  const int64_t now = std::time(nullptr);
+  for (const int64_t started : {now - 3600, now + 3600}) {
+    Fixture f;
+    f.SaveProjectFile();
+    LockEnvironment environment = f.Environment(kOurPid);
+    environment.StartTime = [started](int64_t) { return std::optional<int64_t>(started); };
+    f.ws.Lock = std::make_unique<ProjectLock>(environment);
+    f.PutLock(",bob,here,200,2027-01-01 10:00,tok,\n");
+    EXPECT_EQ(f.ws.Lock->Inspect(f.Project()).State,
+              started > now ? LockState::Stale : LockState::Live);
+  }
+}
+
 TEST(ProjectLock, ProcessesOfThisMachine) {
   const LockEnvironment here = ThisProcess();
   EXPECT_FALSE(here.Host.empty());
   EXPECT_TRUE(here.Alive(here.Pid));
+  const std::optional<int64_t> started = here.StartTime(here.Pid);
+  ASSERT_TRUE(started);
+  EXPECT_LE(*started, std::time(nullptr) + 1);
+  EXPECT_GT(*started, std::time(nullptr) - 24 * 3600);
+  EXPECT_FALSE(here.StartTime(int64_t{1} << 40));
   EXPECT_FALSE(here.Alive(0));
   EXPECT_FALSE(here.Alive(int64_t{1} << 40));
 }
