@@ -166,10 +166,17 @@ void GroupPackage(const PackageContents& p, const ModelCatalogue& catalogue,
   std::vector<LibrarySkin> loose;  // one-texture skins
   std::vector<std::pair<int, const IntObject*>> looseTeams;
   std::vector<const IntObject*> leftOver;
+  std::vector<std::pair<int, const IntObject*>> shared;  // team (-1: none) and line
   for (const IntObject& o : names) {
     auto decoded = decoder.Decode(o.Name);
-    // A texture the model's skins share (its pattern names no skin) belongs to no one skin.
-    if (decoded && decoded->Code.empty()) decoded.reset();
+    // A texture the model's skins share (its pattern names no skin) goes with every skin.
+    if (decoded && decoded->Code.empty()) {
+      const std::string& identifier = decoded->Identifier;
+      const int team =
+          StartsWithText(identifier, "t_") && identifier.size() >= 3 ? identifier[2] - '0' : -1;
+      shared.push_back({team, &o});
+      continue;
+    }
     if (!decoded) {
       if (auto team = LooseTeam(o.Name))
         looseTeams.push_back({*team, &o});
@@ -218,6 +225,16 @@ void GroupPackage(const PackageContents& p, const ModelCatalogue& catalogue,
   // nothing the game lists is hidden.
   if (loose.empty())
     for (const auto& [team, o] : looseTeams) leftOver.push_back(o);
+  if (codeOrder.empty() && loose.empty())
+    for (const auto& [team, o] : shared) leftOver.push_back(o);
+  auto share = [&](LibrarySkin& s) {
+    for (const auto& [team, o] : shared) {
+      if (team >= 0) AddTeam(s, team);
+      AddTexture(s, *o, held);
+    }
+  };
+  for (const std::string& code : codeOrder) share(byCode[code]);
+  for (LibrarySkin& s : loose) share(s);
   for (const IntObject* o : leftOver) {
     LibrarySkin s = NewSkin(p, model, o->Name);
     AddTexture(s, *o, held);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "models/catalogue.h"
+#include "models/model_description.h"
 
 namespace korvane {
 namespace {
@@ -106,6 +107,33 @@ TEST(GroupSkins, PackageWithoutIntLinesIsReadFromItsTextures) {
             "Loose|abcd|||2|model not installed; no INT file names it (the game does not list it)");
   EXPECT_EQ(skins[0].Textures, (std::vector<std::string>{"LooseSkins.abcd1", "LooseSkins.abcd1T_2",
                                                          "LooseSkins.abcd3bob"}));
+}
+
+// A model whose team textures and pack name no skin (the bonus pack's Nali Cow): they go
+// with every skin of the package, as the game's skins all wear them.
+TEST(GroupSkins, TexturesTheSkinsShareGoWithEverySkin) {
+  ModelCatalogue catalogue;
+  auto cow = std::make_unique<TModelo>();
+  cow->Name = "Nali Cow";
+  cow->Prefix = "TCowMesh";
+  const char* patterns[][2] = {{"%SKIN%", ""}, {"cowpack", "T_cow_%TEAM%"}, {"%SKIN%Face", ""}};
+  for (int i = 0; i < 3; ++i) {
+    auto part = std::make_unique<TModeloPart>();
+    part->Flags = static_cast<uint32_t>(i + 2) | (i == 1 ? TModeloPart::AllowsTeam : 0u);
+    part->FormatNoTeamNoFace = patterns[i][0];
+    part->FormatTeamNoFace = patterns[i][1];
+    cow->Parts.push_back({"S" + std::to_string(i), std::move(part)});
+  }
+  catalogue.Entries.push_back(std::move(cow));
+  const std::vector<std::string> textures = {"WarCow", "AtomicCow", "T_Cow_0", "T_Cow_1"};
+  const auto skins = GroupSkins(
+      {Package("TCowMeshSkins", {"WarCow=War Cow", "AtomicCow=Atomic Cow", "T_Cow_0", "T_Cow_1"},
+               textures)},
+      catalogue);
+  std::vector<std::string> got;
+  for (const LibrarySkin& s : skins) got.push_back(Line(s));
+  EXPECT_EQ(got, (std::vector<std::string>{"Nali Cow|atomiccow|Atomic Cow||01|ok",
+                                           "Nali Cow|warcow|War Cow||01|ok"}));
 }
 
 TEST(GroupSkins, ModelNameOfPackage) {
