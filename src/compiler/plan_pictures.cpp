@@ -1,5 +1,6 @@
 #include "compiler/plan_pictures.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "project/texture_files.h"
 #include "project/texture_tree.h"
 #include "util/parallel.h"
+#include "util/release_memory.h"
 
 namespace korvane {
 
@@ -18,6 +20,9 @@ namespace {
 // About sixteen 1024x1024 pictures, each read and corrected: what the palette groups being
 // made hold at once.
 constexpr int64_t kGroupBatchPixels = int64_t{16} << 20;
+
+// The files read at once to be measured.
+constexpr uintmax_t kMeasureBatchBytes = uintmax_t{64} << 20;
 
 int64_t PixelsOf(const KnownPicture& p) {
   return static_cast<int64_t>(p.Width) * p.Height;
@@ -56,16 +61,31 @@ ProjectPictures MeasurePictures(const ArbolTexturas& tree) {
       readable.emplace_back(t, part);
   }
   std::vector<std::optional<KnownPicture>> measured(readable.size());
-  ParallelFor(readable.size(), [&](size_t i) {
-    const auto [t, part] = readable[i];
-    try {
-      const Bitmap picture = LoadTextureImage(t->Filename, *part);
-      measured[i] =
-          KnownPicture{picture.Width(), picture.Height(), picture.Format() == PixelFormat::Bits8};
-    } catch (const std::exception&) {
-      // Gone or spoilt since the load: compiled as a texture without a picture, which is refused.
+  // As many files at once as a bound on their bytes allows: a reader holds a file and its
+  // picture while it reads.
+  for (size_t first = 0; first < readable.size();) {
+    size_t end = first;
+    for (uintmax_t bytes = 0; end < readable.size(); ++end) {
+      std::error_code failed;
+      uintmax_t size = std::filesystem::file_size(readable[end].first->Filename, failed);
+      if (failed) size = 0;
+      if (end > first && bytes + size > kMeasureBatchBytes) break;
+      bytes += size;
     }
-  });
+    ParallelFor(end - first, [&](size_t i) {
+      const auto [t, part] = readable[first + i];
+      try {
+        const Bitmap picture = LoadTextureImage(t->Filename, *part);
+        measured[first + i] =
+            KnownPicture{picture.Width(), picture.Height(), picture.Format() == PixelFormat::Bits8};
+      } catch (const std::exception&) {
+        // Gone or spoilt since the load: compiled as a texture without a picture, which is
+        // refused.
+      }
+    });
+    first = end;
+  }
+  ReleaseFreedMemory();
   ProjectPictures known;
   for (size_t i = 0; i < readable.size(); ++i)
     if (measured[i]) known.Pictures[readable[i].first] = *measured[i];
@@ -109,6 +129,7 @@ void MakePalettes(const ArbolTexturas& tree, const ProjectOptions& options, Dial
       ParallelFor(end - first,
                   [&](size_t i) { pictures.Palettes[first + i] = make(groups[first + i]); });
     });
+    ReleaseFreedMemory();
     dialogs.ProcessEvents();
     first = end;
   }

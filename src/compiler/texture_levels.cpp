@@ -16,6 +16,7 @@
 #include "project/texture_files.h"
 #include "project/texture_tree.h"
 #include "util/parallel.h"
+#include "util/release_memory.h"
 
 namespace korvane {
 
@@ -178,6 +179,7 @@ const Levels* TextureLevels::Get(size_t k) {
                   [&](size_t i) { MakeSlot(*sources[i], slots_[first + i], rowsInParallel); });
     });
     nextToMake_ = first + sources.size();
+    ReleaseFreedMemory();
   }
   return slots_[slot].Value.get();
 }
