@@ -14,23 +14,24 @@ namespace korvane {
 // one pixel further, so the processor overlaps the rows' chains of dependent steps.
 inline constexpr int kDitherRows = 2, kDitherLag = 2;
 
+inline constexpr int kDitherErrorLanes = 4;
+
 // One row being dithered. Errors are in sixteenths of a level, four ints a pixel (blue, green,
 // red, unused) with one pixel of padding on each side.
 struct DitherRow {
   const uint8_t* In;  // blue, green, red
   uint8_t* Out;
-  const int* Above;        // the errors this row receives from the row above
-  int* Below;              // and passes to the row below
-  int Carry[3];            // from the left neighbour
-  int LastKey, LastIndex;  // flat areas ask for the same colour again and again
-  const uint8_t* Share;    // EdgeAware: quarters of the received error each pixel takes
+  const int* Above;                          // the errors this row receives from the row above
+  int* Below;                                // and passes to the row below
+  alignas(16) int Carry[kDitherErrorLanes];  // from the left neighbour
+  int LastKey, LastIndex;                    // flat areas ask for the same colour again and again
+  const uint8_t* Share;  // EdgeAware: quarters of the received error each pixel takes
 };
-inline constexpr int kDitherErrorLanes = 4;
 
 // What every row of one reduction shares.
 struct DitherPass {
-  const int (*Palette)[3];  // blue, green, red per entry
-  DitherTally* Tally;       // counts and error added per pixel, or null
+  const int (*Palette)[kDitherErrorLanes];  // blue, green, red, 0 per entry
+  DitherTally* Tally;                       // counts and error added per pixel, or null
 };
 
 // Steps i0 .. i1 - 1 of a group of count rows (row j at pixel i - kDitherLag * j, pixels

@@ -58,6 +58,60 @@ __attribute__((always_inline)) inline int NearestHere(const PaletteSearch& searc
 #endif
 }
 
+#if KORVANE_DITHER_TARGET >= 2
+template <Diffusion kDiffusion, bool kTally>
+__attribute__((always_inline)) inline void Step(DitherRow& row, int x, const PaletteSearch& search,
+                                                const DitherPass& pass) {
+  // The three channels side by side in one register, the fourth lane always 0.
+  constexpr int lanes = kDitherErrorLanes;
+  const uint8_t* in = row.In + 3 * x;
+  const int* above = row.Above + lanes * x;
+  int* below = row.Below + lanes * x;
+  auto load = [](const int* p) __attribute__((always_inline)) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  };
+  auto add = [](int* p, __m128i v) __attribute__((always_inline)) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                     _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), v));
+  };
+  const __m128i pixel = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(in[0] | in[1] << 8 | in[2] << 16));
+  const __m128i parts = _mm_add_epi32(load(above), load(row.Carry));
+  __m128i v;
+  if constexpr (kDiffusion == Diffusion::EdgeAware) {
+    const __m128i shared = _mm_mullo_epi32(parts, _mm_set1_epi32(row.Share[x]));
+    v = _mm_add_epi32(pixel, _mm_srai_epi32(_mm_add_epi32(shared, _mm_set1_epi32(32)), 6));
+  } else {
+    v = _mm_add_epi32(pixel, _mm_srai_epi32(_mm_add_epi32(parts, _mm_set1_epi32(8)), 4));
+  }
+  v = _mm_min_epi32(_mm_max_epi32(v, _mm_setzero_si128()), _mm_set1_epi32(255));
+  // Blue, green, red as the bytes of one int: (red << 16) | (green << 8) | blue.
+  const __m128i words = _mm_packus_epi32(v, v);
+  const int key = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+  if (key != row.LastKey)
+    row.LastKey = key,
+    row.LastIndex = NearestHere(search, key >> 16, (key >> 8) & 0xFF, key & 0xFF);
+  const int index = row.LastIndex;
+  row.Out[x] = static_cast<uint8_t>(index);
+  const int* chosen = pass.Palette[index];
+  const __m128i e = _mm_sub_epi32(v, load(chosen));
+  if constexpr (kTally) {
+    const int v0 = key & 0xFF, v1 = (key >> 8) & 0xFF, v2 = key >> 16;
+    DitherTally::Entry& entry = pass.Tally->Entries[static_cast<size_t>(index)];
+    ++entry.Count;
+    entry.R += static_cast<uint64_t>(v2);
+    entry.G += static_cast<uint64_t>(v1);
+    entry.B += static_cast<uint64_t>(v0);
+    const int d0 = in[0] - chosen[0], d1 = in[1] - chosen[1], d2 = in[2] - chosen[2];
+    pass.Tally->Error += static_cast<uint64_t>(d0 * d0 + d1 * d1 + d2 * d2);
+  }
+  // 7/16 to the right, 3/16, 5/16 and 1/16 to the row below.
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(row.Carry), _mm_sub_epi32(_mm_slli_epi32(e, 3), e));
+  add(below - lanes, _mm_add_epi32(_mm_add_epi32(e, e), e));
+  add(below, _mm_add_epi32(_mm_slli_epi32(e, 2), e));
+  add(below + lanes, e);
+}
+
+#else
 // The pixel plus the error it received (in 16ths of a level; edge-aware, times its share in
 // quarters, so 64ths), kept within the colour range so that the error passed on stays bounded.
 template <Diffusion kDiffusion>
@@ -110,6 +164,8 @@ __attribute__((always_inline)) inline void Step(DitherRow& row, int x, const Pal
   below[lanes + 1] += e1;
   below[lanes + 2] += e2;
 }
+
+#endif
 
 template <Diffusion kDiffusion, bool kTally>
 void Span(DitherRow* rows, int count, int i0, int i1, int width, const PaletteSearch& search,

@@ -270,7 +270,7 @@ Bitmap Reduce(Diffusion diffusion, const Bitmap& image, const Palette& palette,
   if (image.Empty()) return out;
   const Bitmap& src = image;
   const int width = src.Width(), height = src.Height();
-  int pal[256][3];
+  alignas(16) int pal[256][kDitherErrorLanes] = {};
   for (int i = 0; i < first.Size(); ++i) {
     pal[i][0] = palette[i].B;
     pal[i][1] = palette[i].G;
