@@ -136,7 +136,7 @@ int RunPackageProps(const std::vector<std::string>& args) {
     TUTProperty* p = list.GetItem(i);
     if (!p->Assigned || (p->PropertyType == kPropNone && p->Name == "None")) continue;
     try {
-      std::string display = p->GetDisplayText();  // may turn an unknown struct into a buffer
+      std::string display = p->GetDisplayText();
       rows.push_back({p, std::move(display)});
     } catch (const std::exception& e) {
       if (!failure) failure = Describe(e);
