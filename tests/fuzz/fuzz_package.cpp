@@ -1,6 +1,7 @@
-// Opens the input as a package, walks every table entry's paths, and reads the first exports
-// interpreted, with every property value shown. Failures the library reports are expected;
-// anything else is a bug.
+// Opens the input as a package, walks every table entry's paths, and reads up to 64 exports
+// spread over the table interpreted, with every property value shown. Failures the library reports
+// are expected; anything else is a bug.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -30,11 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const EUTPackageError&) {
     return 0;
   }
+  // Spread over the table, so every kind of object a package holds gets its turn.
+  const int32_t stride = std::max(1, package.ExportCount() / kInterpretedExports);
   for (int32_t i = 0; i < package.ExportCount(); ++i) {
     TUTExportTableObjectData* e = package.GetExport(i);
     (void)e->GetPackagePath();
     (void)package.GetObjectPath(e->SuperRef, -1);
-    if (i >= kInterpretedExports || e->SerialSize > kMaxInterpretedSize) continue;
+    if (i % stride != 0 || e->SerialSize > kMaxInterpretedSize) continue;
     // An object outside the input (a seed cut at the length limit) only says so, through an
     // exception that costs more than the rest of its reading.
     if (e->SerialOffset < 0 || static_cast<size_t>(e->SerialOffset) + e->SerialSize > size)
