@@ -15,8 +15,8 @@ using namespace korvane;
 
 // Each object reader has its own target over objects built around the fuzzed bytes; here the
 // tables are the point, and interpreting every export of a real package (thousands in
-// Engine.u), and of large ones (a mesh, a texture's levels), milliseconds a run. A mutation
-// past these exports still reaches the tables and paths.
+// Engine.u), or a large one (a mesh, a texture's levels), would cost milliseconds a run. A
+// mutation in an export left out still reaches the tables and paths.
 constexpr int32_t kInterpretedExports = 64;
 constexpr int32_t kMaxInterpretedSize = 16 << 10;
 
