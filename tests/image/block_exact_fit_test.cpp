@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                            Ends::FirstSmaller},
                       Case{"Dxt5FlatAlpha", BlockFormat::Dxt5, Ends::Equal, Ends::Equal, 1},
                       Case{"Dxt5Extremes", BlockFormat::Dxt5, Ends::Extremes, Ends::Extremes}),
-    [](const auto& info) { return info.param.Name; });
+    [](const auto& param) { return param.param.Name; });
 
 TEST(BlockExactFitPicture, AWholeDecodedPictureComesBackExactly) {
   // A picture the least-squares fit compressed, decoded, is reproduced block for block.
