@@ -70,7 +70,9 @@ void BM_WritePackage(benchmark::State& state) {
 
 // The same project timed by the whole process's processor time as well as the wall clock, with
 // the cost per texture (the compile runs one texture per core): the ditherer's share of a
-// compile shows here.
+// compile shows here. Figures (January 2027, 15 processors shared, load average 20-36): 4.42-4.58
+// ms per texture with the ditherer's 4-wide float search, each mip level building its own cells;
+// 2.21-2.23 ms with the AVX2 search and step, one search for a chain, cells built eight wide.
 void BM_WritePackagePerTexture(benchmark::State& state) {
   BM_WritePackage(state);
   state.counters["cpu_s_per_texture"] = benchmark::Counter(

@@ -58,6 +58,19 @@ __attribute__((always_inline)) inline int NearestHere(const PaletteSearch& searc
 #endif
 }
 
+// A tally's counts for one pixel: key is its colour with the error it received (red << 16 |
+// green << 8 | blue), in its own colour, chosen the entry it got.
+__attribute__((always_inline)) inline void Count(const DitherPass& pass, int index, int key,
+                                                 const uint8_t* in, const int* chosen) {
+  DitherTally::Entry& entry = pass.Tally->Entries[static_cast<size_t>(index)];
+  ++entry.Count;
+  entry.R += static_cast<uint64_t>(key >> 16);
+  entry.G += static_cast<uint64_t>((key >> 8) & 0xFF);
+  entry.B += static_cast<uint64_t>(key & 0xFF);
+  const int d0 = in[0] - chosen[0], d1 = in[1] - chosen[1], d2 = in[2] - chosen[2];
+  pass.Tally->Error += static_cast<uint64_t>(d0 * d0 + d1 * d1 + d2 * d2);
+}
+
 #if KORVANE_DITHER_TARGET >= 2
 template <Diffusion kDiffusion, bool kTally>
 __attribute__((always_inline)) inline void Step(DitherRow& row, int x, const PaletteSearch& search,
@@ -94,16 +107,7 @@ __attribute__((always_inline)) inline void Step(DitherRow& row, int x, const Pal
   row.Out[x] = static_cast<uint8_t>(index);
   const int* chosen = pass.Palette[index];
   const __m128i e = _mm_sub_epi32(v, load(chosen));
-  if constexpr (kTally) {
-    const int v0 = key & 0xFF, v1 = (key >> 8) & 0xFF, v2 = key >> 16;
-    DitherTally::Entry& entry = pass.Tally->Entries[static_cast<size_t>(index)];
-    ++entry.Count;
-    entry.R += static_cast<uint64_t>(v2);
-    entry.G += static_cast<uint64_t>(v1);
-    entry.B += static_cast<uint64_t>(v0);
-    const int d0 = in[0] - chosen[0], d1 = in[1] - chosen[1], d2 = in[2] - chosen[2];
-    pass.Tally->Error += static_cast<uint64_t>(d0 * d0 + d1 * d1 + d2 * d2);
-  }
+  if constexpr (kTally) Count(pass, index, key, in, chosen);
   // 7/16 to the right, 3/16, 5/16 and 1/16 to the row below.
   _mm_storeu_si128(reinterpret_cast<__m128i*>(row.Carry), _mm_sub_epi32(_mm_slli_epi32(e, 3), e));
   add(below - lanes, _mm_add_epi32(_mm_add_epi32(e, e), e));
@@ -142,15 +146,7 @@ __attribute__((always_inline)) inline void Step(DitherRow& row, int x, const Pal
   const int* chosen = pass.Palette[index];
   // 7/16 to the right, 3/16, 5/16 and 1/16 to the row below.
   const int e0 = v0 - chosen[0], e1 = v1 - chosen[1], e2 = v2 - chosen[2];
-  if constexpr (kTally) {
-    DitherTally::Entry& entry = pass.Tally->Entries[static_cast<size_t>(index)];
-    ++entry.Count;
-    entry.R += static_cast<uint64_t>(v2);
-    entry.G += static_cast<uint64_t>(v1);
-    entry.B += static_cast<uint64_t>(v0);
-    const int d0 = in[0] - chosen[0], d1 = in[1] - chosen[1], d2 = in[2] - chosen[2];
-    pass.Tally->Error += static_cast<uint64_t>(d0 * d0 + d1 * d1 + d2 * d2);
-  }
+  if constexpr (kTally) Count(pass, index, key, in, chosen);
   row.Carry[0] = 7 * e0;
   row.Carry[1] = 7 * e1;
   row.Carry[2] = 7 * e2;
