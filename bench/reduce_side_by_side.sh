@@ -27,6 +27,21 @@
 #   stel_body_256    46.65 -> 52.79 (51.85)           0.017 -> 0.028         5.5x
 #   stel_legs_512    46.68 -> 60.18 (58.49)           0.077 -> 0.076         3.7x
 #   warcow_512       42.79 -> 45.09 (45.05)           0.052 -> 0.072         3.9x
+# Later (same month, load average 40-46, TMPDIR=/dev/shm, 3 pairs each), with the AVX2
+# ditherer and zlib level 2 for the written PNG (the same pixels; files 2-12 % larger):
+#   picture          cpu s   x ImageMagick wall/cpu   x pngquant wall/cpu
+#   cow_1024         0.091   7.2x / 7.0x              31.2x / 62.9x
+#   dsrt_head_256    0.019   6.8x / 7.6x               4.7x / 12.3x
+#   photo_a_1024     0.124   6.3x / 6.3x              82.0x / 204x
+#   photo_b_2048     0.422   5.5x / 5.4x              14.4x / 38.2x
+#   plasma_1024      0.153   5.6x / 5.2x               101x / 263x
+#   plasma_2048      0.539   4.9x / 4.9x              38.0x / 156x
+#   plasma_256       0.035   5.4x / 5.1x              40.8x / 167x
+#   stel_body_256    0.020   6.7x / 7.3x               9.6x / 48.1x
+#   stel_legs_512    0.039   6.2x / 6.0x               2.8x / 8.7x
+#   warcow_512       0.045   6.1x / 5.5x              18.7x / 67.6x
+# plasma_2048 spends about half its time reading the 18 MB source (libpng's row filters and
+# zlib), which ImageMagick pays too.
 # pngquant's OpenMP threads spin on a loaded machine (84 s of CPU for one 2048x2048 picture),
 # so its ratios here (1.2x-39x wall) say more about the load than about the method.
 set -u
