@@ -27,30 +27,14 @@ std::string ProjectGap::Text() const {
   return Place;
 }
 
-namespace {
-
-// Whether every name the section can give holds no skin code: its textures (a fixed texture,
-// team textures named after the model alone) are the same for every skin, so one skin
-// holding them serves all.
-bool SharedBySkins(const TModeloPart& part) {
-  auto noSkin = [](const std::string& pattern) {
-    return LowerCase(pattern).find("%skin%") == std::string::npos;
-  };
-  const bool team = part.Has(TModeloPart::AllowsTeam), face = part.Has(TModeloPart::AllowsFace);
-  return noSkin(part.FormatNoTeamNoFace) && (!team || noSkin(part.FormatTeamNoFace)) &&
-         (!face || noSkin(part.FormatNoTeamFace)) &&
-         (!team || !face || noSkin(part.FormatTeamFace));
-}
-
-}  // namespace
-
 ProjectGaps FindProjectGaps(const ArbolTexturas& tree) {
   ProjectGaps found;
-  // The shared sections some skin holds textures in.
+  // The sections whose textures the skins share, where some skin holds them: one skin holding
+  // them serves all.
   std::set<const TModeloPart*> sharedHeld;
   for (TreeNode* node : tree.Nodes())
     if (node->Level() == 2 && node->Part() && node->ChildCount() > 0 &&
-        SharedBySkins(*node->Part()))
+        node->Part()->SharedBySkins())
       sharedHeld.insert(node->Part());
   int skins = 0;
   std::string skinCaption;

@@ -61,6 +61,16 @@ void TModeloPart::Assign(const TModeloPart& source) {
   Wire = source.Wire;
 }
 
+bool TModeloPart::SharedBySkins() const {
+  auto noSkin = [](const std::string& pattern) {
+    return LowerCase(pattern).find("%skin%") == std::string::npos;
+  };
+  const bool team = Has(AllowsTeam), face = Has(AllowsFace);
+  return !FormatNoTeamNoFace.empty() && noSkin(FormatNoTeamNoFace) &&
+         (!team || noSkin(FormatTeamNoFace)) && (!face || noSkin(FormatNoTeamFace)) &&
+         (!team || !face || noSkin(FormatTeamFace));
+}
+
 std::string TModeloPart::Describe() const {
   std::string text = Format("Section %d", {SectionNumber()});
   if (Width != 0 && Height != 0) text += Format(", Textures are %dx%d", {Width, Height});

@@ -89,6 +89,9 @@ class TModeloPart {
   void Assign(const TModeloPart& source);
   // One line for lists and hints: "Section 1, Textures are 256x256, Allows Teams, ...".
   std::string Describe() const;
+  // Whether every name the section can give holds no skin code: its textures (a fixed
+  // texture, team textures named after the model alone) are the same for every skin.
+  bool SharedBySkins() const;
 };
 
 struct TModeloPartEntry {

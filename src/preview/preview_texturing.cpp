@@ -176,6 +176,17 @@ TObjetoTextura* SectionTexture(const TModeloPart& part, const TextureSelection& 
     TObjetoTextura* texture = SearchTexture(section, name);
     if (texture && !texture->Filename.empty()) return texture;
   }
+  // A section whose textures the skins share shows them on a skin that holds none itself, as
+  // the game does.
+  if (!part.SharedBySkins() || !selection.Skin || !selection.Skin->Parent()) return nullptr;
+  for (const auto& skin : selection.Skin->Parent()->Children()) {
+    if (skin.get() == selection.Skin) continue;
+    const TreeNode* other = SectionNode(skin.get(), part.SectionNumber());
+    for (const std::string& name : names) {
+      TObjetoTextura* texture = SearchTexture(other, name);
+      if (texture && !texture->Filename.empty()) return texture;
+    }
+  }
   return nullptr;
 }
 

@@ -143,6 +143,20 @@ TEST_F(Texturing, SearchTextureMatchesTheNameBeforeTheIdentifier) {
   EXPECT_EQ(SearchTexture(nullptr, "<Red Team>"), nullptr);
 }
 
+// A section whose names hold no skin code (a pack every skin wears) shows another skin's
+// texture on a skin that holds none there; a section named after the skin does not.
+TEST_F(Texturing, ASectionTheSkinsShareShowsAnotherSkinsTexture) {
+  TModeloPart& head = *model_.Parts[2].Part;
+  TreeNode* otherHead = tree_.AddSection(other_, "Head", &head);
+  tree_.AddTexture(otherHead, TextureRecord("< Default >", "", "3-shared"));
+  for (const bool shared : {true, false}) {
+    head.FormatNoTeamNoFace = shared ? "pack" : "%SKIN%%SECTION%";
+    ScriptedDialogs dialogs;
+    SectionSlots slots = Slots("< Default >", "< Default >", dialogs);
+    EXPECT_EQ(slots[3].ImageName, shared ? "3-shared" : "wire") << shared;
+  }
+}
+
 TEST_F(Texturing, TextureChoiceAndFallbacks) {
   Add(1, "< Default >", "1-default");
   Add(1, "<Red Team>", "1-red");
