@@ -100,6 +100,7 @@ bool SaveTextureFile(TObjetoTextura& texture, Dialogs& dialogs) {
   // Taking the new stamp keeps the refresh from reloading what was just written.
   texture.FileStamp = files::ModificationStamp(path);
   texture.Modified = false;
+  ++texture.FileVersion;
   return true;
 }
 
@@ -228,6 +229,7 @@ bool TextureRefresher::RefreshTextures(ArbolTexturas& tree, Dialogs& dialogs) {
       // A file caught mid-write keeps the old picture; the next change reloads it.
       if (read) {
         texture->Modified = false;
+        ++texture->FileVersion;
         if (OnReplaced && before) OnReplaced(node, std::move(before), modifiedBefore);
       } else if (!texture->Image) {
         texture->Image = std::move(before);

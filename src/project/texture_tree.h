@@ -42,6 +42,9 @@ struct TObjetoTextura {
   // groups were reduced against the same palette); -1 before the first generation.
   int PaletteGroup = -1;
   bool Modified = false;
+  // Counts the writes and reloads of the image file: an undo step's Modified flag holds only
+  // for the file it was taken with.
+  uint64_t FileVersion = 0;
   // The image file was missing when it was last looked for: kept so a save does not drop it.
   bool Missing = false;
   // Why the image file could not be read (Image then stays empty, or keeps its last picture

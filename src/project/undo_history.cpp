@@ -11,6 +11,21 @@ namespace korvane {
 
 namespace {
 
+// A texture's Modified flag a step keeps for the picture it swaps in, with the file version it
+// was taken at.
+struct KeptMark {
+  bool Modified = false;
+  uint64_t Version = 0;
+};
+
+// Swaps the texture's flag with the kept one. A flag kept before the file was written or
+// reloaded says nothing about the file now: the picture it comes with counts as modified.
+void SwapMark(TObjetoTextura& texture, KeptMark& kept) {
+  const KeptMark current{texture.Modified, texture.FileVersion};
+  texture.Modified = kept.Version == texture.FileVersion ? kept.Modified : true;
+  kept = current;
+}
+
 // Even a step without pictures costs something, so a flood of small steps stays bounded too.
 constexpr size_t kStepOverhead = 256;
 
@@ -174,11 +189,19 @@ void RecordPictures(UndoHistory& history, const std::string& name,
     ++it;
   }
   if (changes.empty()) return;
-  auto state = std::make_shared<std::vector<PictureChange>>(std::move(changes));
+  struct State {
+    std::vector<PictureChange> Changes;
+    std::vector<KeptMark> Marks;
+  };
+  auto state = std::make_shared<State>();
+  for (const PictureChange& c : changes)
+    state->Marks.push_back({c.ModifiedBefore, c.Texture->FileVersion});
+  state->Changes = std::move(changes);
   auto swap = [state] {
-    for (PictureChange& c : *state) {
+    for (size_t i = 0; i < state->Changes.size(); ++i) {
+      PictureChange& c = state->Changes[i];
       std::swap(c.Texture->Image, c.Before);
-      std::swap(c.Texture->Modified, c.ModifiedBefore);
+      SwapMark(*c.Texture, state->Marks[i]);
     }
   };
   PushExchange(history, name, std::move(swap), bytes);
@@ -213,13 +236,14 @@ void RecordPatch(UndoHistory& history, TObjetoTextura& texture, const std::strin
                  int y, Bitmap before, bool modifiedBefore) {
   struct State {
     Bitmap Patch;
-    bool OtherModified;
+    KeptMark Other;
   };
   const size_t bytes = PictureBytes(before);
-  auto state = std::make_shared<State>(State{std::move(before), modifiedBefore});
+  auto state = std::make_shared<State>(
+      State{std::move(before), KeptMark{modifiedBefore, texture.FileVersion}});
   auto swap = [state, t = &texture, x, y] {
     if (t->Image) SwapRegion(t->Image.Edit(), x, y, state->Patch);
-    std::swap(t->Modified, state->OtherModified);
+    SwapMark(*t, state->Other);
   };
   PushExchange(history, name, std::move(swap), bytes);
 }

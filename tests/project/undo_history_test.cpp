@@ -139,6 +139,44 @@ TEST(UndoHistory, UndoingAReloadMarksTheTextureExactlyWhenItDiffersFromTheFile) 
   }
 }
 
+TEST(UndoHistory, UndoingAStrokeAfterItsTextureWasSavedMarksTheTexture) {
+  // Painted, saved (the file now holds the stroke), then undone: the picture differs from the
+  // file, so the texture must be marked, for patches and whole pictures alike.
+  for (const bool patch : {true, false}) {
+    Fixture f;
+    TObjetoTextura& t = *f.Texture("a", {10, 10, 10})->Texture();
+    SharedBitmap picture = t.Image;
+    t.Image.Edit().SetPixel(1, 1, {255, 0, 0});
+    t.Modified = true;
+    if (patch) {
+      Bitmap before(1, 1, PixelFormat::Bits24);
+      before.SetPixel(0, 0, {10, 10, 10});
+      RecordPatch(f.history, t, "Paint Stroke", 1, 1, std::move(before), false);
+    } else {
+      RecordPictures(f.history, "Paint Stroke", {PictureChange{&t, picture, false}});
+    }
+    // What a save of the texture's file does to it.
+    t.Modified = false;
+    ++t.FileVersion;
+    ASSERT_TRUE(f.history.Undo());
+    EXPECT_EQ(t.Image->Pixel(1, 1), (Rgb{10, 10, 10}));
+    EXPECT_TRUE(t.Modified) << (patch ? "patch" : "picture");
+    // Redone, the picture is the one saved again: unmarked.
+    ASSERT_TRUE(f.history.Redo());
+    EXPECT_FALSE(t.Modified);
+    ASSERT_TRUE(f.history.Undo());
+    EXPECT_TRUE(t.Modified);
+  }
+  Fixture g;
+  TObjetoTextura& u = *g.Texture("b", {1, 1, 1})->Texture();
+  u.Modified = true;
+  RecordPatch(g.history, u, "Paint Stroke", 0, 0, Bitmap(1, 1, PixelFormat::Bits24), false);
+  ASSERT_TRUE(g.history.Undo());
+  EXPECT_FALSE(u.Modified);
+  ASSERT_TRUE(g.history.Redo());
+  EXPECT_TRUE(u.Modified);
+}
+
 TEST(UndoHistory, MemoryIsBoundedAndTheNewestStepsStay) {
   Fixture f;
   TObjetoTextura& t = *f.Texture("", {0, 0, 0})->Texture();
