@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
+#include <memory>
 
 #include "app/editor_area.h"
 #include "app/main_window.h"
@@ -220,9 +221,13 @@ void Tmain_unificada::showEvent(QShowEvent* event) {
   if (layoutPlaced_) return;
   layoutPlaced_ = true;
   // Once the window has its size, so the shares come from the real width.
-  // Again a moment later: a window manager maximises the window after it is shown.
+  // Again a moment later if a window manager has resized the window since (it maximises
+  // it after it is shown); otherwise a panel the user has already dragged would jump back.
+  auto placedAt = std::make_shared<QSize>();
   for (int delay : {0, 300})
-    QTimer::singleShot(delay, this, [this] {
+    QTimer::singleShot(delay, this, [this, delay, placedAt] {
+      if (delay > 0 && size() == *placedAt) return;
+      *placedAt = size();
       if (!restoredLayout_)
         ApplyDefaultLayout();
       else
