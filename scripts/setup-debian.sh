@@ -9,7 +9,7 @@ packages=(
   libegl-dev libegl-mesa0 libgbm-dev
   libjpeg62-turbo-dev libpng-dev libgif-dev libtiff-dev libzip-dev zlib1g-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth xdotool fonts-dejavu-core
   clang-format bash-completion man-db file dpkg-dev desktop-file-utils appstream
 )
 

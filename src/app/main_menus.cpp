@@ -186,7 +186,7 @@ void Tmain_unificada::SetAdvancedMode(bool on) {
 
 void Tmain_unificada::ModelCompilerCommand() {
   // Not while a long operation holds the window.
-  if (!isEnabled()) return;
+  if (Busy()) return;
   RunModelCompiler(this, *workspace_, *dialogs_, *registry_);
   // The catalogue was rebuilt: the open project's model description may have been rewritten.
   UpdateWindowCaption();

@@ -20,10 +20,12 @@
 #include <QWheelEvent>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 #include "app/about_box.h"
 #include "app/app_icon.h"
 #include "app/editor_area.h"
+#include "app/held_input.h"
 #include "app/help.h"
 #include "app/options_page.h"
 #include "app/preview/preview_panel.h"
@@ -63,7 +65,11 @@ Tmain_unificada::Tmain_unificada(Options options, QWidget* parent) : QMainWindow
     dialogs_ = ownDialogs_.get();
   }
   workspace_ = std::make_unique<Workspace>(options.ProgramFolder, options.UpdateExtensions);
-  workspace_->OnBusyChanged = [this](bool locked) { setEnabled(!locked); };
+  workspace_->OnBusyChanged = [this](bool locked) {
+    HoldUserInput(locked);
+    if (!locked && std::exchange(closeAfterWork_, false))
+      QTimer::singleShot(0, this, [this] { close(); });
+  };
   // Each window holds its own lock, so a second window of this process is asked as well.
   workspace_->Lock = std::make_unique<ProjectLock>();
   ControllerView view;
@@ -328,6 +334,12 @@ std::optional<QString> Tmain_unificada::BrowseOptionFile(const char* title, cons
 }
 
 void Tmain_unificada::closeEvent(QCloseEvent* event) {
+  // Not in the middle of a load or a compile: asked again once it ends.
+  if (Busy()) {
+    closeAfterWork_ = true;
+    event->ignore();
+    return;
+  }
   // Cancel, the box's close button and a save that fails keep the program running.
   bool mayClose = false;
   Guard([&] { mayClose = ConfirmCloseProject(*workspace_, *dialogs_); });

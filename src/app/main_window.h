@@ -83,8 +83,11 @@ class Tmain_unificada : public QMainWindow {
   void SetAdvancedMode(bool on);
   // Puts the workspace's project options on the "Project Options" page.
   void ShowProjectOptions();
+  // The busy lock: while it is taken, long work runs and the user's input waits for its end
+  // (see held_input.h); the window stays as it is, focus included.
   void EnterBusy() { workspace_->EnterBusy(); }
   void LeaveBusy() { workspace_->LeaveBusy(); }
+  bool Busy() const { return workspace_->BusyCount > 0; }
   // Help > Contents and the other topics: the help page in the desktop's browser.
   void OpenHelp(int context);
   void ShowAboutBox();
@@ -141,8 +144,6 @@ class Tmain_unificada : public QMainWindow {
   // A tick of TimerRefrescoTexturas.
   void RefreshTimerTick();
   void CompileCommand(CompileTarget target);
-  // Palette generation over the project, under the busy lock.
-  void GeneratePalettes();
 
   // The tree node PopupNode stands for; nullptr when none.
   TreeNode* PopupTreeNode() const;
@@ -253,6 +254,8 @@ class Tmain_unificada : public QMainWindow {
   std::unique_ptr<Preview> preview_;
   std::string startupProject_;
   bool shutDown_ = false;
+  // The window was asked to close while long work held it: it closes when the work ends.
+  bool closeAfterWork_ = false;
   QTimer* liveStroke_ = nullptr;
   QTimer* modifiedWatch_ = nullptr;
   bool shownModified_ = false;

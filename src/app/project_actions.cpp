@@ -236,7 +236,7 @@ void Tmain_unificada::TextureEdited(bool marksProject) {
 void Tmain_unificada::UndoCommand(bool redo) {
   Workspace& work = *workspace_;
   // Not in the middle of a stroke, nor while a long operation holds the window.
-  if (EditorPage->EditorPanel->Editor().Stroking() || !isEnabled()) return;
+  if (EditorPage->EditorPanel->Editor().Stroking() || Busy()) return;
   const bool done = redo ? work.History.Redo() : work.History.Undo();
   if (!done) {
     UpdateUndoMenu();
@@ -266,7 +266,8 @@ ProjectHooks Tmain_unificada::Hooks() {
     EditorPage->ArbolTexturas->scrollToTop();
   };
   hooks.InitializePreview = [this] { InitializePreview(); };
-  hooks.GeneratePalettes = [this] { GeneratePalettes(); };
+  // The project is shown as soon as it is read; its palettes follow from the controller's job.
+  hooks.GeneratePalettes = [this] { controller_->ProjectReplaced(); };
   return hooks;
 }
 
@@ -318,11 +319,6 @@ void Tmain_unificada::SaveProjectCommand() {
 void Tmain_unificada::SaveProjectAsCommand() {
   Finally done{[this] { RefreshRecentMenu(); }};
   if (SaveProjectAs(*workspace_, *dialogs_, Hooks())) ShowStatus("Project saved");
-}
-
-void Tmain_unificada::GeneratePalettes() {
-  RegeneratePalettes(*workspace_, *dialogs_);
-  controller_->AdoptPalettes();
 }
 
 void Tmain_unificada::RefreshSelectors() {
@@ -474,7 +470,7 @@ void Tmain_unificada::RefreshTexturesCommand() {
 void Tmain_unificada::RefreshTimerTick() {
   // Not while a long operation holds the window (palette generation, a compilation), nor in
   // the middle of a stroke.
-  if (!isEnabled() || EditorPage->EditorPanel->Editor().Stroking()) return;
+  if (Busy() || EditorPage->EditorPanel->Editor().Stroking()) return;
   try {
     if (workspace_->Refresher.RefreshTextures(workspace_->Tree, *dialogs_)) {
       controller_->Changed(ProjectChange::Pictures, false);
@@ -507,7 +503,7 @@ void Tmain_unificada::CompileCommand(CompileTarget target) {
                                work.GameFolder,
                                *dialogs_,
                                RequirementUrlsOf(work),
-                               [this](bool enabled) { setEnabled(enabled); },
+                               [this](bool enabled) { enabled ? LeaveBusy() : EnterBusy(); },
                                work.ChosenUmodFiles};
   {
     // The compile reads the palettes aside: they are made up to date first, and no job's

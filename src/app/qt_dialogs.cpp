@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "app/held_input.h"
 #include "app/progress_window.h"
 #include "app/text_codec.h"
 
@@ -153,6 +154,33 @@ QtDialogs::~QtDialogs() {
 
 MsgResult QtDialogs::MessageBox(const std::string& text, const std::string& title, MsgIcon icon,
                                 MsgButtons buttons) {
+  // The keys typed during the work belong to the window they were typed at, not to the box
+  // that reports the work's end.
+  if (buttons == MsgButtons::Ok && HeldInputPending()) {
+    waiting_.push_back({text, title, icon});
+    if (waiting_.size() == 1) {
+      QObject* context = parent_ ? static_cast<QObject*>(parent_.data())
+                                 : static_cast<QObject*>(QCoreApplication::instance());
+      AfterHeldInput(context, [this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.lock()) ShowWaitingBoxes();
+      });
+    }
+    return MsgResult::Ok;
+  }
+  ShowWaitingBoxes();
+  return ShowBox(text, title, icon, buttons);
+}
+
+void QtDialogs::ShowWaitingBoxes() {
+  while (!waiting_.empty()) {
+    const Box box = waiting_.front();
+    waiting_.erase(waiting_.begin());
+    ShowBox(box.Text, box.Title, box.Icon, MsgButtons::Ok);
+  }
+}
+
+MsgResult QtDialogs::ShowBox(const std::string& text, const std::string& title, MsgIcon icon,
+                             MsgButtons buttons) {
   // A long text (a list of files that could not be read) would make a box taller than the
   // screen with its buttons off it: the rest goes in the box's scrollable detail area.
   const BoxText parts = SplitBoxText(DisplayText(text));
@@ -311,7 +339,7 @@ void QtDialogs::CloseProgress() {
 
 void QtDialogs::ProcessEvents() {
   PopupProgress();
-  QCoreApplication::processEvents();
+  RunDueEvents();
 }
 
 void QtDialogs::PopupProgress() {

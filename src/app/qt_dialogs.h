@@ -4,6 +4,9 @@
 
 #include <QPointer>
 #include <QString>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/dialogs.h"
 
@@ -42,6 +45,8 @@ class QtDialogs : public Dialogs {
 
   void SetParent(QWidget* parent) { parent_ = parent; }
 
+  // A box with OK alone asked for while the user's input is held back (see held_input.h) shows
+  // once that input has been delivered; a question shows at once, after those waiting.
   MsgResult MessageBox(const std::string& text, const std::string& title, MsgIcon icon,
                        MsgButtons buttons = MsgButtons::Ok) override;
   std::vector<std::string> OpenFiles(const FileDialogOptions& options) override;
@@ -62,7 +67,18 @@ class QtDialogs : public Dialogs {
   std::optional<std::string> ChooseFolderWithPrompt(const FolderDialogOptions& options) override;
 
  private:
+  struct Box {
+    std::string Text, Title;
+    MsgIcon Icon;
+  };
+  MsgResult ShowBox(const std::string& text, const std::string& title, MsgIcon icon,
+                    MsgButtons buttons);
+  void ShowWaitingBoxes();
+
   QPointer<QWidget> parent_;
+  std::vector<Box> waiting_;
+  // Lets a box's delayed showing find out whether these dialogs are still there.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // Shows the progress window once its delay has passed, unless a box is up.
   void PopupProgress();
   // Around every message box.

@@ -213,6 +213,10 @@ SectionSlots FillSectionSlots(const TModelo& model, const std::string& modelFile
       const bool whole = selection.HighRes && HighResMultiple(*found->Processed, part) > 0;
       slot.Image = SceneImage(*found->Processed, whole ? nullptr : palette, slot.Paletted);
       slot.Loaded = true;
+    } else if (found && found->Image) {
+      // Its palette is still being made: the picture as painted until it comes.
+      slot.Image = SceneImage(*found->Image, nullptr, slot.Paletted);
+      slot.Loaded = true;
     } else if (!slot.ImageName.empty()) {
       std::unique_ptr<Bitmap> picture;
       if (!found && slot.ImageName == "wire") {

@@ -255,6 +255,13 @@ void ProjectController::AdoptPalettes() {
   }
 }
 
+void ProjectController::ProjectReplaced() {
+  madeFrom_.clear();
+  madeGroups_.clear();
+  staleRetries_ = 0;
+  RequestPalettes();
+}
+
 bool ProjectController::PalettesCurrent() const {
   return !running_ && !PrepareJob();
 }

@@ -65,9 +65,12 @@ class ProjectController {
   // Every texture's palette up to date now: waits for a running job, then makes what is
   // still missing, aside (dialogs lets the window's events run). For the compile.
   void FinishPalettes(Dialogs& dialogs);
-  // After the palettes were made in full by other means (a load): taken as current, and a
-  // running job's result dropped.
+  // After the palettes were made in full by other means: taken as current, and a running
+  // job's result dropped.
   void AdoptPalettes();
+  // A new project is in place (a load, a package opened): every palette is made again aside,
+  // and a running job's result, made for the project before, is dropped. Never waits.
+  void ProjectReplaced();
   // Textures whose picture or group changed since their palette was made.
   bool PalettesCurrent() const;
   bool JobRunning() const { return running_; }

@@ -1,7 +1,7 @@
 // Long work in the real window: loading a large project, compiling it and importing many
 // pictures show the progress window once they take longer than its delay; it paints while
-// the work goes on, the pointer is busy meanwhile and the main window takes no input, and the
-// pointer is restored afterwards.
+// the work goes on, the pointer is busy meanwhile and the user's input waits for the work's
+// end, and the pointer is restored afterwards.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/held_input.h"
 #include "app/main_window.h"
 #include "app/progress_window.h"
 #include "app/qt_dialogs.h"
@@ -58,12 +59,12 @@ class RealProgress : public test::ScriptedDialogs {
 struct Painted {
   QString Message;
   bool BusyPointer;
-  bool MainWindowEnabled;
+  bool InputHeld;
 };
 
 class PaintWatch : public QObject {
  public:
-  explicit PaintWatch(QWidget* mainWindow) : main_(mainWindow) { qApp->installEventFilter(this); }
+  PaintWatch() { qApp->installEventFilter(this); }
   ~PaintWatch() override { qApp->removeEventFilter(this); }
   std::vector<Painted> Seen;
   bool Showed(const QString& message) const {
@@ -78,13 +79,10 @@ class PaintWatch : public QObject {
       if (auto* window = qobject_cast<Tfrm_mensaje*>(object)) {
         const QCursor* pointer = QGuiApplication::overrideCursor();
         Seen.push_back({window->Message->text(), pointer && pointer->shape() == Qt::WaitCursor,
-                        main_->isEnabled()});
+                        UserInputHeld()});
       }
     return false;
   }
-
- private:
-  QWidget* main_;
 };
 
 constexpr int kSize = 2048;
@@ -161,7 +159,7 @@ class LongWorkWindowTest : public QObject {
          }},
     };
     for (const Case& c : cases) {
-      PaintWatch watch(&window);
+      PaintWatch watch;
       QElapsedTimer took;
       took.start();
       c.Run();
@@ -171,7 +169,7 @@ class LongWorkWindowTest : public QObject {
       QVERIFY2(watch.Showed(c.Message), c.Name);
       for (const Painted& p : watch.Seen) {
         QVERIFY2(p.BusyPointer, qPrintable(p.Message));
-        QVERIFY2(!p.MainWindowEnabled, qPrintable(p.Message));
+        QVERIFY2(p.InputHeld, qPrintable(p.Message));
       }
       QVERIFY2(!QGuiApplication::overrideCursor(), c.Name);
       QVERIFY2(window.isEnabled(), c.Name);

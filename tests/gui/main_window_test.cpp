@@ -28,6 +28,7 @@
 
 #include "app/about_box.h"
 #include "app/editor_area.h"
+#include "app/held_input.h"
 #include "app/main_window.h"
 #include "app/options_page.h"
 #include "app/preview/preview_panel.h"
@@ -540,17 +541,32 @@ class MainWindowTest : public QObject {
     QCOMPARE(s.Window->windowTitle(), QString("Korvane v2.5 beta 5"));
   }
 
-  void BusyLockDisablesTheWindow() {
+  void BusyLockHoldsTheUsersInputAndLeavesTheWindowAsItIs() {
     TempDir home;
     Session s(home);
     Tmain_unificada& w = *s.Window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto* focused = new QLineEdit(&w);
+    focused->show();
+    focused->setFocus();
+    QCOMPARE(w.focusWidget(), focused);
     w.EnterBusy();
     w.EnterBusy();
-    QVERIFY(!w.isEnabled());
+    QVERIFY(w.Busy() && korvane::UserInputHeld());
     w.LeaveBusy();
-    QVERIFY(!w.isEnabled());
+    QVERIFY(w.Busy() && korvane::UserInputHeld());
     w.LeaveBusy();
+    QVERIFY(!w.Busy() && !korvane::UserInputHeld());
+    // Disabling the window would have dropped the input and taken the focus away.
     QVERIFY(w.isEnabled());
+    QCOMPARE(w.focusWidget(), focused);
+    // Closing meanwhile waits for the work's end.
+    w.EnterBusy();
+    QVERIFY(!w.close());
+    QVERIFY(w.isVisible());
+    w.LeaveBusy();
+    QTRY_VERIFY(!w.isVisible());
   }
 
   void CaptionWithAProject() {

@@ -7,7 +7,6 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest/QtTest>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -19,19 +18,16 @@
 #include "app/widgets.h"
 #include "demo/demo_writer.h"
 #include "image/image_io.h"
-#include "models/model_description.h"
-#include "models/model_extension_file.h"
-#include "platform/ini_file.h"
 #include "project/project_controller.h"
 #include "project/texture_tree.h"
 #include "support/byte_hash.h"
 #include "support/demo_window.h"
+#include "support/large_project.h"
+#include "support/live_dialogs.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
-#include "support/test_pictures.h"
 
 using namespace korvane;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -52,52 +48,9 @@ void RunAtPace(const std::vector<std::pair<int, std::function<void()>>>& script)
   QTRY_VERIFY_WITH_TIMEOUT(done == script.size(), 120000);
 }
 
-// Scripted answers, but long work lets the window's events run as the real program's does.
-class LiveDialogs : public test::ScriptedDialogs {
- public:
-  void ProcessEvents() override {
-    ScriptedDialogs::ProcessEvents();
-    QCoreApplication::processEvents();
-  }
-};
-
 uint64_t PixelHash(const Bitmap& picture) {
   return test::Fnv1a(picture.Pixels().data(), picture.Pixels().size());
 }
-
-// A 2048x2048 project of 24 textures, each its own picture.
-struct LargeProject {
-  std::string Project;
-  explicit LargeProject(const test::TempDir& home) {
-    TModelo model;
-    model.Name = "Giant";
-    model.Prefix = "giant";
-    auto part = std::make_unique<TModeloPart>();
-    part->Flags = 1 | TModeloPart::AllowsFace;
-    part->Width = part->Height = 2048;
-    part->FormatNoTeamNoFace = part->FormatNoTeamFace = "%SKIN%%SECTION%%FACE%";
-    part->FormatTeamNoFace = part->FormatTeamFace = "%SKIN%%SECTION%T_%TEAM%%FACE%";
-    model.Parts.push_back({"Body", std::move(part)});
-    fs::create_directories(home.Path() / "CustomModels");
-    WriteModelExtensionFile(model, home.File("CustomModels/Giant.kvre"));
-    IniFile ini;
-    ini.WriteString("General", "Model", "giant");
-    ini.WriteString("Groups", "abcd", "Big");
-    const Bitmap base = test::PlasmaPicture(2048, 5, 0);
-    for (int i = 0; i < 24; ++i) {
-      const std::string id = "f" + std::to_string(i);
-      Bitmap picture = base;
-      // Each picture its own, so each has its own palette to make.
-      for (int x = 0; x < 2048; ++x) picture.SetPixel(x, i, {static_cast<uint8_t>(i * 10), 0, 0});
-      WriteImageFile(home.File(id + ".bmp"), picture);
-      const std::string section = "abcd#1#< Default >" + id + " (" + id + ")";
-      ini.WriteString(section, "Description", "< Default >" + id);
-      ini.WriteString(section, "Filename", id + ".bmp");
-    }
-    Project = home.File("giantSkins_big.kvr");
-    ini.Save(Project);
-  }
-};
 
 }  // namespace
 
@@ -109,17 +62,11 @@ class PainterPaceTest : public QObject {
     qputenv("WINEPREFIX", "");
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data_.Path().string()));
     demo_ = WriteDemo((demoHome_.Path() / "program").string());
-    large_ = std::make_unique<LargeProject>(largeHome_);
+    large_ = std::make_unique<test::LargeProject>(largeHome_);
   }
 
   void cleanup() {
-    if (!window_) return;
-    window_->Work().ProjectModified = false;
-    window_->Work().Tree.ForEach([](TreeNode& node) {
-      if (node.Texture()) node.Texture()->Modified = false;
-    });
-    window_->close();
-    window_.reset();
+    test::CloseDiscardingEdits(window_);
     boxes_.Log.clear();
   }
 
@@ -219,8 +166,8 @@ class PainterPaceTest : public QObject {
   test::TempDir demoHome_;
   test::TempDir largeHome_;
   DemoOutput demo_;
-  std::unique_ptr<LargeProject> large_;
-  LiveDialogs boxes_;
+  std::unique_ptr<test::LargeProject> large_;
+  test::LiveDialogs boxes_;
   std::unique_ptr<Tmain_unificada> window_;
 };
 

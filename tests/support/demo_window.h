@@ -9,6 +9,7 @@
 
 #include "app/main_window.h"
 #include "demo/demo_writer.h"
+#include "project/texture_tree.h"
 
 namespace korvane::test {
 
@@ -31,6 +32,18 @@ inline std::unique_ptr<Tmain_unificada> OpenDemoWindow(const DemoOutput& demo, D
   }
   window->OpenStartupProject();
   return window;
+}
+
+// Closes and destroys the window without its save questions: what the test changed is left
+// unsaved.
+inline void CloseDiscardingEdits(std::unique_ptr<Tmain_unificada>& window) {
+  if (!window) return;
+  window->Work().ProjectModified = false;
+  window->Work().Tree.ForEach([](TreeNode& node) {
+    if (node.Texture()) node.Texture()->Modified = false;
+  });
+  window->close();
+  window.reset();
 }
 
 }  // namespace korvane::test
