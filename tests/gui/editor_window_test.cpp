@@ -411,7 +411,8 @@ class EditorWindowTest : public QObject {
     window_ =
         korvane::test::OpenDemoWindow(demo_, boxes_, home_.File("no-wine"), {1280, 720}, true);
     QVERIFY(window_);
-    QTest::qWait(50);  // the default layout is placed once the window has its size
+    // The layout is placed once the window has its size, and may be placed again 300 ms later.
+    QTest::qWait(400);
   }
 
   void Close() {

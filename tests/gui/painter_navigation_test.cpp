@@ -437,7 +437,8 @@ class PainterNavigationTest : public QObject {
   void Open(QSize size) {
     window_ = korvane::test::OpenDemoWindow(demo_, boxes_, home_->File("no-wine"), size, true);
     QVERIFY(window_);
-    QTest::qWait(50);
+    // The layout is placed once the window has its size, and may be placed again 300 ms later.
+    QTest::qWait(400);
   }
 
   void Close() {
