@@ -59,7 +59,7 @@ class InputDuringWorkTest : public QObject {
     qputenv("WINEPREFIX", "");
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data_.Path().string()));
     demo_ = WriteDemo((demoHome_.Path() / "program").string());
-    large_ = std::make_unique<test::LargeProject>(largeHome_);
+    large_ = std::make_unique<test::LargeProject>(largeHome_.Path());
   }
 
   void cleanup() {

@@ -11,7 +11,6 @@
 #include "models/model_description.h"
 #include "models/model_extension_file.h"
 #include "platform/ini_file.h"
-#include "support/temp_dir.h"
 #include "support/test_pictures.h"
 
 namespace korvane::test {
@@ -22,7 +21,8 @@ struct LargeProject {
   // The project file; the model lies in home's CustomModels, so home is the program folder.
   std::string Project;
 
-  explicit LargeProject(const TempDir& home) {
+  explicit LargeProject(const std::filesystem::path& home) {
+    const auto file = [&home](const std::string& name) { return (home / name).string(); };
     TModelo model;
     model.Name = "Giant";
     model.Prefix = "giant";
@@ -32,8 +32,8 @@ struct LargeProject {
     part->FormatNoTeamNoFace = part->FormatNoTeamFace = "%SKIN%%SECTION%%FACE%";
     part->FormatTeamNoFace = part->FormatTeamFace = "%SKIN%%SECTION%T_%TEAM%%FACE%";
     model.Parts.push_back({"Body", std::move(part)});
-    std::filesystem::create_directories(home.Path() / "CustomModels");
-    WriteModelExtensionFile(model, home.File("CustomModels/Giant.kvre"));
+    std::filesystem::create_directories(home / "CustomModels");
+    WriteModelExtensionFile(model, file("CustomModels/Giant.kvre"));
     IniFile ini;
     ini.WriteString("General", "Model", "giant");
     ini.WriteString("Groups", "abcd", "Big");
@@ -42,13 +42,13 @@ struct LargeProject {
       const std::string id = "f" + std::to_string(i);
       Bitmap picture = base;
       for (int x = 0; x < kSize; ++x) picture.SetPixel(x, i, {static_cast<uint8_t>(i * 10), 0, 0});
-      WriteImageFile(home.File(id + ".bmp"), picture);
+      WriteImageFile(file(id + ".bmp"), picture);
       const std::string section = "abcd#1#< Default >" + id + " (" + id + ")";
       ini.WriteString(section, "Identifier", id);
       ini.WriteString(section, "Description", "< Default >" + id);
       ini.WriteString(section, "Filename", id + ".bmp");
     }
-    Project = home.File("giantSkins_big.kvr");
+    Project = file("giantSkins_big.kvr");
     ini.Save(Project);
   }
 };
