@@ -1,6 +1,6 @@
-// Keys and strokes a painter sends while the program loads or compiles a large project all
-// take effect, in the order sent, once the work ends. The input is real: it goes through the
-// X server (xdotool's XTEST), as a user's does, not straight to a widget.
+// Keys and strokes a painter sends while the program loads, compiles or imports into a large
+// project all take effect, in the order sent, once the work ends. The input is real: it goes
+// through the X server (xdotool's XTEST), as a user's does, not straight to a widget.
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -32,6 +32,7 @@
 #include "support/large_project.h"
 #include "support/live_dialogs.h"
 #include "support/temp_dir.h"
+#include "support/test_pictures.h"
 
 using namespace korvane;
 
@@ -41,7 +42,7 @@ uint64_t PixelHash(const Bitmap& picture) {
   return test::Fnv1a(picture.Pixels().data(), picture.Pixels().size());
 }
 
-enum class Work { Load, Compile };
+enum class Work { Load, Compile, Import };
 
 }  // namespace
 
@@ -60,6 +61,12 @@ class InputDuringWorkTest : public QObject {
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data_.Path().string()));
     demo_ = WriteDemo((demoHome_.Path() / "program").string());
     large_ = std::make_unique<test::LargeProject>(largeHome_.Path());
+    // Pictures of another skin to import, as large.
+    const Bitmap picture = test::PlasmaPicture(test::LargeProject::kSize, 7, 0);
+    for (int i = 0; i < 6; ++i) {
+      imports_.push_back(largeHome_.File("wxyz1g" + std::to_string(i) + ".bmp"));
+      WriteImageFile(imports_.back(), picture);
+    }
   }
 
   void cleanup() {
@@ -72,6 +79,7 @@ class InputDuringWorkTest : public QObject {
     QTest::addColumn<Work>("work");
     QTest::newRow("load") << Work::Load;
     QTest::newRow("compile") << Work::Compile;
+    QTest::newRow("import") << Work::Import;
   }
   void KeysAndStrokesDuringLongWorkAllLandInOrder() {
     QFETCH(Work, work);
@@ -87,7 +95,7 @@ class InputDuringWorkTest : public QObject {
     panel.sb_brushintensity->Slider->setValue(100);
     QTRY_VERIFY_WITH_TIMEOUT(window_->Controller().PalettesCurrent(), 60000);
     QTreeView& tree = *window_->SkinPage().ArbolTexturas;
-    if (work == Work::Compile) tree.setCurrentIndex(window_->TreeItems().IndexOf(FirstTexture()));
+    if (work != Work::Load) tree.setCurrentIndex(window_->TreeItems().IndexOf(FirstTexture()));
     tree.setFocus();
     const std::string file = FirstTexture()->Texture()->Filename;
     const Bitmap before = ReadImageFile(file);
@@ -103,7 +111,7 @@ class InputDuringWorkTest : public QObject {
     // tints, or the file keeps its old picture.
     const QWidget& viewport = *panel.ScrollBoxEditor->viewport();
     // Each case strokes a column of its own: the files are shared.
-    const int column = work == Work::Load ? 40 : 120;
+    const int column = 40 + 80 * static_cast<int>(work);
     QStringList input{"key", "--delay", "20"};
     if (work == Work::Load)
       input << "Down"
@@ -122,7 +130,9 @@ class InputDuringWorkTest : public QObject {
           << "ctrl+s";
     bool sent = false;
     boxes_.OnProgress = [&](const std::string& message) {
-      const char* const expected = work == Work::Load ? "Loading project" : "Compiling project";
+      const char* const expected = work == Work::Load      ? "Loading project"
+                                   : work == Work::Compile ? "Compiling project"
+                                                           : "Importing textures";
       if (sent || message.rfind(expected, 0) != 0) return;
       sent = true;
       QCOMPARE(QProcess::execute("xdotool", input), 0);
@@ -130,10 +140,14 @@ class InputDuringWorkTest : public QObject {
       QThread::msleep(200);
     };
     window_->Guard([&] {
-      if (work == Work::Load)
+      if (work == Work::Load) {
         window_->LoadProjectCommand(large_->Project);
-      else
+      } else if (work == Work::Compile) {
         window_->CompileCommand(CompileTarget::Files);
+      } else {
+        boxes_.OpenAnswers.push_back(imports_);
+        window_->ImportTexturesCommand();
+      }
     });
     QVERIFY2(sent, "the work showed no progress message to send the input during");
 
@@ -211,6 +225,7 @@ class InputDuringWorkTest : public QObject {
   test::TempDir largeHome_;
   DemoOutput demo_;
   std::unique_ptr<test::LargeProject> large_;
+  std::vector<std::string> imports_;
   test::LiveDialogs boxes_;
   std::unique_ptr<Tmain_unificada> window_;
 };
