@@ -17,6 +17,7 @@
 #include "models/model_description.h"
 #include "models/model_extension_file.h"
 #include "platform/ini_file.h"
+#include "support/large_project.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 #include "support/test_pictures.h"
@@ -96,17 +97,7 @@ class LongWorkWindowTest : public QObject {
   // One program folder for all: a model of one 2048x2048 section, a project of large
   // pictures, and smaller pictures to import.
   void initTestCase() {
-    TModelo model;
-    model.Name = "Giant";
-    model.Prefix = "giant";
-    auto part = std::make_unique<TModeloPart>();
-    part->Flags = 1 | TModeloPart::AllowsFace;
-    part->Width = part->Height = kSize;
-    part->FormatNoTeamNoFace = part->FormatNoTeamFace = "%SKIN%%SECTION%%FACE%";
-    part->FormatTeamNoFace = part->FormatTeamFace = "%SKIN%%SECTION%T_%TEAM%%FACE%";
-    model.Parts.push_back({"Body", std::move(part)});
-    fs::create_directories(home_.Path() / "CustomModels");
-    WriteModelExtensionFile(model, home_.File("CustomModels/Giant.kvre"));
+    test::WriteLargeModel(home_.Path(), kSize);
 
     IniFile ini;
     ini.WriteString("General", "Model", "giant");

@@ -15,6 +15,22 @@
 
 namespace korvane::test {
 
+// The one-section model ("giant", its section 2048x2048 with faces) in home's CustomModels,
+// so home is the program folder.
+inline void WriteLargeModel(const std::filesystem::path& home, int size = 2048) {
+  TModelo model;
+  model.Name = "Giant";
+  model.Prefix = "giant";
+  auto part = std::make_unique<TModeloPart>();
+  part->Flags = 1 | TModeloPart::AllowsFace;
+  part->Width = part->Height = size;
+  part->FormatNoTeamNoFace = part->FormatNoTeamFace = "%SKIN%%SECTION%%FACE%";
+  part->FormatTeamNoFace = part->FormatTeamFace = "%SKIN%%SECTION%T_%TEAM%%FACE%";
+  model.Parts.push_back({"Body", std::move(part)});
+  std::filesystem::create_directories(home / "CustomModels");
+  WriteModelExtensionFile(model, (home / "CustomModels/Giant.kvre").string());
+}
+
 struct LargeProject {
   static constexpr int kTextures = 24;
   static constexpr int kSize = 2048;
@@ -23,17 +39,7 @@ struct LargeProject {
 
   explicit LargeProject(const std::filesystem::path& home) {
     const auto file = [&home](const std::string& name) { return (home / name).string(); };
-    TModelo model;
-    model.Name = "Giant";
-    model.Prefix = "giant";
-    auto part = std::make_unique<TModeloPart>();
-    part->Flags = 1 | TModeloPart::AllowsFace;
-    part->Width = part->Height = kSize;
-    part->FormatNoTeamNoFace = part->FormatNoTeamFace = "%SKIN%%SECTION%%FACE%";
-    part->FormatTeamNoFace = part->FormatTeamFace = "%SKIN%%SECTION%T_%TEAM%%FACE%";
-    model.Parts.push_back({"Body", std::move(part)});
-    std::filesystem::create_directories(home / "CustomModels");
-    WriteModelExtensionFile(model, file("CustomModels/Giant.kvre"));
+    WriteLargeModel(home);
     IniFile ini;
     ini.WriteString("General", "Model", "giant");
     ini.WriteString("Groups", "abcd", "Big");
