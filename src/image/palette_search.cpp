@@ -67,6 +67,7 @@ namespace {
 __attribute__((always_inline)) inline int KeepCandidates(const int* colors, const int lo[3],
                                                          int size, const uint8_t* candidates,
                                                          int count, uint8_t* out) {
+  if (count <= 0) return 0;
   alignas(32) int cr[256], cg[256], cb[256], minDist[256], maxDist[256];
   const int padded = (count + 7) & ~7;
   for (int k = 0; k < padded; ++k) {
