@@ -25,9 +25,12 @@ namespace {
 constexpr int kMaxPidDigits = 10;
 
 // Fields are separated by commas and the line ends at a line break: neither may be inside one.
+// A field is cut to a length that keeps every line this program writes within what it reads
+// back (a user name from the environment can be of any length).
 std::string Cleaned(std::string_view field) {
+  constexpr size_t kMaxFieldBytes = 200;
   std::string out;
-  for (char c : field) {
+  for (char c : field.substr(0, kMaxFieldBytes)) {
     const auto u = static_cast<unsigned char>(c);
     out += c == ',' || u < 0x20 || u == 0x7f ? '_' : c;
   }
