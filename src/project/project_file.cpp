@@ -98,9 +98,14 @@ bool HasBinaryBytes(std::string_view text) {
 }
 
 // A damaged line as the warning quotes it: short enough for a message box line.
-std::string Quoted(const std::string& line) {
+// A warning shows only the start of a long line or name, so it stays readable in a box.
+std::string Shortened(const std::string& text) {
   constexpr size_t kShown = 40;
-  return "\"" + (line.size() > kShown ? line.substr(0, kShown) + "..." : line) + "\"";
+  return text.size() > kShown ? text.substr(0, kShown) + "..." : text;
+}
+
+std::string Quoted(const std::string& line) {
+  return "\"" + Shortened(line) + "\"";
 }
 
 }  // namespace
@@ -168,7 +173,7 @@ std::optional<ProjectText> ReadProjectText(std::string_view bytes) {
     }
     result.Damage.push_back(where + Quoted(trimmed) +
                             " is neither a section header nor a key=value line; the section [" +
-                            sectionName + "] was skipped");
+                            Shortened(sectionName) + "] was skipped");
     dropping = true;
   }
   endSection();
